@@ -1,0 +1,161 @@
+#include "tests/support/test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace zktest {
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/zktest.XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string TempDir::operator/(const std::string& rel) const { return m_path + "/" + rel; }
+
+void WriteFile(const std::string& path, const std::string& data)
+{
+    std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input)
+{
+    CommandResult result;
+    if (argv.empty())
+        return result;
+    int inPipe[2], outPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0)
+        return result;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        ::close(inPipe[0]);
+        ::close(inPipe[1]);
+        return result;
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(inPipe[0], 0);
+        ::dup2(outPipe[1], 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    if (pid < 0) {
+        ::close(inPipe[1]);
+        ::close(outPipe[0]);
+        return result;
+    }
+    // Feed input and drain output together so neither side blocks on a full pipe.
+    std::signal(SIGPIPE, SIG_IGN);
+    size_t written = 0;
+    bool inOpen = true;
+    if (input.empty()) {
+        ::close(inPipe[1]);
+        inOpen = false;
+    }
+    char buf[65536];
+    for (;;) {
+        pollfd fds[2];
+        int n = 0;
+        fds[n++] = {outPipe[0], POLLIN, 0};
+        if (inOpen)
+            fds[n++] = {inPipe[1], POLLOUT, 0};
+        if (::poll(fds, n, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (inOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = ::write(inPipe[1], input.data() + written, input.size() - written);
+            if (w > 0)
+                written += static_cast<size_t>(w);
+            if (w < 0 || written == input.size()) {
+                ::close(inPipe[1]);
+                inOpen = false;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t r = ::read(outPipe[0], buf, sizeof buf);
+            if (r > 0)
+                result.out.append(buf, static_cast<size_t>(r));
+            else if (r == 0 || errno != EINTR)
+                break;
+        }
+    }
+    if (inOpen)
+        ::close(inPipe[1]);
+    ::close(outPipe[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string SourceDir() { return ZK_SOURCE_DIR; }
+std::string PythonPath() { return ZK_PYTHON; }
+
+CommandResult RunTool(const std::string& script, const std::vector<std::string>& args,
+                      const std::string& input)
+{
+    std::vector<std::string> argv{PythonPath(), SourceDir() + "/tools/" + script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, input);
+}
+
+ScopedCwd::ScopedCwd(const std::string& dir)
+{
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf))
+        m_old = buf;
+    if (::chdir(dir.c_str()) != 0)
+        throw std::runtime_error("cannot chdir to " + dir);
+}
+
+ScopedCwd::~ScopedCwd()
+{
+    if (!m_old.empty() && ::chdir(m_old.c_str()) != 0) {
+    }
+}
+
+} // namespace zktest

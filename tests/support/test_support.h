@@ -1,0 +1,54 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Helpers shared by the tests: private temp folders, small files, and the
+// Python peers in tools/ run on Debian's interpreter.
+namespace zktest {
+
+// A fresh folder (mkdtemp, mode 0700) removed with everything in it when the
+// object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    // path() + "/" + rel
+    std::string operator/(const std::string& rel) const;
+private:
+    std::string m_path;
+};
+
+// Writes `data` to `path`, creating the parent folders.
+void WriteFile(const std::string& path, const std::string& data);
+std::string ReadFile(const std::string& path);
+
+struct CommandResult {
+    int exitCode = -1;      // -1 when the program could not run or was killed
+    std::string out;        // standard output
+};
+
+// Runs argv[0] with the arguments (no shell), feeding `input` on standard
+// input, and returns its exit code and standard output. Standard error passes
+// through to the test's log.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = {});
+
+// Runs tools/<script> with Debian's python3.
+CommandResult RunTool(const std::string& script, const std::vector<std::string>& args,
+                      const std::string& input = {});
+
+std::string SourceDir();   // the repository's root
+std::string PythonPath();  // /usr/bin/python3
+
+// Changes the working directory for the lifetime of the object.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& dir);
+    ~ScopedCwd();
+private:
+    std::string m_old;
+};
+
+} // namespace zktest
