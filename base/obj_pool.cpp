@@ -174,7 +174,7 @@ void SObjPool::GiveBack(int32_t index, void* obj)
 {
     uint32_t expected = kLiveMark;
     if (!HeaderOf(obj)->mark.compare_exchange_strong(expected, kFreeMark, std::memory_order_acq_rel)) {
-        ReportMisuse("object freed twice");
+        ReportMisuse("object freed twice or never handed out");
         return;
     }
     m_nLive.fetch_sub(1, std::memory_order_relaxed);
@@ -199,7 +199,7 @@ void SObjPool::FreeIndex(int32_t index)
         return;
     void* obj = Get(index);
     if (!obj) {
-        ReportMisuse("index not handed out by this pool");
+        ReportMisuse("index out of range or its block not allocated");
         return;
     }
     GiveBack(index, obj);
