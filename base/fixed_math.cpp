@@ -50,23 +50,22 @@ int32_t Trunc32(double v)
     return static_cast<int32_t>(v);
 }
 
-// Exact floor square root of any 64-bit unsigned value (digit by digit).
-uint64_t ExactRoot(uint64_t v)
+// Exact floor square root of a 64-bit value from 65,535 up: Newton steps
+// from the table root of the reduced value plus one, which is never below the
+// true root, so the steps fall monotonically onto the floor root (two or
+// three steps from a start within 1/255 of it).
+uint64_t ExactRoot(const int32_t* sqrtTable, uint64_t v)
 {
-    uint64_t root = 0;
-    uint64_t bit = uint64_t{1} << 62;
-    while (bit > v)
-        bit >>= 2;
-    while (bit != 0) {
-        if (v >= root + bit) {
-            v -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
+    int shift = 4;
+    while ((v >> shift) >= static_cast<uint64_t>(SMathUtility::kSqrtCount))
+        shift += 4;
+    uint64_t x = static_cast<uint64_t>(sqrtTable[v >> shift] + 1) << (shift / 2);
+    for (;;) {
+        const uint64_t next = (x + v / x) >> 1;
+        if (next >= x)
+            return x;
+        x = next;
     }
-    return root;
 }
 
 uint64_t Square(int64_t v)
@@ -151,7 +150,7 @@ uint64_t SMathUtility::LengthOfSquared(uint64_t v) const
     if (v < static_cast<uint64_t>(kSqrtCount))
         return static_cast<uint64_t>(m_pSqrt[v]);
     if (v >= static_cast<uint64_t>(kNewtonLimit))
-        return ExactRoot(v);
+        return ExactRoot(m_pSqrt.get(), v);
     // One Newton step from the table root of v reduced by the smallest shift
     // (4, 8, ... 28 bits) that brings it into the table.
     int shift = 4;

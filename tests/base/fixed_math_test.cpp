@@ -211,6 +211,34 @@ TEST_F(FixedMath, Sqrt64Cases)
         EXPECT_EQ(m.Sqrt64(c.v), c.want) << c.v;
 }
 
+TEST_F(FixedMath, LengthBeyondTheNewtonStepIsTheExactFloorRoot)
+{
+    // Vector lengths past the single Newton step's range must be exact, also
+    // above 32 bits (three squared 32-bit coordinates reach 3 * 2^62).
+    const uint64_t limit = uint64_t{65535} << 28;
+    std::vector<uint64_t> values = {limit, limit + 1, uint64_t{3} << 62,
+                                    std::numeric_limits<uint64_t>::max()};
+    for (uint64_t r : {uint64_t{4194272}, uint64_t{46341} * 46341, uint64_t{0xFFFFFFFF},
+                       uint64_t{3037000499}, uint64_t{2147483648}}) {
+        values.push_back(r * r);
+        values.push_back(r * r - 1);
+        if (r < 0xFFFFFFFF)
+            values.push_back(r * r + 2 * r);   // (r + 1)^2 - 1
+    }
+    uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const uint64_t v = state >> (i % 20);   // spread over the magnitudes
+        if (v >= limit)
+            values.push_back(v);
+    }
+    for (uint64_t v : values) {
+        const unsigned __int128 r = m.LengthOfSquared(v);
+        ASSERT_LE(r * r, v) << v;
+        ASSERT_GT((r + 1) * (r + 1), v) << v;
+    }
+}
+
 TEST_F(FixedMath, GetAngleCases)
 {
     struct Case {
