@@ -21,6 +21,9 @@ struct SPoint3 {
     friend bool operator==(const SPoint3&, const SPoint3&) = default;
 };
 
+// The lookup tables. Every query reads the tables, so the object must have
+// been built (Init) first; after Init it is read-only and may be shared by
+// threads without locks.
 class SMathUtility {
 public:
     static constexpr int32_t kSqrtCount = 65535;   // square roots of 0 .. 65,534
