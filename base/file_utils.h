@@ -14,8 +14,9 @@
 // name is missing, a name differing only in ASCII case is used.
 //
 // Functions that write text into a caller's buffer take its capacity; the
-// default is the 256 bytes that callers traditionally provide. A result that
-// does not fit is cut (paths are never cut: the call fails instead).
+// default is the 256 bytes that callers traditionally provide. A built path
+// that does not fit makes the call fail with the buffer untouched; copies of
+// given text (SCopyPath, SSplitStr, SFormatTime) are cut to fit.
 //
 // Failure is reported by result (0, -1, the invalid handle) and, where the
 // system refused an operation, by the thread's last-error value with the
