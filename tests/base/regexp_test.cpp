@@ -197,7 +197,7 @@ TEST(Regexp, LibraryErrorsWhileMatchingAreCaught)
     re->Replace(kRunawayText.c_str(), "z", result);  // returns, whatever it produced
 
     // Split keeps the pieces found before the error and leaves the text whole.
-    RegexpHolder blanks("(x+x+)+y| ");
+    RegexpHolder blanks("(?:x+x+)+y| ");
     const std::string input = "a " + kRunawayText + " b";
     text = input;
     groups.clear();
