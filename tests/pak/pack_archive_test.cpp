@@ -1,4 +1,5 @@
 #include "pak/pack_archive.h"
+#include "base/crc32.h"
 #include "platform/sys/last_error.h"
 #include "tests/support/test_support.h"
 
@@ -575,6 +576,14 @@ TEST(PakArchiveMember, DamagedMembersFailToRead)
         EXPECT_EQ(got, 0u);
         EXPECT_EQ(plat::GetLastError(), kPakErrReadFailed);
         EXPECT_EQ(SArcTellMember(m.m, nullptr), at);
+        if (at >= 10) {
+            // Good bytes before the damage do not count either.
+            ASSERT_EQ(SArcSeekMember(m.m, nullptr, 0, static_cast<int32_t>(at - 10)), at - 10);
+            got = 1234;
+            EXPECT_EQ(SArcReadMember(m.m, rest.data(), &got, std::min<uint32_t>(want + 10, 600)), 0);
+            EXPECT_EQ(got, 0u);
+            EXPECT_EQ(SArcTellMember(m.m, nullptr), at - 10);
+        }
         // Reads one byte at a time also fail at the damaged sector.
         bool failed = false;
         for (uint32_t i = 0; i < want && !failed; ++i) {
@@ -680,4 +689,73 @@ TEST(PakArchiveOpen, ArgumentsFilesAndHandles)
     EXPECT_EQ(SArcReadMember(m, buf.data(), nullptr, 3000), 1);
     EXPECT_TRUE(buf == data);
     SArcCloseMember(m);
+}
+
+TEST(PakArchiveMember, LastSectorStoredLongerThanTheFileCopiesOnlyTheFile)
+{
+    // 1,500 bytes: sectors at 16, 528, 1040, ending at 1516. The last entry
+    // moved 10 bytes further makes the last stored sector 486 bytes for 476
+    // bytes of file: only those 476 may reach the caller's buffer.
+    zktest::TempDir dir;
+    const std::string data = Pattern(1500, 8);
+    zktest::WriteFile(dir / "d", data);
+    for (const char* fields : {"\"sector_table_patch\": {\"3\": 1526}",
+                               "\"encrypt\": true, \"sector_table_patch\": {\"3\": 1526}"}) {
+        SCOPED_TRACE(fields);
+        Build(dir, "a.spk", "{\"members\": [" + Member("./d.bin", dir / "d", fields) + "]}");
+        SPakArchive* a = nullptr;
+        ASSERT_EQ(SArcOpenArchive(kPakOpenRead, (dir / "a.spk").c_str(), &a), 1);
+        ArchiveCloser closeA{a};
+        MemberCloser m;
+        ASSERT_EQ(SArcOpenMember(a, "./d.bin", &m.m, 0), 1);
+        std::vector<char> exact(1500);  // exactly sized so ASan sees an overrun
+        uint32_t got = 0;
+        EXPECT_EQ(SArcReadMember(m.m, exact.data(), &got, 1500), 1);
+        EXPECT_EQ(got, 1500u);
+        EXPECT_TRUE(std::string(exact.begin(), exact.end()) == data);
+        std::vector<char> tail(476);
+        ASSERT_EQ(SArcSeekMember(m.m, nullptr, 0, 1024), 1024u);
+        EXPECT_EQ(SArcReadMember(m.m, tail.data(), &got, 476), 1);
+        EXPECT_TRUE(std::string(tail.begin(), tail.end()) == data.substr(1024));
+    }
+}
+
+// The update pack writer names its files by the pack path form and hashes;
+// it must agree with the reader's, and its trailer with the standard CRC.
+TEST(PakUpdatePackPeer, NamesAndTrailerAgreeWithTheReader)
+{
+    for (const char* path : {"Settings\\Item\\A.TXT", "./scripts/x.lua", "dir/"}) {
+        SCOPED_TRACE(path);
+        zktest::CommandResult r = zktest::RunTool("update_pack_writer.py", {"name", path});
+        ASSERT_EQ(r.exitCode, 0);
+        std::map<std::string, std::string> lines;
+        std::istringstream in(r.out);
+        std::string key, rest;
+        while (in >> key && std::getline(in, rest))
+            lines[key] = rest.substr(1);
+        char form[256];
+        ASSERT_EQ(SNormalizePath(form, sizeof form, path, 0), 1);
+        EXPECT_EQ(lines["pack_path"], form);
+        SPathHashes h = SGetPathHashes(form);
+        EXPECT_EQ(lines["hashes"], std::to_string(h.index) + " " + std::to_string(h.nameA) + " " +
+                                       std::to_string(h.nameB));
+    }
+
+    zktest::TempDir dir;
+    const std::string data = Pattern(3000, 11);
+    zktest::WriteFile(dir / "d", data);
+    ASSERT_EQ(zktest::RunTool("update_pack_writer.py", {"pack", dir / "u.ssk", "--data-file", dir / "d"}).exitCode, 0);
+    const std::string file = zktest::ReadFile(dir / "u.ssk");
+    ASSERT_EQ(file.size(), data.size() + 32);
+    EXPECT_EQ(file.substr(0, data.size()), data);
+    const std::string trailer = file.substr(data.size());
+    auto le32 = [&](size_t at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(trailer.data() + at);
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    EXPECT_EQ(trailer.substr(0, 4), "KPSM");
+    EXPECT_EQ(le32(20), data.size());
+    uint32_t crc = 0xFFFFFFFFu;
+    SCrc32Update(data.data(), data.size(), &crc);
+    EXPECT_EQ(le32(28), ~crc);
 }
