@@ -122,9 +122,10 @@ TEST(DebuggerClasses, HookerMethodsCheckTheirArguments)
     ASSERT_TRUE(fx.env->DoString("Zenkar.Debug.C2SRPCGate:Go()"));
     EXPECT_EQ(hooker.GetRunMode(), SScriptDbgHooker::kRunning);
     fx.printer.texts.clear();
+    // nil passes tolua's type check for self, then the binding refuses it.
     EXPECT_FALSE(fx.env->DoString("Zenkar.Debug.C2SRPCGate.ChangeCurStackLayer(nil, 1)"));
-    EXPECT_NE(fx.printer.Joined().find("error in function 'ChangeCurStackLayer'."),
-              std::string::npos);
+    EXPECT_NE(fx.printer.Joined().find("invalid 'self' in function 'ChangeCurStackLayer'"),
+              std::string::npos) << fx.printer.Joined();
 }
 
 TEST(DebuggerClasses, NullSelfIsRefused)
