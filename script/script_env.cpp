@@ -237,8 +237,10 @@ int SScriptEnv::ErrorHandler(lua_State* L)
         if (!lua_getinfo(L, "Snl", &ar))
             break;
         text += ar.short_src;
-        if (ar.currentline > 0)
-            text += " Line:" + std::to_string(ar.currentline);
+        if (ar.currentline > 0) {
+            text += " Line:";
+            text += std::to_string(ar.currentline);
+        }
         if (ar.namewhat && *ar.namewhat) {
             text += " In function ";
             text += ar.name ? ar.name : "";
@@ -249,7 +251,8 @@ int SScriptEnv::ErrorHandler(lua_State* L)
         } else {
             text += " In function <";
             text += ar.short_src;
-            text += "," + std::to_string(ar.linedefined);
+            text += ',';
+            text += std::to_string(ar.linedefined);
         }
         text += "\n";
     }

@@ -47,6 +47,8 @@ public:
     // exhaustion can be tested; 0 means no cap.
     void SetLimit(size_t bytes) { m_limit = bytes; }
     size_t PagesOf(int cls) const { return m_classes[cls].pages; }
+    // Bytes taken from the system now: pages and heap blocks.
+    size_t GetTakenBytes() const { return m_taken; }
 
 private:
     struct SizeClass {
