@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev liblzo2-dev libboost-regex-dev python3 python3-lzo
+  libcurl4-openssl-dev nginx-light python3-pyftpdlib curl
 )
 
 missing=()
