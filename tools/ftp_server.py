@@ -35,6 +35,7 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.permit_foreign_addresses = False
+    Handler.auth_failed_timeout = 0.05   # answer a wrong password at once
     server = FTPServer(("127.0.0.1", args.port), Handler)
     sys.stdout.write("%d\n" % server.socket.getsockname()[1])
     sys.stdout.flush()
