@@ -20,7 +20,9 @@
 namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr size_t kNameMax = 255;
+// The dump file name (name, 16 digits, ".dmp") must fit in the 255 bytes a
+// file name may have, or no dump could ever be written.
+constexpr size_t kNameMax = 255 - 16 - 4;
 constexpr size_t kAltStackSize = 256 * 1024;
 constexpr int kMaxFrames = 64;
 

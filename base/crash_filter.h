@@ -28,7 +28,7 @@
 using SCrashCallbackFunc = void (*)(const char* pszDumpFile);
 
 // 0 for a null name. Otherwise keeps the name (reduced to a plain name by
-// ReduceDumpName, at most 255 characters), starts the reporter when a callback
+// ReduceDumpName, at most 235 characters), starts the reporter when a callback
 // is given (a null callback writes dumps only), installs the handler for the
 // crash signals and returns 1. Calling it again replaces the name and, when
 // the callback differs, the reporter. Returns 0 when the handler cannot be
@@ -49,7 +49,8 @@ int SIsDebuggerAttached();
 bool InstallCrashAltStack();
 
 // The name with every byte outside [A-Za-z0-9_-] replaced by '_', so that it
-// can only name a file in the working directory.
+// can only name a file in the working directory, cut to 235 characters so
+// that the dump's file name stays within the 255 bytes of a file name.
 std::string ReduceDumpName(std::string_view name);
 
 // The dump's file name for the installed name and a crash at `address`:

@@ -35,7 +35,9 @@ TEST(CrashDumpName, ReducedToPlainCharacters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReduceDumpName(c.in), c.out) << c.in;
-    EXPECT_EQ(ReduceDumpName(std::string(300, 'n')), std::string(255, 'n'));
+    // Cut so that name, address and extension fit in one file name.
+    EXPECT_EQ(ReduceDumpName(std::string(300, 'n')), std::string(235, 'n'));
+    EXPECT_EQ(DumpFileName(std::string(300, 'n'), 1).size(), 255u);
 }
 
 TEST(CrashDumpName, NameAddressAndExtension)
