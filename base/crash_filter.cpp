@@ -29,7 +29,7 @@ constexpr int kMaxFrames = 64;
 // Written at installation, read by the handler.
 char g_dumpName[kNameMax + 1];
 std::atomic<int> g_reporterFd{-1};
-pid_t g_reporterPid = -1;
+std::atomic<pid_t> g_reporterPid{-1};
 SCrashCallbackFunc g_callback = nullptr;
 std::atomic<bool> g_installed{false};
 // Thread id of the thread that is writing a dump (0: none).
@@ -282,6 +282,9 @@ bool HandOverToReporter(const char* file)
     do {
         r = ::read(sock, &c, 1);
     } while (r > 0 || (r < 0 && errno == EINTR));
+    pid_t reporter = g_reporterPid.load();
+    if (reporter > 0)
+        while (::waitpid(reporter, nullptr, 0) < 0 && errno == EINTR) {}
     return true;
 }
 
@@ -383,10 +386,9 @@ void StopReporter()
     int fd = g_reporterFd.exchange(-1);
     if (fd >= 0)
         ::close(fd);
-    if (g_reporterPid > 0) {
-        while (::waitpid(g_reporterPid, nullptr, 0) < 0 && errno == EINTR) {}
-        g_reporterPid = -1;
-    }
+    pid_t pid = g_reporterPid.exchange(-1);
+    if (pid > 0)
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     g_callback = nullptr;
 }
 
@@ -406,7 +408,7 @@ bool StartReporter(SCrashCallbackFunc callback)
         ReporterMain(sv[1], callback);
     }
     ::close(sv[1]);
-    g_reporterPid = pid;
+    g_reporterPid.store(pid);
     g_callback = callback;
     g_reporterFd.store(sv[0]);
     return true;
