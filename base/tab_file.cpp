@@ -66,11 +66,14 @@ void SStringArena::FreeBlocks()
 
 namespace {
 
-constexpr size_t kReserveRows = 128;
-constexpr size_t kReserveCellsPerRow = 128;
-
 // Shared answer of GetCell for an empty cell.
 const char kEmptyText[1] = {0};
+
+// TAB, CR and LF: the bytes that end a cell.
+inline bool IsCellEnd(unsigned char c)
+{
+    return c <= '\r' && (c == '\t' || c == '\r' || c == '\n');
+}
 
 } // namespace
 
@@ -97,31 +100,57 @@ bool STabCtrl::Parse(const char* data, size_t size)
         size = static_cast<size_t>(static_cast<const char*>(nul) - data);
 
     try {
-        if (m_rowStart.capacity() < m_rowStart.size() + kReserveRows)
-            m_rowStart.reserve(m_rowStart.size() + kReserveRows);
-        if (m_cells.capacity() < m_cells.size() + kReserveRows * kReserveCellsPerRow)
-            m_cells.reserve(m_cells.size() + kReserveRows * kReserveCellsPerRow);
+        // Room for every row and cell up front: a TAB, CR or LF ends at most
+        // one cell (a CR LF pair is counted twice), so large tables are not
+        // copied while their index grows.
+        size_t lineEnds = 0, tabs = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned char c = static_cast<unsigned char>(data[i]);
+            lineEnds += (c == '\r') | (c == '\n');
+            tabs += c == '\t';
+        }
+        const size_t rows = lineEnds + 1;
+        const size_t cells = lineEnds + tabs + 1;
+        if (m_rowStart.capacity() < m_rowStart.size() + rows)
+            m_rowStart.reserve(m_rowStart.size() + rows);
+        if (m_cells.capacity() < m_cells.size() + cells)
+            m_cells.reserve(m_cells.size() + cells);
 
-        const char* p = data;
-        const char* const end = data + size;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+        const unsigned char* const end = p + size;
         while (p < end) {
-            const char* e = p;
-            while (e < end && *e != '\r' && *e != '\n')
-                ++e;
-            size_t length = static_cast<size_t>(e - p);
-            if (length > kMaxLineChars)
-                length = kMaxLineChars;
-            if (!ParseLine(p, length))
-                return false;
+            // One line: cells end at TAB, the line at CR or LF, and nothing
+            // beyond kMaxLineChars characters is kept.
+            const bool header = m_rowStart.empty();
+            m_rowStart.push_back(m_cells.size());
+            const unsigned char* const lineStart = p;
+            const unsigned char* const keepEnd =
+                static_cast<size_t>(end - p) > kMaxLineChars ? p + kMaxLineChars : end;
+            const unsigned char* cell = p;
+            for (;;) {
+                while (p < keepEnd && !IsCellEnd(*p))
+                    ++p;
+                if (!StoreCell(reinterpret_cast<const char*>(cell), static_cast<size_t>(p - cell), header))
+                    return false;
+                if (p < keepEnd && *p == '\t') {
+                    cell = ++p;
+                    continue;
+                }
+                break;
+            }
+            // Past the cut: drop the rest of an over-long line.
+            if (p == keepEnd && p - lineStart == static_cast<ptrdiff_t>(kMaxLineChars)) {
+                while (p < end && *p != '\r' && *p != '\n')
+                    ++p;
+            }
             // CR LF, CR and LF each end one line; whatever follows a lone CR
             // belongs to the next line.
-            if (e < end) {
-                if (*e == '\r' && e + 1 < end && e[1] == '\n')
-                    e += 2;
+            if (p < end) {
+                if (*p == '\r' && p + 1 < end && p[1] == '\n')
+                    p += 2;
                 else
-                    e += 1;
+                    p += 1;
             }
-            p = e;
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -129,37 +158,23 @@ bool STabCtrl::Parse(const char* data, size_t size)
     return true;
 }
 
-bool STabCtrl::ParseLine(const char* line, size_t length)
+bool STabCtrl::StoreCell(const char* cell, size_t n, bool header)
 {
-    const bool header = m_rowStart.empty();
-    m_rowStart.push_back(m_cells.size());
-
-    const char* c = line;
-    const char* const end = line + length;
-    for (;;) {
-        const char* t = static_cast<const char*>(std::memchr(c, '\t', static_cast<size_t>(end - c)));
-        if (!t)
-            t = end;
-        const size_t n = static_cast<size_t>(t - c);   // at most kMaxLineChars
-        char* text = m_arena.Alloc(static_cast<int32_t>(n + 1));
-        if (!text)
-            return false;
-        std::memcpy(text, c, n);
-        text[n] = 0;
-        if (header) {
-            // Header names are matched without their blanks.
-            char* w = text;
-            for (const char* r = text; *r; ++r) {
-                if (*r != ' ' && *r != '\t')
-                    *w++ = *r;
-            }
-            *w = 0;
+    char* text = m_arena.Alloc(static_cast<int32_t>(n + 1));   // n <= kMaxLineChars
+    if (!text)
+        return false;
+    std::memcpy(text, cell, n);
+    text[n] = 0;
+    if (header) {
+        // Header names are matched without their blanks.
+        char* w = text;
+        for (const char* r = text; *r; ++r) {
+            if (*r != ' ' && *r != '\t')
+                *w++ = *r;
         }
-        m_cells.push_back(Cell{text, static_cast<int32_t>(n + 1)});
-        if (t == end)
-            break;
-        c = t + 1;
+        *w = 0;
     }
+    m_cells.push_back(Cell{text, static_cast<int32_t>(n + 1)});
     return true;
 }
 

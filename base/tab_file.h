@@ -80,7 +80,7 @@ protected:
     };
 
     const Cell* FindCell(int row, int column) const;
-    bool ParseLine(const char* line, size_t length);
+    bool StoreCell(const char* cell, size_t length, bool header);
 
     SStringArena m_arena;
     // All cells in file order; row r (0-based) holds the cells
