@@ -1,0 +1,54 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// Lock-free stack of free indices 0 .. capacity - 1.
+//
+// The top index and a change counter share one 64-bit word. Every pop
+// advances the counter, so a pop that read the top before another thread
+// popped it (and maybe pushed it back) fails its exchange and retries:
+// an index cannot be handed out twice. A push leaves the counter alone.
+// The links are kept inline for up to kInlineCapacity indices, so small
+// lists allocate nothing.
+class SIndexFreeList {
+public:
+    static constexpr int32_t kInlineCapacity = 20;
+
+    SIndexFreeList() = default;
+    ~SIndexFreeList() { Reset(); }
+    SIndexFreeList(const SIndexFreeList&) = delete;
+    SIndexFreeList& operator=(const SIndexFreeList&) = delete;
+
+    // Sets the capacity to count and pushes every index from 0 up, so the
+    // first pop answers count - 1. 0 for a negative count or when the link
+    // array cannot be allocated. Not while other threads use the list.
+    int Init(int32_t count);
+    // 1 when pushed; 0 when the index is negative or not below the capacity.
+    // Pushing an index that is already in the list is the caller's error.
+    int Push(int32_t index);
+    // The index taken, -1 when the list is empty.
+    int32_t Pop();
+    // Frees a heap link array and returns to the uninitialised state.
+    void Reset();
+
+    // Indices in the list; exact only when no push or pop is in flight.
+    int32_t GetCount() const { return m_nCount.load(std::memory_order_relaxed); }
+    int32_t GetCapacity() const { return m_nCapacity; }
+    bool UsesInlineStorage() const { return m_pNext == m_aInline; }
+
+private:
+    static constexpr uint64_t Pack(int32_t head, uint32_t tag)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(head)) | (static_cast<uint64_t>(tag) << 32);
+    }
+    static constexpr int32_t HeadOf(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+    static constexpr uint32_t TagOf(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
+
+    // Low half: the top index (-1 when empty); high half: the change counter.
+    alignas(8) std::atomic<uint64_t> m_headTag{Pack(-1, 0)};
+    std::atomic<int32_t> m_nCount{0};
+    int32_t m_nCapacity = 0;
+    // Per index, the index below it; -1 at the bottom.
+    std::atomic<int32_t>* m_pNext = nullptr;
+    std::atomic<int32_t> m_aInline[kInlineCapacity] = {};
+};

@@ -1,0 +1,86 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/index_free_list.h"
+
+// Pool of fixed-size objects addressed by a small index, grown on demand in
+// 4,096-byte blocks (an object too large for one gets a block of its own)
+// and never beyond the count asked for at Init.
+//
+// Allocation and freeing may come from any thread without a lock: indices
+// move through lock-free free lists and new block and item indices are
+// claimed by atomic counters that never pass their bounds.
+//
+// Slot layout: every object starts on a 16-byte boundary; the 8 bytes in
+// front of it hold its index and a live/free mark, which catches an object
+// freed twice (refused; a debug build stops on it).
+class SObjPool {
+public:
+    static constexpr size_t kBlockBytes = 4096;
+    static constexpr int kMaxGrowAttempts = 32;
+    static constexpr size_t kHeaderBytes = 8;
+    static constexpr size_t kAlign = 16;
+
+    SObjPool() = default;
+    ~SObjPool();
+    SObjPool(const SObjPool&) = delete;
+    SObjPool& operator=(const SObjPool&) = delete;
+
+    // Sets up a pool for at most maxCount objects of itemSize bytes. 0 when
+    // the pool is ready already, maxCount is below 1, itemSize is negative
+    // or the tables cannot be allocated. No block is allocated yet.
+    int Init(int32_t itemSize, int32_t maxCount);
+    // An object's index, or -1 when the pool is exhausted, not ready or
+    // released.
+    int32_t AllocIndex();
+    // The object itself, or null as AllocIndex.
+    void* Alloc();
+    // The object of an index; null for an index out of range or whose block
+    // does not exist yet.
+    void* Get(int32_t index) const;
+    // Gives an object back (null, or a pool not ready or released, does
+    // nothing).
+    void Free(void* obj);
+    void FreeIndex(int32_t index);
+    // Frees every block and table. The pool stays ready but hands out
+    // nothing any more, and a second Init is refused. Not while other
+    // threads use the pool.
+    void Release();
+
+    // The index stored in front of an object from this pool.
+    static int32_t IndexOf(const void* obj);
+
+    int32_t GetLive() const { return m_nLive.load(std::memory_order_relaxed); }
+    int32_t GetCapacity() const { return m_nMax; }
+    int32_t GetPerBlock() const { return static_cast<int32_t>(m_nPerBlock); }
+    int32_t GetBlockCount() const { return m_nBlocks; }
+    size_t GetBlockSize() const { return m_nBlockSize; }
+    size_t GetSlotSize() const { return m_nSlotSize; }
+    // Free indices currently listed (exact when nothing is in flight).
+    int32_t GetFreeCount() const { return m_freeItems.GetCount(); }
+
+    int32_t m_bReady = 0;
+
+private:
+    struct SlotHeader;
+    SlotHeader* HeaderOf(void* obj) const;
+    int Grow();
+    void GiveBack(int32_t index, void* obj);
+
+    std::atomic<char*>* m_ppItems = nullptr;  // per item index, its object
+    SIndexFreeList m_freeItems;
+    std::atomic<int32_t> m_nNextItem{0};
+    char** m_ppBlocks = nullptr;              // per block index, its memory
+    SIndexFreeList m_blocks;
+    std::atomic<int32_t> m_nNextBlock{0};
+    size_t m_nBlockSize = 0;
+    size_t m_nItemSize = 0;
+    size_t m_nSlotSize = 0;  // stride between objects, header included
+    uint32_t m_nPerBlock = 0;
+    int32_t m_nBlocks = 0;
+    std::atomic<int32_t> m_nLive{0};
+    int32_t m_nMax = 0;
+    bool m_bReleased = false;
+};

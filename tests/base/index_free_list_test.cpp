@@ -1,0 +1,145 @@
+#include "base/index_free_list.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(SIndexFreeListTest, InitPushesAscendingSoPopsComeDescending)
+{
+    SIndexFreeList list;
+    ASSERT_EQ(list.Init(3), 1);
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.Pop(), 2);
+    EXPECT_EQ(list.Pop(), 1);
+    EXPECT_EQ(list.Pop(), 0);
+    EXPECT_EQ(list.Pop(), -1);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.Push(1), 1);
+    EXPECT_EQ(list.Pop(), 1);
+    EXPECT_EQ(list.Pop(), -1);
+}
+
+TEST(SIndexFreeListTest, InitCountsAndStorage)
+{
+    struct Case {
+        int32_t count;
+        int result;
+        bool inlineStorage;
+    };
+    const Case cases[] = {
+        {-1, 0, false}, {0, 1, true}, {1, 1, true}, {20, 1, true}, {21, 1, false}, {5000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        SIndexFreeList list;
+        ASSERT_EQ(list.Init(c.count), c.result);
+        if (!c.result) {
+            EXPECT_EQ(list.GetCapacity(), 0);
+            EXPECT_EQ(list.Pop(), -1);
+            continue;
+        }
+        EXPECT_EQ(list.UsesInlineStorage(), c.inlineStorage);
+        EXPECT_EQ(list.GetCapacity(), c.count);
+        EXPECT_EQ(list.GetCount(), c.count);
+        for (int32_t expected = c.count - 1; expected >= 0; --expected)
+            ASSERT_EQ(list.Pop(), expected);
+        EXPECT_EQ(list.Pop(), -1);
+
+        list.Reset();  // frees a heap array (ASan reports it otherwise)
+        EXPECT_EQ(list.GetCapacity(), 0);
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_EQ(list.Pop(), -1);
+        EXPECT_EQ(list.Push(0), 0);
+    }
+}
+
+TEST(SIndexFreeListTest, ReinitReplacesTheOldStorage)
+{
+    SIndexFreeList list;
+    ASSERT_EQ(list.Init(100), 1);
+    ASSERT_EQ(list.Init(5), 1);
+    EXPECT_TRUE(list.UsesInlineStorage());
+    EXPECT_EQ(list.Pop(), 4);
+    ASSERT_EQ(list.Init(50), 1);
+    EXPECT_EQ(list.Pop(), 49);
+}
+
+TEST(SIndexFreeListTest, OutOfRangePushIsRefused)
+{
+    for (int32_t capacity : {3, 40}) {
+        SIndexFreeList list;
+        ASSERT_EQ(list.Init(capacity), 1);
+        list.Pop();
+        for (int32_t bad : {-1, capacity, capacity + 1, INT_MIN, INT_MAX}) {
+            SCOPED_TRACE(testing::Message() << capacity << " " << bad);
+            EXPECT_EQ(list.Push(bad), 0);
+            EXPECT_EQ(list.GetCount(), capacity - 1);
+        }
+        EXPECT_EQ(list.Pop(), capacity - 2);
+    }
+}
+
+// Eight threads pop and push at random; an owner flag per index shows any
+// index that is handed out twice.
+TEST(SIndexFreeListTest, ConcurrentPopPushNeverHandsOutAnIndexTwice)
+{
+    for (int32_t capacity : {2, 20, 1000}) {
+        SCOPED_TRACE(capacity);
+        SIndexFreeList list;
+        ASSERT_EQ(list.Init(capacity), 1);
+        auto owned = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(capacity));
+        std::atomic<int> twice{0}, outOfRange{0};
+        constexpr int kThreads = 8, kRounds = 40000;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                std::mt19937 rng(static_cast<unsigned>(t) * 7919u + 1u);
+                std::vector<int32_t> mine;
+                for (int i = 0; i < kRounds; ++i) {
+                    if (mine.empty() || (rng() % 3 != 0 && mine.size() < 8)) {
+                        const int32_t idx = list.Pop();
+                        if (idx < 0)
+                            continue;
+                        if (idx >= capacity) {
+                            ++outOfRange;
+                            continue;
+                        }
+                        if (owned[idx].exchange(1) != 0)
+                            ++twice;
+                        mine.push_back(idx);
+                    } else {
+                        const int32_t idx = mine.back();
+                        mine.pop_back();
+                        owned[idx].store(0);
+                        EXPECT_EQ(list.Push(idx), 1);
+                    }
+                }
+                for (int32_t idx : mine) {
+                    owned[idx].store(0);
+                    list.Push(idx);
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(twice.load(), 0);
+        EXPECT_EQ(outOfRange.load(), 0);
+        EXPECT_EQ(list.GetCount(), capacity);
+
+        std::vector<int> seen(static_cast<size_t>(capacity), 0);
+        for (int32_t idx = list.Pop(); idx >= 0; idx = list.Pop()) {
+            ASSERT_LT(idx, capacity);
+            ++seen[static_cast<size_t>(idx)];
+        }
+        for (int32_t i = 0; i < capacity; ++i)
+            EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << "index " << i;
+    }
+}
+
+}  // namespace
