@@ -14,54 +14,6 @@
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------
-// Stand-in arena
-
-char* SStringArena::Alloc(int32_t n)
-{
-    if (n < 0 || n > m_nBlockSize)
-        return nullptr;
-    if (m_nLeft < n)
-        NewBlock();
-    if (!m_pCur)
-        return nullptr;
-    char* p = m_pCur;
-    m_pCur += n;
-    m_nLeft -= n;
-    return p;
-}
-
-void SStringArena::NewBlock()
-{
-    if (m_nBlockSize <= 0)
-        return;
-    char* block = new (std::nothrow) char[static_cast<size_t>(m_nBlockSize)];
-    if (!block) {
-        m_pCur = nullptr;
-        m_nLeft = 0;
-        return;
-    }
-    try {
-        m_blocks.push_back(block);
-    } catch (const std::bad_alloc&) {
-        delete[] block;
-        m_pCur = nullptr;
-        m_nLeft = 0;
-        return;
-    }
-    m_pCur = block;
-    m_nLeft = m_nBlockSize;
-}
-
-void SStringArena::FreeBlocks()
-{
-    for (char* block : m_blocks)
-        delete[] block;
-    m_blocks.clear();
-    m_pCur = nullptr;
-    m_nLeft = 0;
-}
-
-// ---------------------------------------------------------------------------
 // STabCtrl
 
 namespace {

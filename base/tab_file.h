@@ -4,25 +4,7 @@
 #include <string>
 #include <vector>
 
-
-// Stand-in with the interface of the shared string arena, until that arena
-// is in the tree.
-class SStringArena {
-public:
-    SStringArena() = default;
-    explicit SStringArena(int32_t blockSize) : m_nBlockSize(blockSize) {}
-    ~SStringArena() { FreeBlocks(); }
-    SStringArena(const SStringArena&) = delete;
-    SStringArena& operator=(const SStringArena&) = delete;
-    char* Alloc(int32_t n);
-    void NewBlock();
-    void FreeBlocks();
-
-    int32_t m_nBlockSize = 0;
-    char* m_pCur = nullptr;
-    int32_t m_nLeft = 0;
-    std::vector<char*> m_blocks;
-};
+#include "base/string_arena.h"
 
 // Tab-separated text tables: every configuration table, resource list and
 // version file of the client is one. Row 1 is the header row naming the
