@@ -75,7 +75,7 @@ SOutput& SLog::EndLine(int32_t flag)
 {
     if (!m_bEnabled)
         return *this;
-    char stamp[32];
+    char stamp[80];  // room for any int the fields could hold
     if (flag)
         std::snprintf(stamp, sizeof stamp, "%s", kContinuation);
     else
