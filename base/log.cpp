@@ -13,8 +13,7 @@ static_assert(sizeof kContinuation - 1 == 19);
 
 const char* const kGlobalLogPath = "./vmc_update.log";
 
-} // namespace
-
+// The local time as "YYYY-MM-DD hh:mm:ss" (19 characters).
 char* FormatLogTime(char* buffer, size_t capacity, int64_t unixTime)
 {
     if (buffer == nullptr || capacity == 0)
@@ -27,6 +26,8 @@ char* FormatLogTime(char* buffer, size_t capacity, int64_t unixTime)
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return buffer;
 }
+
+} // namespace
 
 bool IsDebuggerAttachedToProcess()
 {

@@ -65,7 +65,3 @@ void SInitGlobalLog();
 
 // True while a debugger (a tracer) is attached to this process.
 bool IsDebuggerAttachedToProcess();
-
-// The local time of `unixTime` as "YYYY-MM-DD hh:mm:ss" (19 characters) in
-// `buffer` of `capacity` bytes; returns the buffer.
-char* FormatLogTime(char* buffer, size_t capacity, int64_t unixTime);

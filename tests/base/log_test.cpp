@@ -49,7 +49,8 @@ protected:
     ScopedTimeZone m_zone;
 };
 
-TEST(LogTime, FormatFollowsTheLocalZone)
+// The stamp of an entry is the local time of the moment it is written.
+TEST(LogTime, StampFollowsTheLocalZone)
 {
     struct Case {
         const char* zone;
@@ -62,14 +63,18 @@ TEST(LogTime, FormatFollowsTheLocalZone)
         {"UTC0", 946684799, "1999-12-31 23:59:59"},
         {"NZST-12", 946684799, "2000-01-01 11:59:59"},
     };
+    zktest::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zone << " " << c.time);
         ScopedTimeZone zone(c.zone);
-        char buffer[32];
-        EXPECT_STREQ(c.expected, FormatLogTime(buffer, sizeof buffer, c.time));
+        plat::SetTestClock(0, c.time);
+        {
+            SLog log((dir / "time.log").c_str());
+            log.PutCString("t").EndLine(0);
+        }
+        plat::ClearTestClock();
+        EXPECT_EQ(std::string(c.expected) + " -> t\n", zktest::ReadFile(dir / "time.log"));
     }
-    char small[8];
-    EXPECT_STREQ("1970-01", FormatLogTime(small, sizeof small, 0)) << "cut to the buffer";
 }
 
 TEST_F(LogTest, EntriesAndContinuationLines)
