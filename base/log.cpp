@@ -1,5 +1,7 @@
 #include "base/log.h"
 
+#include "base/crash_filter.h"
+#include "base/file_utils.h"
 #include "platform/sys/clock.h"
 
 #include <cstdio>
@@ -13,38 +15,7 @@ static_assert(sizeof kContinuation - 1 == 19);
 
 const char* const kGlobalLogPath = "./vmc_update.log";
 
-// The local time as "YYYY-MM-DD hh:mm:ss" (19 characters).
-char* FormatLogTime(char* buffer, size_t capacity, int64_t unixTime)
-{
-    if (buffer == nullptr || capacity == 0)
-        return buffer;
-    std::tm parts{};
-    time_t t = static_cast<time_t>(unixTime);
-    if (localtime_r(&t, &parts) == nullptr)
-        parts = std::tm{};
-    std::snprintf(buffer, capacity, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return buffer;
-}
-
 } // namespace
-
-bool IsDebuggerAttachedToProcess()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return false;
-    char line[256];
-    long tracer = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, "TracerPid:", 10) == 0) {
-            tracer = std::strtol(line + 10, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return tracer != 0;
-}
 
 SLog::SLog() = default;
 
@@ -80,7 +51,7 @@ SOutput& SLog::EndLine(int32_t flag)
     if (flag)
         std::snprintf(stamp, sizeof stamp, "%s", kContinuation);
     else
-        FormatLogTime(stamp, sizeof stamp, plat::UnixTime());
+        SFormatTime(stamp, plat::UnixTime(), sizeof stamp);
 
     if (m_file.is_open()) {
         m_file << stamp << " -> " << m_strText << '\n';
@@ -101,7 +72,7 @@ SOutput& SLog::EndLine(int32_t flag)
     return *this;
 }
 
-bool SLog::DebuggerAttached() const { return IsDebuggerAttachedToProcess(); }
+bool SLog::DebuggerAttached() const { return SIsDebuggerAttached() != 0; }
 
 #define ZK_LOG_PUT(call) \
     if (m_bEnabled)      \

@@ -63,5 +63,3 @@ SLog& SGlobalLog();
 // Builds the global log (run by a static initialiser; later calls do nothing).
 void SInitGlobalLog();
 
-// True while a debugger (a tracer) is attached to this process.
-bool IsDebuggerAttachedToProcess();

@@ -161,15 +161,6 @@ TEST_F(LogTest, AttachedDebuggerGetsTheSameEntries)
     EXPECT_EQ(mirrored, Contents());
 }
 
-TEST(LogDebugger, NotAttachedUnderTheTestRunner)
-{
-    // The probe reads the tracer of this process; nobody traces a test run
-    // unless it is being debugged.
-    if (IsDebuggerAttachedToProcess())
-        GTEST_SKIP() << "running under a debugger";
-    EXPECT_FALSE(IsDebuggerAttachedToProcess());
-}
-
 // The global log is built before main and empties "./vmc_update.log" in the
 // working directory of the start. A child run of this program, started in a
 // folder holding an old log, writes one entry.
