@@ -18,7 +18,7 @@ int SMakeLoosePath(const char* path, char* dest, size_t cap)
         return 0;
     const size_t len = std::strlen(path);
     if (len >= cap) {
-        plat::SetLastError(30000 + plat::kErrInvalidParameter);
+        plat::SetLastError(kPakErrInvalidArgument);
         return 0;
     }
     std::memcpy(dest, path, len + 1);
