@@ -235,6 +235,21 @@ TEST(PakfileMgr, InitNeedsAnExistingList)
     EXPECT_EQ(mgr->Exists("data/b.txt"), 0);
 }
 
+TEST(PakfileMgr, ListInAFolderFindsItsPacksBelowIt)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    zktest::WriteFile(dir / "Cfg/Paks/Upd0.spk", "");
+    BuildArchive(dir / "Cfg/Paks/Upd0.spk", {{"./a.txt", "in cfg", ""}});
+    zktest::WriteFile(dir / "Cfg/PakList.txt", ListText({}, 0));
+    SSmtPtr<IPakfileMgr> mgr(SCreatePakfileMgr());
+    ASSERT_EQ(mgr->Init("Cfg\\PakList.txt", 0, nullptr), 1);
+    auto* m = dynamic_cast<SPakfileMgr*>(mgr.Get());
+    EXPECT_EQ(m->GetPakDir(), "./cfg/./paks");
+    EXPECT_EQ(m->GetSeriesCount(), 1u);
+    EXPECT_EQ(m->FindInPacks(nullptr, "a.txt", nullptr, 0), 1);
+}
+
 TEST(PakfileMgr, WithoutDownloaderNothingIsQueued)
 {
     PakTree tree;
