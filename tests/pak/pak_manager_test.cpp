@@ -21,17 +21,17 @@
 
 namespace {
 
-struct MemberSpec {
+struct MemberDef {
     std::string name;   // as stored: the pack path form
     std::string text;
     std::string extra;  // more JSON fields of the member, without braces
 };
 
-void BuildArchive(const std::string& file, const std::vector<MemberSpec>& members)
+void BuildArchive(const std::string& file, const std::vector<MemberDef>& members)
 {
     std::string json = "{\"members\": [";
     for (size_t i = 0; i < members.size(); ++i) {
-        const MemberSpec& m = members[i];
+        const MemberDef& m = members[i];
         json += (i ? ", " : "") + std::string("{\"name\": \"") + m.name + "\", \"text\": \"" + m.text + "\"";
         if (!m.extra.empty())
             json += ", " + m.extra;
@@ -460,8 +460,8 @@ TEST(PakLookup, OrderOfSourcesByMode)
         zktest::WriteFile(tree / "paks/main.spk", "");
         const std::string stored = PeerNames(c.disk)["pack_path"];
         BuildArchive(tree / "paks/main.spk",
-                     c.sources & kArchive ? std::vector<MemberSpec>{{stored, "pack", ""}}
-                                          : std::vector<MemberSpec>{{"./other.txt", "other", ""}});
+                     c.sources & kArchive ? std::vector<MemberDef>{{stored, "pack", ""}}
+                                          : std::vector<MemberDef>{{"./other.txt", "other", ""}});
         if (c.sources & kLoose)
             zktest::WriteFile(tree / c.disk, "loose");
         if (c.sources & kLooseFolder)
