@@ -1,3 +1,5 @@
+#include "base/ini_file.h"
+#include "base/tab_file.h"
 #include "pak/pakfile.h"
 #include "pak/pak_manager.h"
 #include "platform/sys/last_error.h"
@@ -370,3 +372,36 @@ TEST(PakfileNoManager, OnlyLooseFiles)
 }
 
 } // namespace
+
+// The tab and INI readers take their files through the pack file object: an
+// archive member, an update pack over it, and in non-local mode never the
+// loose copy of a pack-only path.
+TEST_F(PakfileTest, TablesAndIniFilesReadThroughThePacks)
+{
+    Start({Member("./settings/item.txt", "Id\tName\r\n1\tsword\r\n"),
+           Member("./settings/game.ini", "[Game]\r\nLevel=7\r\n", "\"encrypt\": true")});
+    mgr->AddOnlyInPak("settings/");
+    zktest::WriteFile(dir / "settings/item.txt", "Id\tName\r\n1\tloose\r\n");
+
+    STabFile tab;
+    ASSERT_TRUE(tab.Load("Settings\\Item.txt"));
+    char buf[32];
+    ASSERT_TRUE(tab.GetString(2, 2, buf, sizeof buf));
+    EXPECT_STREQ(buf, "sword");
+
+    SIniFile ini;
+    ASSERT_TRUE(ini.Load("./settings/game.ini"));
+    int32_t level = 0;
+    EXPECT_TRUE(ini.GetInt("Game", "Level", &level, 0));
+    EXPECT_EQ(level, 7);
+
+    UpdatePack("./settings/item.txt", "Id\tName\r\n1\tnewer\r\n");
+    STabFile updated;
+    ASSERT_TRUE(updated.Load("./settings/item.txt"));
+    ASSERT_TRUE(updated.GetString(2, 2, buf, sizeof buf));
+    EXPECT_STREQ(buf, "newer");
+
+    STabFile missing;
+    EXPECT_FALSE(missing.Load("./settings/none.txt"));
+    EXPECT_EQ(missing.GetRowCount(), 0);
+}
