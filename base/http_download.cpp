@@ -733,7 +733,8 @@ int SHttpDownLoadThread::Run()
 
 SLog& SHttpDownLoadThread::Log()
 {
-    return m_pLog ? *m_pLog : SGlobalLog();
+    SLog* log = m_pLog.load();
+    return log ? *log : SGlobalLog();
 }
 
 void SHttpDownLoadThread::PushEvent(int32_t type, const char* name, int64_t a, int64_t b)
@@ -1029,7 +1030,8 @@ int SHttpDownLoadThread::FetchRanges(const SDownLoadItem& item, AttemptState& st
     const char* name = state.name.c_str();
     const char* url = state.url.c_str();
     const char* tmp = state.tmpPath.c_str();
-    const int64_t rangeBytes = m_nRangeBytes > 0 ? m_nRangeBytes : kDefaultRangeBytes;
+    const int64_t setBytes = m_nRangeBytes.load();
+    const int64_t rangeBytes = setBytes > 0 ? setBytes : kDefaultRangeBytes;
 
     if (StopOrPause())
         return StopOrPauseResult();

@@ -241,11 +241,11 @@ public:
     std::atomic<uint32_t> m_nRetryInterval{500};
     std::atomic<int32_t> m_nLastError{0};
 
-    // Set by the owner before jobs run.
-    int64_t m_nRangeBytes = kDefaultRangeBytes;
-    uint32_t m_nConnectTimeoutMs = 30000;
-    uint32_t m_nReceiveTimeoutMs = 30000;
-    SLog* m_pLog = nullptr;
+    // Set by the owner; read when a request or range starts.
+    std::atomic<int64_t> m_nRangeBytes{kDefaultRangeBytes};
+    std::atomic<uint32_t> m_nConnectTimeoutMs{30000};
+    std::atomic<uint32_t> m_nReceiveTimeoutMs{30000};
+    std::atomic<SLog*> m_pLog{nullptr};
 
     // Owner side: the next event, decoded into m_lastEvent.
     const SDownLoadEvent* PopEvent();
@@ -294,7 +294,8 @@ public:
     // set). Kept across workers.
     void SetTimeouts(uint32_t connectMs, uint32_t receiveMs);
     // The log the worker writes to; null: the update log. Kept across
-    // workers; it must outlive them.
+    // workers; it must outlive them. A log belongs to one thread: change it
+    // only while no job runs.
     void SetLog(SLog* log);
 
 protected:
