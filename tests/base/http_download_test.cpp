@@ -351,13 +351,22 @@ std::vector<Access> ReadAccessLog(const std::string& path)
     return out;
 }
 
-std::vector<int64_t> PartialBodies(const std::vector<Access>& log)
+// The body sizes of the 206 answers in the access log. nginx writes a line
+// once it has finished a request, which can be a moment after the client
+// has all the bytes: wait (at most 2 s) for `expected` of them.
+std::vector<int64_t> PartialBodies(const std::string& path, size_t expected)
 {
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
     std::vector<int64_t> sizes;
-    for (const Access& a : log)
-        if (a.status == 206)
-            sizes.push_back(a.bytes);
-    return sizes;
+    for (;;) {
+        sizes.clear();
+        for (const Access& a : ReadAccessLog(path))
+            if (a.status == 206)
+                sizes.push_back(a.bytes);
+        if (sizes.size() >= expected || Clock::now() > deadline)
+            return sizes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // A listening socket on 127.0.0.1 that records when each connection came
@@ -539,7 +548,7 @@ TEST_F(HttpDownloadTest, ResumesWithTheRunningCrc)
     SDownLoadItem item = Item("f", web.Url("/f.bin"), Local("f.bin"), 10000, Crc(data));
     ASSERT_TRUE(m_down->RunSync(&item, 1));
     EXPECT_EQ(zktest::ReadFile(Local("f.bin")), data);
-    EXPECT_EQ(PartialBodies(ReadAccessLog(logs / "access.log")), (std::vector<int64_t>{7000}));
+    EXPECT_EQ(PartialBodies(logs / "access.log", 1), (std::vector<int64_t>{7000}));
 
     // A partial file whose bytes are wrong is caught by the CRC-32 at the end
     // and is never renamed into place.
@@ -594,7 +603,7 @@ TEST_F(HttpDownloadTest, FilesAreFetchedInRanges)
         std::filesystem::remove(Local("r.bin"));
         ASSERT_TRUE(m_down->RunSync(&item, 1)) << c.size;
         EXPECT_EQ(zktest::ReadFile(Local("r.bin")), data) << c.size;
-        EXPECT_EQ(PartialBodies(ReadAccessLog(logs / "access.log")), c.partials) << c.size;
+        EXPECT_EQ(PartialBodies(logs / "access.log", c.partials.size()), c.partials) << c.size;
     }
 }
 
@@ -610,7 +619,7 @@ TEST_F(HttpDownloadTest, ResumeAcrossRanges)
     SDownLoadItem item = Item("r", web.Url("/r.bin"), Local("r.bin"), 9000, Crc(data));
     ASSERT_TRUE(m_down->RunSync(&item, 1));
     EXPECT_EQ(zktest::ReadFile(Local("r.bin")), data);
-    EXPECT_EQ(PartialBodies(ReadAccessLog(logs / "access.log")), (std::vector<int64_t>{4096, 3904}));
+    EXPECT_EQ(PartialBodies(logs / "access.log", 2), (std::vector<int64_t>{4096, 3904}));
 }
 
 TEST_F(HttpDownloadTest, RangeAnsweredWithTheWholeFileIsRefused)
@@ -677,7 +686,8 @@ TEST_F(HttpDownloadTest, RetriesComeAfterTheInterval)
     ASSERT_EQ(times.size(), 3u);
     for (size_t i = 1; i < times.size(); ++i) {
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
-        EXPECT_GE(gap, 500);
+        // The worker's millisecond timer and this clock round apart.
+        EXPECT_GE(gap, 497);
         EXPECT_LT(gap, 800);
     }
 
