@@ -6,6 +6,8 @@
 #include <locale>
 #include <stdexcept>
 
+#include "base/machine_info.h"
+
 namespace {
 
 std::atomic<bool> g_servicesOn{false};
@@ -30,9 +32,14 @@ void SetProgramLocale()
 
 // The processor and system records are gathered once and cached; filling the
 // caches here, on the main thread before any other thread exists, keeps
-// later queries fast and free of races. The machine-information module is
-// not in the tree yet: this is where its SGetCpuInfo and SGetOsInfo calls go.
-void FillMachineInfoCaches() {}
+// later queries fast.
+void FillMachineInfoCaches()
+{
+    SCpuInfo cpu{};
+    SGetCpuInfo(&cpu);
+    SOsInfo os{};
+    SGetOsInfo(&os);
+}
 
 }  // namespace
 

@@ -124,6 +124,45 @@ TEST(SMemPoolTest, SmallestClassesHoldTheirBytesAndTheFreeListLink)
     }
 }
 
+// A random mix of live blocks of every class and of the heap: each keeps
+// its whole length, its alignment and its header while others come and go.
+TEST(SMemPoolTest, MixedLoadKeepsEveryBlockIntact)
+{
+    SMemPool pool;
+    ASSERT_EQ(pool.Init(kClasses), 1);
+    struct Live {
+        void* p;
+        size_t length;
+        uint8_t seed;
+        uint8_t cls;
+    };
+    std::vector<Live> live;
+    std::mt19937 rng(77);
+    for (int i = 0; i < 20000; ++i) {
+        if (!live.empty() && rng() % 5 < 2) {
+            const size_t pick = rng() % live.size();
+            const Live l = live[pick];
+            live[pick] = live.back();
+            live.pop_back();
+            ASSERT_TRUE(Intact(l.p, l.length, l.seed)) << "length " << l.length;
+            ASSERT_EQ(SMemPool::ClassOf(l.p), l.cls);
+            pool.Free(l.p);
+        } else {
+            const size_t length = rng() % 1100;
+            void* p = pool.Alloc(length);
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(Aligned16(p));
+            const auto seed = static_cast<uint8_t>(i);
+            Fill(p, length, seed);
+            live.push_back({p, length, seed, SMemPool::ClassOf(p)});
+        }
+    }
+    for (const Live& l : live) {
+        ASSERT_TRUE(Intact(l.p, l.length, l.seed));
+        pool.Free(l.p);
+    }
+}
+
 TEST(SMemPoolTest, PageLayoutLimitsAndUsedBytes)
 {
     SMemPoolClassDef defs[SMemPool::kClassCount] = {

@@ -1,5 +1,7 @@
 #include "base/process_services.h"
 
+#include "base/machine_info.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,7 +10,9 @@
 #include <cstdlib>
 #include <locale>
 #include <sstream>
+#include <array>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -71,6 +75,30 @@ TEST(ProcessServicesTest, OnOffAndSigpipeIgnored)
     EXPECT_FALSE(ProcessServicesActive());
     ShutdownProcessServices();
     EXPECT_FALSE(ProcessServicesActive());
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(std::locale::classic());
+}
+
+// Start-up gathers the system record once; later queries read the cache.
+TEST(ProcessServicesTest, StartUpFillsTheMachineInfoCaches)
+{
+    int gathered = 0;
+    machine_info_detail::SetAdapterSourceForTest([&] {
+        ++gathered;
+        return std::vector<std::array<uint8_t, 6>>{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}};
+    });
+    ASSERT_EQ(InitProcessServices(), 1);
+    EXPECT_EQ(gathered, 1);
+    SOsInfo os{};
+    SGetOsInfo(&os);
+    EXPECT_EQ(gathered, 1);
+    EXPECT_EQ(os.m_nAdapters, 1);
+    EXPECT_STREQ(os.m_aAdapter[0].m_szMac, "00-11-22-33-44-55");
+    SCpuInfo cpu{};
+    SGetCpuInfo(&cpu);
+    EXPECT_GT(cpu.m_nCount, 0);
+    ShutdownProcessServices();
+    machine_info_detail::SetAdapterSourceForTest(nullptr);
     std::setlocale(LC_ALL, "C");
     std::locale::global(std::locale::classic());
 }
