@@ -118,7 +118,8 @@ public:
     virtual void Stop() = 0;
     // Cancels the running job: it ends with event 6.
     virtual void Pause() = 0;
-    // The next event, valid until the next call, or null.
+    // The next event, or null. The record belongs to the worker: it stays
+    // valid until the next PopEvent, Stop or Shutdown.
     virtual const SDownLoadEvent* PopEvent() = 0;
     // limit in bytes per second, -1 for none; tolerance in percent.
     virtual void SetLimits(int64_t limit, int32_t tolerance) = 0;

@@ -828,6 +828,7 @@ TEST_F(HttpDownloadTest, SpeedLimitHoldsTheRate)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(Types(events).back(), kDownEventJobDone);
     EXPECT_EQ(zktest::ReadFile(Local("big.bin")), data);
+    RecordProperty("seconds_at_limit", std::to_string(seconds));
     EXPECT_GT(seconds, size / limit * 0.7);
     EXPECT_LT(seconds, size / limit * 2.0);
     // Speed events carry doubles: bytes per second and seconds left.
