@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pak/pack_archive.h"
 #include "platform/sys/loose_path.h"
 
 namespace zk_script {
@@ -34,15 +35,10 @@ bool ReadScriptFile(const char* path, const char* pakName, std::string* bytes)
 
 ScriptPathKey MakeScriptPathKey(const char* path)
 {
-    // FNV-1a over the case-folded path with three different starting values.
-    ScriptPathKey key = {0x811C9DC5u, 0x050C5D1Fu, 0x2E5BE93Du};
-    static constexpr uint32_t kPrime[3] = {0x01000193u, 0x01000193u, 0x0100019Bu};
-    for (const char* p = path; p && *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(plat::AsciiLower(*p));
-        for (int i = 0; i < 3; ++i)
-            key[i] = (key[i] ^ c) * kPrime[i];
-    }
-    return key;
+    // The pack path hashes fold ASCII letters themselves; nothing else is
+    // normalised, so "a/b.lua" and "A/B.LUA" are one script.
+    SPathHashes h = SGetPathHashes(path ? path : "");
+    return {h.index, h.nameA, h.nameB};
 }
 
 } // namespace zk_script
