@@ -19,6 +19,16 @@ class SLogicCfgReader;
 // The lock guards the version switch and the reader list; it is taken by
 // the writer, by Sync and by making or releasing a reader, never by GetCfg.
 struct SLogicCfgEntry {
+    SLogicCfgEntry() = default;
+    SLogicCfgEntry(const SLogicCfgEntry&) = delete;
+    SLogicCfgEntry& operator=(const SLogicCfgEntry&) = delete;
+    // The last owner (registry or handle) drops the entry's version.
+    ~SLogicCfgEntry()
+    {
+        if (ILogicCfg* cur = current.load(std::memory_order_relaxed))
+            cur->Release();
+    }
+
     std::mutex lock;
     // The current version; the entry holds one reference on it.
     std::atomic<ILogicCfg*> current{nullptr};
