@@ -18,6 +18,13 @@ constexpr int kIntColumns = 6;
 constexpr int kStrColumns = 2;
 constexpr size_t kProbes = 4096;  // a power of two
 
+std::string ColumnName(char kind, int c)
+{
+    std::string name(1, kind);
+    name.append(std::to_string(c));
+    return name;
+}
+
 struct Fixture {
     STabConfigCreator creator{"bench"};
     ILogicCfgMgr* mgr = nullptr;
@@ -29,25 +36,28 @@ struct Fixture {
 
     Fixture()
     {
+        // Appended piece by piece: GCC 12 warns falsely about "x" + string.
         std::string text;
         for (int c = 0; c < kIntColumns; ++c)
-            text += "I" + std::to_string(c) + "\t";
+            text.append(ColumnName('I', c)).append("\t");
         for (int c = 0; c < kStrColumns; ++c)
-            text += "S" + std::to_string(c) + (c + 1 < kStrColumns ? "\t" : "\r\n");
-        text += "0\r\n";
+            text.append(ColumnName('S', c)).append(c + 1 < kStrColumns ? "\t" : "\r\n");
+        text.append("0\r\n");
         for (int r = 0; r < kRows; ++r) {
             for (int c = 0; c < kIntColumns; ++c) {
                 const int32_t v = r * 31 + c;
                 plain.push_back(v);
-                text += std::to_string(v) + "\t";
+                text.append(std::to_string(v)).append("\t");
             }
-            for (int c = 0; c < kStrColumns; ++c)
-                text += "name_" + std::to_string(r) + "_" + std::to_string(c) + (c + 1 < kStrColumns ? "\t" : "\r\n");
+            for (int c = 0; c < kStrColumns; ++c) {
+                text.append("name_").append(std::to_string(r)).append("_").append(std::to_string(c));
+                text.append(c + 1 < kStrColumns ? "\t" : "\r\n");
+            }
         }
         for (int c = 0; c < kIntColumns; ++c)
-            creator.AddIntColumn(("I" + std::to_string(c)).c_str());
+            creator.AddIntColumn(ColumnName('I', c).c_str());
         for (int c = 0; c < kStrColumns; ++c)
-            creator.AddStrColumn(("S" + std::to_string(c)).c_str());
+            creator.AddStrColumn(ColumnName('S', c).c_str());
 
         // Loaded by the manager from a private temporary file.
         char path[kPathBufSize];

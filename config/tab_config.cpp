@@ -98,6 +98,7 @@ STabConfigHelper::STabConfigHelper(const std::string& path, const SCfgSchema* sc
     : SZenkarObject<ILogicCfg>(kLogicCfgTab), m_path(path), m_pSchema(schema)
 {
     if (m_pSchema) {
+        m_nRowSize = static_cast<size_t>(m_pSchema->rowSize);
         m_columnTypes.reserve(m_pSchema->columns.size());
         for (const SCfgColumn& c : m_pSchema->columns)
             m_columnTypes.push_back(c.type);

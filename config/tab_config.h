@@ -101,13 +101,13 @@ public:
     // The start of a checked row (null for a table without columns).
     const uint8_t* RowAt(int32_t row) const
     {
-        return m_pRows ? m_pRows.get() + static_cast<size_t>(row) * static_cast<size_t>(m_pSchema->rowSize)
-                       : nullptr;
+        return m_pRows ? m_pRows.get() + static_cast<size_t>(row) * m_nRowSize : nullptr;
     }
-    // The cell of a checked row and column (used by the getters below).
+    // The cell of a checked row and column (used by the getters below):
+    // column c lies at c cells into its row.
     const uint8_t* CellAt(int32_t column, int32_t row) const
     {
-        return RowAt(row) + static_cast<size_t>(m_pSchema->columns[static_cast<size_t>(column)].offset);
+        return RowAt(row) + static_cast<size_t>(column) * kCfgCellSize;
     }
     uint8_t* CellAt(int32_t column, int32_t row)
     {
@@ -142,6 +142,7 @@ private:
     bool m_bOwnsText = false;
     std::string m_path;
     const SCfgSchema* m_pSchema;
+    size_t m_nRowSize = 0;
     // Column types copied from the schema, for the getters' checks.
     std::vector<int32_t> m_columnTypes;
 };
