@@ -4,18 +4,7 @@
 #include <new>
 #include <thread>
 
-namespace {
-
-std::atomic<SCfgPackInitFn> gPackInit{nullptr};
-std::atomic<SCfgPackShutdownFn> gPackShutdown{nullptr};
-
-} // namespace
-
-void SSetCfgUpdaterPackList(SCfgPackInitFn init, SCfgPackShutdownFn shutdown)
-{
-    gPackInit.store(init, std::memory_order_release);
-    gPackShutdown.store(shutdown, std::memory_order_release);
-}
+#include "pak/pak_manager.h"
 
 ILogicCfgUpdater* SCreateLogicCfgUpdater(ILogicCfgMgr* mgr, int32_t reopenPackList)
 {
@@ -116,8 +105,8 @@ void SLogicCfgUpdater::ThreadBody()
 {
     m_bRunning.store(1, std::memory_order_release);
     if (m_bReopen) {
-        SCfgPackInitFn init = gPackInit.load(std::memory_order_acquire);
-        if (!init || !init("./paklist.txt")) {
+        IPakfileMgr* pak = SGetPakfileMgr();
+        if (!pak || !pak->Init("./paklist.txt", 0, nullptr)) {
             m_bRunning.store(0, std::memory_order_release);
             return;
         }
@@ -133,8 +122,8 @@ void SLogicCfgUpdater::ThreadBody()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (m_bReopen) {
-        if (SCfgPackShutdownFn shutdown = gPackShutdown.load(std::memory_order_acquire))
-            shutdown();
+        if (IPakfileMgr* pak = SGetPakfileMgr())
+            pak->Shutdown();
     }
     m_bRunning.store(0, std::memory_order_release);
 }

@@ -19,6 +19,10 @@
 //   committed -> once every reader synced: ReleaseOld, released
 // It ends when every table is released and RequestFinish was called, or on
 // Cancel (after rolling back), or when the pack list cannot be reopened.
+//
+// Made with the reopen flag, the thread first initialises the process's
+// pack manager again from "./paklist.txt" (no manager, or a failed Init,
+// ends it at once) and shuts it down when it ends.
 class SLogicCfgUpdater : public SZenkarObject<ILogicCfgUpdater> {
 public:
     SLogicCfgUpdater(ILogicCfgMgr* mgr, int32_t reopenPackList);
@@ -58,11 +62,3 @@ private:
 
 // Made by the manager's CreateUpdater; reference count 1, or null.
 ILogicCfgUpdater* SCreateLogicCfgUpdater(ILogicCfgMgr* mgr, int32_t reopenPackList);
-
-// How the updater reopens the pack list around a reload: `init` reads
-// "./paklist.txt" and opens the packs (false on failure), `shutdown` closes
-// them. Set by whoever owns the pack manager; while `init` is null, an
-// updater made with the reopen flag finds no pack manager and ends at once.
-using SCfgPackInitFn = bool (*)(const char* listFile);
-using SCfgPackShutdownFn = void (*)();
-void SSetCfgUpdaterPackList(SCfgPackInitFn init, SCfgPackShutdownFn shutdown);

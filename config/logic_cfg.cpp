@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/file_utils.h"
 #include "config/cfg_updater.h"
 #include "config/logic_cfg_entry.h"
+#include "pak/pakfile.h"
 
 ILogicCfgMgr* gLogicCfgMgr = nullptr;
 
@@ -41,25 +41,26 @@ bool SReadCfgFileText(const char* path, std::unique_ptr<char[]>* text, size_t* s
 {
     if (!path || !text || !size)
         return false;
-    SFileHandle h = SOpenFile(kOpenRead, path);
-    if (h == kInvalidFileHandle)
+    // Through the pack file object: a loose file, an archive member or an
+    // update pack alike.
+    SPakfile file;
+    if (!file.Open(path, nullptr, kPakfileRead, 1))
         return false;
-    bool ok = false;
-    const int64_t fileSize = SGetFileSize(h);
-    // A table is read in one 32-bit read; anything larger is not a table.
-    if (fileSize >= 0 && fileSize < static_cast<int64_t>(UINT32_MAX)) {
-        const size_t n = static_cast<size_t>(fileSize);
-        std::unique_ptr<char[]> buf(new (std::nothrow) char[n + 1]);
-        uint32_t got = 0;
-        if (buf && (n == 0 || SReadFile(h, buf.get(), &got, static_cast<uint32_t>(n))) && got == n) {
-            buf[n] = '\0';
-            *text = std::move(buf);
-            *size = n;
-            ok = true;
-        }
-    }
-    SCloseFile(h);
-    return ok;
+    int32_t high = 0;
+    const uint32_t n = file.GetSize(&high);
+    if (n == kPakfileInvalid || high != 0)
+        return false;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[static_cast<size_t>(n) + 1]);
+    if (!buf)
+        return false;
+    uint32_t got = 0;
+    if (n != 0 && (!file.Read(buf.get(), n, &got) || got != n))
+        return false;
+    file.Close();
+    buf[n] = '\0';
+    *text = std::move(buf);
+    *size = n;
+    return true;
 }
 
 // ---------------------------------------------------------------- entry

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/tab_config.h"
+#include "pak/pak_manager.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -69,7 +71,6 @@ protected:
         if (updater)
             updater->Release();
         mgr->Release();
-        SSetCfgUpdaterPackList(nullptr, nullptr);
     }
     void WriteVersion(const char* name, int v)
     {
@@ -217,41 +218,42 @@ TEST_F(CfgUpdaterTest, ReleasingARunningUpdaterCancelsAndWaits)
 
 TEST_F(CfgUpdaterTest, ReopenFlagOpensThePackListAroundTheReload)
 {
-    static std::vector<std::string> calls;
-    static bool initResult;
+    zktest::TempDir work;
+    zktest::ScopedCwd cwd(work.path());
+    IPakfileMgr* pak = SCreatePakfileMgr();
+    ILogicCfgUpdater* reopening = mgr->CreateUpdater(1);
+
     struct Case {
         const char* what;
-        bool hooks;
-        bool initOk;
-        std::vector<std::string> calls;
+        bool manager;
+        const char* list;  // null: no pack list file
         int32_t state;
+        int local;         // the list's [Local] value once Init read it
     };
     const Case cases[] = {
-        {"no pack manager", false, true, {}, kCfgReloadPending},
-        {"pack list fails", true, false, {"init ./paklist.txt"}, kCfgReloadPending},
-        {"pack list opens", true, true, {"init ./paklist.txt", "shutdown"}, kCfgReloadReleased},
+        {"no pack manager", false, "", kCfgReloadPending, 0},
+        {"no pack list", true, nullptr, kCfgReloadPending, 0},
+        {"pack list opens", true,
+         "[PakDir]\r\npaks\r\n[PakUpdateNamePerfix]\r\nupd\r\n[AutoDownload]\r\nver\r\n"
+         "[AutoDownloadDir]\r\ndl\r\n[Paks]\r\n\r\n[Local]\r\n1\r\n",
+         kCfgReloadReleased, 1},
     };
-    ILogicCfgUpdater* reopening = mgr->CreateUpdater(1);
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.what);
-        calls.clear();
-        initResult = tc.initOk;
-        if (!tc.hooks)
-            SSetCfgUpdaterPackList(nullptr, nullptr);
+        SSetPakfileMgr(tc.manager ? pak : nullptr);
+        if (tc.list)
+            zktest::WriteFile(work / "paklist.txt", tc.list);
         else
-            SSetCfgUpdaterPackList(
-                [](const char* list) {
-                    calls.push_back(std::string("init ") + list);
-                    return initResult;
-                },
-                [] { calls.push_back("shutdown"); });
+            std::remove((work / "paklist.txt").c_str());
         ASSERT_TRUE(reopening->Start({"Beta"}));
         reopening->RequestFinish();
         ASSERT_TRUE(WaitFor([&] { return !reopening->IsRunning(); }));
-        EXPECT_EQ(calls, tc.calls);
         EXPECT_EQ(reopening->GetState("Beta"), tc.state);
+        EXPECT_EQ(pak->IsLocal(), tc.local);
     }
+    SSetPakfileMgr(nullptr);
     reopening->Release();
+    pak->Release();
 }
 
 // Reader threads read whole versions and sync at their own pace while the
