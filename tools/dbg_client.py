@@ -159,7 +159,7 @@ class Client:
         data = struct.pack("<H", len(payload)) + payload
         for i in range(len(data)):
             self.sock.sendall(data[i:i + 1])
-            time.sleep(0.01)
+            time.sleep(0.003)
 
     # -- receiving
     def _fill(self, deadline):
