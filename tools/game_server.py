@@ -199,7 +199,7 @@ class Connection:
 
         def enough():
             nonlocal seen
-            while self.received:
+            while self.received and seen < count:
                 if matches(match, self.received.pop(0)):
                     seen += 1
             return seen >= count
