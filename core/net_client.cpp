@@ -12,12 +12,15 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kStoragePage = 4096;
 // A pending connect looks at its stop conditions this often.
 constexpr int kConnectSliceMs = 5;
+// The pause of the worker threads between passes.
+constexpr int kPassMs = 1;
 
 // Milliseconds of a monotonic clock cut to 32 bits, for network time-outs.
 // Not the program's settable timer: a frozen test clock must not keep a
@@ -39,7 +42,7 @@ void CopyAddress(char* out, const char* text)
         out[i] = text[i];
 }
 
-void PassSleep() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void PassSleep() { std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs)); }
 
 } // namespace
 
@@ -404,12 +407,33 @@ void SClient::ServiceSlot(SPollCnn& slot)
 
 void SClient::IoThreadBody()
 {
+    std::vector<pollfd> waits;
+    waits.reserve(m_nSlots);
     while (m_bRunning.load() != 0) {
+        waits.clear();
         for (uint32_t i = 0; i < m_nSlots; ++i) {
-            if (m_pSlots[i].m_nInUse.load() == 1)
-                ServiceSlot(m_pSlots[i]);
+            SPollCnn& slot = m_pSlots[i];
+            if (slot.m_nInUse.load() != 1)
+                continue;
+            ServiceSlot(slot);
+            // What would let this slot go on before the next pass: bytes to
+            // read while the receive ring has room, room to send what is left.
+            const int fd = slot.m_hSocket.load();
+            if (fd < 0 || slot.m_bConnectPending.load() != 0 || slot.m_bCloseRequested.load() != 0)
+                continue;
+            uint32_t room = 0, left = 0;
+            slot.m_RecvRing.WriteSpan(&room);
+            slot.m_SendRing.ReadSpan(&left);
+            short events = static_cast<short>((room != 0 ? POLLIN : 0) | (left != 0 ? POLLOUT : 0));
+            if (events != 0)
+                waits.push_back(pollfd{fd, events, 0});
         }
-        PassSleep();
+        // The pause between passes: 1 ms at most, cut short when a socket
+        // is ready, so frames do not wait for the end of the pause.
+        if (waits.empty())
+            PassSleep();
+        else
+            ::poll(waits.data(), waits.size(), kPassMs);
     }
 }
 
