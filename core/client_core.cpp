@@ -194,7 +194,7 @@ void SClientCore::PollConnection()
 
 void SClientCore::EndGame()
 {
-    if (!m_bInitialised)
+    if (!m_bInitialised || m_bGameEnded)
         return;
     m_bGameEnded = 1;
     FireEvent(m_pScriptEnv, "OnCoreEvent", "EndGame");

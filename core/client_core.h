@@ -89,7 +89,7 @@ public:
     void PollConnection();
     // The end of the game logic: OnCoreEvent.EndGame, modules shut down
     // (reverse order), connection closed, script environment and compressor
-    // released, readers released. Nothing without a successful Init.
+    // released, readers released. Nothing without a successful Init, nor a second time.
     void EndGame();
 
     // A script from the preloaded UI bundle (see the hooks).
