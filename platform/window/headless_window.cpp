@@ -211,14 +211,22 @@ void SHeadlessWindow::TakeSignals()
     // Called with m_lock held.
     if (!m_signalsEnabled)
         return;
+    const auto now = std::chrono::steady_clock::now();
     const uint32_t raised = g_signals.load(std::memory_order_relaxed);
-    if (raised == m_signalsSeen)
-        return;
-    m_signalsSeen = raised;
-    Record("Signal close");
-    m_queue.push_back({wm::kClose, 0, 0, nullptr});
-    m_quitPosted = true;
-    m_quitCode = 0;
+    if (raised != m_signalsSeen) {
+        m_signalsSeen = raised;
+        Record("Signal close");
+        m_queue.push_back({wm::kClose, 0, 0, nullptr});
+        if (!m_signalQuitDue) {
+            m_signalQuitDue = true;
+            m_signalAt = now;
+        }
+    }
+    if (m_signalQuitDue && now - m_signalAt >= std::chrono::milliseconds(kSignalQuitDelayMs)) {
+        m_signalQuitDue = false;
+        m_quitPosted = true;
+        m_quitCode = 0;
+    }
 }
 
 bool SHeadlessWindow::PeekMessage(SWindowMessage* message)

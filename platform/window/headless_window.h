@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -16,14 +17,18 @@
 //
 // With signals enabled (EnableSignalClose), SIGINT and SIGTERM ask the
 // program to end the way a player closing the window and the system ending
-// the session would: the next PeekMessage finds the close message and, after
-// it, the quit message, so the program leaves through its exit state.
+// the session would: the next PeekMessage finds the close message (the
+// scripts hear of it), and the quit message follows once the close has had
+// kSignalQuitDelayMs to be handled, so the program leaves through its exit
+// state.
 //
 // An empty queue makes PeekMessage wait the idle pause (default 1 ms)
 // before it answers: without a display there is no vertical sync, and the
 // pause keeps a frame loop from spinning a processor at full speed.
 class SHeadlessWindow final : public IMainWindow {
 public:
+    static constexpr uint32_t kSignalQuitDelayMs = 200;
+
     explicit SHeadlessWindow(uint32_t idlePauseMs = 1);
     ~SHeadlessWindow() override;
 
@@ -100,4 +105,6 @@ private:
     SWindowRect m_desktop;
     uint32_t m_signalsSeen = 0;
     bool m_signalsEnabled = false;
+    bool m_signalQuitDue = false;
+    std::chrono::steady_clock::time_point m_signalAt;
 };
