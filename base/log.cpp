@@ -1,0 +1,110 @@
+#include "base/log.h"
+
+#include "base/crash_filter.h"
+#include "base/file_utils.h"
+#include "platform/sys/clock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr char kContinuation[] = "                   ";  // as wide as a time stamp
+static_assert(sizeof kContinuation - 1 == 19);
+
+const char* const kGlobalLogPath = "./vmc_update.log";
+
+} // namespace
+
+SLog::SLog() = default;
+
+SLog::SLog(const char* path)
+{
+    if (path != nullptr)
+        m_file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+}
+
+SLog::~SLog() = default;
+
+int SLog::WriteStdString(const std::string&) { return 0; }
+
+int SLog::PutText(const char*) { return 0; }
+
+int SLog::Printf(const char* format, ...)
+{
+    char text[kFormatBytes];
+    va_list args;
+    va_start(args, format);
+    uint32_t length = FormatText(text, sizeof text, format, args);
+    va_end(args);
+    int written = Write(text, length);
+    EndLine(0);
+    return written;
+}
+
+SOutput& SLog::EndLine(int32_t flag)
+{
+    if (!m_bEnabled)
+        return *this;
+    char stamp[80];  // room for any int the fields could hold
+    if (flag)
+        std::snprintf(stamp, sizeof stamp, "%s", kContinuation);
+    else
+        SFormatTime(stamp, plat::UnixTime(), sizeof stamp);
+
+    if (m_file.is_open()) {
+        m_file << stamp << " -> " << m_strText << '\n';
+        m_file.flush();
+    }
+    if (DebuggerAttached()) {
+        if (flag) {
+            for (size_t i = 0; i < sizeof kContinuation - 1; ++i)
+                m_debug.PutCString(" ");
+        } else {
+            m_debug.PutCString(stamp);
+        }
+        m_debug.PutCString(" -> ");
+        m_debug.PutStdString(m_strText);
+        m_debug.EndLine(0);
+    }
+    m_strText.clear();
+    return *this;
+}
+
+bool SLog::DebuggerAttached() const { return SIsDebuggerAttached() != 0; }
+
+#define ZK_LOG_PUT(call) \
+    if (m_bEnabled)      \
+        SStrOutput::call; \
+    return *this
+
+SOutput& SLog::PutHexBytes(const void* data, uint32_t length) { ZK_LOG_PUT(PutHexBytes(data, length)); }
+SOutput& SLog::PutFloat(float value) { ZK_LOG_PUT(PutFloat(value)); }
+SOutput& SLog::PutUInt64(uint64_t value) { ZK_LOG_PUT(PutUInt64(value)); }
+SOutput& SLog::PutInt64(int64_t value) { ZK_LOG_PUT(PutInt64(value)); }
+SOutput& SLog::PutUInt32(uint32_t value) { ZK_LOG_PUT(PutUInt32(value)); }
+SOutput& SLog::PutInt32(int32_t value) { ZK_LOG_PUT(PutInt32(value)); }
+SOutput& SLog::PutUInt16(uint16_t value) { ZK_LOG_PUT(PutUInt16(value)); }
+SOutput& SLog::PutInt16(int16_t value) { ZK_LOG_PUT(PutInt16(value)); }
+SOutput& SLog::PutUInt8(uint8_t value) { ZK_LOG_PUT(PutUInt8(value)); }
+SOutput& SLog::PutInt8(int8_t value) { ZK_LOG_PUT(PutInt8(value)); }
+SOutput& SLog::PutCString(const char* text) { ZK_LOG_PUT(PutCString(text)); }
+SOutput& SLog::PutStdString(const std::string& text) { ZK_LOG_PUT(PutStdString(text)); }
+
+#undef ZK_LOG_PUT
+
+SLog& SGlobalLog()
+{
+    static SLog log(kGlobalLogPath);
+    return log;
+}
+
+void SInitGlobalLog() { SGlobalLog(); }
+
+namespace {
+
+// The log exists (and its file is emptied) before main runs.
+const bool g_globalLogBuilt = (SInitGlobalLog(), true);
+
+} // namespace

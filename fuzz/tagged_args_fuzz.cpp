@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the tagged-value decoder: it must fail or succeed
+// without reading past the buffer, and leave the Lua stack consistent.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "script/tagged_args.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static lua_State* L = luaL_newstate();
+    // An exact-size heap copy, so any read past the end hits the redzone.
+    std::vector<uint8_t> copy(data, data + size);
+    const uint8_t* p = copy.empty() ? nullptr : copy.data();
+
+    size_t used = 0;
+    uint8_t tag = 0;
+    if (size && zk_script::DecodeTaggedValue(L, p, size, &used, &tag)) {
+        if (used == 0 || used > size || lua_gettop(L) != 1)
+            std::abort();
+    } else if (lua_gettop(L) != 0) {
+        std::abort();   // a failed value leaves nothing behind
+    }
+    lua_settop(L, 0);
+    if (p)
+        zk_script::PushTaggedValues(L, p, size);
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCSTEP, 0);
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "script/script_call.h"
+
+#include "script/script_env.h"
+
+SScriptCall::SScriptCall(IScriptEnv* env) : m_env(env)
+{
+    if (m_env)
+        m_savedTop = m_env->GetTop();
+}
+
+SScriptCall::SScriptCall(IScriptEnv* env, const char* const* names, bool self) : SScriptCall(env)
+{
+    Begin(names, nullptr, self);
+}
+
+SScriptCall::SScriptCall(IScriptEnv* env, const char* table, const char* func, bool self)
+    : SScriptCall(env)
+{
+    const char* names[3] = {table, func, nullptr};
+    Begin(names, nullptr, self);
+}
+
+SScriptCall::~SScriptCall()
+{
+    if (m_env)
+        m_env->SetTop(m_savedTop);
+}
+
+bool SScriptCall::BeginPath(const char* path)
+{
+    if (!m_env)
+        return false;
+    m_env->SetTop(m_savedTop);
+    Begin(nullptr, path, false);
+    return m_found;
+}
+
+void SScriptCall::Begin(const char* const* names, const char* path, bool self)
+{
+    m_found = false;
+    m_funcIndex = 0;
+    m_results = 0;
+    if (!m_env)
+        return;
+    if (!m_env->PushErrorFunc())
+        return;
+    bool colon = false;
+    bool found = path ? m_env->GetFieldByPath(path, false, &colon) : m_env->GetFieldByNames(names);
+    if (!found)
+        return;
+    m_found = true;
+    m_funcIndex = m_env->GetTop();
+    if (self || colon) {
+        if (m_funcIndex - 1 > m_savedTop + 1)
+            m_env->PushValue(-2);
+        else
+            m_env->PushNil();   // a bare global has no holder
+    }
+}
+
+bool SScriptCall::Call()
+{
+    m_results = 0;
+    if (!m_env || !m_found)
+        return false;
+    const int nargs = m_env->GetTop() - m_funcIndex;
+    if (nargs < 0 || !m_env->PCall(nargs, -1 /* LUA_MULTRET */, m_savedTop + 1))
+        return false;
+    m_results = m_env->GetTop() - m_funcIndex + 1;
+    return true;
+}
+
+bool SScriptCall::GetSecondIntResult(int32_t* out) const
+{
+    if (!m_env || m_results < 2 || !out)
+        return false;
+    return m_env->ToInt(m_funcIndex + 1, out);
+}

@@ -1,0 +1,131 @@
+#include "script/tagged_args.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <lua.hpp>
+
+namespace zk_script {
+namespace {
+
+uint32_t ReadLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag, int depth)
+{
+    if (avail < 1)
+        return false;
+    const uint8_t t = data[0];
+    if (tag)
+        *tag = t;
+    // Every value pushes at most one slot at a time; a table holds its key
+    // and value above itself, so three slots cover the deepest step here.
+    if (!lua_checkstack(L, 3))
+        return false;
+
+    switch (t) {
+    case kTagInt:
+    case kTagUInt:
+    case kTagFloat: {
+        if (avail < 5)
+            return false;
+        uint32_t bits = ReadLE32(data + 1);
+        if (t == kTagInt) {
+            lua_pushnumber(L, static_cast<lua_Number>(static_cast<int32_t>(bits)));
+        } else if (t == kTagUInt) {
+            lua_pushnumber(L, static_cast<lua_Number>(bits));
+        } else {
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            lua_pushnumber(L, static_cast<lua_Number>(f));
+        }
+        *used = 5;
+        return true;
+    }
+    case kTagNil:
+        lua_pushnil(L);
+        *used = 1;
+        return true;
+    case kTagString: {
+        if (avail < 3)
+            return false;
+        size_t n = size_t(data[1]) | size_t(data[2]) << 8;
+        if (avail - 3 < n + 1)
+            return false;
+        const char* text = reinterpret_cast<const char*>(data + 3);
+        // A zero byte inside the text ends it; the end byte itself is not read
+        // as part of the text whatever it holds.
+        const void* zero = std::memchr(text, 0, n);
+        size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : n;
+        lua_pushlstring(L, text, len);
+        *used = n + 4;
+        return true;
+    }
+    case kTagTable: {
+        if (depth >= kMaxTableDepth)
+            return false;
+        const int base = lua_gettop(L);
+        lua_newtable(L);
+        size_t pos = 1;
+        for (;;) {
+            size_t n = 0;
+            uint8_t keyTag = 0;
+            if (!Decode(L, data + pos, avail - pos, &n, &keyTag, depth + 1)) {
+                lua_settop(L, base);
+                return false;
+            }
+            pos += n;
+            if (keyTag == kTagNil) {
+                lua_pop(L, 1);
+                break;
+            }
+            // NaN is no valid key; storing it would raise a Lua error.
+            if (lua_type(L, -1) == LUA_TNUMBER && std::isnan(lua_tonumber(L, -1))) {
+                lua_settop(L, base);
+                return false;
+            }
+            if (!Decode(L, data + pos, avail - pos, &n, nullptr, depth + 1)) {
+                lua_settop(L, base);
+                return false;
+            }
+            pos += n;
+            lua_rawset(L, -3);   // a fresh table has no metatable
+        }
+        *used = pos;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool DecodeTaggedValue(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag)
+{
+    if (!L || !used || (!data && avail))
+        return false;
+    size_t n = 0;
+    if (!Decode(L, data, avail, &n, tag, 0))
+        return false;
+    *used = n;
+    return true;
+}
+
+bool PushTaggedValues(lua_State* L, const uint8_t* data, size_t length)
+{
+    if (!L || !data)
+        return false;
+    size_t pos = 0;
+    while (pos < length) {
+        size_t n = 0;
+        if (!DecodeTaggedValue(L, data + pos, length - pos, &n))
+            return false;
+        pos += n;
+    }
+    return true;
+}
+
+} // namespace zk_script

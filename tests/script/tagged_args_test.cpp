@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/script_env.h"
+#include "script/tagged_args.h"
+#include "tests/script/script_test_util.h"
+
+using zkscript_test::EnvFixture;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes B(std::initializer_list<int> v)
+{
+    Bytes b;
+    for (int x : v)
+        b.push_back(static_cast<uint8_t>(x));
+    return b;
+}
+
+// Decodes one value from an exact-size heap copy, so a read past the end is
+// an ASan error.
+struct Decoded {
+    bool ok;
+    size_t used;
+    uint8_t tag;
+    int pushed;
+};
+
+Decoded DecodeOne(lua_State* L, const Bytes& in)
+{
+    Bytes copy(in);
+    const int top = lua_gettop(L);
+    Decoded d{false, 0, 0, 0};
+    d.ok = zk_script::DecodeTaggedValue(L, copy.empty() ? nullptr : copy.data(), copy.size(),
+                                        &d.used, &d.tag);
+    d.pushed = lua_gettop(L) - top;
+    return d;
+}
+
+TEST(TaggedArgs, VectorsOfTheFormat)
+{
+    EnvFixture fx;
+    lua_State* L = fx.L();
+
+    auto d = DecodeOne(L, B({'s', 2, 0, 'h', 'i', 0}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.used, 6u);
+    EXPECT_EQ(d.tag, 's');
+    EXPECT_STREQ(lua_tostring(L, -1), "hi");
+
+    d = DecodeOne(L, B({'u', 0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.used, 5u);
+    EXPECT_EQ(lua_tonumber(L, -1), 4294967295.0);
+
+    d = DecodeOne(L, B({'i', 0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(lua_tonumber(L, -1), -1.0);
+
+    d = DecodeOne(L, B({'f', 0x00, 0x00, 0x20, 0x40}));   // 2.5f
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(lua_tonumber(L, -1), 2.5);
+
+    d = DecodeOne(L, B({'t', 's', 1, 0, 'a', 0, 'i', 5, 0, 0, 0, 'n'}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.used, 12u);
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_getfield(L, -1, "a");
+    EXPECT_EQ(lua_tonumber(L, -1), 5.0);
+    lua_pop(L, 1);
+
+    d = DecodeOne(L, B({'t', 'n'}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.used, 2u);
+    lua_pushnil(L);
+    EXPECT_EQ(lua_next(L, -2), 0) << "empty table";
+
+    d = DecodeOne(L, B({'n'}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.used, 1u);
+    EXPECT_TRUE(lua_isnil(L, -1));
+
+    // A zero inside the text ends it; the end byte is never part of it.
+    d = DecodeOne(L, B({'s', 3, 0, 'a', 0, 'b', 'X'}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.used, 7u);
+    size_t len = 0;
+    lua_tolstring(L, -1, &len);
+    EXPECT_EQ(len, 1u);
+
+    // Nested tables and a nil value (no field stored).
+    d = DecodeOne(L, B({'t', 'u', 1, 0, 0, 0, 't', 'u', 2, 0, 0, 0, 'n', 'n',
+                        's', 1, 0, 'k', 0, 'n', 'n'}));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.used, 21u);
+    lua_rawgeti(L, -1, 1);
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_rawgeti(L, -1, 2);
+    EXPECT_TRUE(lua_isnil(L, -1));
+}
+
+struct Hostile {
+    const char* name;
+    Bytes bytes;
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+Bytes Repeat(Bytes head, int n, Bytes unit, Bytes tail = {})
+{
+    for (int i = 0; i < n; ++i)
+        head.insert(head.end(), unit.begin(), unit.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+class TaggedArgsHostile : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(TaggedArgsHostile, FailsCleanlyAndLeavesNothing)
+{
+    EnvFixture fx;
+    lua_State* L = fx.L();
+    auto d = DecodeOne(L, GetParam().bytes);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.pushed, 0) << "a failed value leaves nothing on the stack";
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaggedArgsHostile,
+    ::testing::Values(
+        Hostile{"Empty", {}},
+        Hostile{"UnknownTag", B({'x'})},
+        Hostile{"TruncatedInt", B({'i', 1, 2, 3})},
+        Hostile{"TruncatedUInt", B({'u'})},
+        Hostile{"TruncatedFloat", B({'f', 0, 0})},
+        Hostile{"StringWithoutLength", B({'s', 1})},
+        Hostile{"StringLongerThanBuffer", B({'s', 10, 0, 'a', 'b', 'c', 'd', 'e'})},
+        Hostile{"StringWithoutEndByte", B({'s', 2, 0, 'h', 'i'})},
+        Hostile{"StringLength65535", Repeat(B({'s', 0xFF, 0xFF}), 100, B({'a'}))},
+        Hostile{"TableWithoutEnd", B({'t', 's', 1, 0, 'a', 0, 'i', 5, 0, 0, 0})},
+        Hostile{"TableKeyWithoutValue", B({'t', 'i', 1, 0, 0, 0})},
+        Hostile{"TableValueTruncated", B({'t', 'i', 1, 0, 0, 0, 's', 9, 0, 'x'})},
+        Hostile{"TableWithBadTagInside", B({'t', 'i', 1, 0, 0, 0, 'q', 'n'})},
+        Hostile{"TableWithNaNKey", B({'t', 'f', 0, 0, 0xC0, 0x7F, 'i', 1, 0, 0, 0, 'n'})},
+        Hostile{"DeepNesting", Repeat({}, 100000, B({'t', 'u', 1, 0, 0, 0}))},
+        Hostile{"NestingJustOverTheCap",
+                Repeat(Repeat({}, zk_script::kMaxTableDepth, B({'t', 'u', 1, 0, 0, 0})), 1, B({'t'}),
+                       Repeat({}, zk_script::kMaxTableDepth + 1, B({'n'})))},
+        Hostile{"ThousandsOfNilKeysUnclosed", Repeat(B({'t'}), 50000, B({'i', 0, 0, 0, 0, 'n'}))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TaggedArgs, NestingUpToTheCapIsAccepted)
+{
+    EnvFixture fx;
+    const int depth = zk_script::kMaxTableDepth;
+    Bytes b = Repeat({}, depth - 1, B({'t', 'u', 1, 0, 0, 0}));
+    b.push_back('t');
+    b.push_back('n');
+    b = Repeat(b, depth - 1, B({'n'}));
+    auto d = DecodeOne(fx.L(), b);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.used, b.size());
+}
+
+TEST(TaggedArgs, ArgBufferPushesEveryValue)
+{
+    EnvFixture fx;
+    Bytes b = B({'i', 7, 0, 0, 0, 's', 1, 0, 'z', 0, 'n', 't', 'n'});
+    EXPECT_TRUE(fx.env->PushArgBuffer({b.data(), static_cast<uint32_t>(b.size())}));
+    EXPECT_EQ(fx.env->GetTop(), 4);
+    fx.env->SetTop(0);
+    // Length 0 pushes nothing and succeeds; a null buffer fails.
+    EXPECT_TRUE(fx.env->PushArgBuffer({b.data(), 0}));
+    EXPECT_EQ(fx.env->GetTop(), 0);
+    EXPECT_FALSE(fx.env->PushArgBuffer({nullptr, 4}));
+    // A bad value stops the run; the values before it stay.
+    Bytes bad = B({'i', 7, 0, 0, 0, 'x'});
+    EXPECT_FALSE(fx.env->PushArgBuffer({bad.data(), static_cast<uint32_t>(bad.size())}));
+    EXPECT_EQ(fx.env->GetTop(), 1);
+}
+
+TEST(TaggedArgs, ThousandsOfNilArgumentsStopAtTheStackLimit)
+{
+    EnvFixture fx;
+    Bytes b(20000, 'n');
+    EXPECT_FALSE(fx.env->PushArgBuffer({b.data(), static_cast<uint32_t>(b.size())}));
+    EXPECT_GT(fx.env->GetTop(), 1000);
+    fx.env->SetTop(0);
+    // The state is still sound.
+    EXPECT_TRUE(fx.env->DoString("x = 1"));
+}
+
+TEST(TaggedArgs, BufferIsNeverWritten)
+{
+    EnvFixture fx;
+    const Bytes original = B({'s', 2, 0, 'h', 'i', 'Z'});
+    Bytes b(original);
+    size_t used = 0;
+    EXPECT_TRUE(zk_script::DecodeTaggedValue(fx.L(), b.data(), b.size(), &used));
+    EXPECT_EQ(b, original);
+    EXPECT_STREQ(lua_tostring(fx.L(), -1), "hi");
+}
+
+TEST(TaggedArgs, TagIsReportedEvenWhenDecodingFails)
+{
+    EnvFixture fx;
+    Bytes b = B({'s', 5});
+    size_t used = 0;
+    uint8_t tag = 0;
+    EXPECT_FALSE(zk_script::DecodeTaggedValue(fx.L(), b.data(), b.size(), &used, &tag));
+    EXPECT_EQ(tag, 's');
+}
+
+} // namespace
