@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "base/tab_file.h"
 
 namespace {
 
@@ -73,6 +76,62 @@ const char* FindFolded(const char* text, size_t length, const std::string& folde
     return nullptr;
 }
 
+// Where each character of a text starts, grouped by the character's first
+// byte (letters of one-byte characters folded), each group in text order.
+// A word search then visits only the characters that can begin the word
+// instead of walking the whole text once per word.
+class TextIndex {
+public:
+    void Build(const char* text, size_t length)
+    {
+        const auto* t = reinterpret_cast<const unsigned char*>(text);
+        uint32_t count[257] = {};
+        for (size_t i = 0; i < length; i += t[i] >= 0x80 ? 2 : 1)
+            ++count[Key(t[i]) + 1];
+        for (int k = 1; k <= 256; ++k)
+            count[k] += count[k - 1];
+        std::memcpy(m_start, count, sizeof m_start);
+        m_pos.resize(count[256]);
+        for (size_t i = 0; i < length; i += t[i] >= 0x80 ? 2 : 1)
+            m_pos[count[Key(t[i])]++] = uint32_t(i);
+        m_length = length;
+    }
+
+    // The same search as FindFolded over the indexed text, from the
+    // character start `from` on.
+    const char* Find(const char* text, const std::string& folded, size_t from = 0) const
+    {
+        const auto* t = reinterpret_cast<const unsigned char*>(text);
+        const auto* w = reinterpret_cast<const unsigned char*>(folded.data());
+        const size_t wordLen = folded.size();
+        if (wordLen == 0)
+            return from <= m_length ? FindFolded(text + from, m_length - from, folded) : nullptr;
+        const uint32_t* begin = m_pos.data() + m_start[w[0]];
+        const uint32_t* end = m_pos.data() + m_start[w[0] + 1];
+        if (from)
+            begin = std::lower_bound(begin, end, uint32_t(from));
+        for (const uint32_t* p = begin; p != end; ++p) {
+            const size_t i = *p;
+            // A one-byte word is never compared with a two-byte character.
+            if (t[i] >= 0x80 && wordLen < 2)
+                continue;
+            // Later characters have even fewer bytes left.
+            if (m_length - i < wordLen)
+                return nullptr;
+            if (EqualsFolded(t + i, w, wordLen))
+                return text + i;
+        }
+        return nullptr;
+    }
+
+private:
+    static unsigned Key(unsigned char c) { return c >= 0x80 ? c : FoldByte(c); }
+
+    uint32_t m_start[257] = {};
+    std::vector<uint32_t> m_pos;
+    size_t m_length = 0;
+};
+
 } // namespace
 
 STextFilter::~STextFilter()
@@ -116,6 +175,31 @@ void STextFilter::FinishLoading()
     }
 }
 
+void STextFilter::AddEntries(const STabCtrl& tab)
+{
+    const int rows = tab.GetRowCount();
+    for (int row = 3; row <= rows; ++row) {
+        const char* cell = "";
+        const int type = tab.GetCell(row, 1, &cell) ? ParseDecimalInt(cell) : 0;
+        const char* text = "";
+        if (!tab.GetCell(row, 2, &text))
+            text = "";
+        cell = "";
+        const int list = tab.GetCell(row, 3, &cell) ? ParseDecimalInt(cell) : 0;
+        AddEntry(type, text, list);
+    }
+    FinishLoading();
+}
+
+bool STextFilter::LoadFile(const char* path)
+{
+    STabFile tab;
+    if (!path || !tab.Load(path))
+        return false;
+    AddEntries(tab);
+    return true;
+}
+
 int STextFilter::IsTextAllowed(const char* text, STextFilter* filter, int list)
 {
     if (!text || !*text)
@@ -129,13 +213,15 @@ int STextFilter::IsTextAllowed(const char* text, STextFilter* filter, int list)
 
     const SFilterList& l = filter->m_lists[list];
     auto wordsPass = [&]() {
+        TextIndex index;
+        index.Build(copy, length);
         bool seen[256] = {};
         for (size_t i = 0; i < length; ++i) {
             auto b = static_cast<unsigned char>(copy[i]);
             if (seen[b])
                 continue;
             for (const SFilterWord& w : l.buckets[b]) {
-                if (FindFolded(copy, length, w.folded))
+                if (index.Find(copy, w.folded))
                     return false;
             }
             seen[b] = true;
@@ -172,6 +258,19 @@ int SFilterText(char* text, STextFilter* filter, char fill)
     size_t length = std::strlen(text);
     const SFilterList& general = filter->List(0);
     const SFilterList& watch = filter->List(2);
+    // With a one-byte fill, masking turns whole characters into one-byte
+    // ones and leaves the characters after the mask where they were, so an
+    // index rebuilt after each mask walks the text as a search from the end
+    // of the mask would. Any other fill is searched the plain way.
+    const bool indexed = static_cast<unsigned char>(fill) - 1u < 0x7Fu;
+    TextIndex index;
+    if (indexed)
+        index.Build(text, length);
+    auto find = [&](const std::string& folded, size_t from) -> const char* {
+        if (indexed)
+            return index.Find(text, folded, from);
+        return from < length ? FindFolded(text + from, length - from, folded) : nullptr;
+    };
     // The walk sees the bytes that masking has changed.
     for (size_t pos = 0; pos < length; ++pos) {
         auto b = static_cast<unsigned char>(text[pos]);
@@ -179,7 +278,7 @@ int SFilterText(char* text, STextFilter* filter, char fill)
             continue;
         if (!(flags & 1)) {
             for (const SFilterWord& w : watch.buckets[b]) {
-                if (FindFolded(text, length, w.folded)) {
+                if (find(w.folded, 0)) {
                     flags |= 1;
                     break;
                 }
@@ -191,7 +290,7 @@ int SFilterText(char* text, STextFilter* filter, char fill)
                 continue;
             size_t from = 0;
             for (int masked = 0; masked < kFilterMaxMasksPerWord && from < length; ++masked) {
-                const char* hit = FindFolded(text + from, length - from, w.folded);
+                const char* hit = find(w.folded, from);
                 if (!hit)
                     break;
                 const size_t at = size_t(hit - text);
@@ -199,6 +298,8 @@ int SFilterText(char* text, STextFilter* filter, char fill)
                 from = at + wordLen;
                 if (fill == '\0')
                     length = at;  // the text now ends at the first masked byte
+                if (indexed)
+                    index.Build(text, length);
             }
         }
         seen[b] = true;

@@ -21,6 +21,12 @@
 //   2  the watch list: never masked, never refusing; SFilterText reports
 //      whether a text holds one of its words.
 
+class STabCtrl;
+
+// The filter file: a tab-separated text, lines 1 and 2 headers, then one
+// entry a line: type, word or expression, list.
+constexpr const char* kTextFilterPath = "./settings/chat/textfilter.txt";
+
 constexpr int kFilterListCount = 3;
 // Longest word or expression kept from the file, in bytes.
 constexpr size_t kFilterMaxEntry = 255;
@@ -59,6 +65,11 @@ public:
     bool AddEntry(int type, const char* text, int list);
     // Sorts every bucket longest word first; run after the last AddEntry.
     void FinishLoading();
+    // Adds the entries of lines 3 onwards of a filter file (an empty or
+    // missing type or list cell reads 0), then FinishLoading.
+    void AddEntries(const STabCtrl& tab);
+    // Reads the filter file; false when it cannot be read.
+    bool LoadFile(const char* path = kTextFilterPath);
 
     // 1 when the text is null or empty; 0 for a list number outside 0..2 or
     // without a filter; otherwise 1 when the first 1,023 bytes of the text

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,43 @@ TEST(FilterLoading, EntriesByTypeAndList)
     EXPECT_EQ(f.List(1).patterns.size(), 2u);
     EXPECT_EQ(f.List(1).nWordCount, 0);
     EXPECT_EQ(f.List(2).buckets['w'].at(0).text.size(), kFilterMaxEntry);
+}
+
+TEST(FilterLoading, ReadsTheFilterFile)
+{
+    zktest::TempDir dir;
+    std::string path = dir / "settings/chat/textfilter.txt";
+    zktest::WriteFile(path,
+                      "type\ttext\tlist\r\n"
+                      "0\tbad\t0\r\n"     // lines 1 and 2 are headers only
+                      "\tplain\t\r\n"      // empty type and list: a word of list 0
+                      "-5\tminus\t1\r\n"
+                      "0\tthree\t3\r\n"
+                      "0\tneg\t-1\r\n"
+                      "2\t^gm\t1\r\n"
+                      "1\t(\t0\r\n"        // does not compile
+                      "0\twatch\t2\r\n"
+                      "0\tlast\n");          // no list cell
+    STextFilter f;
+    {
+        zktest::ScopedCwd cwd(dir.path());
+        ASSERT_TRUE(f.LoadFile());
+    }
+    EXPECT_EQ(f.List(0).nWordCount, 2);
+    EXPECT_EQ(f.List(0).buckets['p'].size(), 1u);
+    EXPECT_EQ(f.List(0).buckets['l'].size(), 1u);
+    EXPECT_TRUE(f.List(0).buckets['b'].empty());
+    EXPECT_TRUE(f.List(0).patterns.empty());
+    EXPECT_EQ(f.List(1).nWordCount, 1);
+    EXPECT_EQ(f.List(1).patterns.size(), 1u);
+    EXPECT_EQ(f.List(2).nWordCount, 1);
+    EXPECT_EQ(STextFilter::IsTextAllowed("GM tom", &f, 1), 0);
+
+    STextFilter missing;
+    EXPECT_FALSE(missing.LoadFile((dir / "nothing.txt").c_str()));
+    STextFilter empty;
+    zktest::WriteFile(dir / "empty.txt", "");
+    EXPECT_TRUE(empty.LoadFile((dir / "empty.txt").c_str()));
 }
 
 TEST(FilterAllowed, EmptyTextsAndListNumbers)
@@ -242,6 +283,72 @@ TEST(FilterMask, LimitsEmptyTextsAndLongTexts)
     ASSERT_EQ(SFilterText(cut.data(), f.get(), '\0'), 0);
     EXPECT_STREQ(cut.c_str(), "ok ");
     EXPECT_EQ(cut.substr(7), "and bad");
+}
+
+// The masking walk written straight from its description on top of the
+// plain word search, to check the indexed search against it.
+int ReferenceFilterText(char* text, const STextFilter& f, char fill)
+{
+    if (!*text)
+        return 0;
+    int flags = 0;
+    bool seen[256] = {};
+    for (size_t pos = 0; pos < std::strlen(text); ++pos) {
+        auto b = static_cast<unsigned char>(text[pos]);
+        if (seen[b])
+            continue;
+        if (!(flags & 1)) {
+            for (const auto& w : f.List(2).buckets[b]) {
+                if (SFindFilterWord(text, w.text.c_str())) {
+                    flags |= 1;
+                    break;
+                }
+            }
+        }
+        for (const auto& w : f.List(0).buckets[b]) {
+            char* from = text;
+            for (int n = 0; n < 10 && from < text + std::strlen(text); ++n) {
+                const char* hit = SFindFilterWord(from, w.text.c_str());
+                if (!hit)
+                    break;
+                char* at = text + (hit - text);
+                std::memset(at, static_cast<unsigned char>(fill), w.text.size());
+                from = at + w.text.size();
+            }
+        }
+        seen[b] = true;
+    }
+    return flags;
+}
+
+TEST(FilterMask, AgreesWithThePlainSearchOnRandomTexts)
+{
+    std::mt19937 rng(5);
+    // A small alphabet with capitals and two-byte characters whose second
+    // byte is a letter, so words are found often and inside characters.
+    const std::vector<std::string> pieces{"a", "b", "A", "B", " ", "\xB0" "a", "\xB0" "A", "\xB1" "b", "\xB0"};
+    auto pick = [&](int n) {
+        std::string out;
+        std::uniform_int_distribution<size_t> d(0, pieces.size() - 1);
+        for (int i = 0; i < n; ++i)
+            out += pieces[d(rng)];
+        return out;
+    };
+    std::uniform_int_distribution<int> wordLen(1, 3), textLen(0, 60), listOf(0, 2);
+    for (int round = 0; round < 300; ++round) {
+        STextFilter f;
+        for (int i = 0; i < 6; ++i)
+            f.AddEntry(0, pick(wordLen(rng)).c_str(), listOf(rng));
+        f.FinishLoading();
+        const std::string text = pick(textLen(rng));
+        for (char fill : {'*', '\0', '\xA1', 'a'}) {
+            std::string ours = text, ref = text;
+            const int a = SFilterText(ours.data(), &f, fill);
+            const int b = ReferenceFilterText(ref.data(), f, fill);
+            ASSERT_EQ(a, b) << "round " << round << " fill " << int(fill);
+            ASSERT_EQ(ours, ref) << "round " << round << " fill " << int(fill);
+        }
+    }
 }
 
 } // namespace
