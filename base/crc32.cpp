@@ -1,5 +1,7 @@
 #include "base/crc32.h"
 
+#include <zlib.h>
+
 #include "platform/sys/last_error.h"
 #include "platform/sys/loose_path.h"
 
@@ -7,25 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string>
 
 namespace {
-
-constexpr std::array<uint32_t, 256> MakeCrcTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 // The file is read in pieces of this size.
 constexpr size_t kFilePiece = 1023;
@@ -50,11 +37,17 @@ void SCrc32Update(const void* data, size_t length, uint32_t* crc)
 {
     if (!crc || (!data && length))
         return;
-    const auto* p = static_cast<const unsigned char*>(data);
-    uint32_t c = *crc;
-    for (size_t i = 0; i < length; ++i)
-        c = (c >> 8) ^ kCrcTable[(c ^ p[i]) & 0xFF];
-    *crc = c;
+    // zlib's crc32 complements on the way in and out; the register kept here
+    // is the raw one, so undo both. Lengths beyond uInt go in pieces.
+    const auto* p = static_cast<const Bytef*>(data);
+    uLong c = static_cast<uLong>(~*crc & 0xFFFFFFFFu);
+    while (length > 0) {
+        const uInt piece = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
+        c = crc32(c, p, piece);
+        p += piece;
+        length -= piece;
+    }
+    *crc = ~static_cast<uint32_t>(c);
 }
 
 bool SCrc32File(const char* path, uint32_t* result)

@@ -1,5 +1,7 @@
 #include "base/tab_file.h"
 
+#include "pak/pakfile.h"
+
 #include "platform/sys/loose_path.h"
 
 #include <cerrno>
@@ -234,40 +236,28 @@ bool STabFile::Load(const char* path)
     return Parse(data.data(), data.size() - 1);
 }
 
-// The one place where the tab and INI readers touch the file system.
+// The one place where the tab and INI readers touch files: through the pack
+// file object, so a table comes from a loose file, an archive member or an
+// update pack alike.
 bool ReadWholeDataFile(const char* path, std::vector<char>* out)
 {
     if (!path || !out)
         return false;
-    std::string real;
-    if (!plat::ResolveLoosePath(path, &real))
+    SPakfile file;
+    if (!file.Open(path, nullptr, kPakfileRead, 1))
         return false;
-    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int32_t high = 0;
+    const uint32_t size = file.GetSize(&high);
+    if (size == kPakfileInvalid || high != 0)
         return false;
-
     bool ok = false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size >= 0 &&
-        static_cast<uint64_t>(st.st_size) <= 0xFFFFFFFFull) {
-        const size_t size = static_cast<size_t>(st.st_size);
-        try {
-            out->assign(size + 1, 0);
-            size_t done = 0;
-            while (done < size) {
-                const ssize_t got = ::read(fd, out->data() + done, size - done);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    break;
-                done += static_cast<size_t>(got);
-            }
-            ok = done == size;
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    try {
+        out->assign(static_cast<size_t>(size) + 1, 0);
+        uint32_t got = 0;
+        ok = size == 0 || (file.Read(out->data(), size, &got) && got == size);
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
-    ::close(fd);
     if (!ok)
         out->clear();
     return ok;

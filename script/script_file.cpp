@@ -1,33 +1,27 @@
 #include "script/script_file.h"
 
-#include <cstdio>
-#include <memory>
 
 #include "pak/pack_archive.h"
-#include "platform/sys/loose_path.h"
+#include "pak/pakfile.h"
 
 namespace zk_script {
 
 bool ReadScriptFile(const char* path, const char* pakName, std::string* bytes)
 {
-    (void)pakName;   // loose files have no pack to prefer
     if (!path || !bytes)
         return false;
-    // Loose files below the working folder, found without regard to case,
-    // as the pack files serve them in local mode.
-    std::string real;
-    if (!plat::ResolveLoosePath(path, &real))
+    // Through the pack file object: loose file, update pack or archive member,
+    // in the order the pack manager's mode decides.
+    SPakfile file;
+    if (!file.Open(path, pakName && *pakName ? pakName : nullptr, kPakfileRead, 1))
         return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(real.c_str(), "rb"), &std::fclose);
-    if (!f)
+    int32_t high = 0;
+    const uint32_t size = file.GetSize(&high);
+    if (size == kPakfileInvalid || high != 0)
         return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0)
-        return false;
-    long size = std::ftell(f.get());
-    if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0)
-        return false;
-    std::string data(static_cast<size_t>(size), '\0');
-    if (size > 0 && std::fread(data.data(), 1, data.size(), f.get()) != data.size())
+    std::string data(size, '\0');
+    uint32_t got = 0;
+    if (size > 0 && (!file.Read(data.data(), size, &got) || got != size))
         return false;
     *bytes = std::move(data);
     return true;

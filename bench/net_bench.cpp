@@ -1,0 +1,204 @@
+// Network client: frames per second from the socket to Receive, against a
+// plain blocking recv loop that cuts the same frames; and the CPU the two
+// network threads take while nothing happens.
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/net_client.h"
+
+namespace {
+
+// A loopback listener that hands out the server end of one connection.
+struct Loopback {
+    int listenFd = -1;
+    uint16_t port = 0;
+
+    Loopback()
+    {
+        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listenFd, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Loopback() { ::close(listenFd); }
+    int Accept() { return ::accept(listenFd, nullptr, nullptr); }
+};
+
+// Writes frames of `body` bytes to `fd` as fast as the reader takes them,
+// until stopped (the owner shuts the socket down to end a blocked send).
+class FrameSender {
+public:
+    FrameSender(int fd, uint32_t body) : m_fd(fd)
+    {
+        // About 64 KB of whole frames per send.
+        std::string frame(4 + body, '\x5a');
+        frame[0] = static_cast<char>(body);
+        frame[1] = static_cast<char>(body >> 8);
+        frame[2] = frame[3] = 0;
+        while (m_batch.size() + frame.size() <= 65536 || m_batch.empty())
+            m_batch += frame;
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                size_t off = 0;
+                while (off < m_batch.size() && !m_stop.load()) {
+                    ssize_t n = ::send(m_fd, m_batch.data() + off, m_batch.size() - off, MSG_NOSIGNAL);
+                    if (n <= 0)
+                        return;
+                    off += static_cast<size_t>(n);
+                }
+            }
+        });
+    }
+    ~FrameSender()
+    {
+        m_stop.store(true);
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    int m_fd;
+    std::string m_batch;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void BM_ClientReceive(benchmark::State& state)
+{
+    const uint32_t body = static_cast<uint32_t>(state.range(0));
+    Loopback listener;
+    SClient* client = new SClient();
+    client->Init(kNetSendRingBytes, kNetRecvRingBytes, kNetMaxMessageBytes, kNetSlotCount);
+    IConnection* c = client->Connect("127.0.0.1", listener.port, 0);
+    if (c == nullptr) {
+        state.SkipWithError("connect failed");
+        client->Release();
+        return;
+    }
+    {
+        FrameSender sender(listener.Accept(), body);
+        for (auto _ : state) {
+            uint32_t n = 0;
+            uint8_t* p;
+            while ((p = c->Receive(&n)) == nullptr) {
+            }
+            benchmark::DoNotOptimize(p);
+        }
+        client->Shutdown();   // before the sender stops: its send may be blocked
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * (body + 4));
+    client->Release();
+}
+BENCHMARK(BM_ClientReceive)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+
+// The same frames read with blocking recv calls into a buffer and cut there.
+void BM_RawRecvLoop(benchmark::State& state)
+{
+    const uint32_t body = static_cast<uint32_t>(state.range(0));
+    Loopback listener;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(listener.port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        state.SkipWithError("connect failed");
+        ::close(fd);
+        return;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<uint8_t> buffer(1 << 20);
+    size_t begin = 0, end = 0;
+    {
+        FrameSender sender(listener.Accept(), body);
+        for (auto _ : state) {
+            for (;;) {
+                if (end - begin >= 4) {
+                    uint32_t n = buffer[begin] | buffer[begin + 1] << 8 | buffer[begin + 2] << 16 |
+                                 static_cast<uint32_t>(buffer[begin + 3]) << 24;
+                    if (end - begin >= 4 + n) {
+                        benchmark::DoNotOptimize(buffer.data() + begin + 4);
+                        begin += 4 + n;
+                        break;
+                    }
+                }
+                if (begin == end) {
+                    begin = end = 0;
+                } else if (buffer.size() - end < 65536) {
+                    std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+                    end -= begin;
+                    begin = 0;
+                }
+                ssize_t got = ::recv(fd, buffer.data() + end, buffer.size() - end, 0);
+                if (got <= 0) {
+                    state.SkipWithError("recv failed");
+                    break;
+                }
+                end += static_cast<size_t>(got);
+            }
+        }
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * (body + 4));
+}
+BENCHMARK(BM_RawRecvLoop)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// CPU of the two network threads with five slots, two of them connected
+// and silent; the benchmark's own thread sleeps. Reported as the share of
+// one core.
+void BM_IdleNetworkThreads(benchmark::State& state)
+{
+    Loopback listener;
+    SClient* client = new SClient();
+    client->Init(kNetSendRingBytes, kNetRecvRingBytes, kNetMaxMessageBytes, kNetSlotCount);
+    client->Connect("127.0.0.1", listener.port, 0);
+    client->Connect("127.0.0.1", listener.port, 0);
+    int a = listener.Accept(), b = listener.Accept();
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        double cpu0 = ProcessCpuSeconds();
+        auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cpu += ProcessCpuSeconds() - cpu0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    }
+    state.counters["cpu_percent_of_one_core"] = wall > 0 ? 100.0 * cpu / wall : 0;
+    client->Shutdown();
+    client->Release();
+    ::close(a);
+    ::close(b);
+}
+BENCHMARK(BM_IdleNetworkThreads)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

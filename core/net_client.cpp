@@ -1,0 +1,471 @@
+#include "core/net_client.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kStoragePage = 4096;
+// A pending connect looks at its stop conditions this often.
+constexpr int kConnectSliceMs = 5;
+// The pause of the worker threads between passes.
+constexpr int kPassMs = 1;
+
+// Milliseconds of a monotonic clock cut to 32 bits, for network time-outs.
+// Not the program's settable timer: a frozen test clock must not keep a
+// connect waiting for ever.
+uint32_t MonotonicMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+void CopyAddress(char* out, const char* text)
+{
+    std::memset(out, 0, kNetAddressChars + 1);
+    if (text == nullptr)
+        return;
+    for (uint32_t i = 0; i < kNetAddressChars && text[i] != '\0'; ++i)
+        out[i] = text[i];
+}
+
+void PassSleep() { std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs)); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// SAEIOCnn
+
+void SAEIOCnn::GetPeerAddress(const char** address, uint16_t* port)
+{
+    bool resolved = m_bResolved.load(std::memory_order_acquire) != 0;
+    if (address != nullptr)
+        *address = resolved ? m_szPeerAddr : m_szGivenAddr;
+    if (port != nullptr)
+        *port = resolved ? m_nPeerPort : m_nGivenPort;
+}
+
+void SAEIOCnn::GetLocalAddress(const char** address, uint16_t* port)
+{
+    static const char kEmpty[1] = {'\0'};
+    bool resolved = m_bResolved.load(std::memory_order_acquire) != 0;
+    if (address != nullptr)
+        *address = resolved ? m_szLocalAddr : kEmpty;
+    if (port != nullptr)
+        *port = resolved ? m_nLocalPort : 0;
+}
+
+void SAEIOCnn::SetResolved(const char* peer, uint16_t peerPort, const char* local, uint16_t localPort)
+{
+    CopyAddress(m_szPeerAddr, peer);
+    CopyAddress(m_szLocalAddr, local);
+    m_nPeerPort = peerPort;
+    m_nLocalPort = localPort;
+    m_bResolved.store(1, std::memory_order_release);
+}
+
+void SAEIOCnn::SetGiven(const char* address, uint16_t port)
+{
+    CopyAddress(m_szGivenAddr, address);
+    m_nGivenPort = port;
+}
+
+void SAEIOCnn::ClearAddresses()
+{
+    m_bResolved.store(0, std::memory_order_relaxed);
+    CopyAddress(m_szGivenAddr, nullptr);
+    CopyAddress(m_szPeerAddr, nullptr);
+    CopyAddress(m_szLocalAddr, nullptr);
+    m_nGivenPort = m_nPeerPort = m_nLocalPort = 0;
+}
+
+// ---------------------------------------------------------------------------
+// SPollCnn
+
+SPollCnn::~SPollCnn()
+{
+    CloseSocket();
+    FreeRings();
+}
+
+bool SPollCnn::InitRings(int32_t index, uint32_t sendBytes, uint32_t recvBytes, uint32_t maxMessage)
+{
+    m_nIndex = index;
+    // Storage in whole pages; the ring itself uses exactly the size given.
+    auto allocate = [](uint32_t bytes, uint8_t** storage) {
+        uint64_t rounded = (uint64_t{bytes} + kStoragePage - 1) / kStoragePage * kStoragePage;
+        *storage = new (std::nothrow) uint8_t[rounded];
+        return *storage != nullptr;
+    };
+    if (!allocate(sendBytes, &m_pSendStorage) ||
+        !m_SendRing.Init(sendBytes, maxMessage, m_pSendStorage))
+        return false;
+    if (!allocate(recvBytes, &m_pRecvStorage) ||
+        !m_RecvRing.Init(recvBytes, maxMessage, m_pRecvStorage))
+        return false;
+    return true;
+}
+
+void SPollCnn::FreeRings()
+{
+    // A ring over freed storage must never be used again: re-arm it empty.
+    m_SendRing.~SRingBuffer();
+    new (&m_SendRing) SRingBuffer();
+    m_RecvRing.~SRingBuffer();
+    new (&m_RecvRing) SRingBuffer();
+    delete[] m_pSendStorage;
+    delete[] m_pRecvStorage;
+    m_pSendStorage = m_pRecvStorage = nullptr;
+}
+
+void SPollCnn::CloseSocket()
+{
+    int fd = m_hSocket.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void SPollCnn::ResetSlot()
+{
+    CloseSocket();
+    m_SendRing.Reset();
+    m_RecvRing.Reset();
+    ClearAddresses();
+    m_bConnectPending.store(0);
+    m_bCloseRequested.store(0);
+    m_bStreamBroken.store(0);
+}
+
+int32_t SPollCnn::Send(const void* data, uint32_t length)
+{
+    return m_SendRing.PushRecord(data, length);
+}
+
+uint8_t* SPollCnn::Receive(uint32_t* length)
+{
+    uint8_t* body = m_RecvRing.PopRecord(length);
+    if (body == nullptr && m_RecvRing.BadRecordLength() != 0)
+        m_bStreamBroken.store(1);
+    return body;
+}
+
+int32_t SPollCnn::SendRaw(const void* data, uint32_t length)
+{
+    return m_SendRing.Write(data, length);
+}
+
+uint8_t* SPollCnn::ReceiveBytes(uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    return m_RecvRing.Read(count);
+}
+
+void SPollCnn::Close()
+{
+    if (m_nInUse.load() == 1)
+        m_bCloseRequested.store(1);
+}
+
+int32_t SPollCnn::IsConnected()
+{
+    return m_hSocket.load() >= 0 && m_bStreamBroken.load() == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// SClient
+
+SClient::SClient()
+{
+    m_IoThread.m_pOwner = this;
+    m_IoThread.m_pfnBody = &SClient::IoThreadBody;
+    m_ConnectThread.m_pOwner = this;
+    m_ConnectThread.m_pfnBody = &SClient::ConnectThreadBody;
+}
+
+SClient::~SClient() { Shutdown(); }
+
+int32_t SClient::Release()
+{
+    Shutdown();
+    delete this;
+    return 0;
+}
+
+int32_t SClient::Init(uint32_t sendRingBytes, uint32_t recvRingBytes, uint32_t maxMessageBytes,
+                      uint32_t slotCount)
+{
+    if (m_pSlots != nullptr || m_IoThread.HasThread() || m_ConnectThread.HasThread())
+        return 0;
+    m_pSlots = new (std::nothrow) SPollCnn[slotCount];
+    if (m_pSlots == nullptr)
+        return 0;
+    m_nSlots = slotCount;
+    for (uint32_t i = 0; i < slotCount; ++i) {
+        if (!m_pSlots[i].InitRings(static_cast<int32_t>(i), sendRingBytes, recvRingBytes,
+                                   maxMessageBytes)) {
+            Shutdown();
+            return 0;
+        }
+    }
+    m_bRunning.store(1);
+    if (!m_IoThread.Start() || !m_ConnectThread.Start()) {
+        Shutdown();   // joins whichever thread did start
+        return 0;
+    }
+    return 1;
+}
+
+void SClient::Shutdown()
+{
+    m_bRunning.store(0);
+    // Immediate connects on other threads notice the flag within a slice.
+    while (m_nConnectsInFlight.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_IoThread.Stop();
+    m_ConnectThread.Stop();
+    if (m_pSlots != nullptr) {
+        for (uint32_t i = 0; i < m_nSlots; ++i) {
+            SPollCnn& slot = m_pSlots[i];
+            slot.CloseSocket();
+            slot.FreeRings();
+            slot.ResetSlot();
+            slot.m_nIndex = -1;
+            slot.m_nBusy.store(0);
+            slot.m_nInUse.store(0);
+        }
+        delete[] m_pSlots;
+        m_pSlots = nullptr;
+    }
+    m_nSlots = 0;
+}
+
+IConnection* SClient::Connect(const char* address, uint16_t port, int32_t connectLater)
+{
+    if (address == nullptr)
+        return nullptr;
+    // Announce the call before looking at the running flag: Shutdown clears
+    // the flag before it waits for the count, so one of the two sees the other.
+    m_nConnectsInFlight.fetch_add(1);
+    struct Leave {
+        std::atomic<int32_t>& n;
+        ~Leave() { n.fetch_sub(1); }
+    } leave{m_nConnectsInFlight};
+    if (m_bRunning.load() == 0 || m_pSlots == nullptr)
+        return nullptr;
+
+    SPollCnn* slot = nullptr;
+    for (uint32_t i = 0; i < m_nSlots && slot == nullptr; ++i) {
+        int32_t expected = 0;
+        if (m_pSlots[i].m_nInUse.compare_exchange_strong(expected, 1))
+            slot = &m_pSlots[i];
+    }
+    if (slot == nullptr)
+        return nullptr;
+    slot->SetGiven(address, port);
+    if (connectLater != 0) {
+        // Last: the connect thread reads the address once it sees this.
+        slot->m_bConnectPending.store(1, std::memory_order_release);
+        return slot;
+    }
+    if (ConnectSlot(*slot, false))
+        return slot;
+    slot->ResetSlot();
+    slot->m_nInUse.store(0);
+    return nullptr;
+}
+
+int32_t SClient::ConnectSlot(SPollCnn& slot, bool watchClose)
+{
+    if (slot.m_hSocket.load() >= 0)
+        return 0;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(slot.m_nGivenPort);
+    if (::inet_pton(AF_INET, slot.m_szGivenAddr, &peer.sin_addr) != 1)
+        return 0;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    auto fail = [fd]() {
+        ::close(fd);
+        return 0;
+    };
+
+    int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    if (r != 0 && errno != EINPROGRESS && errno != EINTR)
+        return fail();
+    if (r != 0) {
+        const uint32_t start = MonotonicMs();
+        const uint32_t limit = m_nConnectTimeoutMs.load();
+        for (;;) {
+            if (m_bRunning.load() == 0 || (watchClose && slot.m_bCloseRequested.load() != 0))
+                return fail();
+            if (MonotonicMs() - start >= limit)
+                return fail();
+            pollfd p{fd, POLLOUT, 0};
+            int n = ::poll(&p, 1, kConnectSliceMs);
+            if (n < 0 && errno != EINTR)
+                return fail();
+            if (n > 0)
+                break;
+        }
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
+            return fail();
+    }
+
+    int one = 1;
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+        return fail();
+    sockaddr_in remote{}, local{};
+    socklen_t remoteLen = sizeof remote, localLen = sizeof local;
+    char remoteText[INET_ADDRSTRLEN] = {}, localText[INET_ADDRSTRLEN] = {};
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteLen) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
+        ::inet_ntop(AF_INET, &remote.sin_addr, remoteText, sizeof remoteText) == nullptr ||
+        ::inet_ntop(AF_INET, &local.sin_addr, localText, sizeof localText) == nullptr)
+        return fail();
+    slot.SetResolved(remoteText, ntohs(remote.sin_port), localText, ntohs(local.sin_port));
+    slot.m_hSocket.store(fd);
+    return 1;
+}
+
+void SClient::ServiceSlot(SPollCnn& slot)
+{
+    // Close processing: the owner dropped the slot.
+    if (slot.m_bCloseRequested.load() != 0) {
+        int32_t expected = 0;
+        if (slot.m_nBusy.compare_exchange_strong(expected, 1)) {
+            slot.ResetSlot();
+            slot.m_nBusy.store(0);
+            slot.m_nInUse.store(0);
+        }
+        return;
+    }
+    if (slot.m_bConnectPending.load() != 0 || slot.m_hSocket.load() < 0)
+        return;
+    if (slot.m_bStreamBroken.load() != 0) {
+        slot.CloseSocket();
+        return;
+    }
+    const int fd = slot.m_hSocket.load();
+
+    // Sending: everything the ring holds, until the socket would block.
+    for (;;) {
+        uint32_t n = 0;
+        uint8_t* p = slot.m_SendRing.ReadSpan(&n);
+        if (n == 0)
+            break;
+        ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            slot.m_SendRing.CommitRead(static_cast<uint32_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        slot.CloseSocket();
+        return;
+    }
+
+    // Receiving: into the contiguous free run, until the socket is empty or
+    // the ring is full (the rest waits in the socket's buffers).
+    for (;;) {
+        uint32_t n = 0;
+        uint8_t* p = slot.m_RecvRing.WriteSpan(&n);
+        if (n == 0)
+            break;
+        ssize_t got = ::recv(fd, p, n, MSG_DONTWAIT);
+        if (got > 0) {
+            slot.m_RecvRing.CommitWrite(static_cast<uint32_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        slot.CloseSocket();   // 0: the peer closed; else a socket error
+        return;
+    }
+}
+
+void SClient::IoThreadBody()
+{
+    std::vector<pollfd> waits;
+    waits.reserve(m_nSlots);
+    while (m_bRunning.load() != 0) {
+        waits.clear();
+        for (uint32_t i = 0; i < m_nSlots; ++i) {
+            SPollCnn& slot = m_pSlots[i];
+            if (slot.m_nInUse.load() != 1)
+                continue;
+            ServiceSlot(slot);
+            // What would let this slot go on before the next pass: bytes to
+            // read while the receive ring has room, room to send what is left.
+            const int fd = slot.m_hSocket.load();
+            if (fd < 0 || slot.m_bConnectPending.load() != 0 || slot.m_bCloseRequested.load() != 0)
+                continue;
+            uint32_t room = 0, left = 0;
+            slot.m_RecvRing.WriteSpan(&room);
+            slot.m_SendRing.ReadSpan(&left);
+            short events = static_cast<short>((room != 0 ? POLLIN : 0) | (left != 0 ? POLLOUT : 0));
+            if (events != 0)
+                waits.push_back(pollfd{fd, events, 0});
+        }
+        // The pause between passes: 1 ms at most, cut short when a socket
+        // is ready, so frames do not wait for the end of the pause.
+        if (waits.empty())
+            PassSleep();
+        else
+            ::poll(waits.data(), waits.size(), kPassMs);
+    }
+}
+
+void SClient::ConnectThreadBody()
+{
+    while (m_bRunning.load() != 0) {
+        for (uint32_t i = 0; i < m_nSlots; ++i) {
+            SPollCnn& slot = m_pSlots[i];
+            if (slot.m_nInUse.load() != 1 || slot.m_bConnectPending.load() == 0 ||
+                slot.m_bCloseRequested.load() != 0)
+                continue;
+            int32_t expected = 0;
+            if (!slot.m_nBusy.compare_exchange_strong(expected, 1))
+                continue;
+            // The rings are left alone: they belong to the owner and the
+            // input/output thread, and frames sent meanwhile must survive.
+            if (slot.m_bConnectPending.load() != 0 && ConnectSlot(slot, true))
+                slot.m_bConnectPending.store(0);
+            slot.m_nBusy.store(0);
+        }
+        PassSleep();
+    }
+}
+
+IClient* SCreateClient()
+{
+    SClient* client = new (std::nothrow) SClient();
+    if (client == nullptr)
+        return nullptr;
+    if (!client->Init(kNetSendRingBytes, kNetRecvRingBytes, kNetMaxMessageBytes, kNetSlotCount)) {
+        client->Release();
+        return nullptr;
+    }
+    return client;
+}

@@ -1,0 +1,360 @@
+#include "pak/update_pack.h"
+
+#include "base/crc32.h"
+#include "base/tab_file.h"
+#include "pak/pak_manager.h"
+#include "pak/pakfile.h"
+#include "platform/sys/last_error.h"
+#include "platform/sys/loose_path.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint32_t LoadLe32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// "DIR/I_A_B.EXT" for the hashes of `path`; 0 when it does not fit.
+int BuildHashedName(const char* dir, const char* path, const char* ext, char* dest, size_t cap)
+{
+    uint32_t h[3];
+    if (!dest || cap == 0 || !SGetPackPathHashes(path, h))
+        return 0;
+    int n = std::snprintf(dest, cap, "%s/%u_%u_%u.%s", dir, h[0], h[1], h[2], ext);
+    if (n < 0 || static_cast<size_t>(n) >= cap) {
+        dest[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+// The size of the data before the trailer, or -1 when the file's size
+// cannot be read or is too small to hold a trailer.
+int64_t DataEnd(SUpdatePack* pack)
+{
+    const int64_t size = SGetFileSize(pack->hFile);
+    if (size < static_cast<int64_t>(kUpdatePackTrailerSize)) {
+        if (size >= 0)
+            plat::SetLastError(kPakErrBadArchive);
+        return -1;
+    }
+    return size - kUpdatePackTrailerSize;
+}
+
+// Unsigned decimal of a cell ("%u"): digits after optional blanks; 0
+// without any.
+uint32_t ParseUnsigned(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    uint64_t v = 0;
+    bool any = false;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        v = v * 10 + static_cast<uint32_t>(*text - '0');
+        v &= 0xFFFFFFFFu;
+        any = true;
+    }
+    return any ? static_cast<uint32_t>(v) : 0;
+}
+
+// "a.b.c.d" into four numbers; all four or none.
+void ParseVersion(const char* text, uint32_t out[4])
+{
+    int v[4] = {0, 0, 0, 0};
+    char tail = 0;
+    if (std::sscanf(text, "%d.%d.%d.%d%c", &v[0], &v[1], &v[2], &v[3], &tail) >= 4) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = static_cast<uint32_t>(v[i]);
+    }
+}
+
+// Reads a whole file through the pack file object.
+bool ReadThroughPaks(const char* path, std::vector<char>* out)
+{
+    SPakfile file;
+    if (!file.Open(path, nullptr, kPakfileRead, 1))
+        return false;
+    int32_t high = 0;
+    const uint32_t size = file.GetSize(&high);
+    if (size == kPakfileInvalid || high != 0)
+        return false;
+    out->assign(static_cast<size_t>(size) + 1, '\0');
+    uint32_t got = 0;
+    if (size && (!file.Read(out->data(), size, &got) || got != size))
+        return false;
+    return true;
+}
+
+} // namespace
+
+int SGetPackPathHashes(const char* path, uint32_t hashes[3])
+{
+    if (!path || !*path || !hashes)
+        return 0;
+    char norm[kPathBufSize];
+    if (!SNormalizePath(norm, sizeof norm, path, 0))
+        return 0;
+    hashes[0] = SPakHashIndex(norm);
+    hashes[1] = SPakHashNameA(norm);
+    hashes[2] = SPakHashNameB(norm);
+    return 1;
+}
+
+int SGetFirstFolder(char* dest, const char* path, size_t cap)
+{
+    if (!dest || cap < 2 || !path)
+        return 0;
+    size_t n = 0;
+    for (size_t i = 0; path[i] && n < kPathBufSize - 1;) {
+        const char c = path[i];
+        if (c == '.') {
+            // A "." and whatever follows it are dropped.
+            i += path[i + 1] ? 2 : 1;
+            continue;
+        }
+        if (c == '/' || c == '\\')
+            break;
+        if (n + 1 >= cap) {
+            dest[0] = '\0';
+            return 0;
+        }
+        dest[n++] = c;
+        ++i;
+    }
+    if (n == 0)
+        dest[n++] = '.';
+    dest[n] = '\0';
+    return 1;
+}
+
+int SGetUpdatePackPath(const char* path, char* dest, size_t cap)
+{
+    char folder[kPathBufSize];
+    if (!SGetFirstFolder(folder, path, sizeof folder))
+        return 0;
+    return BuildHashedName(folder, path, "ssk", dest, cap);
+}
+
+int SUpdatePackExists(const char* path)
+{
+    char name[kPathBufSize];
+    if (!SGetUpdatePackPath(path, name, sizeof name))
+        return 0;
+    return SPathExists(name);
+}
+
+int SOpenUpdatePack(const char* path, SUpdatePack** pack)
+{
+    if (!pack)
+        return 0;
+    *pack = nullptr;
+    char name[kPathBufSize];
+    if (!SGetUpdatePackPath(path, name, sizeof name))
+        return 0;
+    SFileHandle h = SOpenFile(kOpenRead, name);
+    if (h == kInvalidFileHandle)
+        return 0;
+    auto refuse = [&](uint32_t code) {
+        SCloseFile(h);
+        plat::SetLastError(code);
+        return 0;
+    };
+    const int64_t size = SGetFileSize(h);
+    if (size < static_cast<int64_t>(kUpdatePackTrailerSize) || size >= 0xFFFFFFFFll)
+        return refuse(kPakErrBadArchive);
+    uint8_t trailer[kUpdatePackTrailerSize];
+    uint32_t got = 0;
+    if (SSeekFile(h, 0, size - kUpdatePackTrailerSize) < 0 || !SReadFile(h, trailer, &got, sizeof trailer) ||
+        got != sizeof trailer)
+        return refuse(kPakErrBadArchive);
+    const uint32_t dataSize = LoadLe32(trailer + 20);
+    if (LoadLe32(trailer) != kUpdatePackMagic || dataSize != static_cast<uint64_t>(size) - kUpdatePackTrailerSize)
+        return refuse(kPakErrBadArchive);
+    if (SSeekFile(h, 0, 0) != 0)
+        return refuse(kPakErrBadArchive);
+
+    auto* p = new SUpdatePack;
+    p->hFile = h;
+    std::memcpy(p->trailer, trailer, sizeof trailer);
+    p->nDataSize = dataSize;
+    p->nCrc = LoadLe32(trailer + 28);
+    *pack = p;
+    return 1;
+}
+
+void SCloseUpdatePack(SUpdatePack* pack)
+{
+    if (!pack)
+        return;
+    SCloseFile(pack->hFile);
+    delete pack;
+}
+
+uint32_t SUpdatePackGetSize(SUpdatePack* pack, int32_t* high)
+{
+    if (!pack)
+        return kPakfileInvalid;
+    const int64_t end = DataEnd(pack);
+    if (end < 0)
+        return kPakfileInvalid;
+    if (high)
+        *high = 0;
+    return static_cast<uint32_t>(end);
+}
+
+uint32_t SUpdatePackSeek(SUpdatePack* pack, int32_t distance, uint32_t method)
+{
+    if (!pack)
+        return kPakfileInvalid;
+    int64_t base;
+    switch (method) {
+    case kPakfileSeekSet:
+        base = 0;
+        break;
+    case kPakfileSeekCur:
+        base = STellFile(pack->hFile);
+        break;
+    case kPakfileSeekEnd:
+        base = DataEnd(pack);
+        break;
+    default:
+        plat::SetLastError(plat::kErrInvalidParameter);
+        return kPakfileInvalid;
+    }
+    if (base < 0)
+        return kPakfileInvalid;
+    const int64_t pos = SSeekFile(pack->hFile, 0, base + distance);
+    if (pos < 0 || pos >= 0xFFFFFFFFll)
+        return kPakfileInvalid;
+    return static_cast<uint32_t>(pos);
+}
+
+uint32_t SUpdatePackTell(SUpdatePack* pack, int32_t* high)
+{
+    if (!pack)
+        return kPakfileInvalid;
+    const int64_t pos = STellFile(pack->hFile);
+    if (pos < 0 || pos >= 0xFFFFFFFFll)
+        return kPakfileInvalid;
+    if (high)
+        *high = 0;
+    return static_cast<uint32_t>(pos);
+}
+
+int SUpdatePackRead(SUpdatePack* pack, void* buffer, uint32_t length, uint32_t* countRead)
+{
+    if (countRead)
+        *countRead = 0;
+    if (!pack)
+        return 0;
+    const int64_t end = DataEnd(pack);
+    const int64_t pos = STellFile(pack->hFile);
+    if (end < 0 || pos < 0)
+        return 0;
+    if (pos >= end)
+        return 1;
+    const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(length, end - pos));
+    return SReadFile(pack->hFile, buffer, countRead, n);
+}
+
+int SInstallUpdatePack(const char* path, const char* sourceFile)
+{
+    char name[kPathBufSize];
+    if (!sourceFile || !SGetUpdatePackPath(path, name, sizeof name))
+        return 0;
+    return SCopyFileOrDir(sourceFile, name, 1);
+}
+
+int SUpdatePackVerifyCrc(SUpdatePack* pack)
+{
+    if (!pack || pack->nCrc == 0)
+        return 0;
+    uint32_t crc = 0xFFFFFFFFu;
+    uint64_t total = 0;
+    std::vector<uint8_t> piece(8191);
+    for (;;) {
+        uint32_t got = 0;
+        if (!SUpdatePackRead(pack, piece.data(), static_cast<uint32_t>(piece.size()), &got) || got == 0)
+            break;
+        SCrc32Update(piece.data(), got, &crc);
+        total += got;
+    }
+    return total != 0 && total == pack->nDataSize && ~crc == pack->nCrc ? 1 : 0;
+}
+
+int SGetVersionFilePath(const char* path, SPakfileMgr* mgr, char* dest, size_t cap)
+{
+    if (!path || !*path || !mgr || !dest)
+        return 0;
+    // Without a version folder there are no version files; the name would
+    // otherwise point at the file system's root.
+    if (mgr->GetVersionDir().empty())
+        return 0;
+    return BuildHashedName(mgr->GetVersionDir().c_str(), path, "shw", dest, cap);
+}
+
+int SReadVersionRow(const char* path, SPakfileMgr* mgr, SVersionRow* row)
+{
+    if (!row)
+        return 0;
+    *row = SVersionRow();
+    char name[kPathBufSize];
+    if (!SGetVersionFilePath(path, mgr, name, sizeof name))
+        return 0;
+    std::vector<char> text;
+    if (!ReadThroughPaks(name, &text))
+        return 0;
+    STabCtrl table;
+    if (!table.Parse(text.data(), text.size() - 1))
+        return 0;
+    char cell[kPathBufSize];
+    if (table.GetString(1, 1, cell, sizeof cell))
+        row->strRemoteName = cell;
+    if (table.GetString(1, 2, cell, sizeof cell))
+        row->nCrc = ParseUnsigned(cell);
+    if (table.GetString(1, 3, cell, sizeof cell))
+        ParseVersion(cell, row->version);
+    if (table.GetString(1, 4, cell, sizeof cell))
+        row->strRemoteFolder = cell;
+    return 1;
+}
+
+int SReadVersionFileInfo(SVersionFileInfo* info, const char* path)
+{
+    if (!info)
+        return 0;
+    SVersionRow row;
+    if (!SReadVersionRow(path, SGetPakfileMgr(), &row))
+        return 0;
+    info->strRemoteName = row.strRemoteName;
+    info->strRemoteFolder = row.strRemoteFolder;
+    info->bPacked = 1;
+    return 1;
+}
+
+void SMoveUpdatePackFromPackFolder(const char* path)
+{
+    SPakfileMgr* mgr = SGetPakfileMgr();
+    char folder[kPathBufSize];
+    char target[kPathBufSize];
+    char source[kPathBufSize];
+    if (!mgr || !SGetFirstFolder(folder, path, sizeof folder) || !SGetUpdatePackPath(path, target, sizeof target) ||
+        !BuildHashedName(mgr->GetPakDir().c_str(), path, "ssk", source, sizeof source))
+        return;
+    std::string from;
+    if (!plat::ResolveLoosePath(source, &from))
+        return;
+    SMakeDirs(folder, 0);
+    const std::string to = plat::MapLoosePath(target);
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return;
+    // Another file system: copy, then drop the original.
+    if (SCopyFileOrDir(from.c_str(), to.c_str(), 1))
+        SDeletePath(from.c_str());
+}

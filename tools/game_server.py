@@ -1,0 +1,282 @@
+#!/usr/bin/python3
+"""Scripted game server for the client's tests.
+
+  game_server.py --script STEPS.json --record RECORD.txt
+
+Listens on 127.0.0.1, port 0, prints the port as the first line of standard
+output and writes nothing more there. Every accepted connection runs the
+steps of the script on its own; everything that happens is appended to the
+record file (one line each, flushed at once), so a test can read it while
+the server runs:
+
+  c0 connected
+  c0 recv HEX | DESCRIPTION     a whole frame from the client
+  c0 step 2 ok
+  c0 fail REASON                a step failed; the connection is closed
+  c0 done                       all steps ran
+  c0 peer-closed                the client closed (EOF)
+  c0 bad-frame REASON           the client sent a frame longer than allowed
+
+After its steps a connection keeps reading and recording until the client
+closes it. The server runs until it gets SIGTERM or SIGINT.
+
+Script (JSON):
+  {"timeout": 10,                 seconds an "expect"/"wait_close" may wait
+   "steps": [STEP, ...]}
+Steps:
+  {"send": [MSG, ...], "split": "bytes", "gap_ms": 1}
+        send the messages; with "split": "bytes" one byte per write, with
+        gap_ms between writes (TCP_NODELAY is set)
+  {"expect": MATCH, "count": 1}   wait until `count` frames matching arrived
+  {"sleep_ms": N}
+  {"close": true}                 close the connection from the server
+  {"wait_close": true}            wait until the client closes
+MSG (each becomes one frame unless said otherwise):
+  {"body": HEX}                   any body
+  {"raw": HEX}                    bytes as they are, no frame around them
+  {"length_word": N}              a bare 32-bit length word
+  {"ping_reply": MS}
+  {"call": {"name": NAME, "args": [VALUE, ...]}}   values in game_wire's JSON form
+  {"bundle": {"compressed": BOOL, "messages": [MSG, ...]}}  (bodies of the MSGs)
+  {"numbered": {"count": N, "min": A, "max": B, "seed": S, "first": K}}
+        N frames of random lengths A..B (at least 4): bytes 0-3 the sequence
+        number (from K), byte i >= 4 = (sequence + i) & 0xFF
+MATCH:
+  {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
+"""
+import argparse
+import asyncio
+import json
+import os
+import random
+import signal
+import socket
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_wire  # noqa: E402
+
+
+class StepFailed(Exception):
+    pass
+
+
+def numbered_frames(spec) -> list:
+    rng = random.Random(spec.get("seed", 1))
+    first = spec.get("first", 0)
+    lo, hi = max(4, spec.get("min", 4)), spec.get("max", 64)
+    out = []
+    for k in range(spec["count"]):
+        seq = first + k
+        n = rng.randint(lo, hi)
+        body = bytearray(struct.pack("<I", seq & 0xFFFFFFFF))
+        body += bytes((seq + i) & 0xFF for i in range(4, n))
+        out.append(bytes(body))
+    return out
+
+
+def message_bodies(msg) -> list:
+    """Bodies (to be framed) of one MSG; [] for raw pieces."""
+    if "body" in msg:
+        return [bytes.fromhex(msg["body"])]
+    if "ping_reply" in msg:
+        return [game_wire.ping_reply(msg["ping_reply"])]
+    if "call" in msg:
+        call = msg["call"]
+        args = [game_wire.value_from_json(v) for v in call.get("args", [])]
+        return [game_wire.server_call(call["name"], args)]
+    if "bundle" in msg:
+        spec = msg["bundle"]
+        inner = [b for m in spec.get("messages", []) for b in message_bodies(m)]
+        return [game_wire.bundle(inner, spec.get("compressed", False))]
+    if "numbered" in msg:
+        return numbered_frames(msg["numbered"])
+    raise StepFailed(f"unknown message {msg!r}")
+
+
+def message_bytes(msg) -> bytes:
+    if "raw" in msg:
+        return bytes.fromhex(msg["raw"])
+    if "length_word" in msg:
+        return struct.pack("<I", msg["length_word"])
+    return b"".join(game_wire.frame(b) for b in message_bodies(msg))
+
+
+def matches(match, body: bytes) -> bool:
+    if not match:
+        return True
+    if "request" in match:
+        try:
+            name, _ = game_wire.decode_request(body)
+        except game_wire.WireError:
+            return False
+        return name == match["request"]
+    if "ping" in match:
+        return len(body) == 5 and body[0] == game_wire.C2S_PING
+    if "id" in match:
+        return len(body) > 0 and body[0] == match["id"]
+    raise StepFailed(f"unknown match {match!r}")
+
+
+class Recorder:
+    def __init__(self, path):
+        self.file = open(path, "a", buffering=1, encoding="utf-8")
+
+    def line(self, text):
+        self.file.write(text + "\n")
+        self.file.flush()
+
+
+class Connection:
+    def __init__(self, index, reader, writer, script, record):
+        self.tag = f"c{index}"
+        self.reader = reader
+        self.writer = writer
+        self.script = script
+        self.record = record
+        self.frames = game_wire.FrameReader()
+        self.received = []          # bodies not yet matched by an expect
+        self.arrived = asyncio.Event()
+        self.eof = False
+
+    def log(self, text):
+        self.record.line(f"{self.tag} {text}")
+
+    async def read_loop(self):
+        try:
+            while True:
+                data = await self.reader.read(65536)
+                if not data:
+                    break
+                try:
+                    bodies = self.frames.feed(data)
+                except game_wire.WireError as e:
+                    self.log(f"bad-frame {e}")
+                    break
+                for body in bodies:
+                    self.log(f"recv {body.hex()} | {game_wire.describe_client_message(body)}")
+                    self.received.append(body)
+                self.arrived.set()
+        except (ConnectionError, OSError):
+            pass
+        self.eof = True
+        self.log("peer-closed")
+        self.arrived.set()
+
+    async def wait_for(self, predicate, what):
+        timeout = self.script.get("timeout", 10)
+        loop = asyncio.get_running_loop()
+        deadline = loop.time() + timeout
+        while not predicate():
+            if self.eof:
+                raise StepFailed(f"connection closed while waiting for {what}")
+            left = deadline - loop.time()
+            if left <= 0:
+                raise StepFailed(f"timed out waiting for {what}")
+            self.arrived.clear()
+            try:
+                await asyncio.wait_for(self.arrived.wait(), left)
+            except asyncio.TimeoutError:
+                pass
+
+    async def send(self, step):
+        data = b"".join(message_bytes(m) for m in step["send"])
+        gap = step.get("gap_ms", 0) / 1000.0
+        if step.get("split") == "bytes":
+            pieces = [data[i:i + 1] for i in range(len(data))]
+        else:
+            pieces = [data]
+        for piece in pieces:
+            self.writer.write(piece)
+            await self.writer.drain()
+            if gap:
+                await asyncio.sleep(gap)
+
+    async def expect(self, step):
+        match, count = step["expect"], step.get("count", 1)
+        seen = 0
+
+        def enough():
+            nonlocal seen
+            while self.received and seen < count:
+                if matches(match, self.received.pop(0)):
+                    seen += 1
+            return seen >= count
+
+        await self.wait_for(enough, f"{count} x {json.dumps(match)}")
+
+    async def run(self):
+        self.log("connected")
+        reading = asyncio.ensure_future(self.read_loop())
+        try:
+            for number, step in enumerate(self.script.get("steps", [])):
+                if "send" in step:
+                    await self.send(step)
+                elif "expect" in step:
+                    await self.expect(step)
+                elif "sleep_ms" in step:
+                    await asyncio.sleep(step["sleep_ms"] / 1000.0)
+                elif "close" in step:
+                    self.writer.close()
+                elif "wait_close" in step:
+                    await self.wait_for(lambda: self.eof, "the client to close")
+                else:
+                    raise StepFailed(f"unknown step {step!r}")
+                self.log(f"step {number} ok")
+            self.log("done")
+        except StepFailed as e:
+            self.log(f"fail {e}")
+            self.writer.close()
+        except (ConnectionError, OSError) as e:
+            self.log(f"fail {e}")
+            self.writer.close()
+        await reading
+        self.writer.close()
+
+
+async def serve(script, record):
+    count = 0
+    tasks = set()
+
+    async def accepted(reader, writer):
+        nonlocal count
+        sock = writer.get_extra_info("socket")
+        if sock is not None:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        index = count
+        count += 1
+        task = asyncio.ensure_future(Connection(index, reader, writer, script, record).run())
+        tasks.add(task)
+        task.add_done_callback(tasks.discard)
+
+    server = await asyncio.start_server(accepted, "127.0.0.1", 0)
+    port = server.sockets[0].getsockname()[1]
+    print(port, flush=True)
+    # Standard output is a pipe the test closes after reading the port.
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, 1)
+
+    stop = asyncio.Event()
+    loop = asyncio.get_running_loop()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, stop.set)
+    await stop.wait()
+    server.close()
+    for task in list(tasks):
+        task.cancel()
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description="Scripted game server for tests")
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--record", required=True)
+    args = parser.parse_args()
+    with open(args.script, encoding="utf-8") as f:
+        script = json.load(f)
+    asyncio.run(serve(script, Recorder(args.record)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
