@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "base/crc32.h"
-#include "base/file_utils.h"
 #include "pak/pack_archive.h"
+#include "pak/pak_manager.h"
+#include "pak/pakfile.h"
 
 namespace {
 
@@ -43,32 +44,31 @@ uint32_t ReadU32(const char* p)
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// Reads a whole file into `out`. False when it cannot be opened, its size is
+// Reads a whole file through the pack file object (a loose file, a pack
+// member or an update pack). False when it cannot be opened, its size is
 // unknown or 4 GB and above, or fewer bytes than its size could be read.
 bool ReadWholeFile(const char* path, std::unique_ptr<char[]>* out, size_t* size)
 {
-    SFileHandle h = SOpenFile(kOpenRead, path);
-    if (h == kInvalidFileHandle)
+    SPakfile file;
+    if (!file.Open(path, nullptr, kPakfileRead, 1))
         return false;
-    int64_t fileSize = SGetFileSize(h);
-    bool ok = fileSize >= 0 && fileSize <= int64_t(UINT32_MAX);
-    std::unique_ptr<char[]> buf;
-    if (ok) {
-        buf.reset(new (std::nothrow) char[size_t(fileSize) ? size_t(fileSize) : 1]);
-        ok = buf != nullptr;
-    }
+    int32_t high = 0;
+    const uint32_t fileSize = file.GetSize(&high);
+    if (fileSize == kPakfileInvalid || high != 0)
+        return false;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[fileSize ? fileSize : 1]);
+    if (!buf)
+        return false;
     uint32_t done = 0;
-    while (ok && done < uint64_t(fileSize)) {
+    while (done < fileSize) {
         uint32_t got = 0;
-        if (!SReadFile(h, buf.get() + done, &got, uint32_t(fileSize) - done) || got == 0)
-            ok = false;
+        if (!file.Read(buf.get() + done, fileSize - done, &got) || got == 0)
+            return false;
         done += got;
     }
-    SCloseFile(h);
-    if (!ok)
-        return false;
+    file.Close();
     *out = std::move(buf);
-    *size = size_t(fileSize);
+    *size = fileSize;
     return true;
 }
 
@@ -147,6 +147,12 @@ bool SLoadBundleBytes(const void* bytes, size_t size, int slot)
     return TakeBundle(std::move(buf), size, slot);
 }
 
+bool SLoadFileBundles()
+{
+    SPakfileMgr* mgr = SGetPakfileMgr();
+    return SLoadFileBundles(mgr && mgr->IsLocal());
+}
+
 bool SLoadFileBundles(bool bLocalFiles)
 {
     SFreeAllFileBundles();
@@ -189,6 +195,19 @@ bool SCopyBundledText(const SBundleEntry* entry, std::string* text)
         return false;
     text->assign(entry->data ? entry->data : "", entry->data ? entry->size : 0);
     return true;
+}
+
+char* SDupBundledText(const SBundleEntry* entry)
+{
+    if (!entry)
+        return nullptr;
+    char* text = new (std::nothrow) char[size_t(entry->size) + 1];
+    if (!text)
+        return nullptr;
+    if (entry->size)
+        std::memcpy(text, entry->data, entry->size);
+    text[entry->size] = '\0';
+    return text;
 }
 
 void SFreeFileBundle(int slot)

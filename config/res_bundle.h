@@ -46,8 +46,11 @@ struct SBundleEntry {
 // slots 0 to 7 and item into slot 9 from "./misc/<name>.cfg". False at the
 // first bundle that does not load.
 bool SLoadFileBundles(bool bLocalFiles);
+// The same with the pack manager's answer (no manager: not local).
+bool SLoadFileBundles();
 
-// Reads one bundle file into a slot (what the slot held before is freed).
+// Reads one bundle file through the pack file object (a loose file, a pack
+// member or an update pack) into a slot (what the slot held before is freed).
 // False when the slot number is outside 0..15, the file cannot be opened or
 // read whole, or is shorter than its 4-byte header; the slot is then empty.
 bool SLoadFileBundle(const char* path, int slot);
@@ -64,6 +67,9 @@ const SBundleEntry* SFindBundledFile(int slot, const char* path);
 // after the last byte, for users that need a C text. The entry keeps all of
 // its bytes and the slot is not touched. False for a null entry.
 bool SCopyBundledText(const SBundleEntry* entry, std::string* text);
+// The same as a new[] array (the form STabConfigHelper::SetText takes over
+// with `owns`); null for a null entry or when memory ran out.
+char* SDupBundledText(const SBundleEntry* entry);
 
 // Frees slots 0 to 7 and 9 (slot 8, the UI scripts, stays).
 void SFreeFileBundles();

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pak/pak_manager.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -251,6 +253,13 @@ TEST_F(BundleTest, TextCopyKeepsTheLastByteAndTheBundle)
     ASSERT_TRUE(SCopyBundledText(SFindBundledFile(kBundleRevive, "settings/b.txt"), &text));
     EXPECT_EQ(text, "z");
     EXPECT_FALSE(SCopyBundledText(SFindBundledFile(kBundleRevive, "settings/c.txt"), &text));
+    for (const char* path : {"settings/a.txt", "settings/empty.txt", "settings/b.txt"}) {
+        const SBundleEntry* e = SFindBundledFile(kBundleRevive, path);
+        std::unique_ptr<char[]> dup(SDupBundledText(e));
+        ASSERT_NE(dup, nullptr);
+        EXPECT_EQ(std::string(dup.get()), std::string(e->data, e->size)) << path;
+    }
+    EXPECT_EQ(SDupBundledText(nullptr), nullptr);
 
     EXPECT_EQ(std::string(SGetBundleBuffer(kBundleRevive, nullptr), size), before);
     EXPECT_EQ(EntryText(SFindBundledFile(kBundleRevive, "settings/a.txt")), "id\tname\r\n1\tx");
@@ -291,6 +300,32 @@ TEST_F(BundleTest, StartupSetAndFreeing)
     EXPECT_FALSE(SLoadFileBundles(false));
     EXPECT_TRUE(SIsBundleLoaded(kBundleSpawn));
     EXPECT_FALSE(SIsBundleLoaded(kBundleTrap));
+}
+
+// Without an argument the pack list's local mode decides.
+TEST_F(BundleTest, LocalModeComesFromThePackManager)
+{
+    for (const char* n : {"motion", "quest", "npcres", "revive", "spawn", "trap", "movie", "dlg", "item"})
+        MakeBundle(dir, std::string("misc/") + n + ".cfg", {"--text", "x.txt", n});
+    zktest::ScopedCwd cwd(dir.path());
+    for (int local : {0, 1}) {
+        SCOPED_TRACE(local);
+        zktest::WriteFile("paklist.txt", "[PakDir]\npaks\n[PakUpdateNamePerfix]\nupd\n[AutoDownload]\nver\n"
+                                         "[AutoDownloadDir]\ndl\n[Paks]\n\n[Local]\n" +
+                                             std::to_string(local) + "\n");
+        IPakfileMgr* mgr = SCreatePakfileMgr();
+        ASSERT_TRUE(mgr->Init("./paklist.txt", kPakMgrOpenRead, nullptr));
+        SSetPakfileMgr(mgr);
+        EXPECT_TRUE(SLoadFileBundles());
+        EXPECT_EQ(EntryText(SFindBundledFile(kBundleItem, "x.txt")), local ? "<none>" : "item");
+        SFreeAllFileBundles();
+        SSetPakfileMgr(nullptr);
+        mgr->Shutdown();
+        mgr->Release();
+    }
+    // No manager: the bundles are read.
+    EXPECT_TRUE(SLoadFileBundles());
+    EXPECT_EQ(EntryText(SFindBundledFile(kBundleMotion, "x.txt")), "motion");
 }
 
 } // namespace
