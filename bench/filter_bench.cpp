@@ -11,6 +11,12 @@
 #include <random>
 #include <string>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "config/style_tables.h"
 #include "config/text_filter.h"
 
 namespace {
@@ -61,10 +67,15 @@ std::string RandomText(std::mt19937& rng, size_t size)
     return t;
 }
 
+class BenchFilter : public STextFilter {
+public:
+    ~BenchFilter() override = default;
+};
+
 STextFilter& SharedFilter()
 {
-    static std::unique_ptr<STextFilter> filter = [] {
-        auto f = std::make_unique<STextFilter>();
+    static std::unique_ptr<BenchFilter> filter = [] {
+        auto f = std::make_unique<BenchFilter>();
         std::mt19937 rng(7);
         for (int i = 0; i < kWords; ++i)
             f->AddEntry(0, RandomWord(rng).c_str(), 0);
@@ -108,6 +119,53 @@ void BM_IsTextAllowed(benchmark::State& state)
         benchmark::DoNotOptimize(STextFilter::IsTextAllowed(text.c_str(), &f, 0));
 }
 BENCHMARK(BM_IsTextAllowed)->Arg(12)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Memory of the script-text table after loading a combined file of
+// `scripts` scripts with 10 texts of about 40 bytes each, spread over the
+// five kinds. Reported as counters: the bytes the table holds, and the
+// pointer array that one flat slot per (kind, script, index) would take.
+void BM_ScriptTextMemory(benchmark::State& state)
+{
+    char tmpl[] = "/tmp/zkbench.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        state.SkipWithError("no temp folder");
+        return;
+    }
+    const std::filesystem::path dir(tmpl);
+    std::filesystem::create_directories(dir / "misc");
+    const int scripts = int(state.range(0));
+    {
+        std::string text = "kind\tid\tindex\ttext\r\nx\tx\tx\tx\r\n";
+        for (int s = 0; s < scripts; ++s) {
+            for (int i = 0; i < 10; ++i) {
+                char line[128];
+                std::snprintf(line, sizeof line, "%d\t%d\t%d\tscript %d says line %d of its dialogue\r\n",
+                              s % 5, s / 5 + 1, i, s, i);
+                text += line;
+            }
+        }
+        FILE* f = std::fopen((dir / "misc/scriptres.cfg").c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    size_t held = 0;
+    for (auto _ : state) {
+        auto* t = static_cast<SToolTxt*>(gToolTxtCreator.Create());
+        t->ReadTexts(false);
+        held = t->GetHeldBytes();
+        benchmark::DoNotOptimize(t->GetText(1, 1, 0));
+        t->Release();
+    }
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+    state.counters["held_bytes"] = double(held);
+    state.counters["texts"] = double(scripts) * 10;
+    state.counters["flat_slot_bytes"] =
+        double(SToolTxt::kKinds) * SToolTxt::kScripts * SToolTxt::kIndices * sizeof(const char*);
+}
+BENCHMARK(BM_ScriptTextMemory)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

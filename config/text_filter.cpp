@@ -4,7 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include <cstdio>
+#include <memory>
+#include <new>
+
 #include "base/tab_file.h"
+#include "pak/pakfile.h"
 
 namespace {
 
@@ -134,6 +139,19 @@ private:
 
 } // namespace
 
+STextFilterCreator gTextFilterCreator;
+SNameGenAttrCreator gNameGenCreators[kNameGenCount];
+
+ILogicCfg* STextFilterCreator::Create()
+{
+    return new (std::nothrow) STextFilter();
+}
+
+bool STextFilter::Parse(ILogicCfg* previous)
+{
+    return LoadFile(kTextFilterPath);
+}
+
 STextFilter::~STextFilter()
 {
     for (auto& list : m_lists) {
@@ -193,8 +211,10 @@ void STextFilter::AddEntries(const STabCtrl& tab)
 
 bool STextFilter::LoadFile(const char* path)
 {
-    STabFile tab;
-    if (!path || !tab.Load(path))
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    STabCtrl tab;
+    if (!path || !SReadCfgFileText(path, &text, &size) || !tab.Parse(text.get(), size))
         return false;
     AddEntries(tab);
     return true;
@@ -305,4 +325,38 @@ int SFilterText(char* text, STextFilter* filter, char fill)
         seen[b] = true;
     }
     return flags;
+}
+
+int SIsValidNameWith(const char* name, STextFilter* filter)
+{
+    if (!name || !*name)
+        return 0;
+    return STextFilter::IsTextAllowed(name, filter, 1) && STextFilter::IsTextAllowed(name, filter, 0) ? 1 : 0;
+}
+
+SNameGenAttrCreator::SNameGenAttrCreator() : STabCreatorOf<SNameGenCfg>("")
+{
+    AddStrColumn("namgen_keyword");
+}
+
+bool SRegisterNameGenCfgs()
+{
+    if (!gLogicCfgMgr)
+        return false;
+    SSmtPtr<IPakfile> file(new (std::nothrow) SPakfile());
+    if (!file)
+        return false;
+    for (int n = 1; n <= kNameGenCount; ++n) {
+        char path[64];
+        char name[32];
+        std::snprintf(path, sizeof path, "./settings/player/names/gen%d.txt", n);
+        std::snprintf(name, sizeof name, "namegen%d", n);
+        if (!file->Open(path, nullptr, kPakfileRead, 1))
+            break;  // later numbers are not looked at
+        gNameGenCreators[n - 1].SetPath(path);
+        if (!gLogicCfgMgr->Register(name, &gNameGenCreators[n - 1], 0))
+            return false;
+        file->Close();
+    }
+    return true;
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/tiny_regexp.h"
+#include "config/logic_cfg.h"
+#include "config/string_tables.h"
 
 // The text filter: decides whether a text that a player typed may be used
 // and masks banned words in texts shown to others.
@@ -51,12 +53,20 @@ struct SFilterList {
     int32_t nWordCount = 0;
 };
 
-class STextFilter {
+constexpr const char* kTextFilterName = "TextFilter";
+
+// One loaded version of the filter, registered as "TextFilter". It reads its
+// file itself in Parse (ReadFile does nothing) and never changes after that.
+class STextFilter : public SZenkarObject<ILogicCfg> {
 public:
     STextFilter() = default;
-    ~STextFilter();
     STextFilter(const STextFilter&) = delete;
     STextFilter& operator=(const STextFilter&) = delete;
+
+    // Reads the filter file into this (empty) version; false when the file
+    // cannot be read. A previous version is not looked at.
+    bool Parse(ILogicCfg* previous) override;
+    uint32_t GetMemSize() override { return 0; }
 
     // Adds one entry of the filter file. Type below 1: a plain word; 1: an
     // expression matched as written; 2 and above: an expression matched
@@ -79,9 +89,47 @@ public:
 
     const SFilterList& List(int n) const { return m_lists[n]; }
 
+protected:
+    ~STextFilter() override;
+
 private:
     SFilterList m_lists[kFilterListCount];
 };
+
+class STextFilterCreator : public ILogicCfgCreator {
+public:
+    ILogicCfg* Create() override;
+};
+extern STextFilterCreator gTextFilterCreator;
+
+// 1 when the name is not empty and passes list 1 and then list 0 of the
+// filter (the current "TextFilter" version); 0 otherwise.
+int SIsValidNameWith(const char* name, STextFilter* filter);
+
+// ---------------------------------------------------------------- name words
+
+// Ten tables of one text column, "namgen_keyword": the words from which the
+// role-creation screen composes a suggested name. Table n (1..10) is
+// "namegen<n>" on "./settings/player/names/gen<n>.txt".
+constexpr int kNameGenCount = 10;
+
+class SNameGenCfg : public STabConfigHelper {
+public:
+    using STabConfigHelper::STabConfigHelper;
+protected:
+    ~SNameGenCfg() override = default;
+};
+class SNameGenAttrCreator : public STabCreatorOf<SNameGenCfg> {
+public:
+    SNameGenAttrCreator();
+};
+// Declarations 1..10 at indices 0..9; their paths are set at registration.
+extern SNameGenAttrCreator gNameGenCreators[kNameGenCount];
+
+// Registers "namegen1", "namegen2", ... at stage 0 with the global manager
+// for as long as the word files exist (the first missing one ends the
+// list). False when there is no manager or it refuses a name.
+bool SRegisterNameGenCfgs();
 
 // Position of the first occurrence of the word in the text, or null (also
 // for a null argument). Walks the text character by character; a one-byte

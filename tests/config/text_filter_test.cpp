@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/logic_cfg.h"
 #include "tests/support/test_support.h"
 
 #include <cstring>
@@ -18,9 +19,16 @@ struct Entry {
     int list;
 };
 
-std::unique_ptr<STextFilter> MakeFilter(const std::vector<Entry>& entries)
+// A filter the test owns outright (the table class is otherwise freed by its
+// last Release).
+class TestFilter : public STextFilter {
+public:
+    ~TestFilter() override = default;
+};
+
+std::unique_ptr<TestFilter> MakeFilter(const std::vector<Entry>& entries)
 {
-    auto f = std::make_unique<STextFilter>();
+    auto f = std::make_unique<TestFilter>();
     for (const auto& e : entries)
         f->AddEntry(e.type, e.text.c_str(), e.list);
     f->FinishLoading();
@@ -87,7 +95,7 @@ TEST(FilterWordSearch, FindsWordsFarIntoLongTexts)
 
 TEST(FilterLoading, EntriesByTypeAndList)
 {
-    STextFilter f;
+    TestFilter f;
     EXPECT_FALSE(f.AddEntry(0, "word", 3));
     EXPECT_FALSE(f.AddEntry(0, "word", -1));
     EXPECT_FALSE(f.AddEntry(1, "(unclosed", 0));
@@ -133,10 +141,16 @@ TEST(FilterLoading, ReadsTheFilterFile)
                       "1\t(\t0\r\n"        // does not compile
                       "0\twatch\t2\r\n"
                       "0\tlast\n");          // no list cell
-    STextFilter f;
+    TestFilter f;
     {
         zktest::ScopedCwd cwd(dir.path());
-        ASSERT_TRUE(f.LoadFile());
+        ASSERT_TRUE(f.Parse(nullptr));
+        // The declaration makes empty versions that read the same file.
+        ILogicCfg* made = gTextFilterCreator.Create();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->Parse(nullptr));
+        EXPECT_EQ(STextFilter::IsTextAllowed("GM tom", static_cast<STextFilter*>(made), 1), 0);
+        EXPECT_EQ(made->Release(), 0);
     }
     EXPECT_EQ(f.List(0).nWordCount, 2);
     EXPECT_EQ(f.List(0).buckets['p'].size(), 1u);
@@ -148,11 +162,47 @@ TEST(FilterLoading, ReadsTheFilterFile)
     EXPECT_EQ(f.List(2).nWordCount, 1);
     EXPECT_EQ(STextFilter::IsTextAllowed("GM tom", &f, 1), 0);
 
-    STextFilter missing;
+    TestFilter missing;
     EXPECT_FALSE(missing.LoadFile((dir / "nothing.txt").c_str()));
-    STextFilter empty;
+    TestFilter empty;
     zktest::WriteFile(dir / "empty.txt", "");
     EXPECT_TRUE(empty.LoadFile((dir / "empty.txt").c_str()));
+}
+
+TEST(FilterNames, ValidNamesPassListOneThenListZero)
+{
+    auto f = MakeFilter({{0, "gm", 1}, {0, "bad", 0}, {1, "^[0-9]", 1}});
+    const struct {
+        const char* name;
+        int valid;
+    } cases[] = {{"tom", 1}, {"", 0}, {nullptr, 0}, {"gm_tom", 0}, {"badtom", 0}, {"9lives", 0}, {"lives9", 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SIsValidNameWith(c.name, f.get()), c.valid) << (c.name ? c.name : "null");
+    EXPECT_EQ(SIsValidNameWith("tom", nullptr), 0);
+}
+
+TEST(FilterNames, NameWordTablesStopAtTheFirstMissingFile)
+{
+    zktest::TempDir dir;
+    zktest::WriteFile(dir / "settings/player/names/gen1.txt", "namgen_keyword\r\n0\r\nbrave\r\nswift\r\n");
+    zktest::WriteFile(dir / "settings/player/names/gen3.txt", "namgen_keyword\r\n0\r\nnever\r\n");
+    zktest::ScopedCwd cwd(dir.path());
+
+    EXPECT_FALSE(SRegisterNameGenCfgs());  // no manager
+    gLogicCfgMgr = SCreateLogicCfgMgr();
+    ASSERT_TRUE(SRegisterNameGenCfgs());
+    ASSERT_TRUE(gLogicCfgMgr->LoadAll());
+    ILogicCfgReader* one = gLogicCfgMgr->GetReader("namegen1");
+    ASSERT_NE(one, nullptr);
+    EXPECT_STREQ(SCfgGetStr(0, one->GetCfg(), 1), "swift");
+    EXPECT_EQ(gLogicCfgMgr->GetReader("namegen2"), nullptr);
+    EXPECT_EQ(gLogicCfgMgr->GetReader("namegen3"), nullptr);
+    one->Release();
+    // A second registration of the same names is refused.
+    EXPECT_FALSE(SRegisterNameGenCfgs());
+    gLogicCfgMgr->ReleaseAll();
+    gLogicCfgMgr->Release();
+    gLogicCfgMgr = nullptr;
 }
 
 TEST(FilterAllowed, EmptyTextsAndListNumbers)
@@ -336,7 +386,7 @@ TEST(FilterMask, AgreesWithThePlainSearchOnRandomTexts)
     };
     std::uniform_int_distribution<int> wordLen(1, 3), textLen(0, 60), listOf(0, 2);
     for (int round = 0; round < 300; ++round) {
-        STextFilter f;
+        TestFilter f;
         for (int i = 0; i < 6; ++i)
             f.AddEntry(0, pick(wordLen(rng)).c_str(), listOf(rng));
         f.FinishLoading();
