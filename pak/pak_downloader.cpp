@@ -191,8 +191,11 @@ bool VerifyUpdatePackFile(const std::string& file)
 int InstallUpdatePackAtomically(const std::string& path, const std::string& file)
 {
     char name[kPathBufSize];
-    if (!SGetUpdatePackPath(path.c_str(), name, sizeof name))
+    char folder[kPathBufSize];
+    if (!SGetUpdatePackPath(path.c_str(), name, sizeof name) || !SGetFirstFolder(folder, path.c_str(), sizeof folder))
         return 0;
+    // The first update pack of a folder: the folder may not exist yet.
+    SMakeDirs(folder, 0);
     // Land where the readers look: a folder that exists under another case
     // is used as it is.
     const std::string target = plat::MapLoosePath(name);
@@ -362,6 +365,15 @@ void SPakDownloader::Cancel(const char* path)
     m_queue.push_front(QueuedRequest{path, kRequestCancel});
     m_bIdle.store(false);
     m_queueLock.Leave();
+}
+
+size_t SPakDownloader::QueuedRequests()
+{
+    if (!m_queueLock.Enter())
+        return 0;
+    const size_t n = m_queue.size();
+    m_queueLock.Leave();
+    return n;
 }
 
 const void* SPakDownloader::PopEvent()

@@ -105,6 +105,7 @@ public:
     // running download, no pending install and no event waiting for room in
     // the ring. For tests and diagnostics.
     bool IsIdle() const { return m_bIdle.load(); }
+    size_t QueuedRequests();
     bool IsBusy() const { return m_bBusy.load() != 0; }
     int32_t GetSpeedCap() const { return m_nSpeedCap.load(); }
 
