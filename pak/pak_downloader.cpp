@@ -331,9 +331,11 @@ int SPakDownloader::Init(const char* downloadFolder, const char* downloadAddress
     m_bBusy.store(0);
     m_current = CurrentDownload();
 
-    m_pDownload = new (std::nothrow) SHttpDownLoad();
-    if (!m_pDownload)
+    auto* download = new (std::nothrow) SHttpDownLoad();
+    if (!download)
         return 0;
+    download->SetLog(m_pHttpLog);
+    m_pDownload = download;
     return Start();
 }
 

@@ -104,6 +104,11 @@ public:
     // True once the worker has nothing left to do: no queued request, no
     // running download, no pending install and no event waiting for room in
     // the ring. For tests and diagnostics.
+    // The log the HTTP download writes its diagnostics to; null (the
+    // default) is the update log. Set it before Init; it must outlive the
+    // downloader.
+    void SetHttpLog(SLog* log) { m_pHttpLog = log; }
+
     bool IsIdle() const { return m_bIdle.load(); }
     size_t QueuedRequests();
     bool IsBusy() const { return m_bBusy.load() != 0; }
@@ -153,6 +158,7 @@ private:
     std::atomic<int32_t> m_bStopFlag{0};
     std::atomic<int32_t> m_nSpeedCap{-1};
     IDownLoad* m_pDownload = nullptr;
+    SLog* m_pHttpLog = nullptr;
     std::atomic<int32_t> m_bBusy{0};
     CurrentDownload m_current;
     SDownLoadItem m_item;

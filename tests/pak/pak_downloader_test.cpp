@@ -1,4 +1,5 @@
 #include "pak/pak_downloader.h"
+#include "base/log.h"
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
 #include "pak/update_pack.h"
@@ -30,9 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Where the process started: the update log lives there.
-const std::string g_startDir = std::filesystem::current_path().string();
 
 std::map<std::string, std::string> ParseLines(const std::string& out)
 {
@@ -451,23 +449,22 @@ TEST_F(DownloadTree, OutcomesOfOneRequest)
          false},
         {"packed stream cut short", "settings/a.txt", remote([](Remote& r) { r.lzmaOptions = {"--truncate", "20"}; }),
          true, kPakDownFailed, false},
-        {"remote name climbing out", "settings/a.txt", remote([](Remote& r) { r.name = "../escape.lzma"; r.serve = false; }), true,
-         kPakDownFailed, false},
+        {"remote name climbing out", "settings/a.txt",
+         remote([](Remote& r) { r.name = "../escape.lzma"; r.serve = false; }), true, kPakDownFailed, false},
+        // The next two are served where their URL leads and dl/sub exists,
+        // so only the check of the name stops them.
         {"remote name with a folder", "settings/a.txt", remote([](Remote& r) { r.name = "sub/a.lzma"; }), true,
          kPakDownFailed, false},
-        {"remote name with a backslash", "settings/a.txt", remote([](Remote& r) {
-             // Where the URL leads, so only the name check stops it.
-             r.name = "sub\\a.lzma";
-             r.servedAs = "files/sub/a.lzma";
-         }), true,
-         kPakDownFailed, false},
-        {"remote name \"..\"", "settings/a.txt", remote([](Remote& r) { r.name = ".."; r.serve = false; }), true, kPakDownFailed,
+        {"remote name with a backslash", "settings/a.txt",
+         remote([](Remote& r) { r.name = "sub\\a.lzma"; r.servedAs = "files/sub/a.lzma"; }), true, kPakDownFailed,
          false},
-        {"remote folder \"..\"", "settings/a.txt", remote([](Remote& r) { r.folder = "files/../.."; r.serve = false; }), true,
+        {"remote name \"..\"", "settings/a.txt", remote([](Remote& r) { r.name = ".."; r.serve = false; }), true,
          kPakDownFailed, false},
+        {"remote folder \"..\"", "settings/a.txt",
+         remote([](Remote& r) { r.folder = "files/../.."; r.serve = false; }), true, kPakDownFailed, false},
     };
-    // A folder inside the download folder, where a remote name with a
-    // folder in it would lead.
+    // A folder inside the download folder, where a remote name holding a
+    // folder would lead.
     std::filesystem::create_directories(dir / "dl/sub");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -489,10 +486,8 @@ TEST_F(DownloadTree, OutcomesOfOneRequest)
         // No lock, packed or unpacked file is left in the download folder
         // (a failed transfer may leave its ".tmp", which the next one
         // starts afresh), and nothing lands outside it.
-        for (const std::string& name : ListDir(dir / "dl")) {
-            if (name != "sub")
-                EXPECT_EQ(name, c.remote.name + ".tmp");
-        }
+        for (const std::string& name : ListDir(dir / "dl"))
+            EXPECT_TRUE(name == "sub" || name == c.remote.name + ".tmp") << name;
         EXPECT_EQ(ListDir(dir / "dl/sub"), std::vector<std::string>{});
         EXPECT_FALSE(Exists(dir / "escape.lzma"));
         EXPECT_FALSE(Exists(dir / "a.lzma"));
@@ -511,19 +506,24 @@ TEST_F(DownloadTree, OutcomesOfOneRequest)
 
 TEST_F(DownloadTree, PasswordOfTheAddressIsNeverLogged)
 {
-    ASSERT_TRUE(web.ok()) << web.error();
-    const std::string address = "http://keeper:s3cr3tPw@127.0.0.1:" + std::to_string(web.port());
-    Start(address);
+    Start();
     Remote r;
     r.serve = false;  // the failure is logged with the URL
     Publish("settings/a.txt", "new a", r);
-    ASSERT_EQ(mgr->RequestDownload("settings/a.txt", 1), 1);
-    std::vector<SPakDownloadEvent> finals = Finals(1);
+
+    SLog log((dir / "http.log").c_str());
+    SPakDownloader d;
+    d.SetHttpLog(&log);
+    const std::string address = "http://keeper:s3cr3tPw@127.0.0.1:" + std::to_string(web.port());
+    ASSERT_EQ(d.Init("dl2", address.c_str()), 1);
+    ASSERT_EQ(d.Request("settings/a.txt", 1), 1);
+    std::vector<SPakDownloadEvent> finals = CollectFinals([&] { return d.PopEvent(); }, 1);
+    d.Stop();
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0].m_nKind, kPakDownFailed);
-    const std::string log = zktest::ReadFile(g_startDir + "/vmc_update.log");
-    EXPECT_NE(log.find("settings/a.txt"), std::string::npos) << "the failure should be in the update log";
-    EXPECT_EQ(log.find("s3cr3tPw"), std::string::npos);
+    const std::string text = zktest::ReadFile(dir / "http.log");
+    EXPECT_NE(text.find("127.0.0.1:" + std::to_string(web.port()) + "/files/a.lzma"), std::string::npos) << text;
+    EXPECT_EQ(text.find("s3cr3tPw"), std::string::npos) << text;
 }
 
 TEST_F(DownloadTree, SpeedCapHoldsTheTransferNearTheCap)
