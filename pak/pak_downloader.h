@@ -95,21 +95,23 @@ public:
     // The next 536-byte event record, or null. Valid until the next call.
     // One reader only.
     const void* PopEvent() override;
-    // Bytes per second; -1 (or any value below 1) means no cap.
+    // Bytes per second that the transfer is held to; -1 (or any value
+    // below 1) means no cap. Takes effect at once, also mid-download.
     void SetSpeedCap(int32_t cap) override { m_nSpeedCap.store(cap); }
     // Stops and joins the worker, frees the event ring and the HTTP
     // download. Safe after a failed or missing Init and when called twice.
     void Stop() override;
 
-    // True once the worker has nothing left to do: no queued request, no
-    // running download, no pending install and no event waiting for room in
-    // the ring. For tests and diagnostics.
     // The log the HTTP download writes its diagnostics to; null (the
     // default) is the update log. Set it before Init; it must outlive the
     // downloader.
     void SetHttpLog(SLog* log) { m_pHttpLog = log; }
 
+    // True once the worker has nothing left to do: no queued request, no
+    // running download, no pending install and no result waiting for room
+    // in the ring. For tests and diagnostics.
     bool IsIdle() const { return m_bIdle.load(); }
+    // Requests that no pass of the worker has taken yet.
     size_t QueuedRequests();
     bool IsBusy() const { return m_bBusy.load() != 0; }
     int32_t GetSpeedCap() const { return m_nSpeedCap.load(); }
