@@ -183,60 +183,6 @@ bool VerifyUpdatePackFile(const std::string& file)
     return verified != 0;
 }
 
-// Replaces the update pack of `path` with a copy of `file` so that nobody
-// ever sees it half-written: the copy goes to a fresh, unpredictable name
-// beside the update pack and is renamed over it once it is complete and on
-// disk. A reader that has the old update pack open keeps reading the old
-// file to its end.
-int InstallUpdatePackAtomically(const std::string& path, const std::string& file)
-{
-    char name[kPathBufSize];
-    char folder[kPathBufSize];
-    if (!SGetUpdatePackPath(path.c_str(), name, sizeof name) || !SGetFirstFolder(folder, path.c_str(), sizeof folder))
-        return 0;
-    // The first update pack of a folder: the folder may not exist yet.
-    SMakeDirs(folder, 0);
-    // Land where the readers look: a folder that exists under another case
-    // is used as it is.
-    const std::string target = plat::MapLoosePath(name);
-
-    Fd in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
-    if (!in.ok() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-
-    std::string tmp = target + ".XXXXXX";
-    Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
-    if (!out.ok())
-        return 0;
-    bool ok = true;
-    std::vector<uint8_t> buf(64 * 1024);
-    for (;;) {
-        const ssize_t r = ReadSome(in.get(), buf.data(), buf.size());
-        if (r < 0) {
-            ok = false;
-            break;
-        }
-        if (r == 0)
-            break;
-        if (!WriteAll(out.get(), buf.data(), static_cast<size_t>(r))) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok && ::fsync(out.get()) != 0)
-        ok = false;
-    if (out.Close() != 0)
-        ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return 0;
-    }
-    return 1;
-}
-
 void SleepOneMs()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -626,7 +572,7 @@ void SPakDownloader::Finish(bool success)
 
 int SPakDownloader::Install(const std::string& path, const std::string& file)
 {
-    if (!InstallUpdatePackAtomically(path, file))
+    if (!SInstallUpdatePack(path.c_str(), file.c_str()))
         return 0;
     ::unlink(file.c_str());
     PushEvent(kPakDownReady, path, 0, 0);
