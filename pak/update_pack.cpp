@@ -80,23 +80,6 @@ void ParseVersion(const char* text, uint32_t out[4])
     }
 }
 
-// Reads a whole file through the pack file object.
-bool ReadThroughPaks(const char* path, std::vector<char>* out)
-{
-    SPakfile file;
-    if (!file.Open(path, nullptr, kPakfileRead, 1))
-        return false;
-    int32_t high = 0;
-    const uint32_t size = file.GetSize(&high);
-    if (size == kPakfileInvalid || high != 0)
-        return false;
-    out->assign(static_cast<size_t>(size) + 1, '\0');
-    uint32_t got = 0;
-    if (size && (!file.Read(out->data(), size, &got) || got != size))
-        return false;
-    return true;
-}
-
 } // namespace
 
 int SGetPackPathHashes(const char* path, uint32_t hashes[3])
@@ -371,11 +354,8 @@ int SReadVersionRow(const char* path, SPakfileMgr* mgr, SVersionRow* row)
     char name[kPathBufSize];
     if (!SGetVersionFilePath(path, mgr, name, sizeof name))
         return 0;
-    std::vector<char> text;
-    if (!ReadThroughPaks(name, &text))
-        return 0;
-    STabCtrl table;
-    if (!table.Parse(text.data(), text.size() - 1))
+    STabFile table;
+    if (!table.Load(name))
         return 0;
     char cell[kPathBufSize];
     if (table.GetString(1, 1, cell, sizeof cell))
