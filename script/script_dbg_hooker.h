@@ -1,14 +1,18 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <lua.hpp>
 
+#include "script/script_dbg_client.h"   // the other gate class of the bindings
 #include "script/script_env.h"
 
 class IScriptRemoteDbgSvr;
+class IScriptDbgNetConnection;
 
 // The operations that a remote debugger calls on the program (also the
 // methods that the scripts see on Zenkar.Debug.C2SRPCGate).
@@ -29,15 +33,27 @@ protected:
     ~IScriptDbgC2SRPCProvider() = default;
 };
 
-// The debugger inside one script environment: breakpoints, watches, the run
-// mode and the stack layer that variable access refers to. It registers
-// itself in the Lua registry under "SDbgHooker" (out of the scripts' reach),
-// and it alone keeps the selected activation record: Zenkar.Debug.GetLocal
-// and friends take the frame from here, never from a value that scripts can
+// The debugger inside one script environment. It installs a Lua line hook
+// and registers itself in the Lua registry under "SDbgHooker" (out of the
+// scripts' reach). Once the server hands it a debugger's connection it
+// serves that debugger alone on the script thread: it reads remote calls on
+// every executed line, stops at breakpoints and steps, and while the scripts
+// are held sends the stack, the locals and the watches and runs the
+// debugger's commands until it lets them go on (or goes away).
+//
+// It alone keeps the selected activation record: Zenkar.Debug.GetLocal and
+// friends take the frame from here, never from a value that scripts can
 // overwrite.
-class SScriptDbgHooker : public IScriptDbgC2SRPCProvider, public IScriptPrinter {
+//
+// Only the environment's own Lua thread is debugged: lines that run inside
+// coroutines neither stop nor read remote calls, because a frame of another
+// Lua thread cannot be used with the environment's stack.
+class SScriptDbgHooker final : public IScriptDbgC2SRPCProvider, public IScriptPrinter {
 public:
     enum RunMode { kRunning = 0, kStepInto = 1, kStepOver = 2, kStepOut = 3, kHeld = 4 };
+
+    // Incoming frames larger than this close the connection.
+    static constexpr uint32_t kReceiveBuffer = 4096;
 
     SScriptDbgHooker(IScriptEnv* env, int32_t envId, IScriptRemoteDbgSvr* server);
     ~SScriptDbgHooker();
@@ -46,6 +62,14 @@ public:
 
     // The hooker registered in a state, or null.
     static SScriptDbgHooker* FromState(lua_State* L);
+
+    // The server hands over an attached debugger's connection (worker
+    // thread, under the server's lock). The hooker owns it from then on.
+    void SetConnection(IScriptDbgNetConnection* connection);
+    // Whether a debugger is attached; notices a lost connection and then
+    // drops all debugging state and frees the environment on the server.
+    // Script thread only.
+    bool CheckRemoteAttached();
 
     void AddBreakPoint(const char* source, int line) override;
     void RemoveBreakPoint(const char* source, int line) override;
@@ -59,8 +83,8 @@ public:
     void DoString(const char* text) override;
     void ChangeCurStackLayer(int layer) override;
 
-    // Without a connection printed texts go nowhere.
-    void Print(const char* text) override { (void)text; }
+    // Sends the text to the debugger as "PrintMsg" (nothing without one).
+    void Print(const char* text) override;
 
     // Holding the scripts at a break: held mode with layer 0 selected
     // (`offset` levels below the caller: 0 from the hook itself, 1 from a C
@@ -78,14 +102,33 @@ public:
     int GetCallDepth() const { return m_callDepth; }
     int GetStepDepth() const { return m_stepDepth; }
     int32_t GetEnvId() const { return m_envId; }
-    bool HasBreakPoint(const std::string& source, int line) const;
+    bool HasBreakPoint(std::string_view source, int line) const;
+    size_t BreakPointCount() const;
     const std::set<std::string>& Watches() const { return m_watches; }
 
+    // The number of stack levels of `L` (lua_getstack finds levels 0 to
+    // the result - 1).
+    static int StackDepth(lua_State* L);
+
 private:
+    static void Hook(lua_State* L, lua_Debug* ar);
+    void OnLine(lua_State* L, lua_Debug* ar);
+    void Hold();
+    void PollRemote();
+    void Detach();
+    // Sends one call with one text argument; a text that does not fit into
+    // one packet is not sent.
+    void SendText(const char* name, const std::string& text);
+    void SendBreak();
+    void SendLocals();
+    void SendWatch(const std::string& expression);
+    void SendWatches();
+
     IScriptEnv* m_env;
     int32_t m_envId;
     IScriptRemoteDbgSvr* m_server;
-    std::map<std::string, std::set<int>> m_breakPoints;
+    std::atomic<IScriptDbgNetConnection*> m_conn{nullptr};
+    std::map<std::string, std::set<int>, std::less<>> m_breakPoints;
     std::set<std::string> m_watches;
     int m_runMode = kRunning;
     int m_callDepth = 0;
@@ -93,51 +136,6 @@ private:
     int m_layer = -1;
     bool m_hasLayer = false;
     lua_Debug m_layerRecord{};
+    uint8_t m_recv[kReceiveBuffer] = {};
 };
 
-// The debugger's side of remote calls: the program's "Break", "Expressions"
-// and "PrintMsg" arrive as methods of Zenkar.Debug.S2CRPCGate.
-class IScriptRemoteDbgClientSink {
-public:
-    virtual void OnBreak(const char* text) = 0;
-    virtual void OnExpressions(const char* text) = 0;
-protected:
-    ~IScriptRemoteDbgClientSink() = default;
-};
-
-class IScriptRemoteDbgListener {
-public:
-    virtual void OnLoginReply(int status) = 0;
-    virtual void OnEnvList(int count, const void* records) = 0;
-    virtual void OnAttachReply(int status) = 0;
-    virtual void OnPrintMsg(const char* text) = 0;
-protected:
-    ~IScriptRemoteDbgListener() = default;
-};
-
-class SScriptRemoteDbgClient {
-public:
-    enum State { kNotLoggedIn = 0, kLoggedIn = 1, kAttached = 2 };
-
-    SScriptRemoteDbgClient(IScriptEnv* env, IScriptRemoteDbgClientSink* sink,
-                           IScriptRemoteDbgListener* listener)
-        : m_env(env), m_sink(sink), m_listener(listener) {}
-
-    void Break(const char* text) { if (m_sink) m_sink->OnBreak(text); }
-    void Expressions(const char* text) { if (m_sink) m_sink->OnExpressions(text); }
-    void PrintMsg(const char* text)
-    {
-        if (m_state == kAttached && m_listener)
-            m_listener->OnPrintMsg(text);
-    }
-
-    void SetState(State s) { m_state = s; }
-    State GetState() const { return m_state; }
-    IScriptEnv* GetEnv() const { return m_env; }
-
-private:
-    IScriptEnv* m_env;
-    IScriptRemoteDbgClientSink* m_sink;
-    IScriptRemoteDbgListener* m_listener;
-    State m_state = kNotLoggedIn;
-};

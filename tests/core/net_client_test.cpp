@@ -1,5 +1,7 @@
 #include "core/net_client.h"
 
+#include "base/compressor.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -446,6 +448,39 @@ TEST(NetClientFrames, PeerCloseIsSeenAndTheSlotStaysTakenUntilClose)
     uint32_t n = 0;
     EXPECT_EQ(nullptr, again->Receive(&n)) << "the reused slot starts with empty rings";
     EXPECT_EQ(1, again->IsConnected());
+}
+
+TEST(NetClientFrames, PeerCoreMessagesHaveTheirLayouts)
+{
+    // The peer's bundles (plain and LZO) and server calls as the client gets
+    // them; the compressed one must unpack with the client's compressor.
+    GamePeer server(R"({"steps": [{"send": [
+        {"bundle": {"compressed": false, "messages": [{"ping_reply": 1}, {"body": "0a0b"}]}},
+        {"bundle": {"compressed": true, "messages": [{"ping_reply": 2}, {"body": "2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a"}]}},
+        {"call": {"name": "OnHi", "args": [{"u": 5}, "ok", null, {"t": [[{"i": 1}, {"f": 0.5}]]}]}}]}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ClientPtr client = MakeClient();
+    IConnection* c = client->Connect("127.0.0.1", static_cast<uint16_t>(server.port()), 0);
+    ASSERT_NE(nullptr, c);
+
+    EXPECT_EQ("0000" "0500" "0101000000" "0200" "0a0b", ReceiveHex(c));
+
+    uint32_t n = 0;
+    uint8_t* body = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (body = c->Receive(&n)) != nullptr; }));
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(0, body[0]);
+    EXPECT_NE(0, body[1]) << "compressed flag";
+    SMLZOCompressor* lzo = new SMLZOCompressor();
+    uint8_t unpacked[8192];
+    uint32_t size = sizeof unpacked;
+    ASSERT_EQ(1, lzo->Decompress(unpacked, &size, body + 2, n - 2));
+    lzo->Release();
+    EXPECT_EQ("0500" "0102000000" "1000" "2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a", Hex(unpacked, size));
+
+    EXPECT_EQ("02" "04" "4f6e4869" "00"
+              "7505000000" "7302006f6b00" "6e" "74" "6901000000" "660000003f" "6e",
+              ReceiveHex(c));
 }
 
 // ---------------------------------------------------------------------------

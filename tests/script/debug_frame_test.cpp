@@ -167,6 +167,12 @@ struct FakeServer : IScriptRemoteDbgSvr {
         return next++;
     }
     void UnregisterEnv(int32_t id) override { calls.push_back("unregister " + std::to_string(id)); }
+    void ClearRemoteUser(int32_t) override {}
+    void SetLoginChecker(IScriptDbgLoginChecker*) override {}
+    bool Start(const char*, uint16_t) override { return false; }
+    void Stop() override {}
+    bool IsRunning() override { return false; }
+    uint16_t GetListenPort() override { return 0; }
 };
 
 TEST(DebugAttach, AttachDetachAndLeaveOnRelease)

@@ -1,0 +1,177 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/string_arena.h"
+#include "config/logic_cfg.h"
+
+// Tab-separated configuration tables.
+//
+// A table is declared once by a static STabConfigCreator that holds the file
+// path and the typed columns in order. The manager asks it for an empty
+// STabConfigHelper, which reads the file and converts every cell once into
+// fixed-size rows, so that reads during play are an index computation and
+// one load.
+//
+// File: line 1 holds the column headers (found by exact, case-sensitive
+// name; the first match wins; the order of columns in the file is free),
+// line 2 the update flags (1 marks a column whose values a reload takes from
+// the new file; anything else keeps the previous version's values in the
+// rows that existed before), line n + 3 is row n. An empty or absent cell
+// reads as -1, 0.0 or the empty text.
+//
+// Cells are 8 bytes wide and aligned: a 32-bit integer, a 32-bit float, or
+// the full address of the cell's text, which lives in the table's own
+// string arena (texts longer than an arena block get a block of their own).
+
+enum ECfgColumnType : int32_t {
+    kCfgColInt = 0,
+    kCfgColStr = 1,
+    kCfgColFloat = 2,
+};
+
+// Bytes one cell takes in its row.
+constexpr int32_t kCfgCellSize = 8;
+// Block size of the tables' string arenas.
+constexpr int32_t kCfgArenaBlock = 4096;
+
+// One declared column (also one declared INI key, config/ini_config.h).
+struct SCfgColumn {
+    std::string name;
+    int32_t size = 0;    // bytes of the cell (tab tables: kCfgCellSize)
+    int32_t type = kCfgColInt;
+    int32_t offset = 0;  // byte offset within the row (or the INI section)
+};
+
+// The columns of one table, shared by every version of it.
+struct SCfgSchema {
+    int32_t rowSize = 0;
+    std::vector<SCfgColumn> columns;  // index = column number of the getters
+};
+
+class STabConfigHelper;
+
+class STabConfigCreator : public ILogicCfgCreator {
+public:
+    explicit STabConfigCreator(const char* path = "");
+    ~STabConfigCreator() override = default;
+
+    void AddIntColumn(const char* name);
+    void AddStrColumn(const char* name);
+    // Per-index families are declared with an empty path and given the real
+    // one just before they are registered.
+    void SetPath(const char* path);
+    const std::string& GetPath() const { return m_path; }
+    const SCfgSchema& GetSchema() const { return m_schema; }
+
+    // A new, empty STabConfigHelper on this declaration. A creator of a
+    // derived table overrides this to make its own class.
+    ILogicCfg* Create() override;
+
+protected:
+    void AddColumn(const char* name, int32_t type);
+
+    SCfgSchema m_schema;
+    std::string m_path;
+};
+
+class STabConfigHelper : public SZenkarObject<ILogicCfg> {
+public:
+    // An empty table: no rows, no text. `schema` belongs to the creator and
+    // must outlive the table.
+    STabConfigHelper(const std::string& path, const SCfgSchema* schema);
+
+    bool Parse(ILogicCfg* previous) override;
+    void ReadFile() override;
+    uint32_t GetMemSize() override;
+
+    // Uses `text` (NUL-terminated) as the loaded text instead of reading the
+    // file: with `owns` the table takes it over (it must come from new[]),
+    // without it the text belongs to someone else (a resource bundle) and
+    // must stay valid until Parse. Null clears the loaded text.
+    void SetText(char* text, bool owns);
+    bool HasText() const { return m_pText != nullptr; }
+
+    int32_t GetRowCount() const { return m_nRowCount; }
+    const SCfgSchema* GetSchema() const { return m_pSchema; }
+    const std::string& GetPath() const { return m_path; }
+
+    // The start of a checked row (null for a table without columns).
+    const uint8_t* RowAt(int32_t row) const
+    {
+        return m_pRows ? m_pRows.get() + static_cast<size_t>(row) * m_nRowSize : nullptr;
+    }
+    // The cell of a checked row and column (used by the getters below):
+    // column c lies at c cells into its row.
+    const uint8_t* CellAt(int32_t column, int32_t row) const
+    {
+        return RowAt(row) + static_cast<size_t>(column) * kCfgCellSize;
+    }
+    uint8_t* CellAt(int32_t column, int32_t row)
+    {
+        return const_cast<uint8_t*>(static_cast<const STabConfigHelper*>(this)->CellAt(column, row));
+    }
+    // The column's type, or -1 when the column number is out of range.
+    int32_t ColumnType(int32_t column) const
+    {
+        if (column < 0 || static_cast<size_t>(column) >= m_columnTypes.size())
+            return -1;
+        return m_columnTypes[static_cast<size_t>(column)];
+    }
+
+protected:
+    ~STabConfigHelper() override;
+
+    // Copies a text into an arena (or a block of its own when it is longer
+    // than an arena block); null when memory ran out.
+    static const char* StoreText(SStringArena& arena, std::vector<std::unique_ptr<char[]>>& big,
+                                 const char* text);
+
+private:
+    void FreeText();
+
+    // Rows, 8-byte aligned; row r starts at r * rowSize.
+    std::unique_ptr<uint8_t[]> m_pRows;
+    int32_t m_nRowCount = 0;
+    std::unique_ptr<SStringArena> m_arena;
+    // Texts too long for an arena block.
+    std::vector<std::unique_ptr<char[]>> m_bigTexts;
+    char* m_pText = nullptr;
+    bool m_bOwnsText = false;
+    std::string m_path;
+    const SCfgSchema* m_pSchema;
+    size_t m_nRowSize = 0;
+    // Column types copied from the schema, for the getters' checks.
+    std::vector<int32_t> m_columnTypes;
+};
+
+// A row view: {schema, row}; an empty view has no row.
+struct SCfgRow {
+    const SCfgSchema* schema = nullptr;
+    const uint8_t* row = nullptr;
+
+    // -1 when the view is empty, the column is out of range or not an
+    // integer column.
+    static int32_t GetInt(int32_t column, const SCfgRow& view);
+    // The empty text in the corresponding cases.
+    static const char* GetStr(int32_t column, const SCfgRow& view);
+    // 0.0 in the corresponding cases.
+    static float GetFloat(int32_t column, const SCfgRow& view);
+};
+
+// Cell getters: column in declaration order, row from 0. `table` is the
+// version a reader returns; anything but a loaded tab table reads as empty.
+// An integer reads -1 and a float 0.0 when the row or column is out of
+// range or of another type; a text reads as the empty text (never null).
+int32_t SCfgGetInt(int32_t column, ILogicCfg* table, int32_t row);
+const char* SCfgGetStr(int32_t column, ILogicCfg* table, int32_t row);
+float SCfgGetFloat(int32_t column, ILogicCfg* table, int32_t row);
+// Overwrites an integer cell in memory; nothing where SCfgGetInt reads -1
+// for being out of range or of another type.
+void SCfgSetInt(int32_t column, ILogicCfg* table, int32_t row, int32_t value);
+// Fills a row view; false when the row is out of range.
+bool SCfgGetRow(ILogicCfg* table, int32_t row, SCfgRow* out);
+// The number of rows of a tab table; 0 for anything else.
+int32_t SCfgGetRowCount(ILogicCfg* table);
