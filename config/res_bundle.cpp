@@ -44,34 +44,6 @@ uint32_t ReadU32(const char* p)
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// Reads a whole file through the pack file object (a loose file, a pack
-// member or an update pack). False when it cannot be opened, its size is
-// unknown or 4 GB and above, or fewer bytes than its size could be read.
-bool ReadWholeFile(const char* path, std::unique_ptr<char[]>* out, size_t* size)
-{
-    SPakfile file;
-    if (!file.Open(path, nullptr, kPakfileRead, 1))
-        return false;
-    int32_t high = 0;
-    const uint32_t fileSize = file.GetSize(&high);
-    if (fileSize == kPakfileInvalid || high != 0)
-        return false;
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[fileSize ? fileSize : 1]);
-    if (!buf)
-        return false;
-    uint32_t done = 0;
-    while (done < fileSize) {
-        uint32_t got = 0;
-        if (!file.Read(buf.get() + done, fileSize - done, &got) || got == 0)
-            return false;
-        done += got;
-    }
-    file.Close();
-    *out = std::move(buf);
-    *size = fileSize;
-    return true;
-}
-
 // Maps every complete record of the body. A record whose path has no NUL,
 // whose size field or data would run past the end of the body ends the
 // walk; the records before it stay. Every bound is checked against what is
@@ -125,9 +97,11 @@ bool SLoadFileBundle(const char* path, int slot)
     g_slots[slot].Free();
     if (!path)
         return false;
+    // Through the pack file object: a loose file, a pack member or an
+    // update pack alike.
     std::unique_ptr<char[]> buf;
     size_t size = 0;
-    if (!ReadWholeFile(path, &buf, &size))
+    if (!SReadWholePakfile(path, nullptr, &buf, &size))
         return false;
     return TakeBundle(std::move(buf), size, slot);
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "pak/pak_manager.h"
+#include "pak/pakfile.h"
 
 SAudioCfgCreator gAudioCfgCreator;
 SMovieCreator gMovieCreator;
@@ -87,7 +88,7 @@ bool LoadTab(const char* path, STabCtrl* tab, size_t* bytes)
 {
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (!SReadCfgFileText(path, &text, &size))
+    if (!SReadWholePakfile(path, nullptr, &text, &size))
         return false;
     if (bytes)
         *bytes = size;

@@ -211,10 +211,8 @@ void STextFilter::AddEntries(const STabCtrl& tab)
 
 bool STextFilter::LoadFile(const char* path)
 {
-    std::unique_ptr<char[]> text;
-    size_t size = 0;
-    STabCtrl tab;
-    if (!path || !SReadCfgFileText(path, &text, &size) || !tab.Parse(text.get(), size))
+    STabFile tab;
+    if (!path || !tab.Load(path))
         return false;
     AddEntries(tab);
     return true;
