@@ -163,6 +163,16 @@ const SBundleEntry* SFindBundledFile(int slot, const char* path)
     return it == s.entries.end() ? nullptr : &it->second;
 }
 
+bool SFindUiBundledScript(const char* path, const char** data, uint32_t* length)
+{
+    const SBundleEntry* e = SFindBundledFile(kBundleScui, path);
+    if (!e || !data || !length)
+        return false;
+    *data = e->data;
+    *length = e->size;
+    return true;
+}
+
 bool SCopyBundledText(const SBundleEntry* entry, std::string* text)
 {
     if (!entry || !text)

@@ -71,6 +71,11 @@ bool SCopyBundledText(const SBundleEntry* entry, std::string* text);
 // with `owns`); null for a null entry or when memory ran out.
 char* SDupBundledText(const SBundleEntry* entry);
 
+// A script from the UI scripts' bundle (slot 8), in the form of the client
+// core's script-loader hook: its bytes and length, false when the slot holds
+// no such path.
+bool SFindUiBundledScript(const char* path, const char** data, uint32_t* length);
+
 // Frees slots 0 to 7 and 9 (slot 8, the UI scripts, stays).
 void SFreeFileBundles();
 // Frees every slot.

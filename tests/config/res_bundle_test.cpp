@@ -292,7 +292,13 @@ TEST_F(BundleTest, StartupSetAndFreeing)
     for (int s : slots)
         EXPECT_FALSE(SIsBundleLoaded(s)) << s;
     EXPECT_EQ(EntryText(SFindBundledFile(kBundleScui, "dlg.txt")), "dlg");
+    const char* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(SFindUiBundledScript("DLG.txt", &data, &length));
+    EXPECT_EQ(std::string(data, length), "dlg");
+    EXPECT_FALSE(SFindUiBundledScript("motion.txt", &data, &length));
     SFreeAllFileBundles();
+    EXPECT_FALSE(SFindUiBundledScript("DLG.txt", &data, &length));
     EXPECT_EQ(SFindBundledFile(kBundleScui, "dlg.txt"), nullptr);
 
     // A missing start-up bundle fails the set.
