@@ -112,9 +112,13 @@ class IUiLogger {
 public:
     // True once the UI met an error (until Clear).
     virtual bool HasError() = 0;
-    // Records an error and writes it to the game log given (may be null).
+    // Records an error and writes it to the game log given (may be null),
+    // with every occurrence of the secret text replaced by "***".
     virtual void LogError(std::ostream* gameLog, const char* text) = 0;
     virtual void Clear() = 0;
+    // A text that must never reach a log (the launch password); empty or
+    // null sets none.
+    virtual void SetSecret(const char* text) = 0;
 
 protected:
     ~IUiLogger() = default;
