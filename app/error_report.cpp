@@ -111,6 +111,23 @@ private:
     bool m_loaded = false;
 };
 
+// The remote name of a file: the address prefix and the file name. An FTP
+// address gives its port after the path ("ftp://user:pw@host/dir/:2121");
+// the file name goes before that port, so a report can reach a server on
+// another port than 21.
+std::string RemoteName(const std::string& prefix, const std::string& file)
+{
+    if (GetUploadScheme(prefix.c_str()) == kSchemeFtp) {
+        size_t colon = prefix.rfind(':');
+        size_t slash = prefix.rfind('/');
+        if (colon != std::string::npos && slash != std::string::npos && colon == slash + 1 &&
+            colon + 1 < prefix.size() &&
+            prefix.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+            return prefix.substr(0, colon) + file + prefix.substr(colon);
+    }
+    return prefix + file;
+}
+
 } // namespace
 
 void SConfigureErrorReport(const SErrorReportConfig& config)
@@ -246,11 +263,11 @@ void ShowErrorReport(const char* failureKey, const char* firstFile, const char* 
         SFileTransmit* uploader = new SFileTransmit();
         bool failed = false;
         if (!firstSent) {
-            firstSent = uploader->Send((config.dumpUrl + first).c_str(), (config.errorDir + first).c_str());
+            firstSent = uploader->Send(RemoteName(config.dumpUrl, first).c_str(), (config.errorDir + first).c_str());
             failed = !firstSent;
         }
         if (!failed && !second.empty())
-            failed = !uploader->Send((config.dumpUrl + second).c_str(), (config.errorDir + second).c_str());
+            failed = !uploader->Send(RemoteName(config.dumpUrl, second).c_str(), (config.errorDir + second).c_str());
         uploader->Release();
 
         if (!failed) {

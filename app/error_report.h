@@ -30,7 +30,11 @@ struct SErrorReportConfig {
     std::string appStringPath = "./paks/appstring.ini";
     std::string dumpNamePart;     // the dump-name argument of the command line
     std::string reportName;       // SStartupSettings::reportName
-    std::string dumpUrl;          // SStartupSettings::dumpUrl (remote prefix)
+    // SStartupSettings::dumpUrl: the prefix of the remote names. An FTP
+    // address may end in "/:port" after its folder; the file name then goes
+    // before the port ("ftp://u:pw@host/dumps/:2121" sends a.dmp to
+    // "ftp://u:pw@host/dumps/a.dmp:2121").
+    std::string dumpUrl;
     std::string errorDir;         // SStartupSettings::errorDir (local prefix)
     std::string password;         // the launch password, removed from the report log
     // Minimises the main window before the dialog shows (may be empty).
