@@ -132,8 +132,12 @@ std::string RemoteName(const std::string& prefix, const std::string& file)
 
 void SConfigureErrorReport(const SErrorReportConfig& config)
 {
-    std::lock_guard<std::mutex> hold(g_configLock);
-    g_config = config;
+    {
+        std::lock_guard<std::mutex> hold(g_configLock);
+        g_config = config;
+    }
+    // The UI's error lines go to the game log too: keep the password out.
+    GetUiLogger()->SetSecret(config.password.c_str());
 }
 
 void SSetErrorReportUiManager(IUiManager* ui)

@@ -36,7 +36,9 @@ struct SErrorReportConfig {
     // "ftp://u:pw@host/dumps/a.dmp:2121").
     std::string dumpUrl;
     std::string errorDir;         // SStartupSettings::errorDir (local prefix)
-    std::string password;         // the launch password, removed from the report log
+    // The launch password: removed from the report log, and handed to the UI
+    // logger (IUiLogger::SetSecret) so that no UI error line carries it.
+    std::string password;
     // Minimises the main window before the dialog shows (may be empty).
     std::function<void()> minimiseMainWindow;
     // Makes the dialog's view for one report; empty: the console view.

@@ -10,6 +10,7 @@
 
 #include "app/error_report.h"
 #include "base/crash_filter.h"
+#include "platform/ui/ui_manager.h"
 #include "tests/support/fakes/recording_report_view.h"
 #include "tests/support/fakes/recording_ui.h"
 #include "tests/support/servers.h"
@@ -166,6 +167,14 @@ TEST_F(ErrorReportTest, PackageCrcLinesMatchZlib)
     ASSERT_EQ(py.exitCode, 0);
     EXPECT_EQ(GetPackageCrcText(), py.out);
     EXPECT_NE(py.out.find("./misc/scui.cfg CRC:0 GetResult:0\n"), std::string::npos);
+}
+
+TEST_F(ErrorReportTest, TheUiLoggerKeepsThePasswordOutOfTheGameLog)
+{
+    std::ostringstream log;
+    GetUiLogger()->LogError(&log, "ui:1: login as Pa55word refused");
+    GetUiLogger()->Clear();
+    EXPECT_EQ(log.str(), "[UI] Error: ui:1: login as *** refused\n");
 }
 
 TEST_F(ErrorReportTest, NamesFromTheCommandLineStayInTheWorkingFolder)
