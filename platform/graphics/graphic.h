@@ -1,0 +1,155 @@
+#pragma once
+#include <cstdint>
+
+#include "base/zenkar.h"
+
+// The graphics library as the shell and the core drive it: the graphics
+// object, its window object, the UI renderer and the audio device. Every
+// object handed out is reference-counted (IZenkar): a Create* call returns a
+// fresh reference that the caller releases.
+//
+// The interfaces hold what the application, the start-up and the frame loop
+// call; the scene, camera, effect, movie and geometry operations are added by
+// the modules that use them.
+//
+// Threads: drawing (RenderFrame), the window object and the IsActive /
+// IsDeviceReady queries belong to the main thread; LogicFrame and the
+// callbacks it fires belong to the logic thread (the main thread when the
+// client runs single-threaded).
+
+class IPakfileMgr;
+class IInputDisplay;
+
+// Opaque handles of the platform: the main window and the module instance.
+using SWindowHandle = void*;
+using SModuleHandle = void*;
+
+// What IGraphic::Init is told about the display. Field order is the one the
+// start-up fills.
+struct SGraphicDisplayDesc {
+    SWindowHandle window = nullptr;
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    int32_t multiThread = 0;       // 1 when a logic thread drives LogicFrame
+    int32_t fullWindow = 0;        // 1 in full-window mode
+    IPakfileMgr* pakMgr = nullptr; // every resource is read through it
+    int32_t reserved = 0;          // always 0
+    int32_t postedRequests = 0;    // the application's UsesPostedRequests (0)
+};
+
+// The start record of IGraphic::Init.
+struct SGraphicStartDesc {
+    int32_t downloadStart = 0;     // 1 when resources may arrive by download
+    int32_t reserved = -1;         // always -1
+};
+
+// The record of IGraphic::ResizeTarget.
+struct SGraphicTargetRect {
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    int32_t fullWindow = 0;
+    int32_t overlay = 0;           // 1 when the web page window covers a full window
+};
+
+// Events of the library (kind and a record whose layout the kind decides).
+// The client registers a callback that ignores them.
+using SGraphicEventCallback = void (*)(int32_t kind, const void* record);
+// The representation units' callback: an operation and its record.
+using SRepresentCallback = void (*)(int32_t operation, const void* record);
+
+// Handed to the UI manager only (see platform/ui/ui_manager.h).
+class IUiRenderer : public IZenkar {
+public:
+    ~IUiRenderer() override = default;
+};
+
+// Input from the graphics library's window object, implemented by the
+// application. The window object calls it on the main thread. The
+// application's implementation is not reference-counted (it answers 0).
+class IInputDisplay : public IZenkar {
+public:
+    ~IInputDisplay() override = default;
+    virtual void OnIgnoredInputA(int32_t a, int32_t b) = 0;
+    virtual void OnIgnoredInputB(int32_t a, int32_t b, int32_t c, int32_t d) = 0;
+    virtual void OnRelativeMove(float x, float y) = 0;
+    virtual void OnMouseMove(int32_t x, int32_t y) = 0;
+    virtual void OnWheel(float delta) = 0;
+    virtual void RelayA(int32_t a, int32_t b) = 0;
+    virtual void RelayB(int32_t a, int32_t b) = 0;
+    virtual void RelayC(int32_t a, int32_t b) = 0;
+    virtual void RelayD(int32_t a, int32_t b) = 0;
+};
+
+// The library's object for the main window.
+class IGraphicWindow : public IZenkar {
+public:
+    ~IGraphicWindow() override = default;
+    // Nonzero when usable. `reserved` is 0.
+    virtual int32_t Init(SModuleHandle instance, SWindowHandle window, int32_t reserved) = 0;
+    // Input arrives through `display` from then on (null stops it). The
+    // window object does not own it.
+    virtual void SetInputDisplay(IInputDisplay* display) = 0;
+    // The window work of one frame.
+    virtual void Tick() = 0;
+};
+
+class IAudio : public IZenkar {
+public:
+    ~IAudio() override = default;
+    // The client passes 1.0, 32, 1.
+    virtual void Init(float masterVolume, int32_t channels, int32_t flag) = 0;
+    // A named sound: volume, second volume, loop, kind, sound id (-1 none),
+    // extra. Nothing waits for it.
+    virtual void PlaySound(const char* name, float volume, float volume2, int32_t loop,
+                           int32_t kind, int32_t soundId, int32_t extra) = 0;
+    // A named sound placed on a scene object (its handle).
+    virtual void PlaySoundOnObject(const char* name, float volume, int32_t loop, uint32_t object,
+                                   int32_t kind, int32_t extra) = 0;
+    // Volumes are reals 0.0 to 1.0.
+    virtual void SetMusicVolume(float volume) = 0;
+    virtual void SetSoundVolume(float volume) = 0;
+    // false: the current volume; true: the library's default.
+    virtual float GetMusicVolume(bool wantDefault) = 0;
+    virtual float GetSoundVolume(bool wantDefault) = 0;
+};
+
+class IGraphic : public IZenkar {
+public:
+    ~IGraphic() override = default;
+    // Nonzero when usable. Create* answer null before a successful Init.
+    virtual int32_t Init(const SGraphicDisplayDesc& display, const SGraphicStartDesc& start) = 0;
+    virtual IGraphicWindow* CreateWindowTarget() = 0;
+    virtual IUiRenderer* CreateUiRenderer() = 0;
+    virtual IAudio* CreateAudio() = 0;
+
+    virtual void RenderFrame() = 0;   // draws one frame (main thread)
+    virtual void LogicFrame() = 0;    // the logic side of a frame (fires the callbacks)
+
+    virtual void SetActive(bool active) = 0;
+    virtual bool IsActive() = 0;      // the last flag set
+    virtual bool IsDeviceReady() = 0; // false while the device cannot draw
+
+    virtual void SetScreenshotDir(const char* folder) = 0;
+    virtual void SetEventCallback(SGraphicEventCallback callback) = 0;
+
+    // Display quality 0 to 3; the setter ignores other levels.
+    virtual void SetDisplayQuality(int32_t level) = 0;
+    // false: the current level; true: the library's default.
+    virtual int32_t GetDisplayQuality(bool wantDefault) = 0;
+    // Mouse sensitivity as a real (percentage / 100).
+    virtual void SetMouseSensitivity(float value) = 0;
+    virtual float GetMouseSensitivity(bool wantDefault) = 0;
+
+    virtual void ResizeTarget(const SGraphicTargetRect& rect) = 0;
+    virtual void SetOverlayWindow(bool overlay) = 0;
+    // An action of the library's own; the client only forwards the request.
+    virtual void RunAction() = 0;
+    // Scale of the library's clock; the client never passes 0.
+    virtual void SetTimeScale(float scale) = 0;
+    // Null takes the callback back.
+    virtual void SetRepresentCallback(SRepresentCallback callback) = 0;
+};
+
+// The graphics object of this build: the null backend (null_graphic.h).
+// Answers a fresh reference, never null here.
+IGraphic* SCreateGraphic();

@@ -1,0 +1,91 @@
+#include "platform/graphics/null_graphic.h"
+
+int32_t SNullGraphicWindow::Init(SModuleHandle instance, SWindowHandle window, int32_t reserved)
+{
+    return window != nullptr ? 1 : 0;
+}
+
+void SNullAudio::PlaySound(const char* name, float volume, float volume2, int32_t loop, int32_t kind,
+                           int32_t soundId, int32_t extra)
+{
+    if (name != nullptr && name[0] != '\0')
+        m_sounds.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SNullAudio::PlaySoundOnObject(const char* name, float volume, int32_t loop, uint32_t object,
+                                   int32_t kind, int32_t extra)
+{
+    if (name != nullptr && name[0] != '\0')
+        m_sounds.fetch_add(1, std::memory_order_relaxed);
+}
+
+int32_t SNullGraphic::Init(const SGraphicDisplayDesc& display, const SGraphicStartDesc& start)
+{
+    if (display.window == nullptr || display.clientWidth < 0 || display.clientHeight < 0)
+        return 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_target.clientWidth = display.clientWidth;
+        m_target.clientHeight = display.clientHeight;
+        m_target.fullWindow = display.fullWindow;
+        m_target.overlay = 0;
+    }
+    m_init.store(true);
+    return 1;
+}
+
+IGraphicWindow* SNullGraphic::CreateWindowTarget()
+{
+    return m_init.load() ? new SNullGraphicWindow(NextHandle()) : nullptr;
+}
+
+IUiRenderer* SNullGraphic::CreateUiRenderer()
+{
+    return m_init.load() ? new SNullUiRenderer(NextHandle()) : nullptr;
+}
+
+IAudio* SNullGraphic::CreateAudio()
+{
+    return m_init.load() ? new SNullAudio(NextHandle()) : nullptr;
+}
+
+void SNullGraphic::SetScreenshotDir(const char* folder)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_screenshotDir = folder != nullptr ? folder : "";
+}
+
+void SNullGraphic::SetDisplayQuality(int32_t level)
+{
+    if (level >= 0 && level <= 3)
+        m_quality.store(level);
+}
+
+void SNullGraphic::ResizeTarget(const SGraphicTargetRect& rect)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_target = rect;
+}
+
+void SNullGraphic::SetTimeScale(float scale)
+{
+    if (scale > 0.0f)
+        m_timeScale.store(scale);
+}
+
+std::string SNullGraphic::ScreenshotDir() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_screenshotDir;
+}
+
+SGraphicTargetRect SNullGraphic::Target() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_target;
+}
+
+IGraphic* SCreateGraphic()
+{
+    return new SNullGraphic();
+}

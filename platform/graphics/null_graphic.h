@@ -1,0 +1,150 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/graphics/graphic.h"
+
+// The graphics library of this build: nothing is drawn and nothing is
+// heard, but every operation keeps the state the client reads back (the
+// active flag, quality, sensitivity, volumes, the last target size), loads
+// complete at once (the device is always ready) and every object made gets
+// the next handle number, counted up from 1 per graphics object.
+//
+// The objects may be used from the main and the logic thread as the
+// interfaces say; the counters are atomics and the texts are guarded.
+
+class SNullGraphic;
+
+class SNullUiRenderer final : public SZenkarObject<IUiRenderer> {
+public:
+    explicit SNullUiRenderer(uint32_t handle) : m_handle(handle) {}
+    uint32_t Handle() const { return m_handle; }
+private:
+    ~SNullUiRenderer() override = default;
+    uint32_t m_handle;
+};
+
+class SNullGraphicWindow final : public SZenkarObject<IGraphicWindow> {
+public:
+    explicit SNullGraphicWindow(uint32_t handle) : m_handle(handle) {}
+    int32_t Init(SModuleHandle instance, SWindowHandle window, int32_t reserved) override;
+    void SetInputDisplay(IInputDisplay* display) override { m_display.store(display); }
+    void Tick() override { m_ticks.fetch_add(1, std::memory_order_relaxed); }
+
+    uint32_t Handle() const { return m_handle; }
+    IInputDisplay* InputDisplay() const { return m_display.load(); }
+    uint32_t TickCount() const { return m_ticks.load(std::memory_order_relaxed); }
+private:
+    ~SNullGraphicWindow() override = default;
+    uint32_t m_handle;
+    std::atomic<IInputDisplay*> m_display{nullptr};
+    std::atomic<uint32_t> m_ticks{0};
+};
+
+class SNullAudio final : public SZenkarObject<IAudio> {
+public:
+    // The library's default volumes.
+    static constexpr float kDefaultMusicVolume = 0.5f;
+    static constexpr float kDefaultSoundVolume = 0.5f;
+
+    explicit SNullAudio(uint32_t handle) : m_handle(handle) {}
+    void Init(float masterVolume, int32_t channels, int32_t flag) override {}
+    void PlaySound(const char* name, float volume, float volume2, int32_t loop, int32_t kind,
+                   int32_t soundId, int32_t extra) override;
+    void PlaySoundOnObject(const char* name, float volume, int32_t loop, uint32_t object,
+                           int32_t kind, int32_t extra) override;
+    void SetMusicVolume(float volume) override { m_music.store(volume); }
+    void SetSoundVolume(float volume) override { m_sound.store(volume); }
+    float GetMusicVolume(bool wantDefault) override
+    {
+        return wantDefault ? kDefaultMusicVolume : m_music.load();
+    }
+    float GetSoundVolume(bool wantDefault) override
+    {
+        return wantDefault ? kDefaultSoundVolume : m_sound.load();
+    }
+
+    uint32_t Handle() const { return m_handle; }
+    uint32_t SoundsRequested() const { return m_sounds.load(std::memory_order_relaxed); }
+private:
+    ~SNullAudio() override = default;
+    uint32_t m_handle;
+    std::atomic<float> m_music{kDefaultMusicVolume};
+    std::atomic<float> m_sound{kDefaultSoundVolume};
+    std::atomic<uint32_t> m_sounds{0};
+};
+
+class SNullGraphic final : public SZenkarObject<IGraphic> {
+public:
+    static constexpr int32_t kDefaultQuality = 2;
+    static constexpr float kDefaultSensitivity = 0.4f;
+
+    SNullGraphic() = default;
+
+    // Nonzero once given a window handle and a size that is not negative.
+    int32_t Init(const SGraphicDisplayDesc& display, const SGraphicStartDesc& start) override;
+    IGraphicWindow* CreateWindowTarget() override;
+    IUiRenderer* CreateUiRenderer() override;
+    IAudio* CreateAudio() override;
+
+    void RenderFrame() override { m_frames.fetch_add(1, std::memory_order_relaxed); }
+    void LogicFrame() override { m_logicFrames.fetch_add(1, std::memory_order_relaxed); }
+
+    void SetActive(bool active) override { m_active.store(active); }
+    bool IsActive() override { return m_active.load(); }
+    bool IsDeviceReady() override { return true; }
+
+    void SetScreenshotDir(const char* folder) override;
+    void SetEventCallback(SGraphicEventCallback callback) override { m_eventCallback.store(callback); }
+
+    void SetDisplayQuality(int32_t level) override;
+    int32_t GetDisplayQuality(bool wantDefault) override
+    {
+        return wantDefault ? kDefaultQuality : m_quality.load();
+    }
+    void SetMouseSensitivity(float value) override { m_sensitivity.store(value); }
+    float GetMouseSensitivity(bool wantDefault) override
+    {
+        return wantDefault ? kDefaultSensitivity : m_sensitivity.load();
+    }
+
+    void ResizeTarget(const SGraphicTargetRect& rect) override;
+    void SetOverlayWindow(bool overlay) override { m_overlay.store(overlay); }
+    void RunAction() override { m_actions.fetch_add(1, std::memory_order_relaxed); }
+    void SetTimeScale(float scale) override;
+    void SetRepresentCallback(SRepresentCallback callback) override { m_representCallback.store(callback); }
+
+    // What the client can read back (tests and diagnostics).
+    bool Initialised() const { return m_init.load(); }
+    uint32_t FrameCount() const { return m_frames.load(std::memory_order_relaxed); }
+    uint32_t LogicFrameCount() const { return m_logicFrames.load(std::memory_order_relaxed); }
+    uint32_t HandlesIssued() const { return m_nextHandle.load() - 1; }
+    std::string ScreenshotDir() const;
+    SGraphicTargetRect Target() const;
+    bool Overlay() const { return m_overlay.load(); }
+    float TimeScale() const { return m_timeScale.load(); }
+    SRepresentCallback RepresentCallback() const { return m_representCallback.load(); }
+    SGraphicEventCallback EventCallback() const { return m_eventCallback.load(); }
+
+private:
+    ~SNullGraphic() override = default;
+    uint32_t NextHandle() { return m_nextHandle.fetch_add(1); }
+
+    std::atomic<bool> m_init{false};
+    std::atomic<uint32_t> m_nextHandle{1};
+    std::atomic<uint32_t> m_frames{0};
+    std::atomic<uint32_t> m_logicFrames{0};
+    std::atomic<uint32_t> m_actions{0};
+    std::atomic<bool> m_active{false};
+    std::atomic<bool> m_overlay{false};
+    std::atomic<int32_t> m_quality{kDefaultQuality};
+    std::atomic<float> m_sensitivity{kDefaultSensitivity};
+    std::atomic<float> m_timeScale{1.0f};
+    std::atomic<SGraphicEventCallback> m_eventCallback{nullptr};
+    std::atomic<SRepresentCallback> m_representCallback{nullptr};
+    mutable std::mutex m_lock;   // guards the texts and the target record
+    std::string m_screenshotDir;
+    SGraphicTargetRect m_target;
+};
