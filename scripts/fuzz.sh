@@ -8,6 +8,10 @@
 # Exits 77 (skipped) when clang++ is not installed.
 # FUZZ_JOBS sets the build's parallel jobs (default 3).
 set -euo pipefail
+if [ $# -lt 3 ]; then
+  echo "usage: $0 <name> <seconds> <build-dir> [libFuzzer options...]" >&2
+  exit 2
+fi
 name=$1
 seconds=$2
 build=$3
