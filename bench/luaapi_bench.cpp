@@ -6,7 +6,7 @@
 #include <string>
 #include <lua.hpp>
 
-#include "config/tab_config.h"
+#include "config/string_tables.h"
 #include "luaapi/client_all.h"
 #include "script/script_env.h"
 #include "tolua++.h"
@@ -15,7 +15,7 @@ namespace {
 
 // A multi-value table of three rows, served as the current "MultiVal".
 struct MultiValTable {
-    STabConfigCreator creator;
+    STabCreatorOf<SMultivalCfg> creator;
     ILogicCfg* cfg = nullptr;
     MultiValTable()
     {

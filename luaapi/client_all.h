@@ -63,3 +63,10 @@ struct SLuaApiHost {
 
 void SSetLuaApiHost(const SLuaApiHost& host);
 const SLuaApiHost& SGetLuaApiHost();
+
+// Fills the pieces that the client core provides (script environment,
+// clocks, the random state, the login state, the exit flag, leaving at once,
+// the trace log) and leaves the others as they are. The tables, the script
+// texts, the filter, the role-list return and the window, mode, statistics
+// and sound pieces come from their owners.
+void SFillLuaApiHostFromCore(SLuaApiHost* host);

@@ -4,17 +4,16 @@
 // generated package source (and by tests).
 #include <cstdint>
 
+#include "config/string_tables.h"
+#include "config/style_tables.h"
 #include "luaapi/client_all.h"
 
-// Table classes of the configuration layer, published to the scripts. The
-// package only passes their addresses around and reads their cells through
-// the configuration getters, so a declaration is all it needs: each of them
-// is a tab table whose object starts with its ILogicCfg (single inheritance
-// from the table base), and the package pushes that address under the class
-// name.
-class SStringRes;
-class SRepresentStyle;
-class SMultivalCfg;
+// Table classes of modules that are not part of the package yet, published
+// by their getters. The package only passes their addresses around, so a
+// declaration is all it needs: each of them is a tab table whose object
+// starts with its ILogicCfg (single inheritance from the table base), and
+// the package pushes that address under the class name. When a class comes
+// in, its getter switches to the checked conversion below.
 class SPlayerFaceSet;
 class SPlayerLvGuideCfg;
 class SPlayerAchieveCfg;
@@ -28,17 +27,31 @@ class SEquipAttrDescCfg;
 
 namespace zk_luaapi {
 
-// The table object as its class, and back.
+// The table object as its class: checked for the classes that are part of
+// the package (a registry name that serves another class gives null).
 template <class T>
 T* AsTableClass(ILogicCfg* table)
 {
     return reinterpret_cast<T*>(table);
 }
-template <class T>
-ILogicCfg* AsCfg(T* object)
+template <>
+inline SStringRes* AsTableClass<SStringRes>(ILogicCfg* table)
 {
-    return reinterpret_cast<ILogicCfg*>(object);
+    return dynamic_cast<SStringRes*>(table);
 }
+template <>
+inline SRepresentStyle* AsTableClass<SRepresentStyle>(ILogicCfg* table)
+{
+    return dynamic_cast<SRepresentStyle*>(table);
+}
+template <>
+inline SMultivalCfg* AsTableClass<SMultivalCfg>(ILogicCfg* table)
+{
+    return dynamic_cast<SMultivalCfg*>(table);
+}
+inline ILogicCfg* AsCfg(SStringRes* object) { return object; }
+inline ILogicCfg* AsCfg(SRepresentStyle* object) { return object; }
+inline ILogicCfg* AsCfg(SMultivalCfg* object) { return object; }
 
 // The current version of a table by registry name; null when none.
 ILogicCfg* CurrentCfg(const char* name);

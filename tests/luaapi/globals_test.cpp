@@ -17,6 +17,9 @@ namespace {
 
 using zkluaapi_test::ApiFixture;
 using zkluaapi_test::Rec;
+using zkluaapi_test::MultiValTable;
+using zkluaapi_test::StringTable;
+using zkluaapi_test::StyleTable;
 using zkluaapi_test::TestTable;
 
 // A string table whose row n reads "t<n>", with some rows replaced.
@@ -107,7 +110,7 @@ TEST(TimeTexts, IntervalsAndDates)
     const std::vector<std::pair<int, std::string>> texts = {
         {106, "Y\t0"}, {107, "M\t0"}, {108, "D\t0"},
         {115, "day\t0"}, {116, "hour\t0"}, {117, "min\t0"}, {118, "sec\t0"}};
-    TestTable strings({{"STRING", true}, {"AudioId", false}}, StringRows(120, texts));
+    StringTable strings({{"STRING", true}, {"AudioId", false}}, StringRows(120, texts));
     ASSERT_TRUE(strings.Ok());
     struct Case {
         const char* seconds;
@@ -221,8 +224,8 @@ TEST(ScriptTexts, ToolTextBounds)
 
 TEST(ScriptTables, RowLookupsAndTaskCategory)
 {
-    TestTable strings({{"STRING", true}, {"AudioId", false}}, {"first\t0", "second\t0"});
-    TestTable styles({{"STYLE", true}}, {"bold"});
+    StringTable strings({{"STRING", true}, {"AudioId", false}}, {"first\t0", "second\t0"});
+    StyleTable styles({{"STYLE", true}}, {"bold"});
     TestTable tips({{"T", true}}, {"tip1"});
     TestTable descs({{"T", true}}, {"desc1", "desc2"});
     std::vector<std::pair<std::string, bool>> taskColumns;
@@ -252,8 +255,11 @@ TEST(ScriptTables, RowLookupsAndTaskCategory)
     };
     for (const auto& c : cases)
         EXPECT_EQ(fx.Eval(std::string("return ") + c.lua), c.result) << c.lua;
+    // A table of another class under the name is not handed out as this one.
+    Rec().tables["MultiVal"] = strings.Cfg();
+    EXPECT_EQ(fx.Eval("return SGetMultivalCfg()"), "nil");
     // Every getter asks for the current table: a reload is seen at once.
-    TestTable reloaded({{"STRING", true}, {"AudioId", false}}, {"again\t0"});
+    StringTable reloaded({{"STRING", true}, {"AudioId", false}}, {"again\t0"});
     Rec().tables["StringRes"] = reloaded.Cfg();
     EXPECT_EQ(fx.Eval("return SGetStringRes():Id2String(1), SIdToString(1)"), "again|again");
 }
@@ -262,7 +268,7 @@ TEST(ScriptTables, RowLookupsAndTaskCategory)
 
 TEST(ScriptServices, MessagesLogSwitchesAndScripts)
 {
-    TestTable strings({{"STRING", true}, {"AudioId", false}}, {"hello\t2", "quiet\t0", "\t1"});
+    StringTable strings({{"STRING", true}, {"AudioId", false}}, {"hello\t2", "quiet\t0", "\t1"});
     TestTable audio({{"FILE", true}}, {"a.wav", "b.wav"});
     ApiFixture fx;
     Rec().tables = {{"StringRes", strings.Cfg()}, {"AudioCfg", audio.Cfg()}};

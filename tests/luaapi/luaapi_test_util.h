@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "config/string_tables.h"
+#include "config/style_tables.h"
 #include "config/tab_config.h"
 #include "luaapi/client_all.h"
 #include "script/script_env.h"
@@ -17,10 +19,12 @@
 
 namespace zkluaapi_test {
 
-// A loaded tab table. Columns: {name, is text}. Row cells are tab-joined.
-class TestTable {
+// A loaded tab table of the creator's class. Columns: {name, is text}. Row
+// cells are tab-joined.
+template <class Creator = STabConfigCreator>
+class TestTableOf {
 public:
-    TestTable(std::vector<std::pair<std::string, bool>> columns, const std::vector<std::string>& rows)
+    TestTableOf(std::vector<std::pair<std::string, bool>> columns, const std::vector<std::string>& rows)
     {
         std::string text;
         std::string flags;
@@ -43,18 +47,24 @@ public:
         tab->SetText(copy, true);
         m_ok = m_cfg->Parse(nullptr);
     }
-    ~TestTable() { m_cfg->Release(); }
-    TestTable(const TestTable&) = delete;
-    TestTable& operator=(const TestTable&) = delete;
+    ~TestTableOf() { m_cfg->Release(); }
+    TestTableOf(const TestTableOf&) = delete;
+    TestTableOf& operator=(const TestTableOf&) = delete;
 
     ILogicCfg* Cfg() const { return m_cfg; }
     bool Ok() const { return m_ok; }
 
 private:
-    STabConfigCreator m_creator;
+    Creator m_creator;
     ILogicCfg* m_cfg = nullptr;
     bool m_ok = false;
 };
+
+using TestTable = TestTableOf<>;
+// Tables of the package's own classes.
+using StringTable = TestTableOf<STabCreatorOf<SStringRes>>;
+using StyleTable = TestTableOf<STabCreatorOf<SRepresentStyle>>;
+using MultiValTable = TestTableOf<STabCreatorOf<SMultivalCfg>>;
 
 // What the host was asked; one at a time (the host is process-wide).
 struct HostRecord {

@@ -10,6 +10,9 @@ namespace {
 
 using zkluaapi_test::ApiFixture;
 using zkluaapi_test::Rec;
+using zkluaapi_test::MultiValTable;
+using zkluaapi_test::StringTable;
+using zkluaapi_test::StyleTable;
 using zkluaapi_test::TestTable;
 
 // Row n of the string table reads "t<n>".
@@ -28,7 +31,7 @@ struct Case {
 
 TEST(StringRes, FixedTablesAtTheirEdges)
 {
-    TestTable strings({{"STRING", true}, {"AudioId", false}}, NumberedRows(3000));
+    StringTable strings({{"STRING", true}, {"AudioId", false}}, NumberedRows(3000));
     ASSERT_TRUE(strings.Ok());
     ApiFixture fx;
     Rec().tables["StringRes"] = strings.Cfg();
@@ -90,7 +93,7 @@ TEST(StringRes, FixedTablesAtTheirEdges)
 TEST(StringRes, MissingTextsReadEmpty)
 {
     // A short table: every mapped id beyond it reads "".
-    TestTable strings({{"STRING", true}, {"AudioId", false}}, NumberedRows(4));
+    StringTable strings({{"STRING", true}, {"AudioId", false}}, NumberedRows(4));
     ApiFixture fx;
     Rec().tables["StringRes"] = strings.Cfg();
     EXPECT_EQ(fx.Eval("local S = SGetStringRes() return S:ProfName(3), S:SexName(0), S:DamageTypeName(0)"),
@@ -99,7 +102,7 @@ TEST(StringRes, MissingTextsReadEmpty)
 
 TEST(StyleAndMultiVal, LookupsAndColumns)
 {
-    TestTable styles({{"STYLE", true}}, {"bold", "thin"});
+    StyleTable styles({{"STYLE", true}}, {"bold", "thin"});
     std::vector<std::pair<std::string, bool>> columns = {{"multival_id", false}, {"multival_desc", true}};
     for (int k = 0; k < 10; ++k)
         columns.emplace_back("multival_" + std::to_string(k), true);
@@ -110,7 +113,7 @@ TEST(StyleAndMultiVal, LookupsAndColumns)
             row += "\tv" + std::to_string(r) + std::to_string(k);
         rows.push_back(row);
     }
-    TestTable multi(columns, rows);
+    MultiValTable multi(columns, rows);
     ASSERT_TRUE(multi.Ok());
     ApiFixture fx;
     Rec().tables = {{"RepresentStyle", styles.Cfg()}, {"MultiVal", multi.Cfg()}};
@@ -133,7 +136,7 @@ TEST(StyleAndMultiVal, LookupsAndColumns)
               "ERROR: error in function 'GetDataVal'.\n     argument #3 is 'nil'; 'number' expected.\n");
     EXPECT_EQ(fx.Eval("return M.GetDataCount(nil)"), "ERROR: invalid 'self' in function 'GetDataCount'");
     // A string table object is not a style table.
-    TestTable strings({{"STRING", true}, {"AudioId", false}}, NumberedRows(2));
+    StringTable strings({{"STRING", true}, {"AudioId", false}}, NumberedRows(2));
     Rec().tables["StringRes"] = strings.Cfg();
     EXPECT_EQ(fx.Eval("return R.Id2Style(SGetStringRes(), 1)"),
               "ERROR: error in function 'Id2Style'.\n     argument #1 is 'SStringRes'; 'SRepresentStyle' expected.\n");

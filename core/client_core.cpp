@@ -1,0 +1,419 @@
+#include "core/client_core.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include <lua.hpp>
+
+#include "base/compressor.h"
+#include "base/crc32.h"
+#include "base/log.h"
+#include "base/machine_info.h"
+#include "base/output.h"
+#include "core/net_client.h"
+#include "core/rpc_msg.h"
+#include "platform/sys/clock.h"
+#include "script/script_call.h"
+
+namespace {
+
+constexpr int32_t kProbePoll = 14;
+constexpr int32_t kProbeSchedulerTick = 15;
+
+SClientCore* g_pClientCore = nullptr;
+SClientCoreHooks g_hooks;
+SClientScriptLoger g_scriptLoger;
+uint32_t g_logicRand = 0;
+
+IConnection* CurrentConnection()
+{
+    return g_pClientCore != nullptr ? g_pClientCore->GetCommunication().GetConnection() : nullptr;
+}
+
+// Calls table.func(); skipped when the scripts define no such function.
+void FireEvent(IScriptEnv* env, const char* table, const char* func, const int32_t* arg = nullptr)
+{
+    if (env == nullptr || env->GetLuaState() == nullptr)
+        return;
+    SScriptCall call(env, table, func);
+    if (!call.IsFound())
+        return;
+    if (arg != nullptr)
+        env->PushInt(*arg);
+    call.Call();
+}
+
+uint32_t NowUnix() { return static_cast<uint32_t>(plat::UnixTime()); }
+
+} // namespace
+
+void SSetClientCoreHooks(const SClientCoreHooks& hooks) { g_hooks = hooks; }
+const SClientCoreHooks& SGetClientCoreHooks() { return g_hooks; }
+
+void SClientScriptLoger::Print(const char* text)
+{
+    if (text == nullptr || *text == 0)
+        return;
+    SGlobalLog().Printf("%s", text);
+}
+
+// ---------------------------------------------------------------------------
+// SClientCore
+
+SClientCore::SClientCore() : SClientCore(SGetClientModuleFactories()) {}
+
+SClientCore::SClientCore(const SClientModuleFactories& factories) : m_Modules(factories)
+{
+    m_Stats.ClearCounters();
+    m_Stats.ClearPerFrame();
+    SSetFrameStats(&m_Stats);
+    m_Communication.SetContext({nullptr, nullptr, &m_Modules, &m_Stats});
+}
+
+SClientCore::~SClientCore()
+{
+    if (m_Communication.GetConnection() != nullptr)
+        m_Communication.CloseConnection();
+    if (m_pScriptEnv != nullptr)
+        m_pScriptEnv->Release();
+    if (m_pCompressor != nullptr)
+        m_pCompressor->Release();
+    m_pScriptEnv = nullptr;
+    m_pCompressor = nullptr;
+    if (SGetFrameStats() == &m_Stats)
+        SSetFrameStats(nullptr);
+}
+
+int32_t SClientCore::CreateScriptEnv()
+{
+    if (m_pScriptEnv != nullptr)
+        return 0;
+    m_pScriptEnv = SCreateScriptEnv();
+    if (m_pScriptEnv == nullptr) {
+        SGlobalLog().Printf("SCreateScriptEnv Failed");
+        return 0;
+    }
+    m_pScriptEnv->SetPrinter(&g_scriptLoger);
+    m_Communication.SetContext({m_pCompressor, m_pScriptEnv, &m_Modules, &m_Stats});
+    if (g_hooks.openLuaApi != nullptr && g_hooks.openLuaApi(m_pScriptEnv->GetLuaState()) == 0) {
+        SGlobalLog().Printf("client_all_open Failed");
+        return 0;
+    }
+    return 1;
+}
+
+void SClientCore::UpdateClock() { m_nClock = NowUnix(); }
+
+int32_t SClientCore::Init()
+{
+    UpdateClock();
+    if (g_hooks.initCfgList != nullptr && !g_hooks.initCfgList()) {
+        SGlobalLog().Printf("Client core cfglist Failed");
+        return 0;
+    }
+    m_Stats.ClearCounters();
+    if (m_pCompressor == nullptr) {
+        m_pCompressor = new (std::nothrow) SMLZOCompressor();
+        if (m_pCompressor == nullptr) {
+            SGlobalLog().Printf("Compressor init Failed");
+            return 0;
+        }
+    }
+    m_Communication.SetContext({m_pCompressor, m_pScriptEnv, &m_Modules, &m_Stats});
+    if (!m_Communication.Init()) {
+        SGlobalLog().Printf("m_Communication init Failed");
+        return 0;
+    }
+    if (!m_Modules.InitAll()) {
+        SGlobalLog().Printf("Modules init Failed");
+        return 0;
+    }
+    m_Scheduler.Start();
+    UpdateClock();
+    m_bExitRequested = 0;
+    m_bGameEnded = 0;
+    m_bInitialised = 1;
+    std::srand(m_nClock);
+
+    SGuid guid{};
+    char text[kGuidTextSize] = {};
+    if (SMakeGuid(&guid))
+        SGuidToString(&guid, text, sizeof text);
+    uint32_t crc = 0xFFFFFFFFu;
+    SCrc32Update(text, sizeof text, &crc);
+    g_logicRand = ~crc;
+    return 1;
+}
+
+void SClientCore::Tick()
+{
+    UpdateClock();
+    {
+        SFrameStatProbe probe(&m_Stats, kProbePoll);
+        PollConnection();
+    }
+    {
+        SFrameStatProbe probe(&m_Stats, kProbeSchedulerTick);
+        m_Scheduler.Tick();
+    }
+    if (SGetFrameStatMode() != 0) {
+        char text[kFrameStatDumpBytes + 32];
+        int head = std::snprintf(text, sizeof text, "Client  EffecientStat:\n");
+        if (head < 0)
+            head = 0;
+        m_Stats.DumpPerFrame(text + head, sizeof text - static_cast<size_t>(head));
+        SDebugOutput debug;
+        debug.Write(text, static_cast<uint32_t>(std::strlen(text)));
+    }
+    std::srand(static_cast<unsigned>(plat::UnixTime()));
+}
+
+int32_t SClientCore::GetLoginState() const
+{
+    auto* login = dynamic_cast<IClientLoginState*>(m_Modules.GetModule(EClientModule::LoginMgr));
+    return login != nullptr ? login->GetLoginState() : 0;
+}
+
+void SClientCore::PollConnection()
+{
+    if (!m_Communication.Poll(m_nClock))
+        return;
+    int32_t raise = 0;
+    if (!m_bExitRequested && GetLoginState() > 2) {
+        if (auto* login = dynamic_cast<IClientLoginState*>(m_Modules.GetModule(EClientModule::LoginMgr)))
+            login->CheckAutoLogin();
+    }
+    if (!m_bExitRequested)
+        raise = 1;
+    m_bExitRequested = 0;
+    SExcExit(this, raise);
+}
+
+void SClientCore::EndGame()
+{
+    if (!m_bInitialised || m_bGameEnded)
+        return;
+    m_bGameEnded = 1;
+    FireEvent(m_pScriptEnv, "OnCoreEvent", "EndGame");
+    m_Modules.ShutdownAll();
+    if (m_Communication.GetConnection() != nullptr)
+        m_Communication.CloseConnection();
+    m_Communication.SetContext({nullptr, nullptr, &m_Modules, &m_Stats});
+    if (m_pScriptEnv != nullptr)
+        m_pScriptEnv->Release();
+    m_pScriptEnv = nullptr;
+    if (m_pCompressor != nullptr)
+        m_pCompressor->Release();
+    m_pCompressor = nullptr;
+    if (g_hooks.releaseCfgList != nullptr)
+        g_hooks.releaseCfgList();
+}
+
+bool SClientCore::LoadScript(const char* path, const char** data, uint32_t* length)
+{
+    if (g_hooks.findUiBundledScript == nullptr || path == nullptr || data == nullptr || length == nullptr)
+        return false;
+    return g_hooks.findUiBundledScript(path, data, length);
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+SClientCore* SGetClientCore() { return g_pClientCore; }
+
+int32_t SNewClientCore(const SClientModuleFactories* factories)
+{
+    if (g_pClientCore != nullptr)
+        return 0;
+    g_pClientCore = factories != nullptr ? new (std::nothrow) SClientCore(*factories)
+                                         : new (std::nothrow) SClientCore();
+    if (g_pClientCore == nullptr) {
+        SGlobalLog().Printf("Core new Failed");
+        return 0;
+    }
+    SSetRequestConnectionSource(&CurrentConnection);
+    return g_pClientCore->CreateScriptEnv();
+}
+
+void SDeleteClientCore()
+{
+    SClientCore* core = g_pClientCore;
+    if (core == nullptr)
+        return;
+    SSetRequestConnectionSource(nullptr);
+    g_pClientCore = nullptr;
+    delete core;
+}
+
+// ---------------------------------------------------------------------------
+// Connection and exits
+
+void SSetServerConnection(IConnection* connection)
+{
+    if (g_pClientCore != nullptr)
+        g_pClientCore->GetCommunication().SetConnection(connection);
+}
+
+int32_t SSendPacket(const void* data, uint32_t length)
+{
+    IConnection* cnn = CurrentConnection();
+    if (cnn == nullptr || data == nullptr)
+        return 0;
+    return cnn->Send(data, length) != 0 ? 1 : 0;
+}
+
+void SExcExit(SClientCore* core, int32_t raiseDisconnect)
+{
+    if (core == nullptr)
+        return;
+    IScriptEnv* env = core->GetScriptEnv();
+    FireEvent(env, "OnLoginEvent", "ExitGame");
+    if (raiseDisconnect) {
+        const int32_t reason = kDisconnectReason;
+        FireEvent(env, "OnCoreEvent", "Disconnect", &reason);
+    }
+    if (core->GetCommunication().GetConnection() != nullptr)
+        core->GetCommunication().CloseConnection();
+    core->GetModules().ResetAll();
+}
+
+void SExit()
+{
+    SClientCore* core = g_pClientCore;
+    if (core == nullptr)
+        return;
+    if (core->GetLoginState() != kLoginStateInGame) {
+        SExcExit(core, 0);
+        return;
+    }
+    SRpcMsg msg;
+    if (msg.Begin("ReqLgout"))
+        msg.Send();
+    core->m_bExitRequested = 1;
+}
+
+void SExit2Rolelist()
+{
+    SRpcMsg msg;
+    if (msg.Begin("ReqLgRoLs"))
+        msg.Send();
+}
+
+void SFireExitGameEvent()
+{
+    if (g_pClientCore != nullptr)
+        FireEvent(g_pClientCore->GetScriptEnv(), "OnLoginEvent", "ExitGame");
+}
+
+void SStartPingMeasure()
+{
+    if (g_pClientCore != nullptr)
+        g_pClientCore->GetCommunication().StartPingWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+IScriptEnv* SGetScriptEnv() { return g_pClientCore != nullptr ? g_pClientCore->GetScriptEnv() : nullptr; }
+
+uint32_t SSvrUnixTimeStamp()
+{
+    if (g_pClientCore == nullptr)
+        return 0;
+    uint32_t svr = 0, stamp = 0;
+    if (g_hooks.serverTime != nullptr && g_hooks.serverTime(&svr, &stamp) && svr != 0)
+        return svr + (plat::TickCount() - stamp) / 1000u;
+    return g_pClientCore->GetClock();
+}
+
+const char* SGetStringResText(int32_t id)
+{
+    const char* text = g_hooks.stringResText != nullptr ? g_hooks.stringResText(id) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+void STraceLog(const char* text)
+{
+    if (text == nullptr)
+        return;
+    SGlobalLog().Printf("%s", text);
+}
+
+uint32_t& SLogicRandState() { return g_logicRand; }
+
+int32_t SLogicRandPercent(int32_t percent)
+{
+    g_logicRand = g_logicRand * 134775813u + 1u;
+    const int32_t roll = static_cast<int32_t>((static_cast<uint64_t>(g_logicRand) * 100u) >> 32);
+    return roll < percent ? 1 : 0;
+}
+
+int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    const time_t t = static_cast<time_t>(now);
+    tm local{};
+    if (localtime_r(&t, &local) == nullptr)
+        return 0;
+    const int32_t year = local.tm_year + 1900;
+    const int32_t m = local.tm_mon + 1;
+    const int32_t day = local.tm_mday;
+    int32_t startYear = year, endYear = year;
+    if (c > a || (c == a && d >= b)) {
+        // within one year
+    } else if (c < a) {
+        if (m >= a)
+            endYear = year + 1;
+        else if (m <= c)
+            startYear = year - 1;
+    } else {  // c == a, d < b: crosses the year end within one month
+        if (m > a)
+            endYear = year + 1;
+        else if (m < a)
+            startYear = year - 1;
+        else if (day >= b)
+            endYear = year + 1;
+        else if (day <= d)
+            startYear = year - 1;
+    }
+    tm start{};
+    start.tm_year = startYear - 1900;
+    start.tm_mon = a - 1;
+    start.tm_mday = b;
+    start.tm_isdst = -1;
+    tm end{};
+    end.tm_year = endYear - 1900;
+    end.tm_mon = c - 1;
+    end.tm_mday = d;
+    end.tm_hour = 23;
+    end.tm_min = 59;
+    end.tm_isdst = -1;
+    const int64_t s = static_cast<int64_t>(mktime(&start));
+    const int64_t e = static_cast<int64_t>(mktime(&end));
+    return (s <= now && now <= e) ? 1 : 0;
+}
+
+int32_t SChkInMonthDayRange(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    if (g_pClientCore == nullptr)
+        return 0;
+    return SChkInMonthDayRangeAt(g_pClientCore->GetClock(), a, b, c, d);
+}
+
+int32_t SHexEncode(char* out, const void* data, uint32_t length, uint32_t* count)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    if (out == nullptr || (data == nullptr && length != 0) || length > 64)
+        return 0;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (uint32_t i = 0; i < length; ++i) {
+        out[2 * i] = kDigits[p[i] >> 4];
+        out[2 * i + 1] = kDigits[p[i] & 15];
+    }
+    out[2 * length] = 0;
+    if (count != nullptr)
+        *count = 2 * length + 1;
+    return 1;
+}

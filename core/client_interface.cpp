@@ -1,0 +1,259 @@
+#include "core/client_interface.h"
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+
+#include "base/fixed_math.h"
+#include "base/log.h"
+#include "base/machine_info.h"
+#include "base/output.h"
+#include "base/process_services.h"
+#include "core/client_core.h"
+#include "core/core_dispatch.h"
+#include "core/net_client.h"
+#include "platform/sys/clock.h"
+#include "script/script_dbg.h"
+
+namespace {
+
+SClientInterfaceHooks g_hooks;
+IGraphic* g_pGraphic = nullptr;
+IAudio* g_pAudio = nullptr;
+int32_t g_nLogicFlag = 0;
+SPumpFunc g_pPump = nullptr;
+void* g_pPumpContext = nullptr;
+SFlashWindowFunc g_pFlash = nullptr;
+IClient* g_pNetClient = nullptr;
+IScriptRemoteDbgSvr* g_pDebugServer = nullptr;
+
+void DebugLine(const char* text)
+{
+    SDebugOutput out;
+    out.PutText(text);
+}
+
+// Notes the locale the process runs with, then runs the logic in "C".
+void CheckLocale()
+{
+    if (const char* current = std::setlocale(LC_ALL, nullptr)) {
+        SGlobalLog().Printf("Chking CurLocale:%s", current);
+        DebugLine("Chking CurLocale:\n");
+        DebugLine(current);
+    }
+    const bool ok = std::setlocale(LC_ALL, "C") != nullptr;
+    SGlobalLog().Printf("%s", ok ? "Locale sucess" : "Locale failed");
+    DebugLine(ok ? "Locale sucess" : "Locale failed");
+    DebugLine("\n");
+}
+
+} // namespace
+
+void SSetClientInterfaceHooks(const SClientInterfaceHooks& hooks) { g_hooks = hooks; }
+const SClientInterfaceHooks& SGetClientInterfaceHooks() { return g_hooks; }
+
+IGraphic* SGetGraphic() { return g_pGraphic; }
+IAudio* SGetAudio() { return g_pAudio; }
+int32_t SGetLogicFlag() { return g_nLogicFlag; }
+int32_t SPumpOnce() { return g_pPump != nullptr ? g_pPump(g_pPumpContext) : 1; }
+SFlashWindowFunc SGetFlashWindowFunc() { return g_pFlash; }
+IClient* SGetNetClient() { return g_pNetClient; }
+IScriptRemoteDbgSvr* SGetDebugServer() { return g_pDebugServer; }
+
+int32_t SClientInterface::Init(IGraphic* graphic)
+{
+    g_pGraphic = graphic;
+    if (g_pDebugServer != nullptr) {
+        SGlobalLog().Printf("Scripts Failed");
+        return 0;
+    }
+    // Created dormant: the client never starts it.
+    g_pDebugServer = g_hooks.createDebugServer != nullptr ? g_hooks.createDebugServer()
+                                                          : SCreateScriptRemoteDbgSvr();
+    if (g_pDebugServer == nullptr) {
+        SGlobalLog().Printf("Scripts Failed");
+        return 0;
+    }
+    if (!g_MathUtility.Init()) {
+        SGlobalLog().Printf("g_MathUtility Init Failed");
+        return 0;
+    }
+    m_bMathBuilt = true;
+    if (!SNavInit()) {
+        SGlobalLog().Printf("SNavInit Init Failed");
+        return 0;
+    }
+    m_bNavBuilt = true;
+    if (g_hooks.initLogicCfg != nullptr) {
+        m_bCfgStarted = true;
+        g_hooks.initLogicCfg();
+    }
+    if (SGetClientCore() != nullptr)
+        return 0;
+    return SNewClientCore(g_hooks.moduleFactories);
+}
+
+int32_t SClientInterface::InitLogic(IAudio* audio, int32_t flag, SPumpFunc pump, void* pumpContext,
+                                    SFlashWindowFunc flash)
+{
+    g_pAudio = audio;
+    g_nLogicFlag = flag;
+    g_pPump = pump;
+    g_pPumpContext = pumpContext;
+    g_pFlash = flash;
+    SClearUnownedMsgLengths();
+    if (g_pNetClient != nullptr || (g_pNetClient = SCreateClient()) == nullptr) {
+        SGlobalLog().Printf("NetWork Init Failed");
+        return 0;
+    }
+    m_bPoolsMade = true;
+    if (g_hooks.createPlayerPool != nullptr)
+        g_hooks.createPlayerPool();
+    if (g_hooks.initGlobalData != nullptr && !g_hooks.initGlobalData()) {
+        SGlobalLog().Printf("GlobalData Failed");
+        return 0;
+    }
+    SClientCore* core = SGetClientCore();
+    if (core == nullptr || !core->Init()) {
+        SGlobalLog().Printf("InitCore Failed");
+        return 0;
+    }
+    if (g_hooks.freeStartupBundles != nullptr)
+        g_hooks.freeStartupBundles();
+    CheckLocale();
+    m_bLogicInit = 1;
+    return 1;
+}
+
+lua_State* SClientInterface::GetLuaState()
+{
+    IScriptEnv* env = SGetScriptEnv();
+    return env != nullptr ? env->GetLuaState() : nullptr;
+}
+
+void SClientInterface::Tick()
+{
+    if (SClientCore* core = SGetClientCore())
+        core->Tick();
+}
+
+void SClientInterface::KeepAlive()
+{
+    SClientCore* core = SGetClientCore();
+    if (core == nullptr)
+        return;
+    core->UpdateClock();
+    SClientCommunication& comm = core->GetCommunication();
+    if (comm.GetConnection() != nullptr && core->GetClock() - comm.GetLastPing() > 5) {
+        comm.SendPing();
+        comm.SetLastPing(core->GetClock());
+    }
+}
+
+void SClientInterface::UpdateClock()
+{
+    if (SClientCore* core = SGetClientCore())
+        core->UpdateClock();
+}
+
+void SClientInterface::Shutdown()
+{
+    if (SClientCore* core = SGetClientCore()) {
+        core->EndGame();
+        SDeleteClientCore();
+    }
+    if (g_pDebugServer != nullptr) {
+        g_pDebugServer->Release();
+        g_pDebugServer = nullptr;
+    }
+    if (m_bPoolsMade) {
+        SFreeLogicPools(&SGlobalLog(), &g_hooks.poolHooks);
+        m_bPoolsMade = false;
+    }
+    if (g_pNetClient != nullptr) {
+        g_pNetClient->Shutdown();
+        g_pNetClient->Release();
+        g_pNetClient = nullptr;
+    }
+    if (m_bCfgStarted) {
+        if (g_hooks.releaseLogicCfg != nullptr)
+            g_hooks.releaseLogicCfg();
+        m_bCfgStarted = false;
+    }
+    if (m_bNavBuilt) {
+        SNavShutdown();
+        m_bNavBuilt = false;
+    }
+    if (m_bMathBuilt) {
+        g_MathUtility.Release();
+        m_bMathBuilt = false;
+    }
+    if (m_bLogicInit)
+        ShutdownProcessServices();
+    m_bLogicInit = 0;
+    g_pGraphic = nullptr;
+    g_pAudio = nullptr;
+    g_pPump = nullptr;
+    g_pPumpContext = nullptr;
+    g_pFlash = nullptr;
+}
+
+SClientInterface::~SClientInterface() { Shutdown(); }
+
+// ---------------------------------------------------------------------------
+
+int32_t SIsMultiProcessor()
+{
+    SCpuInfo info{};
+    SGetCpuInfo(&info);
+    return info.m_nCount > 1 ? 1 : 0;
+}
+
+const char* STimeToTimeStr(int64_t t)
+{
+    static char text[128];
+    const time_t tt = static_cast<time_t>(t);
+    tm local{};
+    if (localtime_r(&tt, &local) == nullptr) {
+        text[0] = 0;
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%d%s%d%s%d%s", local.tm_year + 1900, SGetStringResText(106),
+                  local.tm_mon + 1, SGetStringResText(107), local.tm_mday, SGetStringResText(108));
+    return text;
+}
+
+int32_t SGetWeakday()
+{
+    SClientCore* core = SGetClientCore();
+    const time_t tt = static_cast<time_t>(core != nullptr ? core->GetClock() : 0);
+    tm local{};
+    if (localtime_r(&tt, &local) == nullptr)
+        return 0;
+    return local.tm_wday;
+}
+
+const char* STimeIntrvalToStr(int64_t seconds)
+{
+    static char text[160];
+    text[0] = 0;
+    if (seconds <= 0)
+        return text;
+    const int64_t day = 86400, hour = 3600;
+    if (seconds >= day) {
+        std::snprintf(text, sizeof text, "%lld%s", static_cast<long long>(seconds / day), SGetStringResText(115));
+        return text;
+    }
+    if (seconds >= hour) {
+        std::snprintf(text, sizeof text, "%lld%s", static_cast<long long>(seconds / hour), SGetStringResText(116));
+        return text;
+    }
+    const int64_t minutes = seconds / 60, rest = seconds % 60;
+    int used = 0;
+    if (minutes != 0)
+        used = std::snprintf(text, sizeof text, "%lld%s", static_cast<long long>(minutes), SGetStringResText(117));
+    if (rest != 0 && used >= 0 && static_cast<size_t>(used) < sizeof text)
+        std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "%lld%s", static_cast<long long>(rest),
+                      SGetStringResText(118));
+    return text;
+}

@@ -1,0 +1,120 @@
+#pragma once
+#include <cstdint>
+
+#include "base/zenkar.h"
+#include "core/logic_pools.h"
+
+class IAudio;
+class IClient;
+class IGraphic;
+class IScriptRemoteDbgSvr;
+struct lua_State;
+struct SClientModuleFactories;
+
+// The facade through which the application starts, drives and ends the
+// game logic. Init (third start-up stage) keeps the graphics object, builds
+// the math tables, loads the configuration and creates the client core;
+// InitLogic (once the UI is ready) creates the network client and the object
+// pools and initialises the core; Tick runs one logic frame; Shutdown ends
+// it all. Every call comes from the thread that runs the logic.
+
+// Answers 0 when a loading loop must stop.
+using SPumpFunc = int32_t (*)(void* context);
+// Asks the main window to flash (the Lua global SGFlashWindow).
+using SFlashWindowFunc = void (*)();
+
+// Work of other subsystems that the interface runs at its place in the
+// order. A hook left null means that piece is not part of this build and its
+// step is skipped.
+struct SClientInterfaceHooks {
+    // Makes the remote script debugger's server object (created, never
+    // started); null: SCreateScriptRemoteDbgSvr.
+    IScriptRemoteDbgSvr* (*createDebugServer)() = nullptr;
+    // Version file, configuration manager, resource bundles, every table;
+    // its result is not used.
+    bool (*initLogicCfg)() = nullptr;
+    // The local player's pool (capacity 1); its result is not checked.
+    bool (*createPlayerPool)() = nullptr;
+    // The other object pools; false fails InitLogic ("GlobalData Failed").
+    bool (*initGlobalData)() = nullptr;
+    // After the core initialised: free the start-up bundles no longer needed.
+    void (*freeStartupBundles)() = nullptr;
+    // At shutdown: free all bundles, release every table and the manager.
+    void (*releaseLogicCfg)() = nullptr;
+    // The pool release's calls into the map and NPC modules.
+    SLogicPoolHooks poolHooks;
+    // Module factories for the core; null: the process-wide table.
+    const SClientModuleFactories* moduleFactories = nullptr;
+};
+void SSetClientInterfaceHooks(const SClientInterfaceHooks& hooks);
+const SClientInterfaceHooks& SGetClientInterfaceHooks();
+
+class IClientInterface : public IZenkar {
+public:
+    virtual int32_t Init(IGraphic* graphic) = 0;
+    virtual int32_t InitLogic(IAudio* audio, int32_t flag, SPumpFunc pump, void* pumpContext,
+                              SFlashWindowFunc flash) = 0;
+    virtual lua_State* GetLuaState() = 0;
+    virtual void Tick() = 0;
+    virtual void KeepAlive() = 0;
+    virtual void UpdateClock() = 0;
+    virtual void Shutdown() = 0;
+};
+
+class SClientInterface final : public SZenkarObject<IClientInterface> {
+public:
+    SClientInterface() = default;
+
+    // 1 or 0: "Scripts Failed" (a debugger object exists already or cannot
+    // be made), "g_MathUtility Init Failed", "SNavInit Init Failed"; 0 when
+    // a core exists already.
+    int32_t Init(IGraphic* graphic) override;
+    // 1 or 0: "NetWork Init Failed", "GlobalData Failed", "InitCore Failed".
+    int32_t InitLogic(IAudio* audio, int32_t flag, SPumpFunc pump, void* pumpContext,
+                      SFlashWindowFunc flash) override;
+    lua_State* GetLuaState() override;
+    void Tick() override;
+    // Core clock = now; a ping when more than 5 seconds passed since the last.
+    void KeepAlive() override;
+    void UpdateClock() override;
+    // Ends whatever was created, also after a failed InitLogic: the core
+    // (EndGame, then deleted), the debugger object, the pools (leak report),
+    // the network client (its threads joined), the configuration, the math
+    // tables. A second call does nothing.
+    void Shutdown() override;
+
+    bool IsLogicInitialised() const { return m_bLogicInit != 0; }
+
+protected:
+    // The last release: shuts down what is still alive.
+    ~SClientInterface() override;
+
+private:
+    int32_t m_bLogicInit = 0;
+    bool m_bMathBuilt = false;
+    bool m_bNavBuilt = false;
+    bool m_bCfgStarted = false;
+    bool m_bPoolsMade = false;
+};
+
+// The globals the interface keeps for the whole logic.
+IGraphic* SGetGraphic();
+IAudio* SGetAudio();
+int32_t SGetLogicFlag();
+// Runs the pump function; 1 when none was given.
+int32_t SPumpOnce();
+SFlashWindowFunc SGetFlashWindowFunc();
+IClient* SGetNetClient();
+IScriptRemoteDbgSvr* SGetDebugServer();
+
+// 1 when the machine has more than one processor.
+int32_t SIsMultiProcessor();
+
+// Time texts, each in a static buffer valid until the next call of the same
+// function. Year, month and day of t with string texts 106, 107 and 108.
+const char* STimeToTimeStr(int64_t t);
+// Weekday of the core clock, local time: 0 Sunday .. 6 Saturday.
+int32_t SGetWeakday();
+// Days (text 115), else hours (116), else minutes (117, when not 0) and
+// seconds (118, when not 0); "" for 0 or less.
+const char* STimeIntrvalToStr(int64_t seconds);

@@ -1,0 +1,133 @@
+#pragma once
+#include <cstdint>
+
+class ICompressor;
+class IConnection;
+class IScriptEnv;
+class SClientModules;
+struct SFrameStats;
+
+// The lowest logic layer of the game protocol inside the client core: drains
+// the current server connection once per logic frame, checks each message
+// against the table of fixed lengths, handles the ids that belong to the core
+// (bundles, ping replies, server calls into the scripts) and hands every
+// other message to the logic module registered for its id. It also sends the
+// periodic ping and measures the round trip.
+//
+// A message is one frame body: byte 0 is the message id (server id space).
+//
+//   id 0  bundle: byte 1 compressed flag (nonzero: LZO1X), then a run of
+//         sub-messages, each a 16-bit little-endian length and the message.
+//         The content (unpacked into at most 8,192 bytes) must be tiled
+//         exactly by its sub-messages: a length that does not fit in what
+//         remains, or a lone trailing byte, rejects the bundle before any of
+//         it is dispatched. Sub-messages are dispatched like top-level ones,
+//         but a rejected sub-message is only dropped. Bundles nest at most
+//         kMaxBundleDepth deep.
+//   id 1  ping reply: bytes 1-4 the client's 32-bit millisecond stamp.
+//   id 2  server call: byte 1 name length L, the name, a NUL at byte 2 + L,
+//         then tagged arguments; calls S2CGate[name](arguments) in Lua.
+//
+// Runs on the thread that owns the core; nothing is locked.
+
+inline constexpr uint32_t kMaxMessageBytes = 8192;
+// Bundles inside bundles: the top-level bundle is depth 1.
+inline constexpr int32_t kMaxBundleDepth = 4;
+// Round trips above this many milliseconds are not counted.
+inline constexpr uint32_t kPingMaxRoundTripMs = 1500;
+// The average covers at most this many round trips.
+inline constexpr uint32_t kPingAverageCount = 6;
+// Round trips are measured only from this long after a map load.
+inline constexpr uint32_t kPingQuietAfterLoadMs = 10000;
+// Seconds of the core clock between two pings.
+inline constexpr uint32_t kPingIntervalSeconds = 6;
+
+// The message ids that the core handles itself.
+inline constexpr uint8_t kMsgBundle = 0;
+inline constexpr uint8_t kMsgPingReply = 1;
+inline constexpr uint8_t kMsgServerCall = 2;
+// The ping the client sends (client id space).
+inline constexpr uint8_t kMsgPing = 1;
+
+// The table of fixed lengths by server message id: -1 for any length,
+// otherwise the exact length (id byte included).
+int32_t SGetMsgFixedLength(uint8_t id);
+// Sets ids 144 to 255 to -1 (run by the client interface's InitLogic; the
+// client has no module for them, so they pass the check and are ignored).
+void SClearUnownedMsgLengths();
+// Puts the table back as it is at program start (tests).
+void SResetMsgFixedLengths();
+
+// Whether `name` (length bytes) may be called as a server call: 1 to 255
+// letters, digits and '_' only.
+bool SIsServerCallName(const char* name, uint32_t length);
+
+// What the communication object works with; owned by the core.
+struct SClientCommContext {
+    ICompressor* compressor = nullptr;   // unpacks compressed bundles; none: they are rejected
+    IScriptEnv* scriptEnv = nullptr;     // server calls and the Ping event; none: skipped
+    SClientModules* modules = nullptr;   // receivers of the other ids; none: ignored
+    SFrameStats* stats = nullptr;        // probe 17 around server calls; none: not counted
+};
+
+class SClientCommunication {
+public:
+    SClientCommunication() = default;
+    ~SClientCommunication();
+    SClientCommunication(const SClientCommunication&) = delete;
+    SClientCommunication& operator=(const SClientCommunication&) = delete;
+
+    void SetContext(const SClientCommContext& context) { m_ctx = context; }
+    const SClientCommContext& GetContext() const { return m_ctx; }
+
+    // Runs "./scripts/s2crpc.lua" (which defines S2CGate), registers the Lua
+    // global SCallSvr, empties the round trips and clears the ignore time.
+    // 0 when there is no environment or the script or the registration fails.
+    int32_t Init();
+
+    // One logic frame: dispatches every whole frame waiting on the
+    // connection. Answers 1 when the connection was lost (it is then closed
+    // and forgotten): it stopped reporting connected, or a message was
+    // rejected. Otherwise 0; when no frame is left, a ping goes out if at
+    // least 6 seconds of `clock` (the core clock) passed since the last one.
+    int32_t Poll(uint32_t clock);
+
+    // One message: 1 accepted, 0 rejected (a rejected top-level message ends
+    // the connection). The message is read in place and never written.
+    int32_t Dispatch(const uint8_t* data, uint32_t length);
+
+    // Sends the ping (id 1 and the millisecond timer); 0 without a connection.
+    int32_t SendPing();
+
+    // The current connection. SetConnection closes a previous one; storing
+    // null also clears the ignore time (ping replies are then not evaluated).
+    IConnection* GetConnection() const { return m_pConnection; }
+    void SetConnection(IConnection* connection);
+    // Closes and forgets the connection and clears the ignore time.
+    void CloseConnection();
+
+    // After a map load: round trips count only for pings sent from ten
+    // seconds on; the list of round trips is emptied.
+    void StartPingWindow();
+
+    uint32_t GetLastPing() const { return m_nLastPing; }
+    void SetLastPing(uint32_t clock) { m_nLastPing = clock; }
+    uint32_t GetIgnorePingsBefore() const { return m_nIgnoreBefore; }
+    uint32_t GetRoundTripCount() const { return m_nRoundTrips; }
+    // The average reported by the last counted reply; 0 before any.
+    uint32_t GetLastAverage() const { return m_nLastAverage; }
+
+private:
+    int32_t DispatchAt(const uint8_t* data, uint32_t length, int32_t depth);
+    int32_t HandleBundle(const uint8_t* data, uint32_t length, int32_t depth);
+    void HandlePingReply(const uint8_t* data);
+    void HandleServerCall(const uint8_t* data, uint32_t length);
+
+    SClientCommContext m_ctx;
+    IConnection* m_pConnection = nullptr;
+    uint32_t m_aRoundTrips[kPingAverageCount] = {};  // oldest first
+    uint32_t m_nRoundTrips = 0;
+    uint32_t m_nLastAverage = 0;
+    uint32_t m_nLastPing = 0;
+    uint32_t m_nIgnoreBefore = 0;  // ms timer; 0: replies not evaluated
+};

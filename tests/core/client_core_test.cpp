@@ -1,0 +1,456 @@
+#include "core/client_core.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/net_client.h"
+#include "core/rpc_msg.h"
+#include "platform/sys/clock.h"
+#include "tests/core/core_test_util.h"
+#include "tests/core/game_peer.h"
+
+namespace {
+
+using coretest::Bytes;
+using coretest::Journal;
+using coretest::MsgOfLength;
+
+const std::string kS2C = std::string(coretest::kEventRecorder) + R"(
+calls = ""
+S2CGate = {}
+function S2CGate.OnHello(a, b) calls = calls .. "OnHello " .. tostring(a) .. " " .. tostring(b) .. ";" end
+)";
+
+class Core : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Journal().Clear();
+        SResetMsgFixedLengths();
+        SSetClientCoreHooks({});
+        ASSERT_EQ(1, SNewClientCore(&coretest::RecFactories()));
+        core = SGetClientCore();
+        ASSERT_NE(core, nullptr);
+    }
+    void TearDown() override
+    {
+        if (SGetClientCore() != nullptr) {
+            SGetClientCore()->EndGame();
+            SDeleteClientCore();
+        }
+        SSetClientCoreHooks({});
+        plat::ClearTestClock();
+    }
+    void InitCore()
+    {
+        ASSERT_EQ(1, core->Init());
+        Journal().events.clear();
+    }
+    std::string Log() { return coretest::LuaGlobal(core->GetScriptEnv()->GetLuaState(), "log"); }
+    std::vector<std::string> Events(const std::string& prefix)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : Journal().events)
+            if (e.rfind(prefix, 0) == 0)
+                out.push_back(e.substr(prefix.size()));
+        return out;
+    }
+
+    coretest::ScriptFolder folder{kS2C};
+    SClientCore* core = nullptr;
+};
+
+TEST_F(Core, InitRunsEveryModuleInRegistrationOrderAndEndGameReverses)
+{
+    ASSERT_EQ(1, core->Init());
+    const auto inits = Events("init ");
+    ASSERT_EQ(35u, inits.size());
+    EXPECT_EQ("SClientLoginMgr", inits.front());
+    EXPECT_EQ("SSkillMgr", inits[1]);
+    EXPECT_EQ("SBattleRaceMgr", inits.back());
+    EXPECT_EQ(1, core->m_bInitialised);
+    EXPECT_NE(nullptr, core->GetCompressor());
+
+    lua_State* L = core->GetScriptEnv()->GetLuaState();
+    lua_getglobal(L, "SCallSvr");
+    EXPECT_TRUE(lua_isfunction(L, -1));
+    lua_getglobal(L, "S2CGate");
+    EXPECT_TRUE(lua_istable(L, -1));
+    lua_pop(L, 2);
+
+    Journal().events.clear();
+    core->EndGame();
+    const auto downs = Events("shutdown ");
+    ASSERT_EQ(35u, downs.size());
+    EXPECT_EQ("SBattleRaceMgr", downs.front());
+    EXPECT_EQ("SClientLoginMgr", downs.back());
+    EXPECT_EQ(1, core->m_bGameEnded);
+    EXPECT_EQ(nullptr, core->GetScriptEnv());
+    EXPECT_EQ(nullptr, core->GetCompressor());
+    Journal().events.clear();
+    core->EndGame();  // the script environment is gone; nothing runs twice
+    EXPECT_EQ(0, Journal().Count("shutdown "));
+}
+
+TEST_F(Core, EndGameTellsTheScriptsFirst)
+{
+    InitCore();
+    ASSERT_TRUE(core->GetScriptEnv()->DoString(
+        "OnCoreEvent.EndGame = function() log = log .. 'EndGame with ' .. tostring(SCallSvr ~= nil) .. ';' end"));
+    IScriptEnv* env = core->GetScriptEnv();
+    env->AddRef();
+    core->EndGame();
+    EXPECT_EQ("EndGame with true;", coretest::LuaGlobal(env->GetLuaState(), "log"));
+    env->Release();
+}
+
+TEST_F(Core, InitFailsWithoutTheServerCallScriptOrWithAFailedModule)
+{
+    {
+        coretest::ScriptFolder empty("");
+        std::remove("scripts/s2crpc.lua");
+        EXPECT_EQ(0, core->Init());
+        EXPECT_EQ(0, Journal().Count("init "));
+        EXPECT_EQ(0, core->m_bInitialised);
+    }
+    Journal().failInitSlot = static_cast<int>(EClientModule::StatusMgr);  // third in registration order
+    EXPECT_EQ(0, core->Init());
+    EXPECT_EQ(35, Journal().Count("init "));
+    EXPECT_EQ(0, core->m_bInitialised);
+    core->EndGame();  // never initialised: nothing
+    EXPECT_EQ(0, Journal().Count("shutdown "));
+}
+
+TEST_F(Core, HooksOfLaterSubsystemsRunInTheirPlace)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    SClientCoreHooks hooks;
+    hooks.initCfgList = [] { calls.push_back("cfg"); return false; };
+    hooks.releaseCfgList = [] { calls.push_back("release"); };
+    SSetClientCoreHooks(hooks);
+    EXPECT_EQ(0, core->Init());
+    EXPECT_EQ(std::vector<std::string>{"cfg"}, calls);
+    EXPECT_EQ(0, Journal().Count("init "));
+
+    hooks.initCfgList = [] { calls.push_back("cfg"); return true; };
+    SSetClientCoreHooks(hooks);
+    ASSERT_EQ(1, core->Init());
+    core->EndGame();
+    EXPECT_EQ((std::vector<std::string>{"cfg", "cfg", "release"}), calls);
+}
+
+TEST_F(Core, ALostConnectionRaisesTheDisconnectAndResetsEveryModule)
+{
+    InitCore();
+    Journal().loginState = 5;
+    coretest::FakeConnection cnn;
+    cnn.incoming = {MsgOfLength(4, 108)};
+    SSetServerConnection(&cnn);
+    core->Tick();
+    EXPECT_EQ("ExitGame;Disconnect 15;", Log());
+    EXPECT_EQ(1, cnn.closes);
+    EXPECT_EQ(1, Journal().autoLoginChecks);
+    const auto resets = Events("reset ");
+    ASSERT_EQ(35u, resets.size());
+    EXPECT_EQ("SBattleRaceMgr", resets.front());
+    EXPECT_EQ("SClientLoginMgr", resets.back());
+    EXPECT_EQ(nullptr, core->GetCommunication().GetConnection());
+    EXPECT_EQ(0, SSendPacket("x", 1));
+
+    // Before the role list: no automatic login, the event still comes.
+    Journal().loginState = 2;
+    coretest::FakeConnection second;
+    second.connected = false;
+    SSetServerConnection(&second);
+    core->Tick();
+    EXPECT_EQ("ExitGame;Disconnect 15;ExitGame;Disconnect 15;", Log());
+    EXPECT_EQ(1, Journal().autoLoginChecks);
+}
+
+TEST_F(Core, LeavingTheGameOnPurposeRaisesNoDisconnect)
+{
+    InitCore();
+    Journal().loginState = kLoginStateInGame;
+    coretest::FakeConnection cnn;
+    SSetServerConnection(&cnn);
+    SExit();
+    ASSERT_EQ(1u, cnn.sent.size());
+    SRpcMsg expected;
+    expected.Begin("ReqLgout");
+    EXPECT_EQ(Bytes(expected.Data(), expected.Data() + expected.Length()), cnn.sent[0]);
+    EXPECT_EQ(1, core->m_bExitRequested);
+    EXPECT_EQ(0, Journal().Count("reset "));
+
+    cnn.connected = false;
+    core->Tick();
+    EXPECT_EQ("ExitGame;", Log());
+    EXPECT_EQ(0, core->m_bExitRequested);
+    EXPECT_EQ(0, Journal().autoLoginChecks);
+    EXPECT_EQ(35, Journal().Count("reset "));
+
+    // The next loss is an ordinary one again.
+    coretest::FakeConnection again;
+    again.connected = false;
+    SSetServerConnection(&again);
+    core->Tick();
+    EXPECT_EQ("ExitGame;ExitGame;Disconnect 15;", Log());
+}
+
+TEST_F(Core, ExitOutsideTheGameResetsAtOnceAndSendsNothing)
+{
+    InitCore();
+    Journal().loginState = 3;
+    coretest::FakeConnection cnn;
+    EXPECT_EQ(0, SSendPacket("x", 1));
+    SSetServerConnection(&cnn);
+    EXPECT_EQ(1, SSendPacket("x", 1));
+    cnn.sent.clear();
+    SExit();
+    EXPECT_TRUE(cnn.sent.empty());
+    EXPECT_EQ("ExitGame;", Log());
+    EXPECT_EQ(35, Journal().Count("reset "));
+    EXPECT_EQ(1, cnn.closes);
+
+    coretest::FakeConnection next;
+    SSetServerConnection(&next);
+    SExit2Rolelist();
+    ASSERT_EQ(1u, next.sent.size());
+    EXPECT_EQ(0, std::memcmp(next.sent[0].data() + 1, "ReqLgRoLs", 10));
+    SSetServerConnection(nullptr);
+    EXPECT_EQ(1, next.closes);
+}
+
+TEST_F(Core, TickRunsTheSchedulerAndKeepsTheClock)
+{
+    static int runs = 0;
+    runs = 0;
+    plat::SetTestClock(0xFFFFFC00u, 1700000000);
+    core->GetScheduler().Register(0, [](void*) { ++runs; }, nullptr);
+    InitCore();
+    EXPECT_EQ(1700000000u, core->GetClock());
+    plat::AdvanceTestClock(999);
+    core->Tick();
+    EXPECT_EQ(0, runs);
+    plat::AdvanceTestClock(1);  // across the wrap
+    core->Tick();
+    EXPECT_EQ(1, runs);
+    plat::SetTestClock(plat::TickCount(), 1700000100);
+    core->Tick();
+    EXPECT_EQ(1700000100u, core->GetClock());
+}
+
+TEST_F(Core, ServerTimeFallsBackToTheCoreClock)
+{
+    plat::SetTestClock(500, 1700000000);
+    InitCore();
+    EXPECT_EQ(1700000000u, SSvrUnixTimeStamp());
+    SClientCoreHooks hooks;
+    hooks.serverTime = [](uint32_t* t, uint32_t* stamp) {
+        *t = 1600000000;
+        *stamp = 0xFFFFFF00u;  // taken before the timer wrapped
+        return true;
+    };
+    SSetClientCoreHooks(hooks);
+    EXPECT_EQ(1600000000u, SSvrUnixTimeStamp());  // 756 ms since: 0 whole seconds
+    plat::AdvanceTestClock(1000);
+    EXPECT_EQ(1600000001u, SSvrUnixTimeStamp());
+}
+
+// ---------------------------------------------------------------- helpers
+
+TEST(CoreHelpers, LogicRandomPercentBounds)
+{
+    uint32_t saved = SLogicRandState();
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(0, SLogicRandPercent(0));
+        EXPECT_EQ(1, SLogicRandPercent(100));
+    }
+    SLogicRandState() = 0;
+    // x = 1: the high bits of 100 are 0.
+    EXPECT_EQ(1, SLogicRandPercent(1));
+    EXPECT_EQ(1u, SLogicRandState());
+    SLogicRandState() = 0xFFFFFFFFu;
+    // x = 0xFFFFFFFF * 134775813 + 1 = 0xF7F77BFC (mod 2^32): roll 96.
+    EXPECT_EQ(0, SLogicRandPercent(96));
+    SLogicRandState() = 0xFFFFFFFFu;
+    EXPECT_EQ(1, SLogicRandPercent(97));
+    SLogicRandState() = saved;
+}
+
+TEST(CoreHelpers, MonthDayRanges)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    auto at = [](int y, int mo, int d, int h, int mi, int s) {
+        tm t{};
+        t.tm_year = y - 1900;
+        t.tm_mon = mo - 1;
+        t.tm_mday = d;
+        t.tm_hour = h;
+        t.tm_min = mi;
+        t.tm_sec = s;
+        return static_cast<int64_t>(timegm(&t));
+    };
+    struct Case {
+        int a, b, c, d;
+        int64_t when;
+        int32_t in;
+    };
+    const Case cases[] = {
+        {12, 1, 1, 31, at(2024, 1, 15, 12, 0, 0), 1},
+        {12, 1, 1, 31, at(2024, 12, 20, 12, 0, 0), 1},
+        {12, 1, 1, 31, at(2024, 2, 1, 0, 0, 0), 0},
+        {5, 1, 5, 31, at(2024, 5, 31, 23, 59, 30), 0},
+        {5, 1, 5, 31, at(2024, 5, 31, 23, 59, 0), 1},
+        {5, 1, 5, 31, at(2024, 5, 1, 0, 0, 0), 1},
+        {5, 1, 5, 31, at(2024, 4, 30, 23, 59, 59), 0},
+        {3, 20, 3, 5, at(2024, 3, 25, 0, 0, 0), 1},   // crosses the year within March
+        {3, 20, 3, 5, at(2024, 3, 3, 0, 0, 0), 1},
+        {3, 20, 3, 5, at(2024, 3, 10, 0, 0, 0), 0},
+        {3, 20, 3, 5, at(2024, 7, 1, 0, 0, 0), 1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.in, SChkInMonthDayRangeAt(k.when, k.a, k.b, k.c, k.d))
+            << k.a << "/" << k.b << "-" << k.c << "/" << k.d << " at " << k.when;
+    EXPECT_EQ(0, SChkInMonthDayRange(1, 1, 12, 31));  // no core
+}
+
+TEST(CoreHelpers, HexEncodeStopsAt64Bytes)
+{
+    uint8_t data[65];
+    for (int i = 0; i < 65; ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 0xA0);
+    char out[129];
+    uint32_t count = 0;
+    ASSERT_EQ(1, SHexEncode(out, data, 64, &count));
+    EXPECT_EQ(129u, count);
+    EXPECT_EQ(128u, strlen(out));
+    EXPECT_EQ(0, strncmp(out, "a0a7aeb5", 8));
+    EXPECT_EQ(0, SHexEncode(out, data, 65, &count));
+    ASSERT_EQ(1, SHexEncode(out, data, 0, &count));
+    EXPECT_EQ(1u, count);
+    EXPECT_STREQ("", out);
+}
+
+// ---------------------------------------------------------------- over a real connection
+
+class CoreOnline : public Core {
+protected:
+    void SetUp() override
+    {
+        Core::SetUp();
+        InitCore();
+        client = new SClient();
+        ASSERT_EQ(1, client->Init(kNetSendRingBytes, kNetRecvRingBytes, kNetMaxMessageBytes, kNetSlotCount));
+    }
+    void TearDown() override
+    {
+        Core::TearDown();
+        client->Release();
+    }
+    IConnection* Connect(const zktest::GamePeer& server)
+    {
+        IConnection* c = client->Connect("127.0.0.1", static_cast<uint16_t>(server.port()), 0);
+        EXPECT_NE(c, nullptr);
+        SSetServerConnection(c);
+        return c;
+    }
+    // Ticks the core until `done` or five seconds pass.
+    bool TickUntil(const std::function<bool()>& done)
+    {
+        return zktest::WaitUntil([&] {
+            core->Tick();
+            return done();
+        });
+    }
+    SClient* client = nullptr;
+};
+
+TEST_F(CoreOnline, AnOverlongLengthWordEndsTheConnectionAndTheScriptsHearOfIt)
+{
+    zktest::GamePeer server(R"({"steps": [
+        {"send": [{"body": "0d"}]},
+        {"send": [{"length_word": 8193}, {"raw": "0d"}]},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    Connect(server);
+    ASSERT_TRUE(TickUntil([&] { return !Log().empty(); })) << server.Record();
+    EXPECT_EQ("ExitGame;Disconnect 15;", Log());
+    EXPECT_EQ((std::vector<std::string>{"SPlayerSet 13 1"}), Events("msg "));
+    EXPECT_EQ(nullptr, core->GetCommunication().GetConnection());
+    EXPECT_TRUE(server.WaitRecord("c0 peer-closed"));
+}
+
+TEST_F(CoreOnline, APeerThatClosesRaisesTheDisconnectInLua)
+{
+    zktest::GamePeer server(R"({"steps": [{"send": [{"body": "0d"}]}, {"close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    Connect(server);
+    ASSERT_TRUE(TickUntil([&] { return !Log().empty(); })) << server.Record();
+    EXPECT_EQ("ExitGame;Disconnect 15;", Log());
+    EXPECT_EQ(35, Journal().Count("reset "));
+}
+
+TEST_F(CoreOnline, MessagesBundlesServerCallsAndRequestsOverTheWire)
+{
+    zktest::GamePeer server(R"({"steps": [
+        {"send": [
+          {"bundle": {"compressed": true, "messages": [
+             {"body": "0d"},
+             {"bundle": {"compressed": false, "messages": [{"body": "7e6869"}]}},
+             {"call": {"name": "OnHello", "args": [{"u": 7}, "there"]}}]}},
+          {"body": "c8aabbcc"},
+          {"body": "04"}]},
+        {"expect": {"request": "ReqHi"}},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    Connect(server);
+    ASSERT_TRUE(TickUntil([&] { return !Log().empty(); })) << server.Record();
+    EXPECT_EQ((std::vector<std::string>{"SPlayerSet 13 1", "SClientChatMgr 126 3"}), Events("msg "));
+    lua_State* L = core->GetScriptEnv()->GetLuaState();
+    EXPECT_EQ("OnHello 7 there;", coretest::LuaGlobal(L, "calls"));
+    // Id 4 with one byte is not its fixed length: the connection ended.
+    EXPECT_EQ("ExitGame;Disconnect 15;", Log());
+
+    // A new connection; a script sends a named request through it.
+    Journal().events.clear();
+    zktest::GamePeer second(R"({"steps": [{"expect": {"request": "ReqHi"}}, {"wait_close": true}]})");
+    ASSERT_TRUE(second.ok()) << second.error();
+    Connect(second);
+    ASSERT_TRUE(core->GetScriptEnv()->DoString("sent = SCallSvr('ReqHi', 3, 'x', {1})"));
+    EXPECT_EQ("1", coretest::LuaGlobal(L, "sent"));
+    ASSERT_TRUE(second.WaitRecord("c0 step 0 ok")) << second.Record();
+    EXPECT_NE(std::string::npos, second.Record().find("request ReqHi u3 s\"x\" t{u1:u1}")) << second.Record();
+}
+
+TEST_F(CoreOnline, PingRoundTripOverTheWire)
+{
+    const uint32_t start = 0xFFFFF000u;
+    const uint32_t stamp = start + kPingQuietAfterLoadMs;  // after the wrap
+    const std::string script = R"({"steps": [{"expect": {"ping": true}}, {"sleep_ms": 50},
+        {"send": [{"ping_reply": )" + std::to_string(stamp) + R"(}]}, {"wait_close": true}]})";
+    zktest::GamePeer server(script);
+    ASSERT_TRUE(server.ok()) << server.error();
+    plat::SetTestClock(start, 1700000000);
+    Connect(server);
+    SStartPingMeasure();
+    plat::AdvanceTestClock(kPingQuietAfterLoadMs);
+    core->GetCommunication().SetLastPing(0);
+    core->Tick();  // nothing received yet: the ping goes out with the stamp
+    plat::AdvanceTestClock(1500);
+    ASSERT_TRUE(server.WaitRecord("ping " + std::to_string(stamp))) << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return !Log().empty(); })) << server.Record();
+    EXPECT_EQ("Ping 1500;", Log());
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "core/client_interface.h"
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/client_core.h"
+#include "core/logic_pools.h"
+#include "core/net_client.h"
+#include "platform/sys/clock.h"
+#include "script/script_dbg.h"
+#include "tests/core/core_test_util.h"
+
+namespace {
+
+using coretest::Journal;
+
+int ThreadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.' ? 1 : 0;
+        closedir(d);
+    }
+    return n;
+}
+
+struct PlayerRecord {
+    int level = 1;
+};
+
+std::vector<std::string>& HookCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class Interface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Journal().Clear();
+        HookCalls().clear();
+        SSetClientCoreHooks({});
+        hooks.moduleFactories = &coretest::RecFactories();
+        SSetClientInterfaceHooks(hooks);
+        threadsBefore = ThreadCount();
+    }
+    void TearDown() override
+    {
+        if (iface != nullptr)
+            iface->Release();
+        SSetClientInterfaceHooks({});
+        SSetClientCoreHooks({});
+        plat::ClearTestClock();
+        EXPECT_EQ(nullptr, SGetClientCore());
+        EXPECT_EQ(nullptr, SGetNetClient());
+        EXPECT_EQ(nullptr, SGetDebugServer());
+        EXPECT_EQ(threadsBefore, ThreadCount());
+    }
+    std::string Log()
+    {
+        IScriptEnv* env = SGetScriptEnv();
+        return env != nullptr ? coretest::LuaGlobal(env->GetLuaState(), "log") : "";
+    }
+
+    coretest::ScriptFolder folder{coretest::kEventRecorder};
+    SClientInterfaceHooks hooks;
+    SClientInterface* iface = new SClientInterface();
+    int threadsBefore = 0;
+};
+
+TEST_F(Interface, CreatedInitialisedTickedAndShutDown)
+{
+    ASSERT_EQ(1, iface->Init(nullptr));
+    ASSERT_NE(nullptr, SGetClientCore());
+    EXPECT_NE(nullptr, iface->GetLuaState());
+    EXPECT_EQ(0, Journal().Count("init "));  // modules are built, not yet initialised
+    ASSERT_NE(nullptr, SGetDebugServer());
+    EXPECT_FALSE(SGetDebugServer()->IsRunning());  // made, never started
+    EXPECT_EQ(0, iface->Init(nullptr));      // the debugger object exists already
+
+    ASSERT_EQ(1, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(iface->IsLogicInitialised());
+    EXPECT_EQ(35, Journal().Count("init "));
+    ASSERT_NE(nullptr, SGetNetClient());
+    EXPECT_EQ(threadsBefore + 2, ThreadCount());
+    EXPECT_EQ(0, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));  // one network client only
+
+    iface->Tick();
+    iface->Tick();
+    ASSERT_TRUE(SGetScriptEnv()->DoString("OnCoreEvent.EndGame = function() SawEnd = 1 end"));
+    lua_State* L = iface->GetLuaState();
+    lua_newtable(L);
+    lua_setglobal(L, "keep");
+
+    iface->Shutdown();
+    EXPECT_EQ(nullptr, SGetClientCore());
+    EXPECT_EQ(nullptr, iface->GetLuaState());
+    EXPECT_EQ(nullptr, SGetNetClient());
+    EXPECT_EQ(35, Journal().Count("shutdown "));
+    EXPECT_EQ(threadsBefore, ThreadCount());
+    iface->Shutdown();  // twice: nothing left
+}
+
+TEST_F(Interface, AFailedInitLogicStillJoinsTheNetworkThreads)
+{
+    Journal().failInitSlot = static_cast<int>(EClientModule::ItemMgr);
+    ASSERT_EQ(1, iface->Init(nullptr));
+    EXPECT_EQ(0, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(iface->IsLogicInitialised());
+    ASSERT_NE(nullptr, SGetNetClient());
+    EXPECT_EQ(threadsBefore + 2, ThreadCount());
+    iface->Shutdown();
+    EXPECT_EQ(threadsBefore, ThreadCount());
+    EXPECT_EQ(nullptr, SGetClientCore());
+    EXPECT_EQ(0, Journal().Count("shutdown "));  // the core never initialised
+}
+
+TEST_F(Interface, TheLastReleaseEndsWhatShutdownWasNeverAskedToEnd)
+{
+    hooks.initGlobalData = [] {
+        HookCalls().push_back("globaldata");
+        return false;
+    };
+    SSetClientInterfaceHooks(hooks);
+    ASSERT_EQ(1, iface->Init(nullptr));
+    EXPECT_EQ(0, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::vector<std::string>{"globaldata"}, HookCalls());
+    EXPECT_EQ(threadsBefore + 2, ThreadCount());
+    iface->Release();  // TearDown checks the threads and globals
+    iface = nullptr;
+}
+
+TEST_F(Interface, HooksRunInTheirPlaceAndPoolsAreFreed)
+{
+    hooks.createDebugServer = [] { return static_cast<IScriptRemoteDbgSvr*>(nullptr); };
+    SSetClientInterfaceHooks(hooks);
+    EXPECT_EQ(0, iface->Init(nullptr));  // the debugger object could not be made
+    EXPECT_EQ(nullptr, SGetClientCore());
+
+    hooks.createDebugServer = nullptr;
+    hooks.initLogicCfg = [] { HookCalls().push_back("cfg"); return false; };  // result not used
+    hooks.createPlayerPool = [] {
+        HookCalls().push_back("player");
+        return gPlayers.Create<PlayerRecord>() == 1;
+    };
+    hooks.initGlobalData = [] { HookCalls().push_back("globaldata"); return true; };
+    hooks.freeStartupBundles = [] { HookCalls().push_back("bundles"); };
+    hooks.releaseLogicCfg = [] { HookCalls().push_back("release cfg"); };
+    SSetClientInterfaceHooks(hooks);
+    ASSERT_EQ(1, iface->Init(nullptr));
+    ASSERT_EQ(1, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(gPlayers.IsCreated());
+    EXPECT_NE(nullptr, gPlayers.New<PlayerRecord>());
+    iface->Shutdown();
+    EXPECT_FALSE(gPlayers.IsCreated());
+    EXPECT_EQ((std::vector<std::string>{"cfg", "player", "globaldata", "bundles", "release cfg"}), HookCalls());
+}
+
+TEST_F(Interface, KeepAlivePingsEverySixSeconds)
+{
+    plat::SetTestClock(1000, 1700000000);
+    ASSERT_EQ(1, iface->Init(nullptr));
+    ASSERT_EQ(1, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
+    coretest::FakeConnection cnn;
+    SSetServerConnection(&cnn);
+    SGetClientCore()->GetCommunication().SetLastPing(1700000000);
+    std::vector<int> pingSeconds;
+    for (int s = 1; s <= 13; ++s) {
+        plat::SetTestClock(1000 + s * 1000, 1700000000 + s);
+        const size_t before = cnn.sent.size();
+        iface->KeepAlive();
+        if (cnn.sent.size() != before)
+            pingSeconds.push_back(s);
+    }
+    EXPECT_EQ((std::vector<int>{6, 12}), pingSeconds);
+    EXPECT_EQ(1u, cnn.sent[0][0]);
+    SSetServerConnection(nullptr);
+}
+
+TEST_F(Interface, PumpAndFlashAreKept)
+{
+    static int pumped = 0, flashed = 0;
+    pumped = flashed = 0;
+    int context = 7;
+    ASSERT_EQ(1, iface->Init(nullptr));
+    EXPECT_EQ(1, SPumpOnce());
+    ASSERT_EQ(1, iface->InitLogic(
+                     nullptr, 3,
+                     [](void* ctx) {
+                         pumped += *static_cast<int*>(ctx);
+                         return 0;
+                     },
+                     &context, [] { ++flashed; }));
+    EXPECT_EQ(3, SGetLogicFlag());
+    EXPECT_EQ(0, SPumpOnce());
+    EXPECT_EQ(7, pumped);
+    SGetFlashWindowFunc()();
+    EXPECT_EQ(1, flashed);
+}
+
+TEST(TimeTexts, IntervalsAndDates)
+{
+    SClientCoreHooks hooks;
+    hooks.stringResText = [](int32_t id) -> const char* {
+        switch (id) {
+        case 106: return "Y";
+        case 107: return "M";
+        case 108: return "D";
+        case 115: return "d";
+        case 116: return "h";
+        case 117: return "m";
+        case 118: return "s";
+        default: return nullptr;
+        }
+    };
+    SSetClientCoreHooks(hooks);
+    struct Case {
+        int64_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {{90061, "1d"}, {3661, "1h"}, {61, "1m1s"}, {60, "1m"}, {59, "59s"}, {0, ""}, {-5, ""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.text, STimeIntrvalToStr(c.seconds)) << c.seconds;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_STREQ("2024Y3M9D", STimeToTimeStr(1709985600));  // 2024-03-09 12:00 UTC
+    SSetClientCoreHooks({});
+    EXPECT_STREQ("202439", STimeToTimeStr(1709985600));   // no string table: empty texts
+}
+
+} // namespace
