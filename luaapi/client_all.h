@@ -18,18 +18,20 @@ int client_all_open(lua_State* L);
 // fills it when it opens the package (and clears it when it goes); tests
 // fill it with their own pieces. A member left null is a piece that does not
 // exist (no core, no such table, no window): the functions that need it
-// answer what they answer without a core (0, "", nil) and do nothing else.
+// answer what they answer without a core (0, "", nil) and do nothing else
+// (the two overrides fall back to their tables).
 struct SLuaApiHost {
     // The current version of a configuration table by its registry name
     // ("StringRes", "RepresentStyle", "MultiVal", "TooltipCfg", "task", ...);
     // asked at every use, so a reload is seen at once. Null when none.
     ILogicCfg* (*getCfg)(const char* name) = nullptr;
-    // A slot of the script-resource text table; the caller has checked kind
-    // 1-5, id 1-7168 and index 0-63. Null for an empty slot.
+    // Overrides the "scriptres" table: a slot of the script-resource texts;
+    // the caller has checked kind 1-5, id 1-7168 and index 0-63. Null for
+    // an empty slot.
     const char* (*toolText)(int32_t kind, int32_t id, int32_t index) = nullptr;
-    // Runs the chat text filter over a writable, NUL-terminated copy: masks
-    // the words of the replace list with `fill` in place and answers 1 when
-    // the text holds a word of the banned list, else 0.
+    // Overrides the "TextFilter" table: runs a filter over a writable,
+    // NUL-terminated copy, masks words with `fill` in place and answers 1
+    // when the text holds a reported word, else 0.
     int32_t (*filterText)(char* text, char fill) = nullptr;
     // The client's script environment (for SSDo and event calls).
     IScriptEnv* (*scriptEnv)() = nullptr;

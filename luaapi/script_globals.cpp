@@ -4,7 +4,9 @@
 #include <ctime>
 #include <string>
 
+#include "config/style_tables.h"
 #include "config/tab_config.h"
+#include "config/text_filter.h"
 #include "core/rpc_msg.h"
 #include "luaapi/client_all_bind.h"
 #include "platform/sys/clock.h"
@@ -107,9 +109,14 @@ const char* STransToolTxt(int32_t kind, int32_t id, int32_t index)
 {
     if (kind < 1 || static_cast<uint32_t>(kind) > kScriptResKinds || id < 1 ||
         static_cast<uint32_t>(id) > kScriptResIds || index < 0 ||
-        static_cast<uint32_t>(index) >= kScriptResSlots || !g_host.toolText)
+        static_cast<uint32_t>(index) >= kScriptResSlots)
         return "";
-    const char* text = g_host.toolText(kind, id, index);
+    const char* text = nullptr;
+    if (g_host.toolText) {
+        text = g_host.toolText(kind, id, index);
+    } else if (auto* table = dynamic_cast<SToolTxt*>(CurrentCfg("scriptres"))) {
+        text = table->GetText(kind, id, index);
+    }
     return text ? text : "";
 }
 
@@ -234,8 +241,14 @@ int32_t SFilterText(const char* text, int32_t fill, const char** filtered)
     copy.push_back('\0');
     copy.push_back('\0');
     int32_t result = 0;
-    if (length > 0 && g_host.filterText)
-        result = g_host.filterText(copy.data(), static_cast<char>(fill & 0xff)) ? 1 : 0;
+    const char fillByte = static_cast<char>(fill & 0xff);
+    if (length > 0 && g_host.filterText) {
+        result = g_host.filterText(copy.data(), fillByte) ? 1 : 0;
+    } else if (length > 0) {
+        auto* filter = dynamic_cast<STextFilter*>(CurrentCfg(kTextFilterName));
+        if (filter)
+            result = (::SFilterText(copy.data(), filter, fillByte) & 1) ? 1 : 0;
+    }
     // Whatever the filter did, the text handed back ends where the original did.
     copy[length] = '\0';
     *filtered = copy.c_str();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/text_filter.h"
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
 #include "luaapi/client_all_bind.h"
@@ -357,6 +358,38 @@ TEST(ScriptServices, FilterTextWorksOnACopy)
     EXPECT_EQ(fx.Eval("return SFilterText('ab\\129', 42)"), "0|ab\x81");
     ASSERT_EQ(tails.size(), 1u);
     EXPECT_EQ(tails[0], std::string("ab\x81\0\0", 5));
+}
+
+TEST(ScriptServices, FilterTextWithTheClientsFilter)
+{
+    STextFilter* filter = new STextFilter();
+    ASSERT_TRUE(filter->AddEntry(0, "bad", 0));     // masked
+    ASSERT_TRUE(filter->AddEntry(0, "watch", 2));   // reported
+    ASSERT_TRUE(filter->AddEntry(0, "\x81\x40", 0));
+    filter->FinishLoading();
+    ApiFixture fx;
+    SLuaApiHost h = SGetLuaApiHost();
+    h.filterText = nullptr;
+    SSetLuaApiHost(h);
+    Rec().tables[kTextFilterName] = filter;
+    struct Case {
+        const char* lua;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"s, SFilterText(s, 42)", "a bad watch|1|a *** watch"},
+        {"SFilterText('fine', 42)", "0|fine"},
+        // A text that ends in the first byte of a two-byte character.
+        {"SFilterText('bad\\129', 42)", "0|***\x81"},
+        {"SFilterText('\\129', 42)", "0|\x81"},
+        {"SFilterText('x\\129\\64', 35)", "0|x##"},
+    };
+    ASSERT_TRUE(fx.Run("s = 'a bad watch'"));
+    for (const auto& c : cases)
+        EXPECT_EQ(fx.Eval(std::string("return ") + c.lua), c.result) << c.lua;
+    EXPECT_EQ(fx.Eval("return s"), "a bad watch");
+    Rec().tables.clear();
+    filter->Release();
 }
 
 // ------------------------------------------------------------------ exit paths
