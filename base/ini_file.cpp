@@ -1,5 +1,7 @@
 #include "base/ini_file.h"
 
+#include "pak/pakfile.h"
+
 #include <cstring>
 #include <new>
 
@@ -235,8 +237,9 @@ bool SIniCtrl::GetFloat(const char* section, const char* key, float* value, floa
 
 bool SIniFile::Load(const char* path)
 {
-    std::vector<char> data;
-    if (!ReadWholeDataFile(path, &data))
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (!SReadWholePakfile(path, nullptr, &text, &size))
         return false;
-    return Parse(data.data(), data.size() - 1);
+    return Parse(text.get(), size);
 }

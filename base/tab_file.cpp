@@ -228,39 +228,15 @@ bool STabCtrl::GetIntByName(int row, const char* name, int* value) const
 // ---------------------------------------------------------------------------
 // STabFile
 
+// The file comes through the pack file object: a loose file, an archive
+// member or an update pack alike.
 bool STabFile::Load(const char* path)
 {
-    std::vector<char> data;
-    if (!ReadWholeDataFile(path, &data))
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (!SReadWholePakfile(path, nullptr, &text, &size))
         return false;
-    return Parse(data.data(), data.size() - 1);
-}
-
-// The one place where the tab and INI readers touch files: through the pack
-// file object, so a table comes from a loose file, an archive member or an
-// update pack alike.
-bool ReadWholeDataFile(const char* path, std::vector<char>* out)
-{
-    if (!path || !out)
-        return false;
-    SPakfile file;
-    if (!file.Open(path, nullptr, kPakfileRead, 1))
-        return false;
-    int32_t high = 0;
-    const uint32_t size = file.GetSize(&high);
-    if (size == kPakfileInvalid || high != 0)
-        return false;
-    bool ok = false;
-    try {
-        out->assign(static_cast<size_t>(size) + 1, 0);
-        uint32_t got = 0;
-        ok = size == 0 || (file.Read(out->data(), size, &got) && got == size);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok)
-        out->clear();
-    return ok;
+    return Parse(text.get(), size);
 }
 
 // ---------------------------------------------------------------------------

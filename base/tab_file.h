@@ -79,10 +79,6 @@ public:
     bool Load(const char* path);
 };
 
-// Reads a whole data file for the tab and INI readers into `out`, with a NUL
-// after its last byte (out->size() == file size + 1). False when the file
-// cannot be opened, is 4 GB or larger, or cannot be read whole.
-bool ReadWholeDataFile(const char* path, std::vector<char>* out);
 
 // Decimal conversions of the C library in the C locale, whatever locale the
 // process runs under. Out-of-range integers are clamped to the int32 range;

@@ -1,5 +1,6 @@
 #include "config/ini_config.h"
 
+#include "pak/pakfile.h"
 #include <cstring>
 #include <new>
 
@@ -123,7 +124,7 @@ void SIniConfigHelper::ReadFile()
 {
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (!SReadCfgFileText(m_path.c_str(), &text, &size))
+    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size))
         return;
     SetText(text.release(), true);
 }

@@ -37,32 +37,6 @@ void SSetLogicCfgLog(SCfgLogFn fn)
     gCfgLog.store(fn, std::memory_order_release);
 }
 
-bool SReadCfgFileText(const char* path, std::unique_ptr<char[]>* text, size_t* size)
-{
-    if (!path || !text || !size)
-        return false;
-    // Through the pack file object: a loose file, an archive member or an
-    // update pack alike.
-    SPakfile file;
-    if (!file.Open(path, nullptr, kPakfileRead, 1))
-        return false;
-    int32_t high = 0;
-    const uint32_t n = file.GetSize(&high);
-    if (n == kPakfileInvalid || high != 0)
-        return false;
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[static_cast<size_t>(n) + 1]);
-    if (!buf)
-        return false;
-    uint32_t got = 0;
-    if (n != 0 && (!file.Read(buf.get(), n, &got) || got != n))
-        return false;
-    file.Close();
-    buf[n] = '\0';
-    *text = std::move(buf);
-    *size = n;
-    return true;
-}
-
 // ---------------------------------------------------------------- entry
 
 ILogicCfg* SLogicCfgEntry::InstallLocked(ILogicCfg* version)

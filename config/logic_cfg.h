@@ -170,7 +170,3 @@ extern ILogicCfgMgr* gLogicCfgMgr;
 using SCfgLogFn = void (*)(const char* line);
 void SSetLogicCfgLog(SCfgLogFn fn);
 
-// Reads a whole table file. On success `text` holds the file's bytes and a
-// NUL after them and `size` the byte count. False when the file cannot be
-// opened or read whole. Used by the tables' ReadFile.
-bool SReadCfgFileText(const char* path, std::unique_ptr<char[]>* text, size_t* size);

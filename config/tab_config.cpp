@@ -1,5 +1,6 @@
 #include "config/tab_config.h"
 
+#include "pak/pakfile.h"
 #include <cstring>
 #include <new>
 
@@ -129,7 +130,7 @@ void STabConfigHelper::ReadFile()
 {
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (!SReadCfgFileText(m_path.c_str(), &text, &size))
+    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size))
         return;
     SetText(text.release(), true);
 }

@@ -67,12 +67,12 @@ int32_t SClientInterface::Init(IGraphic* graphic)
         SGlobalLog().Printf("Scripts Failed");
         return 0;
     }
-    if (g_hooks.createDebugServer != nullptr) {
-        g_pDebugServer = g_hooks.createDebugServer();
-        if (g_pDebugServer == nullptr) {
-            SGlobalLog().Printf("Scripts Failed");
-            return 0;
-        }
+    // Created dormant: the client never starts it.
+    g_pDebugServer = g_hooks.createDebugServer != nullptr ? g_hooks.createDebugServer()
+                                                          : SCreateScriptRemoteDbgSvr();
+    if (g_pDebugServer == nullptr) {
+        SGlobalLog().Printf("Scripts Failed");
+        return 0;
     }
     if (!g_MathUtility.Init()) {
         SGlobalLog().Printf("g_MathUtility Init Failed");

@@ -27,7 +27,8 @@ using SFlashWindowFunc = void (*)();
 // order. A hook left null means that piece is not part of this build and its
 // step is skipped.
 struct SClientInterfaceHooks {
-    // The remote script debugger's server object (created, never started).
+    // Makes the remote script debugger's server object (created, never
+    // started); null: SCreateScriptRemoteDbgSvr.
     IScriptRemoteDbgSvr* (*createDebugServer)() = nullptr;
     // Version file, configuration manager, resource bundles, every table;
     // its result is not used.
@@ -64,8 +65,9 @@ class SClientInterface final : public SZenkarObject<IClientInterface> {
 public:
     SClientInterface() = default;
 
-    // 1 or 0: "Scripts Failed", "g_MathUtility Init Failed",
-    // "SNavInit Init Failed"; 0 when a core exists already.
+    // 1 or 0: "Scripts Failed" (a debugger object exists already or cannot
+    // be made), "g_MathUtility Init Failed", "SNavInit Init Failed"; 0 when
+    // a core exists already.
     int32_t Init(IGraphic* graphic) override;
     // 1 or 0: "NetWork Init Failed", "GlobalData Failed", "InitCore Failed".
     int32_t InitLogic(IAudio* audio, int32_t flag, SPumpFunc pump, void* pumpContext,

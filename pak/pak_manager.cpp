@@ -1,6 +1,7 @@
 #include "pak/pak_manager.h"
 
 #include "base/file_utils.h"
+#include "pak/pak_downloader.h"
 #include "pak/pakfile.h"
 #include "pak/update_pack.h"
 #include "platform/sys/last_error.h"
@@ -89,15 +90,14 @@ std::string SeriesPackPath(const std::string& pakDir, const std::string& prefix,
 }
 
 // The background downloader is made here and nowhere else: when the pack
-// list names a download folder and an address was given, this is where it
-// is created and started. The downloader is not part of the tree yet, so
-// the manager runs as it does without an address: RequestDownload answers
-// 0, PopDownloadEvent null, and CancelDownload and SetDownloadSpeedCap do
-// nothing.
-std::unique_ptr<IPakDownloader> CreatePakDownloader(const std::string& /*downloadDir*/,
-                                                    const std::string& /*address*/)
+// list names a download folder and an address was given. A downloader whose
+// start fails is kept all the same; it never runs, so its requests wait and
+// no event comes.
+std::unique_ptr<IPakDownloader> CreatePakDownloader(const std::string& downloadDir, const std::string& address)
 {
-    return nullptr;
+    auto downloader = std::make_unique<SPakDownloader>();
+    downloader->Init(downloadDir.c_str(), address.c_str());
+    return downloader;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "pak/pakfile.h"
 
+#include <new>
+
 #include "pak/update_pack.h"
 #include "platform/sys/last_error.h"
 #include "platform/sys/loose_path.h"
@@ -275,4 +277,27 @@ int SPakfile::Write(const void* buffer, uint32_t length, uint32_t* countWritten)
     if (!m_bOpen || m_nKind != kLoose)
         return 0;
     return SWriteFile(m_hFile, buffer, countWritten, length);
+}
+
+bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size)
+{
+    if (!path || !text || !size)
+        return false;
+    SPakfile file;
+    if (!file.Open(path, pakName && *pakName ? pakName : nullptr, kPakfileRead, 1))
+        return false;
+    int32_t high = 0;
+    const uint32_t n = file.GetSize(&high);
+    if (n == kPakfileInvalid || high != 0)
+        return false;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[static_cast<size_t>(n) + 1]);
+    if (!buf)
+        return false;
+    uint32_t got = 0;
+    if (n != 0 && (!file.Read(buf.get(), n, &got) || got != n))
+        return false;
+    buf[n] = '\0';
+    *text = std::move(buf);
+    *size = n;
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SUpdatePack;
@@ -97,3 +98,9 @@ int SMakeLoosePath(const char* path, char* dest, size_t cap = kPathBufSize);
 // A loose file exists when its attributes can be read or reading them fails
 // for any reason other than a missing file or folder.
 int SLooseFileExists(const char* loosePath);
+
+// Reads the whole file `path` through the pack file object (`pakName` names
+// the pack to prefer, or null). `text` receives the bytes followed by one NUL
+// that `size` does not count. False when the file cannot be opened, is 4 GB or
+// larger, or cannot be read whole; the outputs are then left alone.
+bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size);

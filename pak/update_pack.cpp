@@ -7,7 +7,13 @@
 #include "platform/sys/last_error.h"
 #include "platform/sys/loose_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -72,23 +78,6 @@ void ParseVersion(const char* text, uint32_t out[4])
         for (int i = 0; i < 4; ++i)
             out[i] = static_cast<uint32_t>(v[i]);
     }
-}
-
-// Reads a whole file through the pack file object.
-bool ReadThroughPaks(const char* path, std::vector<char>* out)
-{
-    SPakfile file;
-    if (!file.Open(path, nullptr, kPakfileRead, 1))
-        return false;
-    int32_t high = 0;
-    const uint32_t size = file.GetSize(&high);
-    if (size == kPakfileInvalid || high != 0)
-        return false;
-    out->assign(static_cast<size_t>(size) + 1, '\0');
-    uint32_t got = 0;
-    if (size && (!file.Read(out->data(), size, &got) || got != size))
-        return false;
-    return true;
 }
 
 } // namespace
@@ -265,10 +254,68 @@ int SUpdatePackRead(SUpdatePack* pack, void* buffer, uint32_t length, uint32_t* 
 
 int SInstallUpdatePack(const char* path, const char* sourceFile)
 {
+    // The copy goes to a fresh, unpredictable name beside the update pack and
+    // is renamed over it once it is complete and on disk, so nobody ever sees
+    // it half-written; a reader that has the old pack open reads it to its end.
     char name[kPathBufSize];
-    if (!sourceFile || !SGetUpdatePackPath(path, name, sizeof name))
+    char folder[kPathBufSize];
+    if (!path || !sourceFile || !SGetUpdatePackPath(path, name, sizeof name) ||
+        !SGetFirstFolder(folder, path, sizeof folder))
         return 0;
-    return SCopyFileOrDir(sourceFile, name, 1);
+    // The first update pack of a folder: the folder may not exist yet.
+    SMakeDirs(folder, 0);
+    // Land where the readers look: a folder that exists under another case
+    // is used as it is.
+    const std::string target = plat::MapLoosePath(name);
+
+    const int in = ::open(sourceFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (in < 0)
+        return 0;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return 0;
+    }
+    std::string tmp = target + ".XXXXXX";
+    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return 0;
+    }
+    bool ok = true;
+    std::vector<uint8_t> buf(64 * 1024);
+    for (;;) {
+        const ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < r;) {
+            const ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(r - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                ok = false;
+            else
+                done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (ok && ::fsync(out) != 0)
+        ok = false;
+    if (::close(out) != 0)
+        ok = false;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int SUpdatePackVerifyCrc(SUpdatePack* pack)
@@ -307,11 +354,8 @@ int SReadVersionRow(const char* path, SPakfileMgr* mgr, SVersionRow* row)
     char name[kPathBufSize];
     if (!SGetVersionFilePath(path, mgr, name, sizeof name))
         return 0;
-    std::vector<char> text;
-    if (!ReadThroughPaks(name, &text))
-        return 0;
-    STabCtrl table;
-    if (!table.Parse(text.data(), text.size() - 1))
+    STabFile table;
+    if (!table.Load(name))
         return 0;
     char cell[kPathBufSize];
     if (table.GetString(1, 1, cell, sizeof cell))

@@ -83,7 +83,8 @@ uint32_t SUpdatePackTell(SUpdatePack* pack, int32_t* high);
 // it); 1 when the read succeeded.
 int SUpdatePackRead(SUpdatePack* pack, void* buffer, uint32_t length, uint32_t* countRead);
 
-// Copies `sourceFile` over the update pack of `path`; 1 on success.
+// Installs a copy of `sourceFile` as the update pack of `path`, atomically
+// (temp file and rename; readers of the old pack keep it); 1 on success.
 int SInstallUpdatePack(const char* path, const char* sourceFile);
 
 // 1 when the data from the current position to the end hold exactly the

@@ -1,5 +1,6 @@
 #include "script/script_env_impl.h"
 
+#include "pak/pakfile.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -277,7 +278,7 @@ bool SScriptEnv::LoadFileChunk(const char* path)
     std::string chunkName = "@";
     chunkName.append(path, strnlen(path, kMaxChunkName - 1));
 
-    std::string owned;
+    std::unique_ptr<char[]> owned;
     ChunkReader reader{nullptr, 0};
     if (m_loader) {
         const char* data = nullptr;
@@ -286,9 +287,11 @@ bool SScriptEnv::LoadFileChunk(const char* path)
             return false;
         reader = {data, length};
     } else {
-        if (!zk_script::ReadScriptFile(path, m_pak.empty() ? nullptr : m_pak.c_str(), &owned))
+        // Through the pack file object, preferring the environment's pack.
+        size_t size = 0;
+        if (!SReadWholePakfile(path, m_pak.empty() ? nullptr : m_pak.c_str(), &owned, &size))
             return false;
-        reader = {owned.data(), owned.size()};
+        reader = {owned.get(), size};
     }
     if (lua_load(m_L, &ReadWhole, &reader, chunkName.c_str()) != 0) {
         PrintErrorObject();

@@ -8,10 +8,6 @@
 // These are the only places that know how script files are stored.
 namespace zk_script {
 
-// Reads the whole script file `path` (pack path form or a loose path, "\" or
-// "/"). `pakName` names the pack to search first; null or "" for none.
-// False when the file cannot be found or read.
-bool ReadScriptFile(const char* path, const char* pakName, std::string* bytes);
 
 // Three 32-bit hashes of the path with ASCII letters compared without case;
 // nothing else is normalised, so "./a.lua" and "a.lua" differ.

@@ -23,14 +23,26 @@ public:
         if (gameLog == nullptr)
             return;
         std::lock_guard<std::mutex> hold(m_lock);
-        *gameLog << "[UI] Error: " << (text != nullptr ? text : "") << '\n';
+        std::string line = text != nullptr ? text : "";
+        if (!m_secret.empty()) {
+            for (size_t pos = line.find(m_secret); pos != std::string::npos;
+                 pos = line.find(m_secret, pos + 3))
+                line.replace(pos, m_secret.size(), "***");
+        }
+        *gameLog << "[UI] Error: " << line << '\n';
         gameLog->flush();
     }
     void Clear() override { m_error.store(false); }
+    void SetSecret(const char* text) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_secret = text != nullptr ? text : "";
+    }
 
 private:
     std::atomic<bool> m_error{false};
     std::mutex m_lock;
+    std::string m_secret;
 };
 
 SUiLogger g_uiLogger;

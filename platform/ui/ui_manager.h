@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 
@@ -29,7 +31,10 @@ struct SUiScriptArg {
     size_t length = 0;            // kString
     int64_t integer = 0;          // kInteger
 
+    // The argument points into the text: keep it alive until the call.
     static SUiScriptArg String(const std::string& s) { return {kString, s.data(), s.size(), 0}; }
+    static SUiScriptArg String(std::string&&) = delete;
+    static SUiScriptArg String(const char* s) { return {kString, s, s != nullptr ? std::strlen(s) : 0, 0}; }
     static SUiScriptArg Integer(int64_t v) { return {kInteger, nullptr, 0, v}; }
 };
 
@@ -112,9 +117,13 @@ class IUiLogger {
 public:
     // True once the UI met an error (until Clear).
     virtual bool HasError() = 0;
-    // Records an error and writes it to the game log given (may be null).
+    // Records an error and writes it to the game log given (may be null),
+    // with every occurrence of the secret text replaced by "***".
     virtual void LogError(std::ostream* gameLog, const char* text) = 0;
     virtual void Clear() = 0;
+    // A text that must never reach a log (the launch password); empty or
+    // null sets none.
+    virtual void SetSecret(const char* text) = 0;
 
 protected:
     ~IUiLogger() = default;

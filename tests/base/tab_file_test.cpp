@@ -1,4 +1,5 @@
 #include "base/tab_file.h"
+#include "pak/pakfile.h"
 
 #include "tests/support/test_support.h"
 
@@ -429,15 +430,16 @@ TEST_F(TabLoad, FailuresLeaveTheTableAsItWas)
     EXPECT_FALSE(tab.Load(nullptr));
 }
 
-TEST_F(TabLoad, ReadWholeDataFileAddsOneTerminator)
+TEST_F(TabLoad, WholeFileReadAddsOneTerminator)
 {
     const std::string data("a\0b\r\n", 5);
     zktest::WriteFile(dir / "f.bin", data);
-    std::vector<char> out;
-    ASSERT_TRUE(ReadWholeDataFile((dir / "f.bin").c_str(), &out));
-    ASSERT_EQ(out.size(), data.size() + 1);
-    EXPECT_EQ(std::string(out.data(), data.size()), data);
-    EXPECT_EQ(out.back(), 0);
+    std::unique_ptr<char[]> out;
+    size_t size = 0;
+    ASSERT_TRUE(SReadWholePakfile((dir / "f.bin").c_str(), nullptr, &out, &size));
+    ASSERT_EQ(size, data.size());
+    EXPECT_EQ(std::string(out.get(), size), data);
+    EXPECT_EQ(out[size], 0);
 
     // The text still ends at its first NUL when parsed.
     STabFile tab;

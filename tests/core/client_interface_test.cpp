@@ -11,6 +11,7 @@
 #include "core/logic_pools.h"
 #include "core/net_client.h"
 #include "platform/sys/clock.h"
+#include "script/script_dbg.h"
 #include "tests/core/core_test_util.h"
 
 namespace {
@@ -58,6 +59,7 @@ protected:
         plat::ClearTestClock();
         EXPECT_EQ(nullptr, SGetClientCore());
         EXPECT_EQ(nullptr, SGetNetClient());
+        EXPECT_EQ(nullptr, SGetDebugServer());
         EXPECT_EQ(threadsBefore, ThreadCount());
     }
     std::string Log()
@@ -78,7 +80,9 @@ TEST_F(Interface, CreatedInitialisedTickedAndShutDown)
     ASSERT_NE(nullptr, SGetClientCore());
     EXPECT_NE(nullptr, iface->GetLuaState());
     EXPECT_EQ(0, Journal().Count("init "));  // modules are built, not yet initialised
-    EXPECT_EQ(0, iface->Init(nullptr));      // the core exists already
+    ASSERT_NE(nullptr, SGetDebugServer());
+    EXPECT_FALSE(SGetDebugServer()->IsRunning());  // made, never started
+    EXPECT_EQ(0, iface->Init(nullptr));      // the debugger object exists already
 
     ASSERT_EQ(1, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
     EXPECT_TRUE(iface->IsLogicInitialised());

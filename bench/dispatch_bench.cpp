@@ -1,0 +1,280 @@
+// The core's dispatch: messages per second from the socket to a logic
+// module (network client, Poll, length check, module table) against a plain
+// blocking recv loop that cuts the same frames and calls the module; and the
+// unpacking of a compressed bundle against lzo1x_decompress_safe alone.
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <lzo/lzo1x.h>
+
+#include "base/compressor.h"
+#include "core/client_modules.h"
+#include "core/core_dispatch.h"
+#include "core/net_client.h"
+
+namespace {
+
+constexpr uint8_t kChatId = 126;  // a variable-length id with a module
+
+class CountingModule final : public IClientLogicModule {
+public:
+    int OnMessage(const uint8_t* data, uint32_t length) override
+    {
+        benchmark::DoNotOptimize(data[length - 1]);
+        ++seen;
+        return 1;
+    }
+    uint64_t seen = 0;
+};
+
+CountingModule* g_module = nullptr;
+
+std::unique_ptr<SClientModules> MakeModules()
+{
+    SClientModuleFactories f;
+    f.make[static_cast<int>(EClientModule::ChatMgr)] = [] {
+        auto m = std::make_unique<CountingModule>();
+        g_module = m.get();
+        return std::unique_ptr<IClientLogicModule>(std::move(m));
+    };
+    return std::make_unique<SClientModules>(f);
+}
+
+struct Loopback {
+    int listenFd = -1;
+    uint16_t port = 0;
+    Loopback()
+    {
+        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listenFd, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Loopback() { ::close(listenFd); }
+    int Accept() { return ::accept(listenFd, nullptr, nullptr); }
+};
+
+// Writes chat messages of `body` bytes as frames until stopped.
+class FrameSender {
+public:
+    FrameSender(int fd, uint32_t body) : m_fd(fd)
+    {
+        std::string frame(4 + body, '\x5a');
+        frame[0] = static_cast<char>(body);
+        frame[1] = static_cast<char>(body >> 8);
+        frame[2] = frame[3] = 0;
+        frame[4] = static_cast<char>(kChatId);
+        while (m_batch.size() + frame.size() <= 65536 || m_batch.empty())
+            m_batch += frame;
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                size_t off = 0;
+                while (off < m_batch.size() && !m_stop.load()) {
+                    ssize_t n = ::send(m_fd, m_batch.data() + off, m_batch.size() - off, MSG_NOSIGNAL);
+                    if (n <= 0)
+                        return;
+                    off += static_cast<size_t>(n);
+                }
+            }
+        });
+    }
+    ~FrameSender()
+    {
+        m_stop.store(true);
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    int m_fd;
+    std::string m_batch;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void BM_SocketToModule(benchmark::State& state)
+{
+    const uint32_t body = static_cast<uint32_t>(state.range(0));
+    auto modules = MakeModules();
+    SClientCommunication comm;
+    comm.SetContext({nullptr, nullptr, modules.get(), nullptr});
+    Loopback listener;
+    SClient* client = new SClient();
+    client->Init(kNetSendRingBytes, kNetRecvRingBytes, kNetMaxMessageBytes, kNetSlotCount);
+    IConnection* c = client->Connect("127.0.0.1", listener.port, 0);
+    if (c == nullptr) {
+        state.SkipWithError("connect failed");
+        client->Release();
+        return;
+    }
+    comm.SetConnection(c);
+    {
+        FrameSender sender(listener.Accept(), body);
+        for (auto _ : state) {
+            const uint64_t before = g_module->seen;
+            while (g_module->seen == before)
+                comm.Poll(0);  // clock 0: no ping goes out
+        }
+        comm.SetConnection(nullptr);
+        client->Shutdown();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(g_module->seen));
+    state.SetBytesProcessed(static_cast<int64_t>(g_module->seen) * (body + 4));
+    client->Release();
+}
+BENCHMARK(BM_SocketToModule)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+
+void BM_RawRecvToModule(benchmark::State& state)
+{
+    const uint32_t body = static_cast<uint32_t>(state.range(0));
+    auto modules = MakeModules();
+    IClientLogicModule* target = modules->GetMsgModule(kChatId);
+    Loopback listener;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(listener.port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        state.SkipWithError("connect failed");
+        ::close(fd);
+        return;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<uint8_t> buffer(1 << 20);
+    size_t begin = 0, end = 0;
+    {
+        FrameSender sender(listener.Accept(), body);
+        for (auto _ : state) {
+            const uint64_t before = g_module->seen;
+            while (g_module->seen == before) {
+                // Every whole frame in the buffer goes to the module.
+                while (end - begin >= 4) {
+                    uint32_t n = buffer[begin] | buffer[begin + 1] << 8 | buffer[begin + 2] << 16 |
+                                 static_cast<uint32_t>(buffer[begin + 3]) << 24;
+                    if (end - begin < 4 + n)
+                        break;
+                    target->OnMessage(buffer.data() + begin + 4, n);
+                    begin += 4 + n;
+                }
+                if (g_module->seen != before)
+                    break;
+                if (begin == end) {
+                    begin = end = 0;
+                } else if (buffer.size() - end < 65536) {
+                    std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+                    end -= begin;
+                    begin = 0;
+                }
+                ssize_t got = ::recv(fd, buffer.data() + end, buffer.size() - end, 0);
+                if (got <= 0) {
+                    state.SkipWithError("recv failed");
+                    break;
+                }
+                end += static_cast<size_t>(got);
+            }
+        }
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    ::close(fd);
+    state.SetItemsProcessed(static_cast<int64_t>(g_module->seen));
+    state.SetBytesProcessed(static_cast<int64_t>(g_module->seen) * (body + 4));
+}
+BENCHMARK(BM_RawRecvToModule)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+
+// ---------------------------------------------------------------- bundles
+
+// About 6 KB of content: sub-messages of `sub` bytes of chat.
+std::vector<uint8_t> BundleContent(uint32_t sub)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t k = 0; out.size() + 2 + sub <= 6000; ++k) {
+        out.push_back(static_cast<uint8_t>(sub));
+        out.push_back(static_cast<uint8_t>(sub >> 8));
+        out.push_back(kChatId);
+        for (uint32_t i = 1; i < sub; ++i)
+            out.push_back(static_cast<uint8_t>("chat text of a busy channel "[(i + k) % 28]));
+    }
+    return out;
+}
+
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& in)
+{
+    std::vector<uint8_t> out(SMLZOCompressor::WorstCaseSize(static_cast<uint32_t>(in.size())));
+    uint32_t len = static_cast<uint32_t>(out.size());
+    SMLZOCompressor* lzo = new SMLZOCompressor();
+    lzo->Compress(out.data(), &len, in.data(), static_cast<uint32_t>(in.size()), 0);
+    lzo->Release();
+    out.resize(len);
+    return out;
+}
+
+void BM_DispatchCompressedBundle(benchmark::State& state)
+{
+    const auto content = BundleContent(static_cast<uint32_t>(state.range(0)));
+    std::vector<uint8_t> msg = {0, 1};
+    const auto packed = Compress(content);
+    msg.insert(msg.end(), packed.begin(), packed.end());
+    auto modules = MakeModules();
+    SMLZOCompressor* lzo = new SMLZOCompressor();
+    SClientCommunication comm;
+    comm.SetContext({lzo, nullptr, modules.get(), nullptr});
+    for (auto _ : state) {
+        if (!comm.Dispatch(msg.data(), static_cast<uint32_t>(msg.size())))
+            state.SkipWithError("rejected");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(content.size()));
+    state.counters["messages_per_bundle"] =
+        static_cast<double>(g_module->seen) / static_cast<double>(state.iterations());
+    lzo->Release();
+}
+BENCHMARK(BM_DispatchCompressedBundle)->Arg(24)->Arg(120);
+
+void BM_DispatchPlainBundle(benchmark::State& state)
+{
+    const auto content = BundleContent(static_cast<uint32_t>(state.range(0)));
+    std::vector<uint8_t> msg = {0, 0};
+    msg.insert(msg.end(), content.begin(), content.end());
+    auto modules = MakeModules();
+    SClientCommunication comm;
+    comm.SetContext({nullptr, nullptr, modules.get(), nullptr});
+    for (auto _ : state)
+        comm.Dispatch(msg.data(), static_cast<uint32_t>(msg.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(content.size()));
+}
+BENCHMARK(BM_DispatchPlainBundle)->Arg(24)->Arg(120);
+
+void BM_LzoDecompressSafe(benchmark::State& state)
+{
+    const auto content = BundleContent(static_cast<uint32_t>(state.range(0)));
+    const auto packed = Compress(content);
+    lzo_init();
+    uint8_t out[kMaxMessageBytes];
+    for (auto _ : state) {
+        lzo_uint len = sizeof out;
+        lzo1x_decompress_safe(packed.data(), packed.size(), out, &len, nullptr);
+        benchmark::DoNotOptimize(out[len - 1]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(content.size()));
+}
+BENCHMARK(BM_LzoDecompressSafe)->Arg(24)->Arg(120);
+
+} // namespace
+BENCHMARK_MAIN();

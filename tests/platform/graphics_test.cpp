@@ -1,0 +1,147 @@
+// The null graphics backend that the client runs with, and the recording
+// fake that the shell's tests drive.
+#include <gtest/gtest.h>
+
+#include "base/zenkar.h"
+#include "platform/graphics/null_graphic.h"
+#include "tests/support/fakes/recording_graphic.h"
+
+namespace {
+
+int g_dummyWindow = 0;
+
+SGraphicDisplayDesc Display(int32_t w = 800, int32_t h = 600)
+{
+    SGraphicDisplayDesc d;
+    d.window = &g_dummyWindow;
+    d.clientWidth = w;
+    d.clientHeight = h;
+    return d;
+}
+
+TEST(NullGraphic, ObjectsOnlyAfterInitWithHandlesCountedUp)
+{
+    SSmtPtr<IGraphic> g(SCreateGraphic());
+    ASSERT_TRUE(g);
+    // Used before Init: the start-up order is wrong, nothing is handed out.
+    EXPECT_EQ(g->CreateWindowTarget(), nullptr);
+    EXPECT_EQ(g->CreateAudio(), nullptr);
+
+    SGraphicDisplayDesc noWindow = Display();
+    noWindow.window = nullptr;
+    EXPECT_EQ(g->Init(noWindow, {}), 0);
+    EXPECT_EQ(g->Init(Display(-1, 600), {}), 0);
+    ASSERT_NE(g->Init(Display(), {}), 0);
+
+    SSmtPtr<IGraphicWindow> w(g->CreateWindowTarget());
+    SSmtPtr<IUiRenderer> r(g->CreateUiRenderer());
+    SSmtPtr<IAudio> a(g->CreateAudio());
+    ASSERT_TRUE(w && r && a);
+    EXPECT_EQ(static_cast<SNullGraphicWindow*>(w.Get())->Handle(), 1u);
+    EXPECT_EQ(static_cast<SNullUiRenderer*>(r.Get())->Handle(), 2u);
+    EXPECT_EQ(static_cast<SNullAudio*>(a.Get())->Handle(), 3u);
+    EXPECT_EQ(static_cast<SNullGraphic*>(g.Get())->HandlesIssued(), 3u);
+
+    EXPECT_EQ(w->Init(nullptr, nullptr, 0), 0);
+    EXPECT_NE(w->Init(nullptr, &g_dummyWindow, 0), 0);
+    EXPECT_TRUE(g->IsDeviceReady());   // loads complete at once
+}
+
+TEST(NullGraphic, KeepsWhatTheClientReadsBack)
+{
+    SSmtPtr<IGraphic> g(SCreateGraphic());
+    ASSERT_NE(g->Init(Display(), {}), 0);
+    auto* null = static_cast<SNullGraphic*>(g.Get());
+
+    EXPECT_FALSE(g->IsActive());
+    g->SetActive(true);
+    EXPECT_TRUE(g->IsActive());
+
+    // Quality: 0..3 only; the default stays what the library had.
+    struct Case { int32_t set; int32_t expect; };
+    for (Case c : {Case{3, 3}, Case{4, 3}, Case{-1, 3}, Case{0, 0}}) {
+        g->SetDisplayQuality(c.set);
+        EXPECT_EQ(g->GetDisplayQuality(false), c.expect) << c.set;
+    }
+    EXPECT_EQ(g->GetDisplayQuality(true), SNullGraphic::kDefaultQuality);
+
+    g->SetMouseSensitivity(0.75f);
+    EXPECT_FLOAT_EQ(g->GetMouseSensitivity(false), 0.75f);
+    EXPECT_FLOAT_EQ(g->GetMouseSensitivity(true), SNullGraphic::kDefaultSensitivity);
+
+    g->SetTimeScale(0.0f);   // never valid; ignored
+    EXPECT_FLOAT_EQ(null->TimeScale(), 1.0f);
+    g->SetTimeScale(0.5f);
+    EXPECT_FLOAT_EQ(null->TimeScale(), 0.5f);
+
+    g->ResizeTarget({1024, 768, 1, 0});
+    EXPECT_EQ(null->Target().clientWidth, 1024);
+    EXPECT_EQ(null->Target().fullWindow, 1);
+    g->SetScreenshotDir("shots/");
+    EXPECT_EQ(null->ScreenshotDir(), "shots/");
+    g->RenderFrame();
+    g->RenderFrame();
+    g->LogicFrame();
+    EXPECT_EQ(null->FrameCount(), 2u);
+    EXPECT_EQ(null->LogicFrameCount(), 1u);
+
+    SSmtPtr<IAudio> a(g->CreateAudio());
+    a->SetMusicVolume(0.25f);
+    EXPECT_FLOAT_EQ(a->GetMusicVolume(false), 0.25f);
+    EXPECT_FLOAT_EQ(a->GetMusicVolume(true), SNullAudio::kDefaultMusicVolume);
+    EXPECT_FLOAT_EQ(a->GetSoundVolume(false), SNullAudio::kDefaultSoundVolume);
+}
+
+TEST(NullGraphic, ObjectsOutliveTheGraphicsObjectByTheirOwnReference)
+{
+    IGraphic* g = SCreateGraphic();
+    ASSERT_NE(g->Init(Display(), {}), 0);
+    IAudio* a = g->CreateAudio();
+    EXPECT_EQ(g->Release(), 0);
+    a->SetSoundVolume(0.1f);   // still valid: the audio device has its own count
+    EXPECT_EQ(a->Release(), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<std::pair<int32_t, const void*>> g_fired;
+void RecordEvent(int32_t kind, const void* record) { g_fired.emplace_back(kind, record); }
+
+TEST(RecordingGraphic, LogsCallsAndFiresTheCallbacksTheTestAsksFor)
+{
+    zktest::CallLog log;
+    SSmtPtr<zktest::RecordingGraphic> g(new zktest::RecordingGraphic(log));
+    SGraphicStartDesc start;
+    start.downloadStart = 1;
+    g->Init(Display(640, 480), start);
+    SSmtPtr<IAudio> a(g->CreateAudio());
+    a->Init(1.0f, 32, 1);
+    a->PlaySound("hit", 1.0f, 1.0f, 0, 0, -1, 0);
+    g->SetDisplayQuality(3);
+
+    EXPECT_EQ(log.Calls(), (std::vector<std::string>{
+                               "IGraphic::Init(ptr,640,480,0,0,null,0,0,1,-1)",
+                               "IGraphic::CreateAudio()",
+                               "IAudio::Init(1,32,1)",
+                               "IAudio::PlaySound('hit',1,1,0,0,-1,0)",
+                               "IGraphic::SetDisplayQuality(3)",
+                           }));
+    EXPECT_EQ(g->audio->handle, 1u);
+    SSmtPtr<IUiRenderer> r(g->CreateUiRenderer());
+    EXPECT_EQ(g->renderer->handle, 2u);
+
+    g_fired.clear();
+    int record = 7;
+    EXPECT_FALSE(g->FireEvent(1, &record));   // nothing registered yet
+    g->SetEventCallback(RecordEvent);
+    g->SetRepresentCallback(RecordEvent);
+    EXPECT_TRUE(g->FireEvent(1, &record));
+    EXPECT_TRUE(g->FireRepresent(0, nullptr));
+    g->SetRepresentCallback(nullptr);
+    EXPECT_FALSE(g->FireRepresent(0, nullptr));
+    ASSERT_EQ(g_fired.size(), 2u);
+    EXPECT_EQ(g_fired[0], std::make_pair(1, static_cast<const void*>(&record)));
+    EXPECT_EQ(g_fired[1].first, 0);
+}
+
+} // namespace

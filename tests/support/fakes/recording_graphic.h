@@ -1,0 +1,210 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics/graphic.h"
+#include "tests/support/fakes/call_log.h"
+
+// Recording stand-ins of the graphics library for tests. Every call is
+// logged in one shared CallLog as its name and arguments; objects get
+// handles counted up from 1 (one counter per graphics object); the answers
+// the client reads back are plain fields the test sets; the library's
+// callbacks are fired by the test (FireEvent, FireRepresent).
+namespace zktest {
+
+class RecordingUiRenderer final : public SZenkarObject<IUiRenderer> {
+public:
+    explicit RecordingUiRenderer(uint32_t handle) : handle(handle) {}
+    const uint32_t handle;
+};
+
+class RecordingGraphicWindow final : public SZenkarObject<IGraphicWindow> {
+public:
+    RecordingGraphicWindow(CallLog& log, uint32_t handle) : log(log), handle(handle) {}
+    int32_t Init(SModuleHandle instance, SWindowHandle window, int32_t reserved) override
+    {
+        log.Add("IGraphicWindow::Init", static_cast<const void*>(instance), static_cast<const void*>(window),
+                reserved);
+        return initResult;
+    }
+    void SetInputDisplay(IInputDisplay* d) override
+    {
+        log.Add("IGraphicWindow::SetInputDisplay", static_cast<const void*>(d));
+        display = d;
+    }
+    void Tick() override { log.Add("IGraphicWindow::Tick"); }
+
+    CallLog& log;
+    const uint32_t handle;
+    int32_t initResult = 1;
+    IInputDisplay* display = nullptr;
+};
+
+class RecordingAudio final : public SZenkarObject<IAudio> {
+public:
+    RecordingAudio(CallLog& log, uint32_t handle) : log(log), handle(handle) {}
+    void Init(float master, int32_t channels, int32_t flag) override
+    {
+        log.Add("IAudio::Init", master, channels, flag);
+    }
+    void PlaySound(const char* name, float volume, float volume2, int32_t loop, int32_t kind, int32_t soundId,
+                   int32_t extra) override
+    {
+        log.Add("IAudio::PlaySound", name, volume, volume2, loop, kind, soundId, extra);
+    }
+    void PlaySoundOnObject(const char* name, float volume, int32_t loop, uint32_t object, int32_t kind,
+                           int32_t extra) override
+    {
+        log.Add("IAudio::PlaySoundOnObject", name, volume, loop, object, kind, extra);
+    }
+    void SetMusicVolume(float v) override
+    {
+        log.Add("IAudio::SetMusicVolume", v);
+        music = v;
+    }
+    void SetSoundVolume(float v) override
+    {
+        log.Add("IAudio::SetSoundVolume", v);
+        sound = v;
+    }
+    float GetMusicVolume(bool wantDefault) override { return wantDefault ? defaultMusic : music; }
+    float GetSoundVolume(bool wantDefault) override { return wantDefault ? defaultSound : sound; }
+
+    CallLog& log;
+    const uint32_t handle;
+    float music = 0.5f, sound = 0.5f;
+    float defaultMusic = 0.5f, defaultSound = 0.5f;
+};
+
+class RecordingGraphic final : public SZenkarObject<IGraphic> {
+public:
+    explicit RecordingGraphic(CallLog& log) : log(log) {}
+
+    int32_t Init(const SGraphicDisplayDesc& d, const SGraphicStartDesc& s) override
+    {
+        log.Add("IGraphic::Init", static_cast<const void*>(d.window), d.clientWidth, d.clientHeight, d.multiThread,
+                d.fullWindow, static_cast<const void*>(d.pakMgr), d.reserved, d.postedRequests, s.downloadStart,
+                s.reserved);
+        return initResult;
+    }
+    // The objects made are kept (one extra reference) so the test can look
+    // at them after the client released its own.
+    IGraphicWindow* CreateWindowTarget() override
+    {
+        log.Add("IGraphic::CreateWindowTarget");
+        if (!createObjects)
+            return nullptr;
+        Keep(window, new RecordingGraphicWindow(log, nextHandle++));
+        return window;
+    }
+    IUiRenderer* CreateUiRenderer() override
+    {
+        log.Add("IGraphic::CreateUiRenderer");
+        if (!createObjects)
+            return nullptr;
+        Keep(renderer, new RecordingUiRenderer(nextHandle++));
+        return renderer;
+    }
+    IAudio* CreateAudio() override
+    {
+        log.Add("IGraphic::CreateAudio");
+        if (!createObjects)
+            return nullptr;
+        Keep(audio, new RecordingAudio(log, nextHandle++));
+        return audio;
+    }
+    void RenderFrame() override { log.Add("IGraphic::RenderFrame"); }
+    void LogicFrame() override { log.Add("IGraphic::LogicFrame"); }
+    void SetActive(bool a) override
+    {
+        log.Add("IGraphic::SetActive", a);
+        active = a;
+    }
+    bool IsActive() override { return active; }
+    bool IsDeviceReady() override { return deviceReady; }
+    void SetScreenshotDir(const char* folder) override { log.Add("IGraphic::SetScreenshotDir", folder); }
+    void SetEventCallback(SGraphicEventCallback cb) override
+    {
+        log.Add("IGraphic::SetEventCallback", reinterpret_cast<const void*>(cb));
+        eventCallback = cb;
+    }
+    void SetDisplayQuality(int32_t level) override
+    {
+        log.Add("IGraphic::SetDisplayQuality", level);
+        quality = level;
+    }
+    int32_t GetDisplayQuality(bool wantDefault) override { return wantDefault ? defaultQuality : quality; }
+    void SetMouseSensitivity(float v) override
+    {
+        log.Add("IGraphic::SetMouseSensitivity", v);
+        sensitivity = v;
+    }
+    float GetMouseSensitivity(bool wantDefault) override { return wantDefault ? defaultSensitivity : sensitivity; }
+    void ResizeTarget(const SGraphicTargetRect& r) override
+    {
+        log.Add("IGraphic::ResizeTarget", r.clientWidth, r.clientHeight, r.fullWindow, r.overlay);
+    }
+    void SetOverlayWindow(bool o) override { log.Add("IGraphic::SetOverlayWindow", o); }
+    void RunAction() override { log.Add("IGraphic::RunAction"); }
+    void SetTimeScale(float s) override { log.Add("IGraphic::SetTimeScale", s); }
+    void SetRepresentCallback(SRepresentCallback cb) override
+    {
+        log.Add("IGraphic::SetRepresentCallback", reinterpret_cast<const void*>(cb));
+        representCallback = cb;
+    }
+
+    // The library's callbacks, fired by the test; false when none is set.
+    bool FireEvent(int32_t kind, const void* record)
+    {
+        if (eventCallback == nullptr)
+            return false;
+        eventCallback(kind, record);
+        return true;
+    }
+    bool FireRepresent(int32_t operation, const void* record)
+    {
+        if (representCallback == nullptr)
+            return false;
+        representCallback(operation, record);
+        return true;
+    }
+
+    CallLog& log;
+    int32_t initResult = 1;
+    bool createObjects = true;
+    bool active = false;
+    bool deviceReady = true;
+    int32_t quality = 2, defaultQuality = 2;
+    float sensitivity = 0.4f, defaultSensitivity = 0.4f;
+    uint32_t nextHandle = 1;
+    SGraphicEventCallback eventCallback = nullptr;
+    SRepresentCallback representCallback = nullptr;
+    RecordingGraphicWindow* window = nullptr;
+    RecordingUiRenderer* renderer = nullptr;
+    RecordingAudio* audio = nullptr;
+
+private:
+    ~RecordingGraphic() override
+    {
+        Drop(window);
+        Drop(renderer);
+        Drop(audio);
+    }
+    template <class T>
+    static void Keep(T*& slot, T* made)
+    {
+        Drop(slot);
+        made->AddRef();
+        slot = made;
+    }
+    template <class T>
+    static void Drop(T*& slot)
+    {
+        if (slot != nullptr)
+            slot->Release();
+        slot = nullptr;
+    }
+};
+
+} // namespace zktest
