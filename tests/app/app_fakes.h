@@ -326,7 +326,9 @@ public:
     bool HasError() override { return error; }
     void LogError(std::ostream*, const char*) override { error = true; }
     void Clear() override { error = false; }
+    void SetSecret(const char* text) override { secret = text != nullptr ? text : ""; }
     bool error = false;
+    std::string secret;
 };
 
 // Which piece fails, and how the world looks.
@@ -343,7 +345,7 @@ struct WorldSetup {
     bool local = false;
     int32_t processors = 1;
     bool realUi = false;   // the UI manager of this build in the fake client's Lua state
-    SStartupScriptValues values = SStartupScriptDefaults();
+    SStartupSettings settings;
 };
 
 // A world of fakes and the services that hand them out.
@@ -383,12 +385,15 @@ public:
         sv.gameConfigs = [this]() -> IGameConfigs* { return &configs; };
         sv.uiLogger = [this]() -> IUiLogger* { return &logger; };
         sv.processorCount = [this] { return setup.processors; };
-        sv.readSettings = [this](std::ostream*, int32_t, SStartupScriptValues* v) {
+        sv.readSettings = [this](std::ostream*, int32_t, SStartupSettings* v) {
             journal.Add("settings read");
             if (setup.settingsFail)
                 return false;
-            *v = setup.values;
+            *v = setup.settings;
             return true;
+        };
+        sv.configureReport = [this](const SStartupSettings&, const SLaunchParams&, SWinApplication*) {
+            journal.Add("error report configured");
         };
         sv.shutdownProcess = [this] { journal.Add("process shutdown"); };
         sv.installCrashFilter = [this](const std::string& prefix) { journal.Add("crash filter " + prefix); };

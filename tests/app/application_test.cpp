@@ -351,7 +351,7 @@ TEST_F(AppTest, RestartStartsTheLauncherAfterShutdownAndReportsAUiError)
 TEST_F(AppTest, StartupTextsFollowTheLaunchRecordAndMode)
 {
     WorldSetup s;
-    s.values.registerUrl = "http://reg";
+    s.settings.registerUrl = "http://reg";
     World w(s);
     {
         SWinApplication app(w.Services());
@@ -453,8 +453,8 @@ TEST_F(AppTest, OutsideTextReachesLuaIntactAndRunsNoCode)
         SCOPED_TRACE(c.account.substr(0, 20));
         WorldSetup s;
         s.realUi = true;
-        s.values.registerUrl = c.setting;
-        s.values.globals = {{"RechargeURL", c.setting}, {"Key'x", "1"}};
+        s.settings.registerUrl = c.setting;
+        s.settings.rechargeUrl = c.setting;
         World w(s);
         SWinApplication app(w.Services());
         SLaunchParams p;
@@ -477,9 +477,7 @@ TEST_F(AppTest, OutsideTextReachesLuaIntactAndRunsNoCode)
         size_t n = 0;
         const char* v = lua_tolstring(L, -1, &n);
         EXPECT_EQ(c.setting, std::string(v != nullptr ? v : "", n));
-        lua_getfield(L, -2, "Key'x");
-        EXPECT_STREQ("1", lua_tostring(L, -1));
-        lua_pop(L, 3);
+        lua_pop(L, 2);
         lua_getglobal(L, "pwned");
         EXPECT_TRUE(lua_isnil(L, -1));
         lua_pop(L, 1);
