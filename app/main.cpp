@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/client_wiring.h"
 #include "app/launch_params.h"
 
 // The client's entry: reads the launch record from the command line, runs
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     auto app = std::make_unique<SWinApplication>();
     SLaunchParams params;
     SParseLaunchArgs(argc, argv, &params);
+    SInstallClientWiring(params);
     app->SetLaunchParams(params);
     app->Run();
     return 0;
