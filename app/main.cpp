@@ -1,9 +1,16 @@
-#include <cstdio>
+#include "app/application.h"
+#include "app/launch_params.h"
 
-// The application shell is not built yet: say so and fail, so that nobody
-// mistakes this executable for a working client.
+// The client's entry: reads the launch record from the command line, runs
+// the application's states until they end (a closed window, a quit, a failed
+// start-up) and starts the launcher when a restart was asked for. Always
+// exits with 0.
 int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "zkclient: cannot start a game yet (the application shell is not built)\n");
-    return 1;
+    auto app = std::make_unique<SWinApplication>();
+    SLaunchParams params;
+    SParseLaunchArgs(argc, argv, &params);
+    app->SetLaunchParams(params);
+    app->Run();
+    return 0;
 }

@@ -1,0 +1,292 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/launch_params.h"
+#include "base/ring_buffer.h"
+#include "platform/window/window.h"
+
+class IAudio;
+class IClientInterface;
+class IGameConfigs;
+class IGraphic;
+class IGraphicWindow;
+class IPakfileMgr;
+class IUiLogger;
+class IUiManager;
+class IUiRenderer;
+struct lua_State;
+
+// Private window messages: requests that the logic thread leaves to the main
+// thread, which owns the window.
+enum : uint32_t {
+    UM_SETCURSOR = 1025,
+    UM_SELECTLAYOUT = 1026,
+    UM_SHOWWEB = 1027,
+    UM_HIDEWEB = 1028,
+    UM_MOVEWEB = 1029,
+    UM_NAVIGATEWEB = 1030,
+    UM_SETFULLWINDOW = 1031,
+    UM_SETWINDOWSIZE = 1032,
+    UM_SETDISPLAYQUALITY = 1033,
+    UM_SETMOUSESENSITIVITY = 1034,
+    UM_SETMUSICVOLUME = 1035,
+    UM_SETSOUNDVOLUME = 1036,
+    UM_SETMAINVOLUME = 1037,
+    UM_GRAPHICSACTION = 1038,
+    UM_SAVECONFIGS = 1039,
+    UM_COMMITINT = 1040,
+    UM_COMMITSTRING = 1041,
+    UM_ENABLEIME = 1042,
+    UM_IDLE = 1044,
+    UM_SETWEBQUERY = 1045,
+    UM_UICREATED = 1151,
+};
+
+// Failure keys of the start-up (texts in ".\paks\appstring.ini").
+inline constexpr const char* kKeyPakInitFailed = "PAKFILE_INIT_FAILED";
+inline constexpr const char* kKeyGraphicInitFailed = "GRAPHIC_INIT_FAILED";
+inline constexpr const char* kKeyLogicInitFailed = "LOGIC_INIT_FAILED";
+inline constexpr const char* kKeyGameUiInitFailed = "GAMEUI_INIT_FAILED";
+inline constexpr const char* kKeyOccuredError = "OCCURED_ERROR";
+
+// What the start-up settings give the start-up scripts: the register page,
+// the screenshot folder and the 26 "SetGlobalVars" pairs in their order
+// (integers as decimal text).
+struct SStartupScriptValues {
+    std::string registerUrl;
+    std::string screenshotDir;
+    std::vector<std::pair<std::string, std::string>> globals;
+};
+
+// The "SetGlobalVars" keys with the values they take when no settings file
+// gives them.
+SStartupScriptValues SStartupScriptDefaults();
+
+// What the application is built from. SDefaultAppServices() gives the
+// objects of this build; tests put recording fakes in their place. A
+// function left empty in the "pieces" part means that piece of the client is
+// not part of this build: its step is skipped.
+struct SAppServices {
+    std::function<std::unique_ptr<IMainWindow>()> createWindow;
+    std::function<IPakfileMgr*()> createPakMgr;
+    std::function<IGraphic*()> createGraphic;
+    std::function<IUiManager*()> createUiManager;
+    std::function<IClientInterface*()> createClientInterface;
+    std::function<IGameConfigs*()> gameConfigs;
+    std::function<IUiLogger*()> uiLogger;
+    std::function<int32_t()> processorCount;
+    // The start-up settings reader: false only when the process start-up
+    // fails (it then writes "KernelInit Failed" to the game log).
+    std::function<bool(std::ostream* gameLog, int32_t startMode, SStartupScriptValues* values)> readSettings;
+    std::function<void()> shutdownProcess;
+    // Installs the crash filter with the dump prefix.
+    std::function<void(const std::string& dumpPrefix)> installCrashFilter;
+    // The error report dialog for a failure key, without a dump.
+    std::function<void(const char* key)> reportFailure;
+    // A plain message box.
+    std::function<void(const std::string& text)> messageBox;
+    // Starts the launcher (after the state machine ended, when a restart was
+    // asked for).
+    std::function<bool()> startLauncher;
+    // The pack stage makes the program's folder the working directory.
+    bool useProgramFolder = true;
+
+    // Pieces of other parts of the client.
+    std::function<bool()> createTooltipGenerator;
+    std::function<void()> releaseTooltipGenerator;
+    std::function<void(lua_State*)> registerGameUI;
+    std::function<void(IGraphic*, IAudio*)> applyPersistedSettings;
+    // Loads "./misc/scui.cfg" for the UI main script (and frees it after).
+    std::function<bool()> loadUiBundle;
+    std::function<void()> freeUiBundle;
+};
+SAppServices SDefaultAppServices();
+
+class SApplicationBase;
+class SStateFunctionBase {
+public:
+    virtual ~SStateFunctionBase() = default;
+    virtual int32_t Run(SApplicationBase& app) = 0;
+};
+
+class SApplicationBase {
+public:
+    SApplicationBase();
+    virtual ~SApplicationBase();
+    SApplicationBase(const SApplicationBase&) = delete;
+    SApplicationBase& operator=(const SApplicationBase&) = delete;
+
+    // Start state: true moves to the normal state.
+    virtual bool Init() = 0;
+    // Sets the state to 0, publishes the application, runs the state driver
+    // and starts the launcher when a restart was asked for; 0.
+    virtual int32_t Run();
+    virtual bool CreateMainWindow() = 0;
+    // Exit state.
+    virtual void Shutdown() = 0;
+    // Normal state: true stays.
+    virtual bool NormalStateTick() = 0;
+    virtual void RequestQuit() = 0;
+    void SetRestart();
+    virtual bool StartLauncher() = 0;
+    virtual void RunUiScript(const char* text) = 0;
+
+    void SetLaunchParams(const SLaunchParams& params) { m_LaunchParams = params; }
+    const SLaunchParams& GetLaunchParams() const { return m_LaunchParams; }
+    int32_t GetState() const { return m_nState; }
+    bool IsRestartRequested() const { return m_bRestart.load(); }
+    int32_t GetClientWidth() const { return m_nClientWidth; }
+    int32_t GetClientHeight() const { return m_nClientHeight; }
+
+protected:
+    // Runs states until a state number has no entry.
+    void RunStateDriver();
+
+    SWindowHandle m_hWnd = nullptr;
+    int32_t m_nState = -1;
+    std::map<int32_t, std::unique_ptr<SStateFunctionBase>> m_States;
+    int32_t m_nClientWidth = 0;
+    int32_t m_nClientHeight = 0;
+    SLaunchParams m_LaunchParams;
+    std::atomic<bool> m_bRestart{false};
+};
+
+// The process-wide current application (set by Run, never cleared).
+SApplicationBase* SGetCurrentApp();
+void SSetCurrentApp(SApplicationBase* app);
+
+// One input record for the logic thread.
+struct SInputRecord {
+    uint32_t type = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::string* text = nullptr;   // owned heap copy (ScriptText only)
+};
+inline constexpr uint32_t kInputRecordTypes = 19;
+inline constexpr uint32_t kInputClose = 3;
+inline constexpr uint32_t kInputScriptText = 18;
+
+class SWinApplication final : public SApplicationBase {
+public:
+    explicit SWinApplication(SAppServices services = SDefaultAppServices());
+    ~SWinApplication() override;
+
+    bool Init() override;
+    bool CreateMainWindow() override;
+    void Shutdown() override;
+    bool NormalStateTick() override;
+    void RequestQuit() override;
+    bool StartLauncher() override;
+    void RunUiScript(const char* text) override;
+
+    // Handles one window message through the message table (main thread).
+    int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam, const SMessageData* data);
+    // Posts a private message to the main window (any thread); the data is
+    // owned by the message. False without a window.
+    bool PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam,
+                          std::shared_ptr<const SMessageData> data = nullptr);
+    // Queues an input record for the logic thread (main thread). False when
+    // the ring is full (the text copy is then freed).
+    bool PushInputRecord(const SInputRecord& record);
+
+    // The UI tick: at most one UI update and draw per 33 ms.
+    void UiTick();
+    // The pump callback of the logic's blocking waits.
+    static int32_t PumpCallback(void* app);
+
+    // State for tests and the main job's log.
+    IMainWindow* GetWindow() const { return m_pWindow.get(); }
+    IUiManager* GetUiManager() const { return m_pUiManager.load(); }
+    IGraphic* GetGraphic() const { return m_pGraphic; }
+    bool IsMultiThread() const { return m_bMultiThread.load(); }
+    bool IsStartupDone() const { return m_bStartupDone.load(); }
+    bool IsUiCreated() const { return m_bUiCreated.load(); }
+    int32_t GetStartupStage() const { return m_nStartupStage; }
+    bool IsFullWindow() const { return m_bFullWindow; }
+    bool HasLogicThread() const { return m_LogicThread.joinable(); }
+    std::string GetPendingError() const;
+    uint32_t GetLastUiUpdate() const { return m_nLastUiUpdate.load(); }
+    void WriteGameLog(const std::string& line);
+
+private:
+    using MessageHandler = int64_t (*)(SWinApplication& app, uint64_t wParam, int64_t lParam, const SMessageData* data);
+    using InputHandler = void (*)(SWinApplication& app, const SInputRecord& record);
+
+    void FillMessageTable();
+    void FillHandlerTable();
+    bool Dispatch(const SWindowMessage& msg);
+
+    bool StartupStep();
+    bool Frame();
+    bool PakStage();
+    bool GraphicsStage();
+    bool ClientStage();
+    bool UiStage();
+    bool ScriptsStage();
+    void Refresh();
+    void RaiseStartupError(const char* key);
+
+    // The logic thread.
+    void StartLogicThread();
+    void StopLogicThread();
+    void LogicLoop();
+    bool LogicPass();
+    bool LogicStartup();
+    void SetPendingError(const char* key);
+    void DrainInputRing();
+    bool PopInputRecord(SInputRecord* record);
+
+    static void FlashCallback();
+
+    SAppServices m_Services;
+    std::unique_ptr<IMainWindow> m_pWindow;
+    IPakfileMgr* m_pPakMgr = nullptr;
+    IGraphic* m_pGraphic = nullptr;
+    IUiRenderer* m_pUiRenderer = nullptr;
+    IGraphicWindow* m_pGraphicWindow = nullptr;
+    bool m_bTooltipMade = false;
+    std::atomic<IUiManager*> m_pUiManager{nullptr};
+    std::atomic<IClientInterface*> m_pClient{nullptr};
+    IAudio* m_pAudio = nullptr;
+
+    bool m_bFullWindow = false;
+    int32_t m_nStartupStage = 0;
+    SStartupScriptValues m_StartupValues;
+    std::string m_strLogoPath;
+    std::ofstream m_GameLog;
+    std::mutex m_GameLogLock;
+
+    std::map<uint32_t, MessageHandler> m_MessageTable;
+    std::array<InputHandler, kInputRecordTypes> m_HandlerTable{};
+
+    // Shared by the main and the logic thread.
+    std::atomic<bool> m_bMultiThread{false};
+    std::atomic<bool> m_bUiCreated{false};
+    std::atomic<bool> m_bStartupDone{false};
+    std::atomic<bool> m_bStopRequest{false};
+    std::atomic<bool> m_bFirstFrame{false};
+    std::atomic<bool> m_bDeviceReadyWait{true};
+    std::atomic<bool> m_bFlashRequest{false};
+    std::atomic<uint32_t> m_nLastUiUpdate{0};
+    mutable std::mutex m_PendingLock;
+    std::string m_strPendingError;
+
+    // The logic thread and its input ring.
+    std::thread m_LogicThread;
+    std::atomic<bool> m_bLogicStop{false};
+    std::vector<uint8_t> m_RingStorage;
+    SRingBuffer m_InputRing;
+};

@@ -1,0 +1,61 @@
+-- The UI's start script of the sample game: it logs what the client hands
+-- it at start-up, so the main job shows the start-up from the scripts' side.
+-- Lines go through print to the client's script log.
+
+local function show(v)
+  if type(v) == "string" then
+    if #v > 60 then
+      return string.format("%q..(%d bytes)", string.sub(v, 1, 60), #v)
+    end
+    return string.format("%q", v)
+  end
+  return tostring(v)
+end
+
+local function log(...)
+  local parts = {}
+  for i = 1, select("#", ...) do
+    parts[#parts + 1] = show((select(i, ...)))
+  end
+  print("[sample ui] " .. table.concat(parts, " "))
+end
+
+print("[sample ui] znk_main.lua loaded")
+
+Login = Login or {}
+function Login.SetInitIP(host, port)
+  log("Login.SetInitIP", host, port, type(port))
+end
+function Login.SetAutoLogin(account, password)
+  -- The password is never written out: only whether one was given.
+  log("Login.SetAutoLogin", account, password ~= "" and "(password given)" or "(no password)")
+end
+function Login.SetAlwaysHide(flag) log("Login.SetAlwaysHide", flag) end
+function Login.SetIsAdult(v) log("Login.SetIsAdult", v) end
+function Login.SetGameID(v) log("Login.SetGameID", v) end
+function Login.SetVerifyType(v) log("Login.SetVerifyType", v) end
+function Login.SetTimeStamp(v) log("Login.SetTimeStamp", v) end
+function Login.SetSign(v) log("Login.SetSign", v) end
+function Login.SetUserID(v) log("Login.SetUserID", v) end
+function Login.SetServerID(v) log("Login.SetServerID", v) end
+function Login.SetRegisterURL(v) log("Login.SetRegisterURL", v) end
+
+GlobalVars = GlobalVars or {}
+function SetGlobalVars(key, value)
+  GlobalVars[key] = value
+  log("SetGlobalVars", key, value)
+end
+
+-- The login module publishes LoginMgr once it exists; until then the first
+-- frame's start scene request is only logged.
+if LoginMgr == nil then
+  LoginMgr = {}
+  function LoginMgr:ShowStartBackScence() log("LoginMgr:ShowStartBackScence") end
+end
+
+MainUI = MainUI or {}
+function MainUI.OnClose() log("MainUI.OnClose") end
+
+if SExit == nil then
+  function SExit() log("SExit") end
+end

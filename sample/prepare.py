@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""Lays out the sample game folder for the main job.
+
+  prepare.py RUN_FOLDER PROGRAM
+
+RUN_FOLDER is emptied and filled from sample/data: the INI files and the pack
+list get CR LF line ends, scripts/ and settings/ go into paks/sample.spk
+(written by tools/spk_writer.py), and PROGRAM is copied in beside them.
+scenario.json holds the scripted game server's steps.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+DATA = os.path.join(HERE, "data")
+PACKED = ("scripts", "settings")
+TEXT_WITH_CRLF = (".ini", ".txt")
+
+# What the scripted game server does with each connection. Nothing connects
+# yet (no module of this build logs in); later work adds its steps here.
+SCENARIO = {"timeout": 10, "steps": [{"wait_close": True}]}
+
+
+def crlf(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n")
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    run, program = os.path.abspath(argv[0]), os.path.abspath(argv[1])
+    if os.path.isdir(run):
+        shutil.rmtree(run)
+    os.makedirs(run)
+
+    members = []
+    for folder, _dirs, files in os.walk(DATA):
+        for name in sorted(files):
+            src = os.path.join(folder, name)
+            rel = os.path.relpath(src, DATA).replace(os.sep, "/")
+            if rel.split("/", 1)[0] in PACKED:
+                members.append({"name": "./" + rel, "file": src, "compressed": True})
+                continue
+            dst = os.path.join(run, rel)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            if rel.endswith(TEXT_WITH_CRLF):
+                with open(src, "r", encoding="utf-8") as f:
+                    text = f.read()
+                with open(dst, "w", encoding="utf-8", newline="") as f:
+                    f.write(crlf(text))
+            else:
+                shutil.copyfile(src, dst)
+
+    os.makedirs(os.path.join(run, "paks"), exist_ok=True)
+    subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "tools", "spk_writer.py"), "build",
+                    os.path.join(run, "paks", "sample.spk")],
+                   input=json.dumps({"members": members}).encode(), check=True,
+                   stdout=subprocess.DEVNULL)
+
+    shutil.copy2(program, os.path.join(run, os.path.basename(program)))
+    with open(os.path.join(run, "scenario.json"), "w", encoding="utf-8") as f:
+        json.dump(SCENARIO, f, indent=1)
+    print("sample data: %d packed files, folder %s" % (len(members), run))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
