@@ -81,7 +81,7 @@ public:
         graphic->Release();
     }
 
-    IUiManager* HostUi() override { return withUi ? ui : nullptr; }
+    IUiManager* HostUi() override { return !withUi ? nullptr : realUi != nullptr ? realUi : ui; }
     bool HostMultiThread() override { return multiThread; }
     bool HostStartupDone() override { return startupDone; }
     bool HostPost(uint32_t message, uint64_t wParam, int64_t lParam,
@@ -144,6 +144,7 @@ public:
 
     CallLog log;
     RecordingUiManager* ui;
+    IUiManager* realUi = nullptr;   // a Lua-running UI manager in its place
     RecordingPointer pointer;
     RecordingGraphic* graphic;
     SHeadlessWindow window{0};
