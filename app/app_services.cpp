@@ -45,7 +45,7 @@ std::shared_ptr<SMessageData> PostedText(const char* text)
 // ------------------------------------------------------------ the shell
 
 SAppShell::SAppShell(IShellHost& host)
-    : m_host(host), m_window(host), m_input(host, m_window), m_ime(host), m_settings(host.HostConfigs()),
+    : m_host(host), m_window(host), m_input(host, m_window), m_ime(host),
       m_helper(*this)
 {
     m_window.SetWebShownQuery([this] { return m_web.IsVisible(); });
@@ -158,29 +158,29 @@ bool SAppShell::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam,
         m_window.SetFullWindow(wParam != 0);
         return true;
     case UM_SETWINDOWSIZE:
-        m_settings.StoreWindowSize(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+        Settings().StoreWindowSize(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
         m_window.ApplyWindowMode(m_web.IsVisible());
         return true;
     case UM_SETDISPLAYQUALITY:
-        m_settings.SetDisplayQuality(m_host.HostGraphic(), static_cast<int32_t>(wParam));
+        Settings().SetDisplayQuality(m_host.HostGraphic(), static_cast<int32_t>(wParam));
         return true;
     case UM_SETMOUSESENSITIVITY:
-        m_settings.SetMouseSensitivity(m_host.HostGraphic(), static_cast<int32_t>(wParam));
+        Settings().SetMouseSensitivity(m_host.HostGraphic(), static_cast<int32_t>(wParam));
         return true;
     case UM_SETMUSICVOLUME:
-        m_settings.SetMusicVolume(m_host.HostAudio(), static_cast<int32_t>(wParam));
+        Settings().SetMusicVolume(m_host.HostAudio(), static_cast<int32_t>(wParam));
         return true;
     case UM_SETSOUNDVOLUME:
-        m_settings.SetSoundVolume(m_host.HostAudio(), static_cast<int32_t>(wParam));
+        Settings().SetSoundVolume(m_host.HostAudio(), static_cast<int32_t>(wParam));
         return true;
     case UM_SETMAINVOLUME:
-        m_settings.SetMainVolume(static_cast<int32_t>(wParam));
+        Settings().SetMainVolume(static_cast<int32_t>(wParam));
         return true;
     case UM_COMMITINT:
     case UM_COMMITSTRING:
         // A slot outside 0 to 9, or a free one, is ignored.
         if (wParam < static_cast<uint64_t>(SGameSettings::kPendingSlots))
-            m_settings.CommitWrite(static_cast<int32_t>(wParam));
+            Settings().CommitWrite(static_cast<int32_t>(wParam));
         return true;
     case UM_ENABLEIME:
         m_ime.SetEnabled(wParam != 0);
@@ -262,13 +262,6 @@ void SAppShell::OnWindowCreated()
         pointer->SetInputDisplay(m_input.Display());
     m_window.SetCursor("normal");
     m_ime.ApplyImeState();
-}
-
-void SAppShell::OnGraphicsReady(IGraphic* graphic, IAudio* audio)
-{
-    IMainWindow* window = m_host.HostWindow();
-    m_settings.ApplyStoredSettings(graphic, audio, window != nullptr ? window->ScreenWidth() : 0,
-                                   window != nullptr ? window->ScreenHeight() : 0);
 }
 
 void SAppShell::OnShutdown() { m_web.Destroy(); }
@@ -628,6 +621,7 @@ public:
     const SLaunchParams& HostLaunchParams() override { return m_app.GetLaunchParams(); }
     std::string HostProgramFolder() override { return SProgramFolder(); }
     std::string HostLogoPath() override { return m_app.m_strLogoPath; }
+    SGameSettings& HostSettings() override { return m_app.GetGameSettings(); }
 
 private:
     SWinApplication& m_app;
@@ -651,7 +645,6 @@ public:
     IUIAppHelper* AppHelper() override { return m_shell.AppHelper(); }
     IInputDisplay* InputDisplay() override { return m_shell.InputDisplay(); }
     void OnWindowCreated() override { m_shell.OnWindowCreated(); }
-    void OnGraphicsReady(IGraphic* graphic, IAudio* audio) override { m_shell.OnGraphicsReady(graphic, audio); }
     void OnShutdown() override { m_shell.OnShutdown(); }
 
 private:

@@ -118,7 +118,6 @@ public:
     IUIAppHelper* AppHelper() override { return &m_helper; }
     IInputDisplay* InputDisplay() override { return m_input.Display(); }
     void OnWindowCreated() override;
-    void OnGraphicsReady(IGraphic* graphic, IAudio* audio) override;
     void OnShutdown() override;
 
     // A page function by name, as the page's external object calls it (main
@@ -134,7 +133,7 @@ public:
     SInputRules& Input() { return m_input; }
     SImeState& Ime() { return m_ime; }
     SIEWindow& Web() { return m_web; }
-    SGameSettings& Settings() { return m_settings; }
+    SGameSettings& Settings() { return m_host.HostSettings(); }
 
 private:
     void ClosePage() override;
@@ -146,7 +145,6 @@ private:
     SInputRules m_input;
     SImeState m_ime;
     SIEWindow m_web;
-    SGameSettings m_settings;
     SAppHelper m_helper;
     bool m_holdClockStarted = false;
     uint32_t m_lastHoldAdvance = 0;

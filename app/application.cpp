@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/app_services.h"
+#include "app/error_report.h"
 #include "app/main_window.h"
 #include "base/crash_filter.h"
 #include "base/machine_info.h"
@@ -88,26 +89,6 @@ float BitsFloat(uint32_t u)
 
 void IgnoreGraphicEvent(int32_t, const void*) {}
 
-// The values of the start-up scripts' "SetGlobalVars" pairs when no settings
-// file gives them: texts empty, sizes 0, the switches that default on 1.
-const std::pair<const char*, const char*> kGlobalDefaults[] = {
-    {"PhoneRegisterURL", ""},    {"PreRegisterEnable", "0"},  {"PhoneRegisterWidth", "0"},
-    {"PhoneRegisterHeight", "0"}, {"RegisterWidth", "0"},     {"RegisterHeight", "0"},
-    {"VIPChannelURL", ""},       {"VIPChannelEnable", "1"},   {"MobileTelValidateWeb", ""},
-    {"MobileTelValidateEnable", "1"}, {"DownloadNotify", "1"}, {"FullDownloadURL", ""},
-    {"FindPassword", ""},        {"RechargeURL", ""},         {"AntienthralURL", ""},
-    {"GMLinkURL", ""},           {"RechargeFirstURL", ""},    {"RechargeAgainURL", ""},
-    {"FirstRechargeEnable", "1"}, {"PromotionURL", ""},       {"PromotionWidth", "0"},
-    {"PromotionHight", "0"},     {"NewRoleHelperURL", ""},    {"NewRoleHelperWidth", "0"},
-    {"NewRoleHelperHight", "0"}, {"NewRoleHelperEnable", "1"},
-};
-
-// The crash filter's callback runs in the reporter process after a crash.
-void CrashCallback(const char* dumpFile)
-{
-    std::fprintf(stderr, "[error report] GAME_DUMP %s\n", dumpFile != nullptr ? dumpFile : "");
-}
-
 // Handlers of the window messages.
 int64_t OnCreate(SWinApplication&, uint64_t, int64_t, const SMessageData*) { return 0; }
 int64_t OnDestroy(SWinApplication& app, uint64_t, int64_t, const SMessageData*)
@@ -186,14 +167,6 @@ void InputScriptText(SWinApplication& app, const SInputRecord& r)
 
 // ------------------------------------------------------------ services
 
-SStartupScriptValues SStartupScriptDefaults()
-{
-    SStartupScriptValues v;
-    for (const auto& [key, value] : kGlobalDefaults)
-        v.globals.emplace_back(key, value);
-    return v;
-}
-
 SAppServices SDefaultAppServices()
 {
     SAppServices s;
@@ -221,23 +194,29 @@ SAppServices SDefaultAppServices()
         SGetCpuInfo(&info);
         return info.m_nCount;
     };
-    s.readSettings = [](std::ostream* gameLog, int32_t, SStartupScriptValues* values) {
-        if (!InitProcessServices()) {
-            if (gameLog != nullptr)
-                *gameLog << "KernelInit Failed\n";
-            return false;
-        }
-        *values = SStartupScriptDefaults();
-        return true;
+    s.readSettings = [](std::ostream* gameLog, int32_t startMode, SStartupSettings* settings) {
+        return SReadStartupSettings(settings, gameLog, startMode);
+    };
+    s.configureReport = [](const SStartupSettings& settings, const SLaunchParams& launch, SWinApplication* app) {
+        SErrorReportConfig c;
+        c.gameLog = SGetGameLog();
+        c.dumpNamePart = launch.dumpName;
+        c.reportName = settings.reportName;
+        c.dumpUrl = settings.dumpUrl;
+        c.errorDir = settings.errorDir;
+        c.password = launch.password;
+        c.minimiseMainWindow = [app] {
+            if (IMainWindow* w = app->GetWindow())
+                w->Show(wm::kShowMinimize);
+        };
+        SConfigureErrorReport(c);
     };
     s.shutdownProcess = [] { ShutdownProcessServices(); };
     s.installCrashFilter = [](const std::string& prefix) {
-        SInstallDumpFilter(prefix.c_str(), CrashCallback);
+        SInstallDumpFilter(prefix.c_str(), SCrashCallback);
         SKeepDumpFilter();
     };
-    s.reportFailure = [](const char* key) {
-        std::fprintf(stderr, "[error report] %s: %s\n", key, SReadAppString(key).c_str());
-    };
+    s.reportFailure = [](const char* key) { ReportStartupFailure(key); };
     s.messageBox = [](const std::string& text) { std::fprintf(stderr, "[message] %s\n", text.c_str()); };
     s.startLauncher = [] { return SStartLauncherIn(SProgramFolder()); };
     s.createShell = [](SWinApplication& app) { return SCreateAppShell(app); };
@@ -280,7 +259,9 @@ void SApplicationBase::RunStateDriver()
 
 // ------------------------------------------------------------ construction
 
-SWinApplication::SWinApplication(SAppServices services) : m_Services(std::move(services))
+SWinApplication::SWinApplication(SAppServices services)
+    : m_Services(std::move(services)),
+      m_GameSettings(m_Services.gameConfigs ? m_Services.gameConfigs() : nullptr)
 {
     m_States[0] = std::make_unique<SStartState>();
     m_States[1] = std::make_unique<SNormalState>();
@@ -357,8 +338,10 @@ bool SWinApplication::Init()
     WriteGameLog("Begin init application.\n");
     if (!m_Services.readSettings ||
         !m_Services.readSettings(m_GameLog.is_open() ? &m_GameLog : nullptr, m_LaunchParams.startMode,
-                                 &m_StartupValues))
+                                 &m_Settings))
         return false;
+    if (m_Services.configureReport)
+        m_Services.configureReport(m_Settings, m_LaunchParams, this);
     // The dump name comes from the command line: only plain name bytes go
     // into the file name.
     if (m_Services.installCrashFilter)
@@ -443,8 +426,10 @@ void SWinApplication::Shutdown()
         m_pShell->OnShutdown();
     if (m_Services.gameConfigs)
         m_Services.gameConfigs()->Save();
-    if (IUiManager* ui = m_pUiManager.exchange(nullptr))
+    if (IUiManager* ui = m_pUiManager.exchange(nullptr)) {
+        SSetErrorReportUiManager(nullptr);
         ui->Release();
+    }
     if (m_bTooltipMade) {
         if (m_Services.releaseTooltipGenerator)
             m_Services.releaseTooltipGenerator();
@@ -808,11 +793,9 @@ bool SWinApplication::GraphicsStage()
         return false;
     m_pAudio->Init(1.0f, 32, 1);
     m_pGraphic->SetEventCallback(IgnoreGraphicEvent);
-    if (m_Services.applyPersistedSettings)
-        m_Services.applyPersistedSettings(m_pGraphic, m_pAudio);
-    if (m_pShell)
-        m_pShell->OnGraphicsReady(m_pGraphic, m_pAudio);
-    m_pGraphic->SetScreenshotDir(m_StartupValues.screenshotDir.c_str());
+    m_GameSettings.ApplyStoredSettings(m_pGraphic, m_pAudio, m_pWindow ? m_pWindow->ScreenWidth() : 0,
+                                       m_pWindow ? m_pWindow->ScreenHeight() : 0);
+    m_pGraphic->SetScreenshotDir(m_Settings.screenshotDir.c_str());
     m_pGraphic->SetActive(false);
     return true;
 }
@@ -846,6 +829,7 @@ bool SWinApplication::UiStage()
         return false;
     }
     m_pUiManager.store(ui);
+    SSetErrorReportUiManager(ui);
     if (client == nullptr) {
         WriteGameLog("m_Client is null point.\n");
         return false;
@@ -919,10 +903,10 @@ bool SWinApplication::ScriptsStage()
     ui->CallScript("Login.SetUserID", userId, 1);
     const SUiScriptArg serverId[] = {SUiScriptArg::String(p.serverId)};
     ui->CallScript("Login.SetServerID", serverId, 1);
-    const SUiScriptArg registerUrl[] = {SUiScriptArg::String(m_StartupValues.registerUrl)};
+    const SUiScriptArg registerUrl[] = {SUiScriptArg::String(m_Settings.registerUrl)};
     ui->CallScript("Login.SetRegisterURL", registerUrl, 1);
     Refresh();
-    for (const auto& [key, value] : m_StartupValues.globals) {
+    for (const auto& [key, value] : SStartupGlobalVars(m_Settings)) {
         const SUiScriptArg pair[] = {SUiScriptArg::String(key), SUiScriptArg::String(value)};
         ui->CallScript("SetGlobalVars", pair, 2);
     }

@@ -14,6 +14,7 @@
 
 #include "app/launch_params.h"
 #include "app/shell_extension.h"
+#include "app/settings.h"
 #include "base/ring_buffer.h"
 #include "platform/window/window.h"
 
@@ -61,25 +62,11 @@ inline constexpr const char* kKeyLogicInitFailed = "LOGIC_INIT_FAILED";
 inline constexpr const char* kKeyGameUiInitFailed = "GAMEUI_INIT_FAILED";
 inline constexpr const char* kKeyOccuredError = "OCCURED_ERROR";
 
-// What the start-up settings give the start-up scripts: the register page,
-// the screenshot folder and the 26 "SetGlobalVars" pairs in their order
-// (integers as decimal text).
-struct SStartupScriptValues {
-    std::string registerUrl;
-    std::string screenshotDir;
-    std::vector<std::pair<std::string, std::string>> globals;
-};
-
-// The "SetGlobalVars" keys with the values they take when no settings file
-// gives them.
-SStartupScriptValues SStartupScriptDefaults();
-
-class SWinApplication;
-
 // What the application is built from. SDefaultAppServices() gives the
 // objects of this build; tests put recording fakes in their place. A
 // function left empty in the "pieces" part means that piece of the client is
 // not part of this build: its step is skipped.
+class SWinApplication;
 struct SAppServices {
     std::function<std::unique_ptr<IMainWindow>()> createWindow;
     std::function<IPakfileMgr*()> createPakMgr;
@@ -91,7 +78,11 @@ struct SAppServices {
     std::function<int32_t()> processorCount;
     // The start-up settings reader: false only when the process start-up
     // fails (it then writes "KernelInit Failed" to the game log).
-    std::function<bool(std::ostream* gameLog, int32_t startMode, SStartupScriptValues* values)> readSettings;
+    std::function<bool(std::ostream* gameLog, int32_t startMode, SStartupSettings* settings)> readSettings;
+    // Gives the error report what it needs once the settings are read: the
+    // settings, the launch record (its dump name and the password to keep
+    // out of reports) and the main window to minimise.
+    std::function<void(const SStartupSettings&, const SLaunchParams&, SWinApplication*)> configureReport;
     std::function<void()> shutdownProcess;
     // Installs the crash filter with the dump prefix.
     std::function<void(const std::string& dumpPrefix)> installCrashFilter;
@@ -109,7 +100,6 @@ struct SAppServices {
     std::function<bool()> createTooltipGenerator;
     std::function<void()> releaseTooltipGenerator;
     std::function<void(lua_State*)> registerGameUI;
-    std::function<void(IGraphic*, IAudio*)> applyPersistedSettings;
     // The shell services: input, window services, input method, web page
     // window and the UI's application services (none: the messages and
     // records they handle are left to the default processing).
@@ -218,6 +208,8 @@ public:
     IMainWindow* GetWindow() const { return m_pWindow.get(); }
     IUiManager* GetUiManager() const { return m_pUiManager.load(); }
     IGraphic* GetGraphic() const { return m_pGraphic; }
+    SGameSettings& GetGameSettings() { return m_GameSettings; }
+    const SStartupSettings& GetStartupSettings() const { return m_Settings; }
     bool IsMultiThread() const { return m_bMultiThread.load(); }
     bool IsStartupDone() const { return m_bStartupDone.load(); }
     bool IsUiCreated() const { return m_bUiCreated.load(); }
@@ -274,7 +266,8 @@ private:
 
     bool m_bFullWindow = false;
     int32_t m_nStartupStage = 0;
-    SStartupScriptValues m_StartupValues;
+    SStartupSettings m_Settings;
+    SGameSettings m_GameSettings;
     std::string m_strLogoPath;
     std::ofstream m_GameLog;
     std::mutex m_GameLogLock;

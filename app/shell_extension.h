@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
 
-class IAudio;
-class IGraphic;
 class IInputDisplay;
 class IUIAppHelper;
 struct SInputRecord;
@@ -33,8 +31,6 @@ public:
     virtual IInputDisplay* InputDisplay() = 0;
     // The main window exists.
     virtual void OnWindowCreated() = 0;
-    // The graphics stage made the graphics object and the audio device.
-    virtual void OnGraphicsReady(IGraphic* graphic, IAudio* audio) = 0;
     // First of all at shutdown.
     virtual void OnShutdown() = 0;
 };

@@ -15,6 +15,7 @@ class IAudio;
 class IGameConfigs;
 class IGraphic;
 class IUiManager;
+class SGameSettings;
 struct SInputRecord;
 struct SLaunchParams;
 
@@ -52,6 +53,8 @@ public:
     virtual std::string HostProgramFolder() = 0;
     // The start-up logo bitmap's path, empty when there is none.
     virtual std::string HostLogoPath() = 0;
+    // The display and sound settings and the deferred writes.
+    virtual SGameSettings& HostSettings() = 0;
 
 protected:
     ~IShellHost() = default;

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang++ in its own build folder and runs it
 # for a bounded time.
-#   scripts/fuzz.sh <name> <seconds> <build-dir>
+#   scripts/fuzz.sh <name> <seconds> <build-dir> [libFuzzer options...]
+# The seeds are fuzz/corpus/<name>/ and what fuzz/make_seeds.py generates for
+# the target; inputs the fuzzer finds collect in <build-dir>/corpus_<name>.
+# A crash leaves its input in <build-dir>/artifacts_<name>/ and fails.
 # Exits 77 (skipped) when clang++ is not installed.
+# FUZZ_JOBS sets the build's parallel jobs (default 3).
 set -euo pipefail
+if [ $# -lt 3 ]; then
+  echo "usage: $0 <name> <seconds> <build-dir> [libFuzzer options...]" >&2
+  exit 2
+fi
 name=$1
 seconds=$2
 build=$3
+shift 3
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
@@ -14,16 +23,49 @@ if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; t
   exit 77
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  gen=()
-  command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
-  cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF -DZK_SANITIZE=OFF >/dev/null
-fi
-cmake --build "$build" --target "fuzz_$name" --parallel 3
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+# Several targets may be started at once (ctest runs them in parallel): the
+# configure and build steps take turns, the runs overlap.
+(
+  flock 9
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    gen=()
+    command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+    cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF -DZK_SANITIZE=OFF >/dev/null
+  fi
+  cmake --build "$build" --target "fuzz_$name" --parallel "${FUZZ_JOBS:-3}"
+
+  seeds="$build/seeds_$name"
+  if [ ! -f "$seeds.done" ] || [ "$root/fuzz/make_seeds.py" -nt "$seeds.done" ]; then
+    rm -rf "$seeds"
+    mkdir -p "$seeds"
+    /usr/bin/python3 "$root/fuzz/make_seeds.py" "$name" "$seeds"
+    touch "$seeds.done"
+  fi
+) 9>"$build/.fuzz.lock"
+
+# The targets' scratch files go below the build folder, so that a crashed
+# run leaves nothing behind elsewhere; each run starts it afresh.
+export TMPDIR="$build/tmp_$name"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 
 corpus="$build/corpus_$name"
-mkdir -p "$corpus"
-"$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$corpus"
+artifacts="$build/artifacts_$name"
+mkdir -p "$corpus" "$artifacts"
+dirs=("$corpus" "$build/seeds_$name")
+[ -d "$root/fuzz/corpus/$name" ] && dirs+=("$root/fuzz/corpus/$name")
+
+opts=()
+if [ -f "$build/fuzz/fuzz_$name.args" ]; then
+  while IFS= read -r line; do
+    [ -n "$line" ] && opts+=("$line")
+  done <"$build/fuzz/fuzz_$name.args"
+fi
+
+exec "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -error_exitcode=1 -timeout_exitcode=1 -print_final_stats=1 -artifact_prefix="$artifacts/" "${opts[@]}" "$@" "${dirs[@]}"

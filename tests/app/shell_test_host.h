@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/launch_params.h"
+#include "app/settings.h"
 #include "app/window_services.h"
 #include "platform/ui/game_configs.h"
 #include "platform/window/headless_window.h"
@@ -126,6 +127,7 @@ public:
     const SLaunchParams& HostLaunchParams() override { return launch; }
     std::string HostProgramFolder() override { return programFolder; }
     std::string HostLogoPath() override { return logoPath; }
+    SGameSettings& HostSettings() override { return settings; }
 
     // The posted messages, taken out.
     std::vector<SWindowMessage> TakePosted()
@@ -149,6 +151,7 @@ public:
     RecordingGraphic* graphic;
     SHeadlessWindow window{0};
     SIniConfigStore configs;
+    SGameSettings settings{&configs};
     SLaunchParams launch;
     bool withUi = true;
     bool withPointer = true;

@@ -1,0 +1,49 @@
+#pragma once
+// Helpers shared by the fuzz targets that need files on disk.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zkfuzz {
+
+// A private folder (mkdtemp, mode 0700) for the whole run, removed at exit.
+inline const std::string& RunDir()
+{
+    // Never freed: the exit handler below still needs it.
+    static const std::string* dir = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        auto* pattern = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/zk-fuzz-XXXXXX");
+        if (!::mkdtemp(pattern->data()))
+            std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(RunDir(), ec);
+        });
+        return pattern;
+    }();
+    return *dir;
+}
+
+// Replaces the file's content with the input; aborts when that fails, as
+// the target would otherwise test nothing.
+inline void WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        std::abort();
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0)
+            std::abort();
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+} // namespace zkfuzz

@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Writes the generated (binary) seed inputs of one fuzz target.
+
+Usage: make_seeds.py NAME OUTDIR
+
+Targets without generated seeds get none; their text seeds live in
+fuzz/corpus/NAME/. The archives and update packs come from the writers in
+tools/, so the fuzzer starts from inputs that pass the header checks.
+"""
+
+import os
+import struct
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+import spk_writer  # noqa: E402
+import update_pack_writer  # noqa: E402
+
+TEXT = "line one\r\nline two\tcell\r\n"
+LONG = bytes((i * 7 + i // 13) & 0xFF for i in range(1300))
+
+# Member names; fuzz/pack_archive_fuzz.cpp opens exactly these.
+ARCHIVES = {
+    "plain": {"members": [{"name": "./a.txt", "text": TEXT, "compressed": False}]},
+    "sectors": {"members": [{"name": "./b.bin", "hex": LONG.hex()}]},
+    "attributes": {
+        "members": [{"name": "./a.txt", "text": TEXT, "version": [1, 2, 3, 4]},
+                    {"name": "./c/d.dat", "hex": LONG[:700].hex(), "compressed": False}],
+        "attributes": {"version": 100, "arrays": 15}},
+    "enciphered": {
+        "members": [{"name": "./a.txt", "text": TEXT, "encrypt": True},
+                    {"name": "./b.bin", "hex": LONG.hex(), "encrypt": True, "compressed": False},
+                    {"name": "./e.txt", "text": TEXT * 3, "encrypt": True, "scramble": True}]},
+    "packed": {
+        "members": [{"name": "./b.bin", "hex": LONG.hex(),
+                     "packed_sectors": {"1": {"mask": 64, "drop": 2}}}],
+        "attributes": {"version": 100, "arrays": 9, "compressed": True}},
+    "offset": {"header_offset": 512, "prefix_fill": 0x5A, "high_word_table": True,
+               "block_table_plain": True,
+               "members": [{"name": "./a.txt", "text": TEXT},
+                           {"name": "./e.txt", "text": "x", "compressed": False}]},
+    "cipher_no_flag": {
+        "members": [{"name": "./b.bin", "hex": LONG.hex(), "cipher_without_flag": True}],
+        "deleted": ["./gone.txt"]},
+    "big_sectors": {"sector_shift": 1,
+                    "members": [{"name": "./b.bin", "hex": (LONG * 2).hex(), "encrypt": True},
+                                {"name": "./a.txt", "text": TEXT}],
+                    "attributes": {"version": 100, "arrays": 1, "encrypt": True}},
+}
+
+
+def build_archive(manifest):
+    import contextlib
+    import io
+    import json
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "a.spk")
+        manifest = json.loads(json.dumps(manifest))
+        with contextlib.redirect_stdout(io.StringIO()):
+            spk_writer.build(manifest, out)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def plain_tables(image):
+    """The archive with its hash and block tables deciphered: the input form
+    of the pack_archive_plain target, which enciphers them again."""
+    out = bytearray(image)
+    for base in range(0, len(out) - 67, 512):
+        if struct.unpack_from("<I", out, base)[0] != spk_writer.MAGIC:
+            continue
+        (hash_off, block_off, hash_n, block_n) = struct.unpack_from("<IIII", out, base + 20)
+        hash_high, block_high = struct.unpack_from("<HH", out, base + 44)
+        hash_pos = base + (hash_high << 32) + hash_off
+        block_pos = base + (block_high << 32) + block_off
+        block_n = min(block_n, hash_n)
+        h = out[hash_pos:hash_pos + hash_n * 16]
+        out[hash_pos:hash_pos + len(h)] = spk_writer.decipher(bytes(h), spk_writer.HASH_TABLE_KEY)
+        b = bytes(out[block_pos:block_pos + block_n * 16])
+        # The reader takes a block table whose flag bytes are all zero for a
+        # plain one; the harness always enciphers, so decipher only what
+        # the writer enciphered.
+        if any(b[i * 16 + 12] for i in range(len(b) // 16)):
+            out[block_pos:block_pos + len(b)] = spk_writer.decipher(b, spk_writer.BLOCK_TABLE_KEY)
+        break
+    return bytes(out)
+
+
+def archives(plain):
+    seeds = {}
+    for name, manifest in ARCHIVES.items():
+        image = build_archive(manifest)
+        seeds[name + ".spk"] = plain_tables(image) if plain else image
+    return seeds
+
+
+def update_packs():
+    seeds = {}
+    for name, data, kw in [("empty", b"", {}),
+                           ("text", TEXT.encode(), {}),
+                           ("long", LONG, {}),
+                           ("bad_crc", TEXT.encode(), {"crc": 1}),
+                           ("bad_size", TEXT.encode(), {"size": 3})]:
+        seeds[name + ".ssk"] = data + update_pack_writer.trailer(data, **kw)
+    return seeds
+
+
+def lzo_streams():
+    import lzo  # Debian's python3-lzo
+    seeds = {}
+    for name, data in [("text", (TEXT * 5).encode()), ("long", LONG),
+                       ("runs", b"a" * 300 + b"b" * 40 + LONG[:100]), ("one", b"z")]:
+        stream = lzo.compress(data, 1, False)
+        # Two bytes of output capacity, then the stream.
+        seeds[name + ".lzo"] = struct.pack("<H", len(data)) + stream
+        seeds[name + "_short.lzo"] = struct.pack("<H", max(0, len(data) - 1)) + stream
+    return seeds
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    name, out = argv
+    if name == "pack_archive":
+        seeds = archives(False)
+    elif name == "pack_archive_plain":
+        seeds = archives(True)
+    elif name == "update_pack":
+        seeds = update_packs()
+    elif name == "lzo":
+        seeds = lzo_streams()
+    else:
+        seeds = {}
+    os.makedirs(out, exist_ok=True)
+    for file, data in seeds.items():
+        with open(os.path.join(out, file), "wb") as f:
+            f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

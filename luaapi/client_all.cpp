@@ -1,0 +1,21 @@
+#include "luaapi/client_all.h"
+
+#include "tolua++.h"
+
+// The generated opener of pkg/client_all.pkg.
+int tolua_client_all_open(lua_State* L);
+
+int client_all_open(lua_State* L)
+{
+    tolua_client_all_open(L);
+    // Opening tolua++ anew on a state puts takeownership back into the tolua
+    // table. No object of the package belongs to the scripts: a script that
+    // claimed one would have the collector delete a logic object.
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "takeownership");
+    }
+    lua_pop(L, 1);
+    return 1;
+}

@@ -1,0 +1,242 @@
+// After opening, client_all holds exactly the classes, bases, functions,
+// variables, user types and globals of its manifest
+// (tests/luaapi/data/client_all_manifest.txt). What a module that is not built
+// yet would add is reported as pending; anything misspelt or extra fails.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "luaapi/client_all.h"
+#include "tests/script/script_test_util.h"
+#include "tests/support/test_support.h"
+#include "tolua++.h"
+
+namespace {
+
+struct ClassEntry {
+    std::string base;
+    std::set<std::string> functions;
+    std::map<std::string, bool> variables;   // name -> read-only
+    std::set<std::string> arrays;
+};
+
+struct Manifest {
+    std::map<std::string, ClassEntry> classes;
+    std::set<std::string> functions;
+    std::set<std::string> constants;
+    std::set<std::string> constTables;
+    std::set<std::string> userTypes;   // without a class table
+};
+
+Manifest ReadManifest()
+{
+    Manifest m;
+    std::ifstream in(zktest::SourceDir() + "/tests/luaapi/data/client_all_manifest.txt");
+    EXPECT_TRUE(in.good());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string kind, a, b, c;
+        words >> kind >> a >> b >> c;
+        if (kind == "class")
+            m.classes[a].base = b == "-" ? "" : b;
+        else if (kind == "fn")
+            m.classes[a].functions.insert(b);
+        else if (kind == "var")
+            m.classes[a].variables[b] = c == "ro";
+        else if (kind == "array")
+            m.classes[a].arrays.insert(b);
+        else if (kind == "function")
+            m.functions.insert(a);
+        else if (kind == "constant")
+            m.constants.insert(a);
+        else if (kind == "consttable")
+            m.constTables.insert(a);
+        else if (kind == "usertype")
+            m.userTypes.insert(a);
+        else
+            ADD_FAILURE() << "manifest line: " << line;
+    }
+    return m;
+}
+
+std::set<std::string> GlobalNames(lua_State* L)
+{
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING)
+            names.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    return names;
+}
+
+// tolua++ keeps registry[metatable] = type name for every user type.
+std::set<std::string> UserTypeNames(lua_State* L)
+{
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (lua_type(L, -2) == LUA_TTABLE && lua_type(L, -1) == LUA_TSTRING)
+            names.insert(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    return names;
+}
+
+// The string keys of the table at `index` whose values pass `keep`.
+template <class Keep>
+std::set<std::string> Keys(lua_State* L, int index, Keep keep)
+{
+    std::set<std::string> keys;
+    index = lua_gettop(L) + 1 + index;   // absolute: the walk pushes
+    if (index <= 0 || !lua_istable(L, index))
+        return keys;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        if (lua_type(L, -2) == LUA_TSTRING && keep(L))
+            keys.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    return keys;
+}
+
+// Compares a registered class with its manifest entry; the class table is on
+// the top of the stack.
+void CheckClass(lua_State* L, const std::string& name, const ClassEntry& want)
+{
+    SCOPED_TRACE("class " + name);
+    luaL_getmetatable(L, name.c_str());
+    EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "the class table is the type's metatable";
+    lua_pop(L, 1);
+
+    // Base: the metatable of the class table, by its registered name.
+    std::string base;
+    if (lua_getmetatable(L, -1)) {
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(base == "tolua_commonclass" ? "" : base, want.base);
+
+    auto functions = Keys(L, -1, [](lua_State* S) { return lua_iscfunction(S, -1) != 0; });
+    std::set<std::string> own;
+    for (const auto& f : functions)
+        if (f.compare(0, 2, "__") != 0 && f[0] != '.')
+            own.insert(f);
+    EXPECT_EQ(own, want.functions);
+
+    lua_getfield(L, -1, ".get");
+    auto gets = Keys(L, -1, [](lua_State*) { return true; });
+    lua_pop(L, 1);
+    lua_getfield(L, -1, ".set");
+    auto sets = Keys(L, -1, [](lua_State*) { return true; });
+    lua_pop(L, 1);
+    std::set<std::string> wantGets = want.arrays;
+    for (const auto& [v, ro] : want.variables) {
+        wantGets.insert(v);
+        EXPECT_EQ(sets.count(v) == 0, ro) << "variable " << v << (ro ? " must be read-only" : " needs a setter");
+    }
+    EXPECT_EQ(gets, wantGets);
+
+    lua_getfield(L, -1, ".collector");
+    EXPECT_EQ(!lua_isnil(L, -1), name == "SInstPlayerInfo") << "collect function";
+    lua_pop(L, 1);
+}
+
+TEST(ClientAllManifest, MatchesWhatIsBuilt)
+{
+    const Manifest m = ReadManifest();
+    ASSERT_EQ(m.classes.size(), 179u);
+    ASSERT_EQ(m.functions.size(), 41u);
+    size_t listedFunctions = 0, variables = 0, readOnly = 0;
+    for (const auto& [n, c] : m.classes) {
+        listedFunctions += c.functions.size();
+        variables += c.variables.size();
+        for (const auto& v : c.variables)
+            readOnly += v.second ? 1 : 0;
+    }
+    // 2,784 registrations in classes, 12 of them the second of an overload.
+    EXPECT_EQ(listedFunctions, 2784u - 12u);
+    EXPECT_EQ(variables, 348u);
+    EXPECT_EQ(readOnly, 112u);
+
+    zkscript_test::EnvFixture fx;
+    lua_State* L = fx.L();
+    const auto globalsBefore = GlobalNames(L);
+    const auto typesBefore = UserTypeNames(L);
+    ASSERT_EQ(client_all_open(L), 1);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    std::set<std::string> added;
+    for (const auto& g : GlobalNames(L))
+        if (!globalsBefore.count(g))
+            added.insert(g);
+
+    int builtClasses = 0, builtFunctions = 0, builtTables = 0;
+    std::string pending;
+    for (const auto& g : added) {
+        lua_getglobal(L, g.c_str());
+        if (m.classes.count(g)) {
+            EXPECT_TRUE(lua_istable(L, -1)) << g;
+            if (lua_istable(L, -1)) {
+                CheckClass(L, g, m.classes.at(g));
+                ++builtClasses;
+            }
+        } else if (m.functions.count(g)) {
+            EXPECT_TRUE(lua_iscfunction(L, -1)) << g;
+            ++builtFunctions;
+        } else if (m.constTables.count(g)) {
+            EXPECT_TRUE(lua_istable(L, -1)) << g;
+            ++builtTables;
+        } else if (m.constants.count(g)) {
+            EXPECT_TRUE(lua_isnumber(L, -1)) << g;
+        } else {
+            ADD_FAILURE() << "global not in the manifest: " << g;
+        }
+        lua_pop(L, 1);
+    }
+    for (const auto& [n, c] : m.classes)
+        if (!added.count(n))
+            pending += " " + n;
+    for (const auto& f : m.functions)
+        if (!added.count(f))
+            ADD_FAILURE() << "global function missing: " << f;
+
+    // User types: every new one is a manifest name (or its const form).
+    int types = 0;
+    for (const auto& t : UserTypeNames(L)) {
+        if (typesBefore.count(t) || t.compare(0, 6, "const ") == 0)
+            continue;
+        ++types;
+        EXPECT_TRUE(m.classes.count(t) || m.userTypes.count(t)) << "user type not in the manifest: " << t;
+    }
+    const size_t allTypes = m.classes.size() + m.userTypes.size();
+    if (builtClasses == static_cast<int>(m.classes.size())) {
+        EXPECT_EQ(static_cast<size_t>(types), allTypes);
+    }
+    EXPECT_LE(static_cast<size_t>(types), allTypes);
+
+    // The scripts can never hand an object to the collector.
+    lua_getglobal(L, "tolua");
+    lua_getfield(L, -1, "takeownership");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 2);
+
+    std::cout << "[ manifest ] built: " << builtClasses << " of " << m.classes.size() << " classes, "
+              << builtFunctions << " of 41 global functions, " << builtTables << " of "
+              << m.constTables.size() << " constant tables, " << types << " of " << allTypes
+              << " user types\n[ pending  ]" << (pending.size() > 400 ? pending.substr(0, 400) + " ..." : pending)
+              << "\n";
+    EXPECT_GE(builtClasses, 3);
+}
+
+} // namespace
