@@ -3,9 +3,11 @@
 // single-thread mode they act at once; data out of range is ignored.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "app/app_services.h"
+#include "tests/app/app_fakes.h"
 #include "tests/app/shell_test_host.h"
 #include "tests/support/test_support.h"
 
@@ -203,4 +205,54 @@ TEST(AppServices, ModesLoginFactsAndLifecycle)
     // The graphics action acts at once in single-thread mode.
     a->RunGraphicsAction();
     EXPECT_EQ(h.log.Count("IGraphic::RunAction"), 1u);
+}
+
+// ------------------------------------------------------------ in the application
+
+namespace {
+
+bool TickUntil(SWinApplication& app, const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (done())
+            return true;
+        if (!app.NormalStateTick())
+            return done();
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(AppServicesInTheApplication, InputAndRequestsTakeTheirThreadsPath)
+{
+    for (int processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        zktest::TempDir dir;
+        zktest::ScopedCwd cwd(dir.path());
+        apptest::WorldSetup setup;
+        setup.processors = processors;
+        apptest::World w(setup);
+        SAppServices services = w.Services();
+        services.createShell = [](SWinApplication& app) { return SCreateAppShell(app); };
+        SWinApplication app(services);
+        ASSERT_TRUE(app.Init());
+        ASSERT_TRUE(TickUntil(app, [&] { return app.IsStartupDone(); }));
+        ASSERT_NE(app.GetShell(), nullptr);
+
+        w.window->PostMessage(wm::kLButtonDown, 0, (20 << 16) | 10);
+        w.window->PostMessage(wm::kChar, 0x4E2D, 1);
+        auto composition = std::make_shared<SMessageData>();
+        composition->text = "a]]\"\nb";
+        w.window->PostMessage(wm::kImeComposition, 0, kGcsCompStr, composition);
+        EXPECT_TRUE(TickUntil(app, [&] { return w.journal.Has("ui Call IME.UpdateInput 'a]]\"\nb'"); }));
+        EXPECT_TRUE(w.journal.Has("ui DoString Ctrl.LDownScreen(10,20)"));
+        EXPECT_TRUE(w.journal.Has("ui OnInput 2 20013"));
+
+        IUIAppHelper* helper = app.GetShell()->AppHelper();
+        helper->SetMusicVolume(71);
+        EXPECT_TRUE(TickUntil(app, [&] { return helper->GetMusicVolume() == 71; }));
+        app.Shutdown();
+    }
 }
