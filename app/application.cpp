@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "app/app_services.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "base/crash_filter.h"
@@ -20,6 +22,7 @@
 #include "platform/sys/loose_path.h"
 #include "platform/ui/ui_manager.h"
 #include "platform/window/headless_window.h"
+#include "platform/window/sdl_window.h"
 
 namespace {
 
@@ -167,7 +170,14 @@ void InputScriptText(SWinApplication& app, const SInputRecord& r)
 SAppServices SDefaultAppServices()
 {
     SAppServices s;
-    s.createWindow = [] {
+    s.createWindow = []() -> std::unique_ptr<IMainWindow> {
+        // A real window where there is a display (unless ZK_WINDOW=headless),
+        // else the headless one.
+        const char* choice = std::getenv("ZK_WINDOW");
+        const bool headless = choice != nullptr && std::strcmp(choice, "headless") == 0;
+        if (!headless && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
+            if (std::unique_ptr<SSdlWindow> sdl = SSdlWindow::Open())
+                return sdl;
         auto w = std::make_unique<SHeadlessWindow>();
         w->EnableSignalClose();
         return std::unique_ptr<IMainWindow>(std::move(w));
@@ -209,6 +219,7 @@ SAppServices SDefaultAppServices()
     s.reportFailure = [](const char* key) { ReportStartupFailure(key); };
     s.messageBox = [](const std::string& text) { std::fprintf(stderr, "[message] %s\n", text.c_str()); };
     s.startLauncher = [] { return SStartLauncherIn(SProgramFolder()); };
+    s.createShell = [](SWinApplication& app) { return SCreateAppShell(app); };
     return s;
 }
 
@@ -257,6 +268,8 @@ SWinApplication::SWinApplication(SAppServices services)
     m_States[2] = std::make_unique<SExitState>();
     FillMessageTable();
     FillHandlerTable();
+    if (m_Services.createShell)
+        m_pShell = m_Services.createShell(*this);
     m_RingStorage.assign(kRingSize, 0);
     m_InputRing.Init(kRingSize, kRingRecordMax, m_RingStorage.data());
     // In the folder the process was started in, emptied; other processes
@@ -396,6 +409,8 @@ bool SWinApplication::CreateMainWindow()
         m_pWindow->Show(wm::kShowShow);
     }
     m_hWnd = m_pWindow->Handle();
+    if (m_pShell)
+        m_pShell->OnWindowCreated();
     m_pWindow->Show(wm::kShowShow);
     return true;
 }
@@ -407,6 +422,8 @@ void SWinApplication::Shutdown()
     // Whatever path led here, the logic thread has ended before anything it
     // uses goes away.
     StopLogicThread();
+    if (m_pShell)
+        m_pShell->OnShutdown();
     if (m_Services.gameConfigs)
         m_Services.gameConfigs()->Save();
     if (IUiManager* ui = m_pUiManager.exchange(nullptr)) {
@@ -475,6 +492,9 @@ void SWinApplication::RunUiScript(const char* text)
 
 int64_t SWinApplication::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam, const SMessageData* data)
 {
+    int64_t result = 0;
+    if (m_pShell && m_pShell->HandleMessage(message, wParam, lParam, data, &result))
+        return result;
     auto it = m_MessageTable.find(message);
     if (it != m_MessageTable.end() && it->second != nullptr)
         return it->second(*this, wParam, lParam, data);
@@ -530,8 +550,11 @@ void SWinApplication::DrainInputRing()
 {
     SInputRecord r;
     while (PopInputRecord(&r)) {
-        if (r.type < kInputRecordTypes && m_HandlerTable[r.type] != nullptr)
+        if (m_pShell && m_pShell->HandleInput(r)) {
+            // handled by the shell services
+        } else if (r.type < kInputRecordTypes && m_HandlerTable[r.type] != nullptr) {
             m_HandlerTable[r.type](*this, r);
+        }
         delete r.text;
     }
 }
@@ -678,8 +701,14 @@ bool SWinApplication::Frame()
         if (m_pGraphic != nullptr)
             m_pGraphic->RenderFrame();
     }
-    if (m_bFlashRequest.exchange(false) && m_pWindow)
-        m_pWindow->Flash(true);
+    if (m_pShell)
+        m_pShell->OnMainFrame();
+    if (m_bFlashRequest.exchange(false)) {
+        if (m_pShell)
+            m_pShell->FlashIfInactive();
+        else if (m_pWindow)
+            m_pWindow->Flash(true);
+    }
     return true;
 }
 
@@ -695,6 +724,8 @@ void SWinApplication::UiTick()
     m_nLastUiUpdate.store(now);
     ui->Update(static_cast<float>(elapsed) * 0.001f);
     ui->Render();
+    if (m_pShell)
+        m_pShell->OnUiUpdate(now);
 }
 
 void SWinApplication::Refresh()
@@ -751,9 +782,9 @@ bool SWinApplication::GraphicsStage()
     m_pGraphicWindow = m_pGraphic->CreateWindowTarget();
     if (m_pGraphicWindow == nullptr || m_pGraphicWindow->Init(nullptr, m_hWnd, 0) == 0)
         return false;
-    // Input reaches the client through the window messages; the pointer and
-    // wheel input of the window object has no receiver in this build.
-    m_pGraphicWindow->SetInputDisplay(nullptr);
+    // Pointer motion and the wheel of the window object reach the input
+    // rules through the input display.
+    m_pGraphicWindow->SetInputDisplay(m_pShell ? m_pShell->InputDisplay() : nullptr);
     m_pUiRenderer = m_pGraphic->CreateUiRenderer();
     if (m_pUiRenderer == nullptr)
         return false;
@@ -804,7 +835,7 @@ bool SWinApplication::UiStage()
         return false;
     }
     if (!ui->Init(m_GameLog.is_open() ? &m_GameLog : nullptr, m_pUiRenderer, client->GetLuaState(), 0, m_pGraphic,
-                  m_pAudio, m_pPakMgr, nullptr)) {
+                  m_pAudio, m_pPakMgr, m_pShell ? m_pShell->AppHelper() : nullptr)) {
         WriteGameLog("Initialize ui manager failed.\n");
         return false;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/launch_params.h"
+#include "app/shell_extension.h"
 #include "app/settings.h"
 #include "base/ring_buffer.h"
 #include "platform/window/window.h"
@@ -99,6 +100,10 @@ struct SAppServices {
     std::function<bool()> createTooltipGenerator;
     std::function<void()> releaseTooltipGenerator;
     std::function<void(lua_State*)> registerGameUI;
+    // The shell services: input, window services, input method, web page
+    // window and the UI's application services (none: the messages and
+    // records they handle are left to the default processing).
+    std::function<std::unique_ptr<IShellExtension>(SWinApplication&)> createShell;
     // Loads "./misc/scui.cfg" for the UI main script (and frees it after).
     std::function<bool()> loadUiBundle;
     std::function<void()> freeUiBundle;
@@ -214,8 +219,11 @@ public:
     std::string GetPendingError() const;
     uint32_t GetLastUiUpdate() const { return m_nLastUiUpdate.load(); }
     void WriteGameLog(const std::string& line);
+    IShellExtension* GetShell() const { return m_pShell.get(); }
 
 private:
+    friend class SApplicationShellHost;
+
     using MessageHandler = int64_t (*)(SWinApplication& app, uint64_t wParam, int64_t lParam, const SMessageData* data);
     using InputHandler = void (*)(SWinApplication& app, const SInputRecord& record);
 
@@ -284,4 +292,7 @@ private:
     std::atomic<bool> m_bLogicStop{false};
     std::vector<uint8_t> m_RingStorage;
     SRingBuffer m_InputRing;
+
+    // Last, so it goes first: it still reaches the window when it ends.
+    std::unique_ptr<IShellExtension> m_pShell;
 };

@@ -1,0 +1,481 @@
+#include "platform/window/sdl_window.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/graphics/graphic.h"
+#include "platform/window/sdl_cursor.h"
+#include "platform/window/sdl_keymap.h"
+#include "platform/window/sdl_text.h"
+
+namespace {
+
+// The frame a captioned window adds around its client area.
+constexpr int32_t kFrameSide = 3;
+constexpr int32_t kFrameCaption = 26;
+
+int64_t PointLParam(int32_t x, int32_t y)
+{
+    return static_cast<int64_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                                static_cast<uint16_t>(x));
+}
+
+SWindowMessage Message(uint32_t message, uint64_t wParam, int64_t lParam,
+                       std::shared_ptr<const SMessageData> data = nullptr)
+{
+    SWindowMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.data = std::move(data);
+    return m;
+}
+
+SDisplayMode ModeOf(const SDL_DisplayMode& m)
+{
+    SDisplayMode d;
+    d.width = m.w;
+    d.height = m.h;
+    // SDL counts the padding byte of 32-bit formats out; the system counts
+    // the bytes a pixel takes.
+    d.bitsPerPixel = static_cast<int32_t>(SDL_BYTESPERPIXEL(m.format)) * 8;
+    d.refreshRate = m.refresh_rate;
+    return d;
+}
+
+} // namespace
+
+std::unique_ptr<SSdlWindow> SSdlWindow::Open()
+{
+    // The client installs its own signal handling.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    return std::unique_ptr<SSdlWindow>(new SSdlWindow());
+}
+
+SSdlWindow::~SSdlWindow()
+{
+    Destroy();
+    if (m_logo != nullptr)
+        SDL_FreeSurface(m_logo);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<SWindowMessage>* out)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        out->push_back(Message(wm::kClose, 0, 0));
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            out->push_back(Message(wm::kClose, 0, 0));
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out->push_back(Message(wm::kActivate, 1, 0));
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out->push_back(Message(wm::kActivate, 0, 0));
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out->push_back(Message(wm::kPaint, 0, 0));
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const bool down = e.type == SDL_KEYDOWN;
+        const SKeyMapping key = SMapSdlScancode(e.key.keysym.scancode);
+        if (key.virtualKey == 0)
+            break;
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        // As the system does: with Alt held, and for F10, the keys are
+        // system keys.
+        const bool system = alt || key.virtualKey == 0x79;
+        const uint32_t message = down ? (system ? wm::kSysKeyDown : wm::kKeyDown)
+                                      : (system ? wm::kSysKeyUp : wm::kKeyUp);
+        out->push_back(Message(message, key.virtualKey, SKeyMessageLParam(key, down, e.key.repeat != 0, alt)));
+        break;
+    }
+    case SDL_TEXTINPUT:
+        for (char16_t unit : STextInputUnits(e.text.text))
+            out->push_back(Message(wm::kChar, unit, 1));
+        break;
+    case SDL_TEXTEDITING: {
+        if (e.edit.text[0] == '\0') {
+            out->push_back(Message(wm::kImeEndComposition, 0, 0));
+            break;
+        }
+        auto data = std::make_shared<SMessageData>();
+        data->text = SUtf8ToCodePage(e.edit.text);
+        out->push_back(Message(wm::kImeComposition, 0, kCompositionString, std::move(data)));
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        uint32_t message = 0;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            message = down ? wm::kLButtonDown : wm::kLButtonUp;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            message = down ? wm::kRButtonDown : wm::kRButtonUp;
+        if (message != 0)
+            out->push_back(Message(message, 0, PointLParam(e.button.x, e.button.y)));
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        const uint64_t rel = (static_cast<uint64_t>(static_cast<uint16_t>(e.motion.yrel)) << 16) |
+                             static_cast<uint16_t>(e.motion.xrel);
+        out->push_back(Message(wm::kMouseMove, rel, PointLParam(e.motion.x, e.motion.y)));
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int32_t steps = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            steps = -steps;
+        const auto delta = static_cast<uint16_t>(static_cast<int16_t>(steps * 120));
+        out->push_back(Message(kMouseWheel, static_cast<uint64_t>(delta) << 16, 0));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool SSdlWindow::RegisterClass(const std::string& className)
+{
+    m_registered = !className.empty();
+    return m_registered;
+}
+
+bool SSdlWindow::Create(const SWindowCreateDesc& desc)
+{
+    if (!m_registered || m_window != nullptr)
+        return false;
+    const SWindowRect frame = AdjustRect({0, 0, 0, 0}, desc.style);
+    const int32_t width = desc.width - frame.Width();
+    const int32_t height = desc.height - frame.Height();
+    if (width <= 0 || height <= 0)
+        return false;
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    if ((desc.style & wm::kStyleCaption) != wm::kStyleCaption)
+        flags |= SDL_WINDOW_BORDERLESS;
+    m_window = SDL_CreateWindow(SCodePageToUtf8(desc.title).c_str(), desc.x - frame.left, desc.y - frame.top, width,
+                                height, flags);
+    if (m_window == nullptr)
+        return false;
+    // Characters always arrive as text input; the composition is passed on
+    // only while the input method is wanted.
+    SDL_StartTextInput();
+    return true;
+}
+
+void SSdlWindow::Destroy()
+{
+    if (m_window == nullptr)
+        return;
+    SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+}
+
+SWindowHandle SSdlWindow::Handle() const { return m_window; }
+
+void SSdlWindow::Move(int32_t x, int32_t y, int32_t width, int32_t height, bool repaint)
+{
+    if (m_window == nullptr)
+        return;
+    const SWindowRect frame = AdjustRect({0, 0, 0, 0}, SDL_GetWindowFlags(m_window) & SDL_WINDOW_BORDERLESS
+                                                           ? wm::kStylePopup
+                                                           : wm::kStyleWindowed);
+    const int32_t w = width - frame.Width();
+    const int32_t h = height - frame.Height();
+    if (w > 0 && h > 0)
+        SDL_SetWindowSize(m_window, w, h);
+    SDL_SetWindowPosition(m_window, x - frame.left, y - frame.top);
+}
+
+void SSdlWindow::SetTopmost(bool topmost)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowAlwaysOnTop(m_window, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+void SSdlWindow::SetStyle(uint32_t style)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowBordered(m_window, (style & wm::kStyleCaption) == wm::kStyleCaption ? SDL_TRUE : SDL_FALSE);
+}
+
+void SSdlWindow::Show(int32_t command)
+{
+    if (m_window == nullptr)
+        return;
+    if (command == wm::kShowMinimize)
+        SDL_MinimizeWindow(m_window);
+    else
+        SDL_ShowWindow(m_window);
+}
+
+bool SSdlWindow::IsMinimised() const
+{
+    return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void SSdlWindow::SetTitle(const std::string& title)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowTitle(m_window, SCodePageToUtf8(title).c_str());
+}
+
+void SSdlWindow::Flash(bool start)
+{
+    if (m_window != nullptr)
+        SDL_FlashWindow(m_window, start ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL);
+}
+
+int32_t SSdlWindow::ScreenWidth() const { return CurrentDisplayMode().width; }
+int32_t SSdlWindow::ScreenHeight() const { return CurrentDisplayMode().height; }
+
+SWindowRect SSdlWindow::DesktopRect() const
+{
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0)
+        return {0, 0, ScreenWidth(), ScreenHeight()};
+    return {0, 0, r.w, r.h};
+}
+
+SDisplayMode SSdlWindow::CurrentDisplayMode() const
+{
+    SDL_DisplayMode m{};
+    if (SDL_GetCurrentDisplayMode(0, &m) != 0)
+        return {};
+    return ModeOf(m);
+}
+
+std::vector<SDisplayMode> SSdlWindow::DisplayModes() const
+{
+    std::vector<SDisplayMode> modes;
+    const int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) != 0)
+            break;
+        modes.push_back(ModeOf(m));
+    }
+    return modes;
+}
+
+SWindowRect SSdlWindow::AdjustRect(const SWindowRect& client, uint32_t style) const
+{
+    SWindowRect r = client;
+    if ((style & wm::kStyleCaption) == wm::kStyleCaption) {
+        r.left -= kFrameSide;
+        r.right += kFrameSide;
+        r.top -= kFrameCaption;
+        r.bottom += kFrameSide;
+    }
+    return r;
+}
+
+bool SSdlWindow::PostMessage(uint32_t message, uint64_t wParam, int64_t lParam,
+                             std::shared_ptr<const SMessageData> data)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_queue.push_back(Message(message, wParam, lParam, std::move(data)));
+    return true;
+}
+
+void SSdlWindow::PostQuit(int32_t exitCode)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_quitPosted = true;
+    m_quitCode = exitCode;
+}
+
+void SSdlWindow::PumpEvents(uint32_t waitMs)
+{
+    std::vector<SWindowMessage> messages;
+    SDL_Event e;
+    bool got = waitMs > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(waitMs)) != 0 : SDL_PollEvent(&e) != 0;
+    while (got) {
+        if (e.type == SDL_TEXTEDITING && !m_compositionOn) {
+            // The input method is not wanted: no composition reaches the
+            // game.
+        } else if (e.type == SDL_MOUSEMOTION && m_warpPending && e.motion.x == m_warpX && e.motion.y == m_warpY) {
+            // The motion of our own warp is no movement of the player's.
+            m_warpPending = false;
+        } else {
+            TranslateEvent(e, &messages);
+        }
+        got = SDL_PollEvent(&e) != 0;
+    }
+    if (messages.empty())
+        return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (SWindowMessage& m : messages)
+        m_queue.push_back(std::move(m));
+}
+
+bool SSdlWindow::TakeQueued(SWindowMessage* message)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_queue.empty()) {
+        *message = std::move(m_queue.front());
+        m_queue.pop_front();
+        return true;
+    }
+    if (m_quitPosted) {
+        *message = Message(wm::kQuit, static_cast<uint64_t>(m_quitCode), 0);
+        return true;
+    }
+    return false;
+}
+
+bool SSdlWindow::PeekMessage(SWindowMessage* message)
+{
+    PumpEvents(0);
+    if (TakeQueued(message))
+        return true;
+    // Nothing to do: wait a moment for the next event instead of spinning
+    // (there is no vertical sync without a renderer).
+    PumpEvents(1);
+    return TakeQueued(message);
+}
+
+int64_t SSdlWindow::DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    switch (message) {
+    case wm::kMouseMove:
+        if (m_display != nullptr) {
+            const auto x = static_cast<int16_t>(lParam & 0xFFFF);
+            const auto y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+            const auto dx = static_cast<int16_t>(wParam & 0xFFFF);
+            const auto dy = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
+            if (dx != 0 || dy != 0)
+                m_display->OnRelativeMove(dx, dy);
+            m_display->OnMouseMove(x, y);
+        }
+        return 0;
+    case kMouseWheel:
+        if (m_display != nullptr)
+            m_display->OnWheel(static_cast<float>(static_cast<int16_t>((wParam >> 16) & 0xFFFF)));
+        return 0;
+    case wm::kSysKeyDown:
+        if (wParam == 13)
+            PostMessage(wm::kSysCommand, wm::kScKeyMenu, 13);
+        else if (wParam == 115)
+            PostMessage(wm::kClose, 0, 0);
+        return 0;
+    case wm::kSysCommand:
+        if (wParam == wm::kScKeyMenu && lParam == 115)
+            PostMessage(wm::kClose, 0, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+IWindowPointer::CursorHandle SSdlWindow::LoadCursorFile(const std::string& path)
+{
+    SCursorImage image;
+    if (!SLoadCursorFile(path, &image))
+        return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr)
+        return nullptr;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotX, image.hotY);
+    SDL_FreeSurface(surface);
+    return cursor;
+}
+
+void SSdlWindow::SetCursor(CursorHandle cursor)
+{
+    if (cursor != nullptr)
+        SDL_SetCursor(static_cast<SDL_Cursor*>(cursor));
+}
+
+void SSdlWindow::DestroyCursor(CursorHandle cursor)
+{
+    if (cursor != nullptr)
+        SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor));
+}
+
+void SSdlWindow::WarpMouse(int32_t x, int32_t y)
+{
+    if (m_window == nullptr)
+        return;
+    SDL_WarpMouseInWindow(m_window, x, y);
+    m_warpPending = true;
+    m_warpX = x;
+    m_warpY = y;
+}
+
+bool SSdlWindow::GetMousePos(int32_t* x, int32_t* y)
+{
+    if (m_window == nullptr)
+        return false;
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(m_window, &wx, &wy);
+    *x = gx - wx;
+    *y = gy - wy;
+    return true;
+}
+
+void SSdlWindow::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+bool SSdlWindow::IsActiveWindow()
+{
+    return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void SSdlWindow::SetTextInput(bool enabled) { m_compositionOn = enabled; }
+
+void SSdlWindow::PaintLogo(const std::string& bitmapPath, int32_t clientWidth, int32_t clientHeight)
+{
+    if (m_window == nullptr)
+        return;
+    if (bitmapPath != m_logoPath) {
+        if (m_logo != nullptr)
+            SDL_FreeSurface(m_logo);
+        m_logo = bitmapPath.empty() ? nullptr : SDL_LoadBMP(bitmapPath.c_str());
+        m_logoPath = bitmapPath;
+    }
+    SDL_Surface* screen = SDL_GetWindowSurface(m_window);
+    if (screen == nullptr)
+        return;
+    SDL_Rect all{0, 0, clientWidth, clientHeight};
+    SDL_FillRect(screen, &all, SDL_MapRGB(screen->format, 255, 255, 255));
+    if (m_logo != nullptr) {
+        SDL_Rect at{clientWidth / 2 - m_logo->w / 2, clientHeight / 2 - m_logo->h / 2, m_logo->w, m_logo->h};
+        SDL_BlitSurface(m_logo, nullptr, screen, &at);
+    }
+    SDL_UpdateWindowSurface(m_window);
+}
+
+void SSdlWindow::SetInputDisplay(IInputDisplay* display) { m_display = display; }
+
+std::string SSdlWindow::Utf8Title() const { return m_window != nullptr ? SDL_GetWindowTitle(m_window) : ""; }
+
+void SSdlWindow::ClientSize(int32_t* width, int32_t* height) const
+{
+    int w = 0, h = 0;
+    if (m_window != nullptr)
+        SDL_GetWindowSize(m_window, &w, &h);
+    *width = w;
+    *height = h;
+}
+
+bool SSdlWindow::IsBorderless() const
+{
+    return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_BORDERLESS) != 0;
+}
+
+bool SSdlWindow::IsAlwaysOnTop() const
+{
+    return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
+}
