@@ -62,12 +62,12 @@ class StepFailed(Exception):
     pass
 
 
-def numbered_frames(spec) -> list:
-    rng = random.Random(spec.get("seed", 1))
-    first = spec.get("first", 0)
-    lo, hi = max(4, spec.get("min", 4)), spec.get("max", 64)
+def numbered_frames(desc) -> list:
+    rng = random.Random(desc.get("seed", 1))
+    first = desc.get("first", 0)
+    lo, hi = max(4, desc.get("min", 4)), desc.get("max", 64)
     out = []
-    for k in range(spec["count"]):
+    for k in range(desc["count"]):
         seq = first + k
         n = rng.randint(lo, hi)
         body = bytearray(struct.pack("<I", seq & 0xFFFFFFFF))
@@ -87,9 +87,9 @@ def message_bodies(msg) -> list:
         args = [game_wire.value_from_json(v) for v in call.get("args", [])]
         return [game_wire.server_call(call["name"], args)]
     if "bundle" in msg:
-        spec = msg["bundle"]
-        inner = [b for m in spec.get("messages", []) for b in message_bodies(m)]
-        return [game_wire.bundle(inner, spec.get("compressed", False))]
+        desc = msg["bundle"]
+        inner = [b for m in desc.get("messages", []) for b in message_bodies(m)]
+        return [game_wire.bundle(inner, desc.get("compressed", False))]
     if "numbered" in msg:
         return numbered_frames(msg["numbered"])
     raise StepFailed(f"unknown message {msg!r}")
