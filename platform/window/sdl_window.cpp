@@ -328,6 +328,9 @@ bool SSdlWindow::TakeQueued(SWindowMessage* message)
         return true;
     }
     if (m_quitPosted) {
+        // Delivered once, after everything posted before it, as the quit
+        // message always was.
+        m_quitPosted = false;
         *message = Message(wm::kQuit, static_cast<uint64_t>(m_quitCode), 0);
         return true;
     }
