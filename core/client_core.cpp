@@ -351,48 +351,51 @@ int32_t SLogicRandPercent(int32_t percent)
     return roll < percent ? 1 : 0;
 }
 
+namespace {
+
+// Local time of a calendar date, daylight saving time off.
+int64_t LocalDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute)
+{
+    tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = 0;
+    return static_cast<int64_t>(mktime(&t));
+}
+
+} // namespace
+
 int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     const time_t t = static_cast<time_t>(now);
-    tm local{};
-    if (localtime_r(&t, &local) == nullptr)
+    tm today{};
+    if (localtime_r(&t, &today) == nullptr)
         return 0;
-    const int32_t year = local.tm_year + 1900;
-    const int32_t m = local.tm_mon + 1;
-    const int32_t day = local.tm_mday;
-    int32_t startYear = year, endYear = year;
-    if (c > a || (c == a && d >= b)) {
-        // within one year
-    } else if (c < a) {
-        if (m >= a)
+    const int32_t year = today.tm_year + 1900;
+    const int32_t month = today.tm_mon + 1;
+    const int32_t day = today.tm_mday;
+    int32_t startYear = year;
+    int32_t endYear = year;
+    if (a > c) {
+        if (month >= a)
             endYear = year + 1;
-        else if (m <= c)
-            startYear = year - 1;
-    } else {  // c == a, d < b: crosses the year end within one month
-        if (m > a)
-            endYear = year + 1;
-        else if (m < a)
-            startYear = year - 1;
-        else if (day >= b)
-            endYear = year + 1;
-        else if (day <= d)
+        else if (month <= c)
             startYear = year - 1;
     }
-    tm start{};
-    start.tm_year = startYear - 1900;
-    start.tm_mon = a - 1;
-    start.tm_mday = b;
-    start.tm_isdst = -1;
-    tm end{};
-    end.tm_year = endYear - 1900;
-    end.tm_mon = c - 1;
-    end.tm_mday = d;
-    end.tm_hour = 23;
-    end.tm_min = 59;
-    end.tm_isdst = -1;
-    const int64_t s = static_cast<int64_t>(mktime(&start));
-    const int64_t e = static_cast<int64_t>(mktime(&end));
-    return (s <= now && now <= e) ? 1 : 0;
+    if (a == c && b > d) {  // crosses the year end within one month
+        if (month > a || (month == a && day >= b))
+            endYear = year + 1;
+        else if (month < a || (month == a && day <= d))
+            startYear = year - 1;
+    }
+    const int64_t start = LocalDateTime(startYear, a, b, 0, 0);
+    const int64_t end = LocalDateTime(endYear, c, d, 23, 59);
+    // Unsigned 32-bit comparison, as the clock is an unsigned stamp.
+    const uint32_t clock = static_cast<uint32_t>(now);
+    return static_cast<uint32_t>(start) <= clock && clock <= static_cast<uint32_t>(end) ? 1 : 0;
 }
 
 int32_t SChkInMonthDayRange(int32_t a, int32_t b, int32_t c, int32_t d)

@@ -122,8 +122,6 @@ SEquipAttrDescCfg* SGetEquipAttrDescCfg();
 // The pieces of the functions above that do not need the client, for tests.
 // The random draw: the next state and the result for the range.
 int32_t LogicRandDraw(uint32_t* state, int32_t range);
-// The yearly range test at a given Unix time, local time of the process.
-int32_t InMonthDayRangeAt(int64_t now, int32_t month1, int32_t day1, int32_t month2, int32_t day2);
 
 } // namespace zk_luaapi
 

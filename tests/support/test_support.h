@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,21 @@ public:
 private:
     std::string m_old;
 };
+
+// Sets TZ for the lifetime of the object and puts the previous zone back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+// The Unix time of a local date and time of the current zone (daylight
+// saving time as the zone has it then).
+int64_t LocalStamp(int year, int month, int day, int hour, int minute, int second);
 
 } // namespace zktest
