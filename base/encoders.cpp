@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/hex_text.h"
 
 namespace {
 
@@ -41,14 +42,9 @@ int CanonicalPadding(const unsigned char* p, int32_t n)
     return pad;
 }
 
-const char kUpperHex[] = "0123456789ABCDEF";
-
 void WriteUpperHex(const uint8_t* digest, char* out)
 {
-    for (int i = 0; i < 16; ++i) {
-        out[2 * i] = kUpperHex[digest[i] >> 4];
-        out[2 * i + 1] = kUpperHex[digest[i] & 15];
-    }
+    WriteHexDigits(out, digest, 16, kUpperHexDigits);
     out[32] = '\0';
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/compressor.h"
 #include "base/crc32.h"
+#include "base/hex_text.h"
 #include "base/log.h"
 #include "base/machine_info.h"
 #include "base/output.h"
@@ -407,14 +408,9 @@ int32_t SChkInMonthDayRange(int32_t a, int32_t b, int32_t c, int32_t d)
 
 int32_t SHexEncode(char* out, const void* data, uint32_t length, uint32_t* count)
 {
-    static const char kDigits[] = "0123456789abcdef";
     if (out == nullptr || (data == nullptr && length != 0) || length > 64)
         return 0;
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (uint32_t i = 0; i < length; ++i) {
-        out[2 * i] = kDigits[p[i] >> 4];
-        out[2 * i + 1] = kDigits[p[i] & 15];
-    }
+    WriteHexDigits(out, data, length, kLowerHexDigits);
     out[2 * length] = 0;
     if (count != nullptr)
         *count = 2 * length + 1;

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/hex_text.h"
+
 namespace zktest {
 
 TempDir::TempDir()
@@ -194,14 +196,8 @@ int64_t LocalStamp(int year, int month, int day, int hour, int minute, int secon
 
 std::string ToHex(const void* data, size_t length)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::string out;
-    out.reserve(2 * length);
-    for (size_t i = 0; i < length; ++i) {
-        out += kDigits[p[i] >> 4];
-        out += kDigits[p[i] & 15];
-    }
+    std::string out(2 * length, '\0');
+    WriteHexDigits(out.data(), data, length, kLowerHexDigits);
     return out;
 }
 
