@@ -10,6 +10,7 @@
 
 #include "base/compressor.h"
 #include "base/crc32.h"
+#include "base/file_utils.h"
 #include "base/hex_text.h"
 #include "base/log.h"
 #include "base/machine_info.h"
@@ -352,23 +353,6 @@ int32_t SLogicRandPercent(int32_t percent)
     return roll < percent ? 1 : 0;
 }
 
-namespace {
-
-// Local time of a calendar date, daylight saving time off.
-int64_t LocalDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute)
-{
-    tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = 0;
-    return static_cast<int64_t>(mktime(&t));
-}
-
-} // namespace
-
 int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     const time_t t = static_cast<time_t>(now);
@@ -392,8 +376,9 @@ int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int3
         else if (month < a || (month == a && day <= d))
             startYear = year - 1;
     }
-    const int64_t start = LocalDateTime(startYear, a, b, 0, 0);
-    const int64_t end = LocalDateTime(endYear, c, d, 23, 59);
+    // Both ends as local standard time (daylight saving time off).
+    const int64_t start = SDateTime{startYear, a, b, 0, 0, 0}.ToTime();
+    const int64_t end = SDateTime{endYear, c, d, 23, 59, 0}.ToTime();
     // Unsigned 32-bit comparison, as the clock is an unsigned stamp.
     const uint32_t clock = static_cast<uint32_t>(now);
     return static_cast<uint32_t>(start) <= clock && clock <= static_cast<uint32_t>(end) ? 1 : 0;
