@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/hex_text.h"
+
 namespace {
 
 // Mixed into OpenSSL's generator at every fetch of the encoders. It is extra
@@ -39,14 +42,9 @@ int CanonicalPadding(const unsigned char* p, int32_t n)
     return pad;
 }
 
-const char kUpperHex[] = "0123456789ABCDEF";
-
 void WriteUpperHex(const uint8_t* digest, char* out)
 {
-    for (int i = 0; i < 16; ++i) {
-        out[2 * i] = kUpperHex[digest[i] >> 4];
-        out[2 * i + 1] = kUpperHex[digest[i] & 15];
-    }
+    WriteHexDigits(out, digest, 16, kUpperHexDigits);
     out[32] = '\0';
 }
 
@@ -152,19 +150,6 @@ namespace {
 
 inline uint32_t RotateLeft(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 
-inline uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline void StoreLE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 constexpr uint32_t kSines[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -182,7 +167,7 @@ void TransformBlock(uint32_t state[4], const uint8_t block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
-        x[i] = LoadLE32(block + 4 * i);
+        x[i] = LoadLe32(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
         const int round = i / 16;
@@ -249,12 +234,12 @@ void SMD5Final(SMD5Context* pCtx, uint8_t aDigest[16])
     const size_t used = pCtx->m_nCountLow & 63;
     const size_t padLen = used < 56 ? 56 - used : 120 - used;
     uint8_t length[8];
-    StoreLE32(length, uint32_t(bits));
-    StoreLE32(length + 4, uint32_t(bits >> 32));
+    StoreLe32(length, uint32_t(bits));
+    StoreLe32(length + 4, uint32_t(bits >> 32));
     SMD5Update(pCtx, tail, padLen);
     SMD5Update(pCtx, length, 8);
     for (int i = 0; i < 4; ++i)
-        StoreLE32(aDigest + 4 * i, pCtx->m_state[i]);
+        StoreLe32(aDigest + 4 * i, pCtx->m_state[i]);
     std::memset(pCtx, 0, sizeof(*pCtx));
 }
 

@@ -1,5 +1,6 @@
 #include "base/http_download.h"
 
+#include "base/byte_order.h"
 #include "base/crc32.h"
 #include "base/file_utils.h"
 #include "base/log.h"
@@ -461,26 +462,6 @@ void SleepMs(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void PutLe64(uint8_t* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint64_t GetLe(const uint8_t* p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 } // namespace
 
 // ------------------------------------------------------------ helpers
@@ -742,11 +723,11 @@ void SHttpDownLoadThread::PushEvent(int32_t type, const char* name, int64_t a, i
     if (!m_bEvents.load())
         return;
     uint8_t rec[SDownLoadEvent::kRecordBytes] = {};
-    PutLe32(rec, static_cast<uint32_t>(type));
+    StoreLe32(rec, static_cast<uint32_t>(type));
     if (name)
         std::memcpy(rec + 4, name, strnlen(name, SDownLoadEvent::kNameBytes - 1));
-    PutLe64(rec + 4 + SDownLoadEvent::kNameBytes, static_cast<uint64_t>(a));
-    PutLe64(rec + 12 + SDownLoadEvent::kNameBytes, static_cast<uint64_t>(b));
+    StoreLe64(rec + 4 + SDownLoadEvent::kNameBytes, static_cast<uint64_t>(a));
+    StoreLe64(rec + 12 + SDownLoadEvent::kNameBytes, static_cast<uint64_t>(b));
 
     const bool progress =
         type == kDownEventFileProgress || type == kDownEventJobProgress || type == kDownEventSpeed;
@@ -775,11 +756,11 @@ const SDownLoadEvent* SHttpDownLoadThread::PopEvent()
             return nullptr;
         if (length != SDownLoadEvent::kRecordBytes)
             continue;
-        m_lastEvent.m_nType = static_cast<int32_t>(GetLe(p, 4));
+        m_lastEvent.m_nType = static_cast<int32_t>(LoadLe32(p));
         std::memcpy(m_lastEvent.m_szName, p + 4, SDownLoadEvent::kNameBytes);
         m_lastEvent.m_szName[SDownLoadEvent::kNameBytes - 1] = '\0';
-        m_lastEvent.m_nValueA = static_cast<int64_t>(GetLe(p + 4 + SDownLoadEvent::kNameBytes, 8));
-        m_lastEvent.m_nValueB = static_cast<int64_t>(GetLe(p + 12 + SDownLoadEvent::kNameBytes, 8));
+        m_lastEvent.m_nValueA = static_cast<int64_t>(LoadLe64(p + 4 + SDownLoadEvent::kNameBytes));
+        m_lastEvent.m_nValueB = static_cast<int64_t>(LoadLe64(p + 12 + SDownLoadEvent::kNameBytes));
         return &m_lastEvent;
     }
 }

@@ -3,11 +3,12 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "base/hex_text.h"
+
 namespace {
 
 constexpr uint32_t kMaxHexText = 4096;     // bytes rendered as hex text
 constexpr uint32_t kMaxHexBinary = 8192;   // bytes passed through in binary mode
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
@@ -85,8 +86,8 @@ SOutput& SOutput::PutHexNumber(const void* data, uint32_t length)
     char text[kFormatBytes];
     for (uint32_t i = 0; i < length; ++i) {
         uint8_t b = bytes[length - 1 - i];
-        text[2 * i] = kHexDigits[b >> 4];
-        text[2 * i + 1] = kHexDigits[b & 15];
+        text[2 * i] = kUpperHexDigits[b >> 4];
+        text[2 * i + 1] = kUpperHexDigits[b & 15];
     }
     Write(text, 2 * length);
     return *this;
@@ -105,10 +106,7 @@ SOutput& SOutput::PutHexBytes(const void* data, uint32_t length)
     if (length > kMaxHexText)
         return *this;
     char text[kFormatBytes];
-    for (uint32_t i = 0; i < length; ++i) {
-        text[2 * i] = kHexDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kHexDigits[bytes[i] & 15];
-    }
+    WriteHexDigits(text, bytes, length, kUpperHexDigits);
     Write(text, 2 * length);
     return *this;
 }

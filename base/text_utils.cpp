@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/hex_text.h"
+
 namespace {
 
 // The blanks that C scanning skips in the "C" locale.
@@ -109,12 +111,7 @@ int SBytesToHex(char* buf, int len, const void* bytes, size_t cap)
         return 0;
     if (static_cast<size_t>(len) * 2 + 1 > cap)
         return 0;
-    static const char kDigits[] = "0123456789ABCDEF";
-    const unsigned char* b = static_cast<const unsigned char*>(bytes);
-    for (int i = 0; i < len; ++i) {
-        buf[2 * i] = kDigits[b[i] >> 4];
-        buf[2 * i + 1] = kDigits[b[i] & 0x0F];
-    }
+    WriteHexDigits(buf, bytes, static_cast<size_t>(len), kUpperHexDigits);
     buf[2 * len] = '\0';
     return 2 * len;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/crc32.h"
 #include "pak/pack_archive.h"
 #include "pak/pak_manager.h"
@@ -38,12 +39,6 @@ uint32_t Crc32Of(const char* text, size_t length)
     return ~crc;
 }
 
-uint32_t ReadU32(const char* p)
-{
-    const auto* b = reinterpret_cast<const uint8_t*>(p);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
 // Maps every complete record of the body. A record whose path has no NUL,
 // whose size field or data would run past the end of the body ends the
 // walk; the records before it stay. Every bound is checked against what is
@@ -62,7 +57,7 @@ void IndexBody(BundleSlot& s)
         if (left - pathLen - 1 < 4)
             break;
         const size_t sizePos = pos + pathLen + 1;
-        const uint32_t dataSize = ReadU32(body + sizePos);
+        const uint32_t dataSize = LoadLe32(reinterpret_cast<const uint8_t*>(body + sizePos));
         const size_t dataPos = sizePos + 4;
         if (uint64_t(dataSize) > uint64_t(bodySize - dataPos))
             break;

@@ -10,6 +10,8 @@
 
 #include "base/compressor.h"
 #include "base/crc32.h"
+#include "base/file_utils.h"
+#include "base/hex_text.h"
 #include "base/log.h"
 #include "base/machine_info.h"
 #include "base/output.h"
@@ -354,45 +356,32 @@ int32_t SLogicRandPercent(int32_t percent)
 int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     const time_t t = static_cast<time_t>(now);
-    tm local{};
-    if (localtime_r(&t, &local) == nullptr)
+    tm today{};
+    if (localtime_r(&t, &today) == nullptr)
         return 0;
-    const int32_t year = local.tm_year + 1900;
-    const int32_t m = local.tm_mon + 1;
-    const int32_t day = local.tm_mday;
-    int32_t startYear = year, endYear = year;
-    if (c > a || (c == a && d >= b)) {
-        // within one year
-    } else if (c < a) {
-        if (m >= a)
+    const int32_t year = today.tm_year + 1900;
+    const int32_t month = today.tm_mon + 1;
+    const int32_t day = today.tm_mday;
+    int32_t startYear = year;
+    int32_t endYear = year;
+    if (a > c) {
+        if (month >= a)
             endYear = year + 1;
-        else if (m <= c)
-            startYear = year - 1;
-    } else {  // c == a, d < b: crosses the year end within one month
-        if (m > a)
-            endYear = year + 1;
-        else if (m < a)
-            startYear = year - 1;
-        else if (day >= b)
-            endYear = year + 1;
-        else if (day <= d)
+        else if (month <= c)
             startYear = year - 1;
     }
-    tm start{};
-    start.tm_year = startYear - 1900;
-    start.tm_mon = a - 1;
-    start.tm_mday = b;
-    start.tm_isdst = -1;
-    tm end{};
-    end.tm_year = endYear - 1900;
-    end.tm_mon = c - 1;
-    end.tm_mday = d;
-    end.tm_hour = 23;
-    end.tm_min = 59;
-    end.tm_isdst = -1;
-    const int64_t s = static_cast<int64_t>(mktime(&start));
-    const int64_t e = static_cast<int64_t>(mktime(&end));
-    return (s <= now && now <= e) ? 1 : 0;
+    if (a == c && b > d) {  // crosses the year end within one month
+        if (month > a || (month == a && day >= b))
+            endYear = year + 1;
+        else if (month < a || (month == a && day <= d))
+            startYear = year - 1;
+    }
+    // Both ends as local standard time (daylight saving time off).
+    const int64_t start = SDateTime{startYear, a, b, 0, 0, 0}.ToTime();
+    const int64_t end = SDateTime{endYear, c, d, 23, 59, 0}.ToTime();
+    // Unsigned 32-bit comparison, as the clock is an unsigned stamp.
+    const uint32_t clock = static_cast<uint32_t>(now);
+    return static_cast<uint32_t>(start) <= clock && clock <= static_cast<uint32_t>(end) ? 1 : 0;
 }
 
 int32_t SChkInMonthDayRange(int32_t a, int32_t b, int32_t c, int32_t d)
@@ -404,14 +393,9 @@ int32_t SChkInMonthDayRange(int32_t a, int32_t b, int32_t c, int32_t d)
 
 int32_t SHexEncode(char* out, const void* data, uint32_t length, uint32_t* count)
 {
-    static const char kDigits[] = "0123456789abcdef";
     if (out == nullptr || (data == nullptr && length != 0) || length > 64)
         return 0;
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (uint32_t i = 0; i < length; ++i) {
-        out[2 * i] = kDigits[p[i] >> 4];
-        out[2 * i + 1] = kDigits[p[i] & 15];
-    }
+    WriteHexDigits(out, data, length, kLowerHexDigits);
     out[2 * length] = 0;
     if (count != nullptr)
         *count = 2 * length + 1;

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "base/byte_order.h"
 #include "base/compressor.h"
 #include "core/client_modules.h"
 #include "core/frame_scheduler.h"
@@ -62,12 +63,6 @@ struct LengthTable {
 };
 
 LengthTable g_lengths;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // `a` lies before `b` on the wrapping millisecond timer.
 bool TicksBefore(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
@@ -145,8 +140,8 @@ int32_t SClientCommunication::SendPing()
     if (m_pConnection == nullptr)
         return 0;
     const uint32_t now = plat::TickCount();
-    const uint8_t msg[5] = {kMsgPing, static_cast<uint8_t>(now), static_cast<uint8_t>(now >> 8),
-                            static_cast<uint8_t>(now >> 16), static_cast<uint8_t>(now >> 24)};
+    uint8_t msg[5] = {kMsgPing};
+    StoreLe32(msg + 1, now);
     return m_pConnection->Send(msg, sizeof msg) != 0 ? 1 : 0;
 }
 
@@ -233,13 +228,13 @@ int32_t SClientCommunication::HandleBundle(const uint8_t* data, uint32_t length,
     for (uint32_t at = 0; at < size;) {
         if (size - at < 2)
             return 0;
-        const uint32_t m = static_cast<uint32_t>(content[at]) | static_cast<uint32_t>(content[at + 1]) << 8;
+        const uint32_t m = LoadLe16(content + at);
         if (m > size - at - 2)
             return 0;
         at += 2 + m;
     }
     for (uint32_t at = 0; at < size;) {
-        const uint32_t m = static_cast<uint32_t>(content[at]) | static_cast<uint32_t>(content[at + 1]) << 8;
+        const uint32_t m = LoadLe16(content + at);
         // A sub-message that is rejected is dropped; the rest still count.
         DispatchAt(content + at + 2, m, depth);
         at += 2 + m;
@@ -249,7 +244,7 @@ int32_t SClientCommunication::HandleBundle(const uint8_t* data, uint32_t length,
 
 void SClientCommunication::HandlePingReply(const uint8_t* data)
 {
-    const uint32_t sent = ReadU32(data + 1);
+    const uint32_t sent = LoadLe32(data + 1);
     const uint32_t now = plat::TickCount();
     if (TicksBefore(sent, m_nIgnoreBefore) || TicksBefore(now, sent))
         return;

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "base/byte_order.h"
 #include "core/net_client.h"
 #include "script/lua_number.h"
 #include "script/script_env.h"
@@ -23,14 +24,6 @@ constexpr uint32_t kMaxStringBytes = 0xFFFF;
 constexpr double kWholeTolerance = 0.0001;
 
 std::atomic<SRequestConnectionSource> g_requestSource{nullptr};
-
-void StoreLe32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 } // namespace
 
@@ -84,8 +77,7 @@ int32_t SRpcArgWriter::PutString(const char* text, uint32_t length)
         return 0;
     uint8_t* p = m_pBase + m_nUsed;
     p[0] = kTagString;
-    p[1] = static_cast<uint8_t>(length);
-    p[2] = static_cast<uint8_t>(length >> 8);
+    StoreLe16(p + 1, static_cast<uint16_t>(length));
     if (length != 0)
         std::memcpy(p + 3, text, length);
     p[3 + length] = 0;

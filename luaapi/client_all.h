@@ -41,11 +41,11 @@ struct SLuaApiHost {
     uint32_t (*serverTime)() = nullptr;
     // The logic random state word, shared with the rest of the logic.
     uint32_t* (*logicRandState)() = nullptr;
-    // The login module's state (9: in the game world).
-    int32_t (*loginState)() = nullptr;
-    // Marks that the player asked to leave, so the loss of the connection
-    // raises no disconnect event.
-    void (*setExitRequested)() = nullptr;
+    // The player asks to leave: in the game world a logout request (and the
+    // loss of the connection that follows raises no disconnect event),
+    // elsewhere at once / asks the server for the role list.
+    void (*exit)() = nullptr;
+    void (*exit2RoleList)() = nullptr;
     // Leaves the game world at once (exit event, connection closed, modules
     // reset) / goes back to the role list keeping the connection.
     void (*excExit)() = nullptr;
@@ -67,8 +67,7 @@ void SSetLuaApiHost(const SLuaApiHost& host);
 const SLuaApiHost& SGetLuaApiHost();
 
 // Fills the pieces that the client core provides (script environment,
-// clocks, the random state, the login state, the exit flag, leaving at once,
-// the trace log) and leaves the others as they are. The tables, the script
+// clocks, the random state, the exits and leaving at once, the trace log) and leaves the others as they are. The tables, the script
 // texts, the filter, the role-list return and the window, mode, statistics
 // and sound pieces come from their owners.
 void SFillLuaApiHostFromCore(SLuaApiHost* host);

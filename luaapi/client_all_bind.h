@@ -58,20 +58,19 @@ ILogicCfg* CurrentCfg(const char* name);
 // Column 0 of row id (1-based; id 0 and missing rows read "").
 const char* RowText(ILogicCfg* table, uint32_t id);
 
-// The string-table ids behind SStringRes's fixed lookups (0: no text).
+// The string-table ids behind SStringRes's fixed lookups (0: no text). The
+// login texts, instance levels and append attributes are the string table's
+// own lists (config/string_tables.h).
 int32_t ProfStringId(uint32_t prof);
 int32_t SexStringId(uint32_t sex);
 int32_t ChatRoomStringId(uint32_t room);
-int32_t LoginCodeStringId(uint32_t code);
 int32_t WeaponTypeStringId(int32_t type);
 int32_t FriendGroupStringId(int32_t group);
 int32_t AppellationStringId(int32_t appellation);
-int32_t AppendAttrStringId(int32_t attribute);
 int32_t NpcElemAttrStringId(int32_t i, int32_t j);
 int32_t NpcElemAttrTipsId(int32_t i, int32_t j);
 int32_t NpcDebuffAttrStringId(int32_t i, int32_t j);
 int32_t NpcDebuffAttrTipsId(int32_t i, int32_t j);
-int32_t InstLvStringId(int32_t level);
 
 // ---------------------------------------------------------------- globals
 // Each is the function the scripts call under the same name.
@@ -122,8 +121,6 @@ SEquipAttrDescCfg* SGetEquipAttrDescCfg();
 // The pieces of the functions above that do not need the client, for tests.
 // The random draw: the next state and the result for the range.
 int32_t LogicRandDraw(uint32_t* state, int32_t range);
-// The yearly range test at a given Unix time, local time of the process.
-int32_t InMonthDayRangeAt(int64_t now, int32_t month1, int32_t day1, int32_t month2, int32_t day2);
 
 } // namespace zk_luaapi
 

@@ -11,14 +11,8 @@ void SFillLuaApiHostFromCore(SLuaApiHost* host)
     };
     host->serverTime = []() { return ::SSvrUnixTimeStamp(); };
     host->logicRandState = []() { return &SLogicRandState(); };
-    host->loginState = []() -> int32_t {
-        SClientCore* core = SGetClientCore();
-        return core ? core->GetLoginState() : 0;
-    };
-    host->setExitRequested = []() {
-        if (SClientCore* core = SGetClientCore())
-            core->m_bExitRequested = 1;
-    };
+    host->exit = []() { ::SExit(); };
+    host->exit2RoleList = []() { ::SExit2Rolelist(); };
     // Leaving at the script's request is no disconnect: no Disconnect event.
     host->excExit = []() {
         if (SClientCore* core = SGetClientCore())

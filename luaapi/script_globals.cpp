@@ -7,7 +7,7 @@
 #include "config/style_tables.h"
 #include "config/tab_config.h"
 #include "config/text_filter.h"
-#include "core/rpc_msg.h"
+#include "core/client_core.h"
 #include "luaapi/client_all_bind.h"
 #include "platform/sys/clock.h"
 #include "script/script_call.h"
@@ -35,7 +35,6 @@ constexpr uint32_t kHoursText = 116;
 constexpr uint32_t kMinutesText = 117;
 constexpr uint32_t kSecondsText = 118;
 
-constexpr int32_t kLoginStateInGame = 9;
 constexpr uint32_t kScriptResKinds = 5;
 constexpr uint32_t kScriptResIds = 7168;
 constexpr uint32_t kScriptResSlots = 64;
@@ -72,27 +71,6 @@ void RaiseRuntimeMessage(const char* text)
     env->PushInt(2000);
     env->PushInt(0);
     call.Call();
-}
-
-// Local midnight-based time of a calendar date, daylight saving time off.
-int64_t LocalTime(int year, int month, int day, int hour, int minute)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = 0;
-    return static_cast<int64_t>(std::mktime(&t));
-}
-
-int32_t SendNamedRequest(const char* name)
-{
-    SRpcMsg msg;
-    if (!msg.Begin(name))
-        return 0;
-    return msg.Send();
 }
 
 template <class T>
@@ -145,17 +123,15 @@ const char* SIdToStyle(uint32_t id) { return RowText(CurrentCfg("RepresentStyle"
 
 void SExit()
 {
-    const int32_t state = g_host.loginState ? g_host.loginState() : 0;
-    if (state != kLoginStateInGame) {
-        SExcExit();
-        return;
-    }
-    SendNamedRequest("ReqLgout");
-    if (g_host.setExitRequested)
-        g_host.setExitRequested();
+    if (g_host.exit)
+        g_host.exit();
 }
 
-void SExit2Rolelist() { SendNamedRequest("ReqLgRoLs"); }
+void SExit2Rolelist()
+{
+    if (g_host.exit2RoleList)
+        g_host.exit2RoleList();
+}
 
 void SExcExit()
 {
@@ -300,40 +276,11 @@ int32_t SGetWeakday()
 
 uint32_t SSvrUnixTimeStamp() { return g_host.serverTime ? g_host.serverTime() : CoreClock(); }
 
-int32_t InMonthDayRangeAt(int64_t now, int32_t m1, int32_t d1, int32_t m2, int32_t d2)
-{
-    std::tm today{};
-    if (!LocalDate(now, &today))
-        return 0;
-    const int year = today.tm_year + 1900;
-    const int month = today.tm_mon + 1;
-    const int day = today.tm_mday;
-    int startYear = year;
-    int endYear = year;
-    if (m1 > m2) {
-        if (month >= m1)
-            endYear = year + 1;
-        else if (month <= m2)
-            startYear = year - 1;
-    }
-    if (m1 == m2 && d1 > d2) {
-        if (month > m1 || (month == m1 && day >= d1))
-            endYear = year + 1;
-        else if (month < m1 || (month == m1 && day <= d2))
-            startYear = year - 1;
-    }
-    const int64_t start = LocalTime(startYear, m1, d1, 0, 0);
-    const int64_t end = LocalTime(endYear, m2, d2, 23, 59);
-    // Unsigned 32-bit comparison, as the clock is an unsigned stamp.
-    const uint32_t clock = static_cast<uint32_t>(now);
-    return static_cast<uint32_t>(start) <= clock && clock <= static_cast<uint32_t>(end) ? 1 : 0;
-}
-
 int32_t SChkInMonthDayRange(int32_t month1, int32_t day1, int32_t month2, int32_t day2)
 {
     if (!g_host.clock)
         return 0;
-    return InMonthDayRangeAt(CoreClock(), month1, day1, month2, day2);
+    return ::SChkInMonthDayRangeAt(CoreClock(), month1, day1, month2, day2);
 }
 
 uint32_t SGetMilliSecondesTime() { return plat::TickCount(); }

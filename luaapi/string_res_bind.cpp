@@ -15,24 +15,18 @@ constexpr int32_t kProfIds[] = {1, 2, 3, 332, 0};
 constexpr int32_t kSexIds[] = {4, 5};
 // Rooms 1 to 11.
 constexpr int32_t kChatRoomIds[] = {101, 102, 103, 104, 105, 561, 2541, 0, 0, 0, 0};
-constexpr int32_t kLoginCodeIds[] = {109, 27,  2902, 29,   110,  111,  112,  113,  114, 22,
-                                     597, 1432, 1431, 0,   2187, 2184, 2696, 2792, 0,   2844};
 constexpr int32_t kWeaponTypeIds[] = {0, 132, 133, 349, 350, 351, 352, 353, 354};
 // Groups 1 to 3.
 constexpr int32_t kFriendGroupIds[] = {65, 67, 68};
 constexpr int32_t kAppellationIds[] = {333, 334, 335, 336, 1152, 337};
 constexpr int32_t kDamageTypeIds[] = {159, 575};
 constexpr int32_t kDamageTypeNegativeIds[] = {2217, 2217};
-constexpr int32_t kInstLvIds[] = {1494, 1495, 1496};
 
-// Element attributes in pairs (attribute numbers 40 to 89), debuff
-// attributes in pairs (90 to 113).
-constexpr int32_t kElemPairIds[] = {1304, 1309, 1314, 1319, 1330, 1305, 1310, 1315, 1320,
-                                    1331, 1306, 1311, 1316, 1321, 1332, 1307, 1312, 1317,
-                                    1322, 1333, 1308, 1313, 1318, 1323, 1334};
-constexpr int32_t kDebuffPairIds[] = {1324, 1335, 1325, 1336, 1326, 1337,
-                                      1327, 1338, 1328, 1339, 1329, 1340};
+// The item append attributes 0 to 117 are the first entries of the
+// attribute-name list of the string table; the three names after them are
+// not append attributes and read as "" here.
 constexpr int32_t kAppendAttrCount = 118;
+static_assert(kAppendAttrCount <= kAttrNameCount);
 
 template <size_t N>
 int32_t At(const int32_t (&table)[N], int64_t index)
@@ -60,30 +54,9 @@ const char* RowText(ILogicCfg* table, uint32_t id)
 int32_t ProfStringId(uint32_t prof) { return At(kProfIds, prof); }
 int32_t SexStringId(uint32_t sex) { return At(kSexIds, sex); }
 int32_t ChatRoomStringId(uint32_t room) { return room == 0 ? 0 : At(kChatRoomIds, int64_t(room) - 1); }
-int32_t LoginCodeStringId(uint32_t code) { return At(kLoginCodeIds, code); }
 int32_t WeaponTypeStringId(int32_t type) { return At(kWeaponTypeIds, type); }
 int32_t FriendGroupStringId(int32_t group) { return At(kFriendGroupIds, int64_t(group) - 1); }
 int32_t AppellationStringId(int32_t appellation) { return At(kAppellationIds, appellation); }
-int32_t InstLvStringId(int32_t level) { return At(kInstLvIds, level); }
-
-int32_t AppendAttrStringId(int32_t attribute)
-{
-    if (attribute < 0 || attribute >= kAppendAttrCount)
-        return 0;
-    if (attribute <= 27)
-        return 845 + attribute;
-    if (attribute <= 29)
-        return 1199 + (attribute - 28);
-    if (attribute <= 39) {
-        constexpr int32_t kPairs[] = {1384, 1386, 1388, 1389, 1390};
-        return kPairs[(attribute - 30) / 2];
-    }
-    if (attribute <= 89)
-        return kElemPairIds[(attribute - 40) / 2];
-    if (attribute <= 113)
-        return kDebuffPairIds[(attribute - 90) / 2];
-    return attribute <= 115 ? 1392 : 1393;
-}
 
 int32_t NpcElemAttrStringId(int32_t i, int32_t j)
 {
@@ -142,7 +115,9 @@ const char* ChatRoomName(SStringRes* self, uint32_t room)
 
 const char* LoginCode2Msg(SStringRes* self, uint32_t code)
 {
-    return StringOf(self, zk_luaapi::LoginCodeStringId(code));
+    if (code >= static_cast<uint32_t>(kLoginCodeCount))
+        return "";
+    return SStringRes::LoginCode2Msg(static_cast<int32_t>(code), AsCfg(self));
 }
 
 const char* WeaponTypeName(SStringRes* self, int32_t type)
@@ -169,7 +144,9 @@ const char* FrdAppellationName(SStringRes* self, int32_t appellation)
 
 const char* GetAppendAttrDesc(SStringRes* self, int32_t attribute)
 {
-    return StringOf(self, zk_luaapi::AppendAttrStringId(attribute));
+    if (attribute < 0 || attribute >= zk_luaapi::kAppendAttrCount)
+        return "";
+    return SGetAttrTransName(attribute, AsCfg(self));
 }
 
 const char* GetNpcElemAttrName(SStringRes* self, int32_t i, int32_t j)
@@ -189,11 +166,8 @@ const char* GetInstLvName(SStringRes* self, int32_t level)
 {
     // Read through the current string table, as the game's other texts are;
     // the object it was called on serves when the client has no table list.
-    const int32_t id = zk_luaapi::InstLvStringId(level);
-    if (id == 0)
-        return "";
     ILogicCfg* current = zk_luaapi::CurrentCfg("StringRes");
-    return RowText(current ? current : AsCfg(self), static_cast<uint32_t>(id));
+    return SStringRes::GetInstLvName(level, current ? current : AsCfg(self));
 }
 
 const char* DamageTypeNegativeName(SStringRes* self, int32_t type)

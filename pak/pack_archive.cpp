@@ -1,5 +1,6 @@
 #include "pak/pack_archive.h"
 
+#include "base/byte_order.h"
 #include "platform/sys/last_error.h"
 #include "platform/sys/loose_path.h"
 
@@ -86,29 +87,6 @@ constexpr uint32_t PathHash(const char* text, uint32_t block)
 
 constexpr uint32_t kHashTableKey = PathHash(kHashTableKeyText, 3);
 constexpr uint32_t kBlockTableKey = PathHash(kBlockTableKeyText, 3);
-
-uint32_t LoadLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t LoadLe16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint64_t LoadLe64(const uint8_t* p)
-{
-    return uint64_t(LoadLe32(p)) | uint64_t(LoadLe32(p + 4)) << 32;
-}
-
-void StoreLe32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 constexpr uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 

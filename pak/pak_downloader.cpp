@@ -1,5 +1,6 @@
 #include "pak/pak_downloader.h"
 
+#include "base/byte_order.h"
 #include "base/file_utils.h"
 #include "pak/update_pack.h"
 #include "platform/sys/clock.h"
@@ -21,34 +22,6 @@
 #include <thread>
 
 namespace {
-
-void StoreLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void StoreLe64(uint8_t* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t LoadLe32(const uint8_t* p)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-uint64_t LoadLe64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 // A file descriptor closed when the holder goes.
 class Fd {

@@ -1,5 +1,6 @@
 #include "pak/update_pack.h"
 
+#include "base/byte_order.h"
 #include "base/crc32.h"
 #include "base/tab_file.h"
 #include "pak/pak_manager.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t LoadLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // "DIR/I_A_B.EXT" for the hashes of `path`; 0 when it does not fit.
 int BuildHashedName(const char* dir, const char* path, const char* ext, char* dest, size_t cap)

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/byte_order.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -57,7 +58,8 @@ bool SScriptDbgNetConnection::Send(const void* data, uint32_t length)
 {
     if (!data || length == 0 || length > kMaxFrame || !m_connected)
         return false;
-    const uint8_t header[2] = {uint8_t(length & 0xFF), uint8_t(length >> 8)};
+    uint8_t header[2];
+    StoreLe16(header, uint16_t(length));
     struct Piece {
         const uint8_t* p;
         size_t n;
@@ -113,7 +115,7 @@ uint32_t SScriptDbgNetConnection::Receive(void* buffer, uint32_t capacity)
             MarkDisconnected();
             return 0;
         }
-        m_frameLength = uint32_t(header[0]) | uint32_t(header[1]) << 8;
+        m_frameLength = LoadLe16(header);
         m_inFrame = true;
     }
     if (m_frameLength == 0) {

@@ -2,20 +2,9 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "script/dbg_net.h"
 #include "script/tagged_args.h"
-
-namespace {
-
-void PutLE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-} // namespace
 
 bool SDbgRpcMsg::Begin(IScriptDbgNetConnection* connection, const char* name)
 {
@@ -51,7 +40,7 @@ bool SDbgRpcMsg::PutInt(int32_t value)
     if (!Reserve(5))
         return false;
     m_buf[m_used] = zk_script::kTagInt;
-    PutLE32(m_buf + m_used + 1, static_cast<uint32_t>(value));
+    StoreLe32(m_buf + m_used + 1, static_cast<uint32_t>(value));
     m_used += 5;
     return true;
 }
@@ -61,7 +50,7 @@ bool SDbgRpcMsg::PutUInt(uint32_t value)
     if (!Reserve(5))
         return false;
     m_buf[m_used] = zk_script::kTagUInt;
-    PutLE32(m_buf + m_used + 1, value);
+    StoreLe32(m_buf + m_used + 1, value);
     m_used += 5;
     return true;
 }
@@ -73,7 +62,7 @@ bool SDbgRpcMsg::PutFloat(float value)
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     m_buf[m_used] = zk_script::kTagFloat;
-    PutLE32(m_buf + m_used + 1, bits);
+    StoreLe32(m_buf + m_used + 1, bits);
     m_used += 5;
     return true;
 }
@@ -97,8 +86,7 @@ bool SDbgRpcMsg::PutString(const char* text, size_t length)
         return false;
     uint8_t* p = m_buf + m_used;
     p[0] = zk_script::kTagString;
-    p[1] = uint8_t(length);
-    p[2] = uint8_t(length >> 8);
+    StoreLe16(p + 1, uint16_t(length));
     std::memcpy(p + 3, text, length);
     p[3 + length] = 0;
     m_used += length + 4;

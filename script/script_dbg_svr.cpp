@@ -7,6 +7,7 @@
 
 #include <openssl/crypto.h>
 
+#include "base/byte_order.h"
 #include "platform/sys/clock.h"
 #include "script/dbg_net.h"
 #include "script/script_dbg_hooker.h"
@@ -265,10 +266,7 @@ void SScriptRemoteDbgSvr::SendList(SScriptDbgPeer& peer)
             packet.resize(at + kRecord);
             uint8_t* r = packet.data() + at;
             const auto uid = static_cast<uint32_t>(id);
-            r[0] = uint8_t(uid);
-            r[1] = uint8_t(uid >> 8);
-            r[2] = uint8_t(uid >> 16);
-            r[3] = uint8_t(uid >> 24);
+            StoreLe32(r, uid);
             PutField(r + 4, kNameField, entry.name);
             PutField(r + 4 + kNameField, kField, entry.user);
             ++count;
@@ -283,8 +281,7 @@ bool SScriptRemoteDbgSvr::HandleAttach(SScriptDbgPeer& peer, const uint8_t* pack
 {
     if (peer.state != SScriptDbgPeer::kLoggedIn)
         return false;
-    const auto id = static_cast<int32_t>(uint32_t(packet[1]) | uint32_t(packet[2]) << 8 |
-                                         uint32_t(packet[3]) << 16 | uint32_t(packet[4]) << 24);
+    const auto id = static_cast<int32_t>(LoadLe32(packet + 1));
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_envs.find(id);
     if (it == m_envs.end()) {

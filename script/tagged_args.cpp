@@ -5,13 +5,10 @@
 
 #include <lua.hpp>
 
+#include "base/byte_order.h"
+
 namespace zk_script {
 namespace {
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag, int depth)
 {
@@ -31,7 +28,7 @@ bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8
     case kTagFloat: {
         if (avail < 5)
             return false;
-        uint32_t bits = ReadLE32(data + 1);
+        uint32_t bits = LoadLe32(data + 1);
         if (t == kTagInt) {
             lua_pushnumber(L, static_cast<lua_Number>(static_cast<int32_t>(bits)));
         } else if (t == kTagUInt) {
@@ -51,7 +48,7 @@ bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8
     case kTagString: {
         if (avail < 3)
             return false;
-        size_t n = size_t(data[1]) | size_t(data[2]) << 8;
+        size_t n = LoadLe16(data + 1);
         if (avail - 3 < n + 1)
             return false;
         const char* text = reinterpret_cast<const char*>(data + 3);

@@ -76,14 +76,7 @@ int RunChild(const std::vector<std::string>& args)
     return status;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using zktest::Lines;
 
 // The path of the mapping in the dump's memory map that holds `address`.
 std::string MappingOf(const std::string& dump, unsigned long long address)

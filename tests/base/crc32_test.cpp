@@ -18,14 +18,7 @@ uint32_t Crc(const std::string& data)
     return ~crc;
 }
 
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
+using zktest::RandomBytes;
 
 } // namespace
 

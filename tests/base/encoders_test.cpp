@@ -12,34 +12,9 @@
 
 namespace {
 
-std::string ToHex(const std::string& bytes)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (auto& c : s)
-        c = char(gen() & 0xff);
-    return s;
-}
+using zktest::Lines;
+using zktest::RandomBytes;
+using zktest::ToHex;
 
 // Inputs that reach every tail length of Base64 and every padding position
 // of MD5 (55, 56 and 64 bytes sit on the padding boundaries).

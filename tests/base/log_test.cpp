@@ -14,28 +14,7 @@ namespace {
 
 const std::string kBlanks(19, ' ');
 
-// Sets TZ for the test's life and puts the previous zone back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-private:
-    std::string m_old;
-    bool m_had = false;
-};
+using zktest::ScopedTimeZone;
 
 // Fixed clock and zone, a log file in a private folder.
 class LogTest : public testing::Test {

@@ -13,25 +13,8 @@
 
 namespace {
 
-std::string ToHex(const std::string& bytes)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using zktest::Lines;
+using zktest::ToHex;
 
 // Holds the reference a factory returned.
 using TinyPtr = SSmtPtr<ITinyRegexp>;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -287,10 +288,53 @@ TEST(CoreHelpers, LogicRandomPercentBounds)
     SLogicRandState() = saved;
 }
 
+TEST(CoreHelpers, MonthDayRangesMatchTheModelAcrossYearAndMonthEnds)
+{
+    struct Range {
+        int m1, d1, m2, d2;
+    };
+    const Range ranges[] = {{12, 1, 1, 31}, {1, 1, 12, 31}, {3, 10, 3, 5},  {2, 28, 3, 1},
+                            {6, 1, 6, 30},  {11, 15, 2, 15}, {12, 31, 1, 1}, {3, 5, 3, 10}};
+    struct When {
+        int y, mo, d, h, mi, s;
+    };
+    const When whens[] = {{2023, 12, 31, 23, 59, 30}, {2024, 1, 1, 0, 0, 0},   {2024, 1, 15, 12, 0, 0},
+                          {2024, 3, 15, 12, 0, 0},    {2024, 2, 29, 23, 59, 0}, {2024, 3, 1, 23, 59, 30},
+                          {2023, 2, 28, 0, 0, 0},     {2024, 3, 5, 23, 58, 59}, {2024, 3, 10, 0, 0, 0},
+                          {2024, 3, 7, 12, 0, 0},     {2024, 6, 30, 23, 59, 0}, {2024, 7, 1, 0, 0, 0},
+                          {2024, 11, 15, 0, 0, 0},    {2025, 2, 15, 23, 59, 1}, {2024, 12, 1, 0, 30, 0}};
+    for (const char* zone : {"UTC0", "America/New_York"}) {
+        zktest::ScopedTimeZone tz(zone);
+        std::string input;
+        std::vector<std::string> labels;
+        std::vector<int> ours;
+        for (const auto& w : whens) {
+            const int64_t now = zktest::LocalStamp(w.y, w.mo, w.d, w.h, w.mi, w.s);
+            for (const auto& r : ranges) {
+                input += std::to_string(now) + " " + std::to_string(r.m1) + " " + std::to_string(r.d1) + " " +
+                         std::to_string(r.m2) + " " + std::to_string(r.d2) + "\n";
+                ours.push_back(SChkInMonthDayRangeAt(now, r.m1, r.d1, r.m2, r.d2));
+                labels.push_back(std::string(zone) + " " + std::to_string(w.y) + "-" + std::to_string(w.mo) +
+                                 "-" + std::to_string(w.d) + " " + std::to_string(w.h) + ":" +
+                                 std::to_string(w.mi) + ":" + std::to_string(w.s) + " range " +
+                                 std::to_string(r.m1) + "/" + std::to_string(r.d1) + "-" + std::to_string(r.m2) +
+                                 "/" + std::to_string(r.d2));
+            }
+        }
+        auto ref = zktest::RunTool("luaapi_reference.py", {"monthday", zone}, input);
+        ASSERT_EQ(ref.exitCode, 0);
+        std::istringstream lines(ref.out);
+        for (size_t i = 0; i < ours.size(); ++i) {
+            int expected = -1;
+            lines >> expected;
+            EXPECT_EQ(ours[i], expected) << labels[i];
+        }
+    }
+}
+
 TEST(CoreHelpers, MonthDayRanges)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    zktest::ScopedTimeZone tz("UTC");
     auto at = [](int y, int mo, int d, int h, int mi, int s) {
         tm t{};
         t.tm_year = y - 1900;

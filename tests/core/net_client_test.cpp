@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/game_peer.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -35,16 +36,7 @@ ClientPtr MakeClient(uint32_t recvRing = kNetRecvRingBytes, uint32_t slots = kNe
     return client;
 }
 
-std::string Hex(const uint8_t* p, uint32_t n)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint32_t i = 0; i < n; ++i) {
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
+using zktest::ToHex;
 
 // Polls Receive until a frame comes; its body as hex, or "timeout".
 std::string ReceiveHex(IConnection* c, int ms = 5000, int* nullsBefore = nullptr)
@@ -59,7 +51,7 @@ std::string ReceiveHex(IConnection* c, int ms = 5000, int* nullsBefore = nullptr
                     ++*nullsBefore;
                 return false;
             }
-            out = Hex(body, n);
+            out = ToHex(body, n);
             return true;
         },
         ms);
@@ -293,7 +285,7 @@ TEST(NetClientFrames, SendLimitIsTheLargestMessageWithItsLengthWord)
     ASSERT_TRUE(server.WaitRecord("c0 done")) << server.Record();
     std::vector<std::string> hex = server.ReceivedHex();
     ASSERT_EQ(2u, hex.size());
-    EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(big.data()), 8188), hex[0]);
+    EXPECT_EQ(ToHex(reinterpret_cast<const uint8_t*>(big.data()), 8188), hex[0]);
     EXPECT_EQ("0102030405", hex[1]);
 }
 
@@ -476,7 +468,7 @@ TEST(NetClientFrames, PeerCoreMessagesHaveTheirLayouts)
     uint32_t size = sizeof unpacked;
     ASSERT_EQ(1, lzo->Decompress(unpacked, &size, body + 2, n - 2));
     lzo->Release();
-    EXPECT_EQ("0500" "0102000000" "1000" "2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a", Hex(unpacked, size));
+    EXPECT_EQ("0500" "0102000000" "1000" "2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a2a", ToHex(unpacked, size));
 
     EXPECT_EQ("02" "04" "4f6e4869" "00"
               "7505000000" "7302006f6b00" "6e" "74" "6901000000" "660000003f" "6e",

@@ -17,18 +17,9 @@ namespace {
 
 using zktest::GamePeer;
 
-std::string Hex(const uint8_t* p, size_t n)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
+using zktest::ToHex;
 
-std::string WriterHex(const SRpcArgWriter& w) { return Hex(w.Base(), w.Used()); }
+std::string WriterHex(const SRpcArgWriter& w) { return ToHex(w.Base(), w.Used()); }
 
 // A connection that keeps what is sent on it.
 class RecordingConnection final : public IConnection {
@@ -37,7 +28,7 @@ public:
     {
         if (refuse)
             return 0;
-        frames.push_back(Hex(static_cast<const uint8_t*>(data), length));
+        frames.push_back(ToHex(static_cast<const uint8_t*>(data), length));
         return 1;
     }
     uint8_t* Receive(uint32_t* length) override
@@ -64,7 +55,7 @@ std::string HeaderHex(const std::string& name)
 {
     uint8_t h[kRpcHeaderBytes] = {};
     std::memcpy(h + 1, name.data(), name.size());
-    return Hex(h, sizeof h);
+    return ToHex(h, sizeof h);
 }
 
 // ---------------------------------------------------------------------------

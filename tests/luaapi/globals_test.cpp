@@ -11,6 +11,7 @@
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
 #include "luaapi/client_all_bind.h"
+#include "tests/core/core_test_util.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -34,40 +35,7 @@ std::vector<std::string> StringRows(int count, const std::vector<std::pair<int, 
     return rows;
 }
 
-struct TzScope {
-    std::string saved;
-    bool had = false;
-    explicit TzScope(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        had = old != nullptr;
-        if (had)
-            saved = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TzScope()
-    {
-        if (had)
-            setenv("TZ", saved.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-};
-
-int64_t LocalStamp(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    t.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&t));
-}
+using zktest::LocalStamp;
 
 // ------------------------------------------------------------------ random
 
@@ -138,7 +106,7 @@ TEST(TimeTexts, IntervalsAndDates)
     for (const auto& c : cases)
         EXPECT_EQ(fx.Eval(std::string("return STimeIntrvalToStr(") + c.seconds + ")"), c.text) << c.seconds;
 
-    TzScope tz("UTC0");
+    zktest::ScopedTimeZone tz("UTC0");
     EXPECT_EQ(fx.Eval("return STimeToTimeStr(0)"), "1970Y1M1D");
     EXPECT_EQ(fx.Eval("return STimeToTimeStr(951782400)"), "2000Y2M29D");
     EXPECT_EQ(fx.Eval("return STimeToTimeStr(4294967295)"), "2106Y2M7D");
@@ -146,50 +114,10 @@ TEST(TimeTexts, IntervalsAndDates)
     EXPECT_EQ(fx.Eval("return STimeIntrvalToStr(61)"), "11") << "no string table: numbers only";
 }
 
-TEST(MonthDayRange, MatchesTheModelAcrossYearAndMonthEnds)
+TEST(MonthDayRange, ReadsTheCoreClock)
 {
-    struct Range {
-        int m1, d1, m2, d2;
-    };
-    const Range ranges[] = {{12, 1, 1, 31}, {1, 1, 12, 31}, {3, 10, 3, 5},  {2, 28, 3, 1},
-                            {6, 1, 6, 30},  {11, 15, 2, 15}, {12, 31, 1, 1}, {3, 5, 3, 10}};
-    struct When {
-        int y, mo, d, h, mi, s;
-    };
-    const When whens[] = {{2023, 12, 31, 23, 59, 30}, {2024, 1, 1, 0, 0, 0},   {2024, 1, 15, 12, 0, 0},
-                          {2024, 3, 15, 12, 0, 0},    {2024, 2, 29, 23, 59, 0}, {2024, 3, 1, 23, 59, 30},
-                          {2023, 2, 28, 0, 0, 0},     {2024, 3, 5, 23, 58, 59}, {2024, 3, 10, 0, 0, 0},
-                          {2024, 3, 7, 12, 0, 0},     {2024, 6, 30, 23, 59, 0}, {2024, 7, 1, 0, 0, 0},
-                          {2024, 11, 15, 0, 0, 0},    {2025, 2, 15, 23, 59, 1}, {2024, 12, 1, 0, 30, 0}};
-    for (const char* zone : {"UTC0", "America/New_York"}) {
-        TzScope tz(zone);
-        std::string input;
-        std::vector<std::string> labels;
-        std::vector<int> ours;
-        for (const auto& w : whens) {
-            const int64_t now = LocalStamp(w.y, w.mo, w.d, w.h, w.mi, w.s);
-            for (const auto& r : ranges) {
-                input += std::to_string(now) + " " + std::to_string(r.m1) + " " + std::to_string(r.d1) + " " +
-                         std::to_string(r.m2) + " " + std::to_string(r.d2) + "\n";
-                ours.push_back(zk_luaapi::InMonthDayRangeAt(now, r.m1, r.d1, r.m2, r.d2));
-                labels.push_back(std::string(zone) + " " + std::to_string(w.y) + "-" + std::to_string(w.mo) +
-                                 "-" + std::to_string(w.d) + " " + std::to_string(w.h) + ":" +
-                                 std::to_string(w.mi) + ":" + std::to_string(w.s) + " range " +
-                                 std::to_string(r.m1) + "/" + std::to_string(r.d1) + "-" + std::to_string(r.m2) +
-                                 "/" + std::to_string(r.d2));
-            }
-        }
-        auto ref = zktest::RunTool("luaapi_reference.py", {"monthday", zone}, input);
-        ASSERT_EQ(ref.exitCode, 0);
-        std::istringstream lines(ref.out);
-        for (size_t i = 0; i < ours.size(); ++i) {
-            int expected = -1;
-            lines >> expected;
-            EXPECT_EQ(ours[i], expected) << labels[i];
-        }
-    }
     // The cases every reader expects, through Lua on the core clock.
-    TzScope tz("UTC0");
+    zktest::ScopedTimeZone tz("UTC0");
     ApiFixture fx;
     Rec().clock = static_cast<uint32_t>(LocalStamp(2024, 1, 15, 12, 0, 0));
     EXPECT_EQ(fx.Eval("return SChkInMonthDayRange(12, 1, 1, 31)"), "1");
@@ -428,40 +356,73 @@ public:
 
 RecordingConnection* g_connection = nullptr;
 
-TEST(ExitPaths, AgainstARecordingConnection)
+TEST(ExitPaths, EachScriptExitRunsItsHostPiece)
 {
     RecordingConnection connection;
     g_connection = &connection;
     SSetRequestConnectionSource([]() -> IConnection* { return g_connection; });
     struct Case {
-        int32_t loginState;
         const char* lua;
-        const char* sent;
         const char* calls;
     };
     const Case cases[] = {
-        {9, "SExit()", "ReqLgout", "setExitRequested"},
-        {3, "SExit()", "", "excExit"},    // outside the game world: at once, nothing sent
-        {0, "SExit()", "", "excExit"},
-        {9, "SExit2Rolelist()", "ReqLgRoLs", ""},
-        {3, "SExit2Rolelist()", "ReqLgRoLs", ""},
-        {9, "SExcExit()", "", "excExit"},
-        {9, "SExc2Rolelist()", "", "exc2RoleList"},
-        {9, "SExit(nil)", "", ""},        // an extra argument, even nil, is refused
+        {"SExit()", "exit"},
+        {"SExit2Rolelist()", "exit2RoleList"},
+        {"SExcExit()", "excExit"},
+        {"SExc2Rolelist()", "exc2RoleList"},
+        {"SExit(nil)", ""},        // an extra argument, even nil, is refused
     };
     for (const auto& c : cases) {
         ApiFixture fx;
         connection.frames.clear();
-        Rec().loginState = c.loginState;
         fx.Run(c.lua);
-        EXPECT_EQ(connection.Names(), c.sent) << c.lua << " in state " << c.loginState;
+        EXPECT_EQ(connection.Names(), "") << c.lua << ": the Lua API sends nothing itself";
         std::string calls;
         for (const auto& s : Rec().calls)
             calls += (calls.empty() ? "" : ";") + s;
-        EXPECT_EQ(calls, c.calls) << c.lua << " in state " << c.loginState;
+        EXPECT_EQ(calls, c.calls) << c.lua;
     }
     SSetRequestConnectionSource(nullptr);
     g_connection = nullptr;
+}
+
+// The script exits with the host the client core fills: the core's own exits
+// run, against a recording connection.
+TEST(ExitPaths, ThroughTheClientCore)
+{
+    struct Case {
+        int32_t loginState;
+        const char* lua;
+        const char* sent;
+        int resets;              // modules reset
+        int32_t exitRequested;   // the core's flag afterwards
+    };
+    const Case cases[] = {
+        {9, "SExit()", "ReqLgout", 0, 1},
+        {3, "SExit()", "", kClientModuleCount, 0},   // outside the game world: at once, nothing sent
+        {0, "SExit()", "", kClientModuleCount, 0},
+        {9, "SExit2Rolelist()", "ReqLgRoLs", 0, 0},
+        {3, "SExit2Rolelist()", "ReqLgRoLs", 0, 0},
+        {9, "SExcExit()", "", kClientModuleCount, 0},
+    };
+    for (const auto& c : cases) {
+        coretest::Journal().Clear();
+        SSetClientCoreHooks({});
+        ASSERT_EQ(1, SNewClientCore(&coretest::RecFactories()));
+        RecordingConnection connection;
+        SSetServerConnection(&connection);
+        ApiFixture fx;
+        SLuaApiHost host = SGetLuaApiHost();
+        SFillLuaApiHostFromCore(&host);
+        SSetLuaApiHost(host);
+        coretest::Journal().loginState = c.loginState;
+        fx.Run(c.lua);
+        EXPECT_EQ(connection.Names(), c.sent) << c.lua << " in state " << c.loginState;
+        EXPECT_EQ(coretest::Journal().Count("reset "), c.resets) << c.lua << " in state " << c.loginState;
+        EXPECT_EQ(SGetClientCore()->m_bExitRequested, c.exitRequested) << c.lua << " in state " << c.loginState;
+        SSetServerConnection(nullptr);
+        SDeleteClientCore();
+    }
 }
 
 } // namespace

@@ -73,7 +73,6 @@ struct HostRecord {
     IScriptEnv* env = nullptr;
     uint32_t clock = 0;
     uint32_t randState = 0;
-    int32_t loginState = 0;
     std::vector<std::string> calls;   // names of the hooks that ran, in order
     std::vector<std::string> filtered;   // texts the filter saw
     std::string bannedWord;              // the filter reports this word
@@ -149,8 +148,8 @@ struct ScopedHost {
         h.scriptEnv = []() { return Rec().env; };
         h.clock = []() { return Rec().clock; };
         h.logicRandState = []() { return &Rec().randState; };
-        h.loginState = []() { return Rec().loginState; };
-        h.setExitRequested = []() { Rec().calls.emplace_back("setExitRequested"); };
+        h.exit = []() { Rec().calls.emplace_back("exit"); };
+        h.exit2RoleList = []() { Rec().calls.emplace_back("exit2RoleList"); };
         h.excExit = []() { Rec().calls.emplace_back("excExit"); };
         h.exc2RoleList = []() { Rec().calls.emplace_back("exc2RoleList"); };
         h.traceLog = [](const char* t) { Rec().calls.emplace_back(std::string("traceLog:") + t); };

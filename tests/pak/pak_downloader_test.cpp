@@ -3,6 +3,7 @@
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
 #include "pak/update_pack.h"
+#include "tests/pak/pak_test_util.h"
 #include "tests/support/servers.h"
 #include "tests/support/test_support.h"
 
@@ -30,6 +31,8 @@
 
 namespace {
 
+using paktest::ReadAll;
+
 using Clock = std::chrono::steady_clock;
 
 std::map<std::string, std::string> ParseLines(const std::string& out)
@@ -42,14 +45,7 @@ std::map<std::string, std::string> ParseLines(const std::string& out)
     return lines;
 }
 
-std::string RandomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
+using zktest::RandomBytes;
 
 bool Exists(const std::string& path)
 {
@@ -344,18 +340,6 @@ protected:
                 return true;
         }
         return false;
-    }
-
-    std::string ReadAll(const char* path)
-    {
-        SPakfile f;
-        if (!f.Open(path, nullptr, kPakfileRead, 1))
-            return "<none>";
-        std::string out(f.GetSize(nullptr), '\0');
-        uint32_t got = 0;
-        f.Read(out.data(), static_cast<uint32_t>(out.size()), &got);
-        out.resize(got);
-        return out;
     }
 
     std::string UpdatePackOf(const char* path)

@@ -1,6 +1,7 @@
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
 #include "platform/sys/last_error.h"
+#include "tests/pak/pak_test_util.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,23 +110,7 @@ private:
     IPakfileMgr* m_mgr = nullptr;
 };
 
-// Reads a whole file through a fresh pack file object; "<none>" when it
-// does not open.
-std::string ReadAll(const char* path, const char* pakName = nullptr)
-{
-    SPakfile f;
-    if (!f.Open(path, pakName, kPakfileRead, 1))
-        return "<none>";
-    const uint32_t size = f.GetSize(nullptr);
-    if (size == kPakfileInvalid)
-        return "<no size>";
-    std::string out(size, '\0');
-    uint32_t got = 0;
-    if (!out.empty() && !f.Read(out.data(), static_cast<uint32_t>(out.size()), &got))
-        return "<read failed>";
-    out.resize(got);
-    return out;
-}
+using paktest::ReadAll;
 
 std::string Joined(const std::vector<std::string>& v)
 {

@@ -31,16 +31,7 @@ std::string Pattern(size_t n, unsigned seed)
     return s;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using zktest::ToHex;
 
 std::string PeerUpdatePackName(const std::string& path)
 {
@@ -98,7 +89,7 @@ protected:
 
 std::string Member(const std::string& name, const std::string& data, const std::string& extra = "")
 {
-    return "{\"name\": \"" + name + "\", \"hex\": \"" + Hex(data) + "\"" + (extra.empty() ? "" : ", " + extra) + "}";
+    return "{\"name\": \"" + name + "\", \"hex\": \"" + ToHex(data) + "\"" + (extra.empty() ? "" : ", " + extra) + "}";
 }
 
 // Reads the whole file in pieces of the given sizes (cycled); false when a

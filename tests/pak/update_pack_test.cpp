@@ -2,6 +2,7 @@
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
 #include "platform/sys/last_error.h"
+#include "tests/pak/pak_test_util.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 // checked against the writer's own computation.
 
 namespace {
+
+using paktest::ReadAll;
 
 using Lines = std::map<std::string, std::string>;
 
@@ -84,18 +87,6 @@ protected:
         EXPECT_EQ(mgr->Init("./paklist.txt", 0, nullptr), 1);
         SSetPakfileMgr(mgr);
         return SGetPakfileMgr();
-    }
-
-    std::string ReadAll(const char* path)
-    {
-        SPakfile f;
-        if (!f.Open(path, nullptr, kPakfileRead, 1))
-            return "<none>";
-        std::string out(f.GetSize(nullptr), '\0');
-        uint32_t got = 0;
-        f.Read(out.data(), static_cast<uint32_t>(out.size()), &got);
-        out.resize(got);
-        return out;
     }
 
     zktest::TempDir dir;

@@ -1,9 +1,12 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// Helpers shared by the tests: private temp folders, small files, and the
-// Python peers in tools/ run on Debian's interpreter.
+// Helpers shared by the tests: private temp folders, small files, the
+// Python peers in tools/ run on Debian's interpreter, and the small text and
+// byte helpers that compare our results with theirs.
 namespace zktest {
 
 // A fresh folder (mkdtemp, mode 0700) removed with everything in it when the
@@ -50,5 +53,32 @@ public:
 private:
     std::string m_old;
 };
+
+// Sets TZ for the lifetime of the object and puts the previous zone back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+// The Unix time of a local date and time of the current zone (daylight
+// saving time as the zone has it then).
+int64_t LocalStamp(int year, int month, int day, int hour, int minute, int second);
+
+// Lower-case hex of the bytes, two digits a byte.
+std::string ToHex(const void* data, size_t length);
+std::string ToHex(const std::string& bytes);
+// The bytes of a hex text (either case); a trailing odd digit is ignored.
+std::string FromHex(const std::string& hex);
+// The lines of a text, without their line ends ("a\nb\n" -> {"a", "b"}).
+std::vector<std::string> Lines(const std::string& text);
+// n bytes from a Mersenne twister seeded with `seed`: the same bytes on
+// every run.
+std::string RandomBytes(size_t n, uint32_t seed);
 
 } // namespace zktest
