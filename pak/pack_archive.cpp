@@ -103,6 +103,46 @@ void Decipher(uint8_t* data, size_t n, uint32_t key)
     }
 }
 
+// Deciphers `Lanes` sectors of n bytes each, sector j at data + j * stride
+// with the key key + j, side by side. Each word depends on the one before
+// it through the key and the sum, so one sector alone is bound by that
+// chain's latency; independent sectors in the same loop fill the gaps.
+// The bytes are exactly those of Decipher on each sector.
+template <int Lanes>
+void DecipherLanes(uint8_t* data, size_t stride, size_t n, uint32_t key)
+{
+    uint32_t k[Lanes], s[Lanes];
+    for (int j = 0; j < Lanes; ++j) {
+        k[j] = key + static_cast<uint32_t>(j);
+        s[j] = kCipherSeed;
+    }
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        for (int j = 0; j < Lanes; ++j) {
+            uint8_t* p = data + static_cast<size_t>(j) * stride + i;
+            s[j] += kMix[1024 + (k[j] & 0xFF)];
+            const uint32_t plain = LoadLe32(p) ^ (k[j] + s[j]);
+            StoreLe32(p, plain);
+            k[j] = Rotl(k[j], 7) ^ (plain + 0x9E3779B9u);
+            s[j] = s[j] + plain + (s[j] << 3) + 1;
+        }
+    }
+}
+
+// Deciphers the back-to-back sectors of `data` (`length` bytes, sectors of
+// `ss` bytes, the last possibly shorter); the first uses `key`, each next
+// one the key plus one more.
+void DecipherSectors(uint8_t* data, uint64_t length, uint32_t ss, uint32_t key)
+{
+    constexpr int kLanes = 4;
+    const uint64_t whole = length / ss;
+    uint64_t i = 0;
+    for (; i + kLanes <= whole; i += kLanes)
+        DecipherLanes<kLanes>(data + i * ss, ss, ss, key + static_cast<uint32_t>(i));
+    for (; i * ss < length; ++i)
+        Decipher(data + i * ss, static_cast<size_t>(std::min<uint64_t>(ss, length - i * ss)),
+                 key + static_cast<uint32_t>(i));
+}
+
 // The program's own scramble: the first word only, its own inverse.
 void Unscramble(uint8_t* data, size_t n)
 {
@@ -422,6 +462,29 @@ bool UndoSectorCipher(SPakMember* m, uint8_t* data, size_t n, uint32_t keyOffset
     return true;
 }
 
+// UndoSectorCipher over back-to-back sectors: `length` bytes from sector
+// `firstSector` on, every sector whole but possibly the last.
+bool UndoSectorsCipher(SPakMember* m, uint8_t* data, uint64_t length, uint32_t firstSector)
+{
+    const uint32_t ss = m->archive->sectorSize;
+    if (m->flags & kPakBlockScrambled) {
+        for (uint64_t at = 0; at < length; at += ss)
+            Unscramble(data + at, static_cast<size_t>(std::min<uint64_t>(ss, length - at)));
+        return true;
+    }
+    if (m->key == 0)
+        return false;
+    DecipherSectors(data, length, ss, m->key + firstSector);
+    return true;
+}
+
+// Whether deciphering the member's sectors can succeed: an enciphered
+// member needs a key unless it uses the scramble.
+bool CanUndoCipher(const SPakMember* m)
+{
+    return !(m->flags & kPakBlockEncrypted) || (m->flags & kPakBlockScrambled) || m->key != 0;
+}
+
 // Reads, undoes and checks the sector offset table of a member stored in
 // sectors.
 bool LoadSectorTable(SPakMember* m)
@@ -475,36 +538,63 @@ uint32_t ReadSectors(SPakMember* m, uint32_t start, uint8_t* dest, uint32_t leng
     const uint32_t first = start / ss;
     const uint32_t count = static_cast<uint32_t>((uint64_t(length) + ss - 1) / ss);
 
+    const bool enciphered = (m->flags & kPakBlockEncrypted) != 0;
     if (!(m->flags & kPakBlockSectors)) {
         const uint64_t pos = m->dataPos + start;
         if (pos > a->fileSize || length > a->fileSize - pos)
             return 0;
         if (!ReadExactly(m->Fd(), pos, dest, length))
             return 0;
-        if (m->flags & kPakBlockEncrypted) {
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t n = std::min(ss, length - i * ss);
-                if (!UndoSectorCipher(m, dest + uint64_t(i) * ss, n, first + i))
-                    return 0;
-            }
-        }
+        if (enciphered && !UndoSectorsCipher(m, dest, length, first))
+            return 0;
         return length;
     }
 
+    // Sectors stored whole (stored size = expected size) are copies of the
+    // file; consecutive ones lie back to back, so a run of them is read with
+    // one call straight into `dest` and deciphered there. Any other sector
+    // goes through the sector buffer on its own.
     uint32_t produced = 0;
+    uint32_t runFirst = first;   // first sector of the pending run
+    uint32_t runBytes = 0;       // its bytes; 0 = no run pending
+    auto flushRun = [&]() {
+        if (runBytes == 0)
+            return true;
+        if (!CanUndoCipher(m))
+            return false;
+        uint8_t* out = dest + produced;
+        if (!ReadExactly(m->Fd(), m->dataPos + m->sectorTable[runFirst], out, runBytes))
+            return false;
+        if (enciphered && !UndoSectorsCipher(m, out, runBytes, runFirst))
+            return false;
+        produced += runBytes;
+        runBytes = 0;
+        return true;
+    };
     for (uint32_t i = first; i < first + count; ++i) {
         const uint32_t expected = std::min<uint32_t>(ss, fileSize - i * ss);
         const uint32_t from = m->sectorTable[i], to = m->sectorTable[i + 1];
         // Every entry is checked against the sector size and the file before
-        // anything is read.
-        if (to < from || to - from > ss || m->dataPos + to > a->fileSize)
+        // its sector is read. The sectors before a damaged one still reach
+        // `dest`, as when every sector was read on its own.
+        if (to < from || to - from > ss || m->dataPos + to > a->fileSize) {
+            flushRun();
             return 0;
+        }
         const uint32_t stored = to - from;
+        if (stored == expected) {
+            if (runBytes == 0)
+                runFirst = i;
+            runBytes += stored;
+            continue;
+        }
+        if (!flushRun())
+            return 0;
         if (m->sectorBuffer.size() < stored && !Resize(m->sectorBuffer, stored))
             return 0;
         if (!ReadExactly(m->Fd(), m->dataPos + from, m->sectorBuffer.data(), stored))
             return 0;
-        if ((m->flags & kPakBlockEncrypted) && !UndoSectorCipher(m, m->sectorBuffer.data(), stored, i))
+        if (enciphered && !UndoSectorCipher(m, m->sectorBuffer.data(), stored, i))
             return 0;
         if (stored < expected) {
             // A packed sector must unpack to exactly its expected size.
@@ -515,6 +605,8 @@ uint32_t ReadSectors(SPakMember* m, uint32_t start, uint8_t* dest, uint32_t leng
         }
         produced += expected;
     }
+    if (!flushRun())
+        return 0;
     return produced;
 }
 

@@ -759,3 +759,123 @@ TEST(PakUpdatePackPeer, NamesAndTrailerAgreeWithTheReader)
     SCrc32Update(data.data(), data.size(), &crc);
     EXPECT_EQ(le32(28), ~crc);
 }
+
+// Whole sectors are read in runs, one call per run; a sector stored any
+// other way (packed, or the last one stored longer than the file) ends the
+// run and is read on its own. Every span of sectors of a member with one
+// such sector must read exactly like the data, or fail when it covers a
+// packed sector that cannot unpack.
+TEST(PakArchiveRead, RunsOfWholeSectorsAroundOtherSectors)
+{
+    zktest::TempDir dir;
+    constexpr uint32_t kSectors = 9;
+    const std::string data = Pattern(8 * 512 + 300, 21);  // the last sector short
+    zktest::WriteFile(dir / "d", data);
+
+    const char* const cipherForms[] = {"", "\"encrypt\": true, ",
+                                       "\"encrypt\": true, \"scramble\": true, "};
+    struct Odd {
+        const char* tag;
+        const char* fields;
+        int failing;          // the sector that cannot be read, or -1
+        int storedAsIs;       // a whole sector that begins with a method byte
+    } odds[] = {
+        {"first packed", "\"packed_sectors\": {\"0\": {\"mask\": 64, \"drop\": 2}}", 0, -1},
+        {"packed after a run", "\"packed_sectors\": {\"4\": {\"mask\": 64, \"drop\": 2}}", 4, -1},
+        {"last packed", "\"packed_sectors\": {\"8\": {\"mask\": 64, \"drop\": 2}}", 8, -1},
+        {"last stored longer", "\"sector_table_patch\": {\"9\": 4446}", -1, -1},
+        {"method byte, whole size", "\"packed_sectors\": {\"3\": {\"mask\": 64, \"drop\": 1}}", -1, 3},
+    };
+    std::vector<std::string> members;
+    for (size_t c = 0; c < std::size(cipherForms); ++c)
+        for (size_t o = 0; o < std::size(odds); ++o)
+            members.push_back(Member("./m" + std::to_string(c) + "_" + std::to_string(o), dir / "d",
+                                     cipherForms[c] + std::string(odds[o].fields)));
+    Build(dir, "a.spk", "{\"members\": [" + Join(members) + "]}");
+    SPakArchive* a = nullptr;
+    ASSERT_EQ(SArcOpenArchive(kPakOpenRead, (dir / "a.spk").c_str(), &a), 1) << plat::GetLastError();
+    ArchiveCloser closeA{a};
+
+    for (size_t c = 0; c < std::size(cipherForms); ++c) {
+        for (size_t o = 0; o < std::size(odds); ++o) {
+            const Odd& odd = odds[o];
+            SCOPED_TRACE(std::string(cipherForms[c]) + odd.tag);
+            std::string want = data;
+            if (odd.storedAsIs >= 0) {
+                // Stored as it is: the method byte and 511 bytes of the sector.
+                const size_t at = size_t(odd.storedAsIs) * 512;
+                want = data.substr(0, at) + '\x40' + data.substr(at, 511) + data.substr(at + 512);
+            }
+            MemberCloser m;
+            const std::string name = "./m" + std::to_string(c) + "_" + std::to_string(o);
+            ASSERT_EQ(SArcOpenMember(a, name.c_str(), &m.m, 1), 1);
+            for (uint32_t first = 0; first < kSectors; ++first) {
+                for (uint32_t count = 1; first + count <= kSectors; ++count) {
+                    const uint32_t start = first * 512;
+                    const uint32_t length = std::min<uint32_t>(count * 512, uint32_t(data.size()) - start);
+                    const bool fails = odd.failing >= int(first) && odd.failing < int(first + count);
+                    ASSERT_EQ(SArcSeekMember(m.m, nullptr, 0, int32_t(start)), start);
+                    std::vector<char> buf(length);  // exactly sized so ASan sees an overrun
+                    uint32_t got = 99;
+                    EXPECT_EQ(SArcReadMember(m.m, buf.data(), &got, length), fails ? 0 : 1)
+                        << first << "+" << count;
+                    EXPECT_EQ(got, fails ? 0u : length);
+                    if (!fails) {
+                        EXPECT_TRUE(std::string(buf.begin(), buf.end()) == want.substr(start, length))
+                            << first << "+" << count;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Each sector has its own key (the member key plus its index), so a damaged
+// word spoils the rest of its own sector only, whether the sector is read
+// inside a run or alone through the cache.
+TEST(PakArchiveRead, DamageStaysInItsSector)
+{
+    zktest::TempDir dir;
+    const std::string data = Pattern(12 * 512 + 200, 22);
+    zktest::WriteFile(dir / "d", data);
+    struct Case {
+        const char* fields;
+        uint32_t tableBytes;  // the sector offset table before the sectors
+    } cases[] = {
+        {"\"encrypt\": true", 14 * 4},
+        {"\"encrypt\": true, \"compressed\": false", 0},
+        {"\"encrypt\": true, \"scramble\": true", 14 * 4},
+        {"\"encrypt\": true, \"scramble\": true, \"compressed\": false", 0},
+    };
+    constexpr uint32_t kDamaged = 5, kAt = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        Info info = Build(dir, "a.spk", "{\"members\": [" + Member("./d.bin", dir / "d", c.fields) + "]}");
+        {
+            std::string image = zktest::ReadFile(dir / "a.spk");
+            image[info["member.0.data_pos"] + c.tableBytes + kDamaged * 512 + kAt] ^= 0x10;
+            zktest::WriteFile(dir / "a.spk", image);
+        }
+        SPakArchive* a = nullptr;
+        ASSERT_EQ(SArcOpenArchive(kPakOpenRead, (dir / "a.spk").c_str(), &a), 1);
+        ArchiveCloser closeA{a};
+        MemberCloser m;
+        ASSERT_EQ(SArcOpenMember(a, "./d.bin", &m.m, 0), 1);
+
+        std::string whole(data.size(), '\0');
+        ASSERT_EQ(SArcReadMember(m.m, whole.data(), nullptr, uint32_t(whole.size())), 1);
+        const size_t from = kDamaged * 512;
+        EXPECT_TRUE(whole.substr(0, from + kAt) == data.substr(0, from + kAt));
+        EXPECT_FALSE(whole.substr(from + kAt, 4) == data.substr(from + kAt, 4));
+        EXPECT_TRUE(whole.substr(from + 512) == data.substr(from + 512));
+
+        // Through the cache, a sector at a time or less, the same bytes.
+        for (const std::vector<uint32_t>& pieces : {std::vector<uint32_t>{100}, std::vector<uint32_t>{512},
+                                                    std::vector<uint32_t>{1536, 3}}) {
+            ASSERT_EQ(SArcSeekMember(m.m, nullptr, 0, 0), 0u);
+            std::string read;
+            EXPECT_TRUE(ReadInPieces(m.m, pieces, &read));
+            EXPECT_TRUE(read == whole) << pieces[0];
+        }
+    }
+}
