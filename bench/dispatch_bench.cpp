@@ -18,6 +18,7 @@
 #include <lzo/lzo1x.h>
 
 #include "base/compressor.h"
+#include "bench/loopback_peer.h"
 #include "core/client_modules.h"
 #include "core/core_dispatch.h"
 #include "core/net_client.h"
@@ -50,64 +51,6 @@ std::unique_ptr<SClientModules> MakeModules()
     return std::make_unique<SClientModules>(f);
 }
 
-struct Loopback {
-    int listenFd = -1;
-    uint16_t port = 0;
-    Loopback()
-    {
-        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listenFd, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Loopback() { ::close(listenFd); }
-    int Accept() { return ::accept(listenFd, nullptr, nullptr); }
-};
-
-// Writes chat messages of `body` bytes as frames until stopped.
-class FrameSender {
-public:
-    FrameSender(int fd, uint32_t body) : m_fd(fd)
-    {
-        std::string frame(4 + body, '\x5a');
-        frame[0] = static_cast<char>(body);
-        frame[1] = static_cast<char>(body >> 8);
-        frame[2] = frame[3] = 0;
-        frame[4] = static_cast<char>(kChatId);
-        while (m_batch.size() + frame.size() <= 65536 || m_batch.empty())
-            m_batch += frame;
-        m_thread = std::thread([this] {
-            while (!m_stop.load()) {
-                size_t off = 0;
-                while (off < m_batch.size() && !m_stop.load()) {
-                    ssize_t n = ::send(m_fd, m_batch.data() + off, m_batch.size() - off, MSG_NOSIGNAL);
-                    if (n <= 0)
-                        return;
-                    off += static_cast<size_t>(n);
-                }
-            }
-        });
-    }
-    ~FrameSender()
-    {
-        m_stop.store(true);
-        ::shutdown(m_fd, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_fd);
-    }
-
-private:
-    int m_fd;
-    std::string m_batch;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 void BM_SocketToModule(benchmark::State& state)
 {
     const uint32_t body = static_cast<uint32_t>(state.range(0));
@@ -125,7 +68,7 @@ void BM_SocketToModule(benchmark::State& state)
     }
     comm.SetConnection(c);
     {
-        FrameSender sender(listener.Accept(), body);
+        FrameSender sender(listener.Accept(), body, kChatId);
         for (auto _ : state) {
             const uint64_t before = g_module->seen;
             while (g_module->seen == before)
@@ -161,7 +104,7 @@ void BM_RawRecvToModule(benchmark::State& state)
     std::vector<uint8_t> buffer(1 << 20);
     size_t begin = 0, end = 0;
     {
-        FrameSender sender(listener.Accept(), body);
+        FrameSender sender(listener.Accept(), body, kChatId);
         for (auto _ : state) {
             const uint64_t before = g_module->seen;
             while (g_module->seen == before) {

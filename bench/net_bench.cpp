@@ -16,70 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/loopback_peer.h"
 #include "core/net_client.h"
 
 namespace {
-
-// A loopback listener that hands out the server end of one connection.
-struct Loopback {
-    int listenFd = -1;
-    uint16_t port = 0;
-
-    Loopback()
-    {
-        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listenFd, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Loopback() { ::close(listenFd); }
-    int Accept() { return ::accept(listenFd, nullptr, nullptr); }
-};
-
-// Writes frames of `body` bytes to `fd` as fast as the reader takes them,
-// until stopped (the owner shuts the socket down to end a blocked send).
-class FrameSender {
-public:
-    FrameSender(int fd, uint32_t body) : m_fd(fd)
-    {
-        // About 64 KB of whole frames per send.
-        std::string frame(4 + body, '\x5a');
-        frame[0] = static_cast<char>(body);
-        frame[1] = static_cast<char>(body >> 8);
-        frame[2] = frame[3] = 0;
-        while (m_batch.size() + frame.size() <= 65536 || m_batch.empty())
-            m_batch += frame;
-        m_thread = std::thread([this] {
-            while (!m_stop.load()) {
-                size_t off = 0;
-                while (off < m_batch.size() && !m_stop.load()) {
-                    ssize_t n = ::send(m_fd, m_batch.data() + off, m_batch.size() - off, MSG_NOSIGNAL);
-                    if (n <= 0)
-                        return;
-                    off += static_cast<size_t>(n);
-                }
-            }
-        });
-    }
-    ~FrameSender()
-    {
-        m_stop.store(true);
-        ::shutdown(m_fd, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_fd);
-    }
-
-private:
-    int m_fd;
-    std::string m_batch;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 void BM_ClientReceive(benchmark::State& state)
 {
