@@ -58,6 +58,23 @@ bool IsRealDir(const std::string& p)
 
 // Reads every entry name of an open folder except "." and "..". False when
 // reading the folder failed part way.
+// Opens a folder for listing, refusing a symbolic link in its place; null
+// with the last error set on failure.
+DIR* OpenDirNoFollow(int dirfd, const char* path)
+{
+    int fd = ::openat(dirfd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        plat::SetLastErrorFromErrno();
+        return nullptr;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        plat::SetLastErrorFromErrno();
+        ::close(fd);
+    }
+    return d;
+}
+
 bool ReadNames(DIR* d, std::vector<std::string>* names)
 {
     for (;;) {
@@ -88,17 +105,9 @@ bool DeleteAt(int dirfd, const char* name)
         }
         return true;
     }
-    int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        plat::SetLastErrorFromErrno();
+    DIR* d = OpenDirNoFollow(dirfd, name);
+    if (!d)
         return false;
-    }
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        plat::SetLastErrorFromErrno();
-        ::close(fd);
-        return false;
-    }
     std::vector<std::string> names;
     bool complete = ReadNames(d, &names);
     if (!complete)
@@ -307,17 +316,9 @@ bool CopyEntry(const std::string& src, const std::string& dst, bool overwrite)
         plat::SetLastError(plat::kErrPathNotFound);
         return false;
     }
-    int fd = ::open(src.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        plat::SetLastErrorFromErrno();
+    DIR* d = OpenDirNoFollow(AT_FDCWD, src.c_str());
+    if (!d)
         return false;
-    }
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        plat::SetLastErrorFromErrno();
-        ::close(fd);
-        return false;
-    }
     std::vector<std::string> names;
     bool ok = ReadNames(d, &names);
     if (!ok)

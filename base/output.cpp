@@ -71,6 +71,16 @@ SOutput& SOutput::PutFormatted(const char* format, ...)
 
 SOutput& SOutput::PutHexNumber(const void* data, uint32_t length)
 {
+    return PutHex(data, length, true);
+}
+
+SOutput& SOutput::PutHexBytes(const void* data, uint32_t length)
+{
+    return PutHex(data, length, false);
+}
+
+SOutput& SOutput::PutHex(const void* data, uint32_t length, bool lastByteFirst)
+{
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (bytes == nullptr && length != 0)
         return *this;
@@ -84,29 +94,12 @@ SOutput& SOutput::PutHexNumber(const void* data, uint32_t length)
     // Two digits per byte fill the whole buffer at the limit; Write takes a
     // length, so no NUL is needed.
     char text[kFormatBytes];
-    for (uint32_t i = 0; i < length; ++i) {
-        uint8_t b = bytes[length - 1 - i];
-        text[2 * i] = kUpperHexDigits[b >> 4];
-        text[2 * i + 1] = kUpperHexDigits[b & 15];
+    if (lastByteFirst) {
+        for (uint32_t i = 0; i < length; ++i)
+            WriteHexDigits(text + 2 * i, bytes + length - 1 - i, 1, kUpperHexDigits);
+    } else {
+        WriteHexDigits(text, bytes, length, kUpperHexDigits);
     }
-    Write(text, 2 * length);
-    return *this;
-}
-
-SOutput& SOutput::PutHexBytes(const void* data, uint32_t length)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (bytes == nullptr && length != 0)
-        return *this;
-    if (m_bBinary) {
-        if (length <= kMaxHexBinary)
-            Write(bytes, length);
-        return *this;
-    }
-    if (length > kMaxHexText)
-        return *this;
-    char text[kFormatBytes];
-    WriteHexDigits(text, bytes, length, kUpperHexDigits);
     Write(text, 2 * length);
     return *this;
 }

@@ -61,6 +61,8 @@ protected:
     SOutput& PutFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The 32-bit length word of the binary string puts, then the bytes.
     SOutput& PutLengthAndBytes(const char* data, uint32_t length);
+    // The hex puts: bytes as given, or last byte first for a number.
+    SOutput& PutHex(const void* data, uint32_t length, bool lastByteFirst);
 
     int32_t m_bBinary = 0;
 };
