@@ -304,14 +304,25 @@ bool SFileTransmit::Send(const char* pszRemote, const char* pszLocal)
     }
 }
 
+namespace {
+
+// The job of one upload: an address of the sender's own scheme with a host
+// and a remote path, and a local file.
+bool PrepareJob(const char* pszRemote, const char* pszLocal, int scheme, UploadJob& job)
+{
+    if (!pszRemote || !pszLocal || GetUploadScheme(pszRemote) != scheme)
+        return false;
+    if (!ParseUploadAddress(pszRemote, scheme, job) || !SetLocalPath(job, pszLocal))
+        return false;
+    return job.host[0] && job.localPath[0] && job.remotePath[0];
+}
+
+} // namespace
+
 bool SHTTPUpload::Send(const char* pszRemote, const char* pszLocal)
 {
-    if (!pszRemote || !pszLocal || GetUploadScheme(pszRemote) != kSchemeHttp)
-        return false;
     UploadJob job;
-    if (!ParseUploadAddress(pszRemote, kSchemeHttp, job) || !SetLocalPath(job, pszLocal))
-        return false;
-    if (!job.host[0] || !job.localPath[0] || !job.remotePath[0])
+    if (!PrepareJob(pszRemote, pszLocal, kSchemeHttp, job))
         return false;
 
     PieceReader reader(job.localPath);
@@ -343,12 +354,8 @@ bool SHTTPUpload::Send(const char* pszRemote, const char* pszLocal)
 
 bool SFTPUpload::Send(const char* pszRemote, const char* pszLocal)
 {
-    if (!pszRemote || !pszLocal || GetUploadScheme(pszRemote) != kSchemeFtp)
-        return false;
     UploadJob job;
-    if (!ParseUploadAddress(pszRemote, kSchemeFtp, job) || !SetLocalPath(job, pszLocal))
-        return false;
-    if (!job.host[0] || !job.localPath[0] || !job.remotePath[0])
+    if (!PrepareJob(pszRemote, pszLocal, kSchemeFtp, job))
         return false;
 
     PieceReader reader(job.localPath);
