@@ -20,10 +20,6 @@ extern "C" void OnCloseSignal(int)
     g_signals.fetch_add(1, std::memory_order_relaxed);
 }
 
-// The frame a captioned window adds around its client area.
-constexpr int32_t kFrameSide = 3;
-constexpr int32_t kFrameCaption = 26;
-
 } // namespace
 
 SHeadlessWindow::SHeadlessWindow(uint32_t idlePauseMs) : m_idlePauseMs(idlePauseMs)
@@ -166,18 +162,6 @@ std::vector<SDisplayMode> SHeadlessWindow::DisplayModes() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_modes;
-}
-
-SWindowRect SHeadlessWindow::AdjustRect(const SWindowRect& client, uint32_t style) const
-{
-    SWindowRect r = client;
-    if ((style & wm::kStyleCaption) == wm::kStyleCaption) {
-        r.left -= kFrameSide;
-        r.right += kFrameSide;
-        r.top -= kFrameCaption;
-        r.bottom += kFrameSide;
-    }
-    return r;
 }
 
 void SHeadlessWindow::SetScreen(const SDisplayMode& current, const std::vector<SDisplayMode>& modes,

@@ -9,10 +9,6 @@
 
 namespace {
 
-// The frame a captioned window adds around its client area.
-constexpr int32_t kFrameSide = 3;
-constexpr int32_t kFrameCaption = 26;
-
 int64_t PointLParam(int32_t x, int32_t y)
 {
     return static_cast<int64_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
@@ -266,18 +262,6 @@ std::vector<SDisplayMode> SSdlWindow::DisplayModes() const
         modes.push_back(ModeOf(m));
     }
     return modes;
-}
-
-SWindowRect SSdlWindow::AdjustRect(const SWindowRect& client, uint32_t style) const
-{
-    SWindowRect r = client;
-    if ((style & wm::kStyleCaption) == wm::kStyleCaption) {
-        r.left -= kFrameSide;
-        r.right += kFrameSide;
-        r.top -= kFrameCaption;
-        r.bottom += kFrameSide;
-    }
-    return r;
 }
 
 bool SSdlWindow::PostMessage(uint32_t message, uint64_t wParam, int64_t lParam,

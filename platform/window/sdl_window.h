@@ -78,7 +78,6 @@ public:
     SWindowRect DesktopRect() const override;
     SDisplayMode CurrentDisplayMode() const override;
     std::vector<SDisplayMode> DisplayModes() const override;
-    SWindowRect AdjustRect(const SWindowRect& client, uint32_t style) const override;
 
     bool PostMessage(uint32_t message, uint64_t wParam, int64_t lParam,
                      std::shared_ptr<const SMessageData> data = nullptr) override;

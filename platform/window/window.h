@@ -128,8 +128,21 @@ public:
     virtual SWindowRect DesktopRect() const = 0;
     virtual SDisplayMode CurrentDisplayMode() const = 0;
     virtual std::vector<SDisplayMode> DisplayModes() const = 0;
-    // The window rectangle that holds `client` with the style's frame.
-    virtual SWindowRect AdjustRect(const SWindowRect& client, uint32_t style) const = 0;
+    // The window rectangle that holds `client` with the style's frame (the
+    // sizes of a standard captioned frame).
+    virtual SWindowRect AdjustRect(const SWindowRect& client, uint32_t style) const
+    {
+        constexpr int32_t kFrameSide = 3;
+        constexpr int32_t kFrameCaption = 26;
+        SWindowRect r = client;
+        if ((style & wm::kStyleCaption) == wm::kStyleCaption) {
+            r.left -= kFrameSide;
+            r.right += kFrameSide;
+            r.top -= kFrameCaption;
+            r.bottom += kFrameSide;
+        }
+        return r;
+    }
 
     // Queues a message (any thread). False when it cannot be queued.
     virtual bool PostMessage(uint32_t message, uint64_t wParam, int64_t lParam,
