@@ -36,29 +36,19 @@ import os
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import update_pack_writer  # noqa: E402  (the pack path form lives there)
+
 # The byte every body byte is combined with in a scrambled bundle.
 SCRAMBLE_KEY = 0x6B
 
 
 def normalise(path):
-    """The stored form of a path: "./", then the path without a leading "."
-    and one following "/" or "\\", ASCII upper case lowered, "\\" as "/",
-    CR and LF dropped."""
+    """The stored form of a path: the pack path form ("./", the path without
+    a leading "." and one following "/" or "\\", ASCII upper case lowered,
+    "\\" as "/", CR and LF dropped)."""
     data = path.encode("utf-8") if isinstance(path, str) else bytes(path)
-    if data[:1] == b".":
-        data = data[1:]
-    if data[:1] in (b"/", b"\\"):
-        data = data[1:]
-    out = bytearray(b"./")
-    for b in data:
-        if b in (0x0D, 0x0A):
-            continue
-        if b == 0x5C:
-            b = 0x2F
-        elif 0x41 <= b <= 0x5A:
-            b += 0x20
-        out.append(b)
-    return bytes(out)
+    return update_pack_writer.pack_path(data)
 
 
 def key_of(stored):
