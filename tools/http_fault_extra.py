@@ -18,8 +18,10 @@ import os
 import re
 import socketserver
 import sys
-import urllib.parse
 from http.server import BaseHTTPRequestHandler
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from http_fault_server import local_file  # noqa: E402
 
 MODES = ("shifted", "wrongtotal", "norange")
 
@@ -32,14 +34,7 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def _file(self):
-        path = urllib.parse.unquote(self.path.split("?", 1)[0])
-        parts = [p for p in path.split("/") if p]
-        if not parts or any(p in (".", "..") or "\\" in p or "\0" in p for p in parts):
-            return None
-        full = os.path.join(self.server.root, *parts)
-        if not os.path.isfile(full) or os.path.islink(full):
-            return None
-        return full
+        return local_file(self.server.root, self.path)
 
     def do_GET(self):
         full = self._file()

@@ -34,6 +34,21 @@ from http.server import BaseHTTPRequestHandler
 MODES = ("normal", "range200", "short", "wronglength", "drop", "put500")
 
 
+def local_file(root, request_path):
+    """Maps a request path to a regular file below root (no link, no "." or
+    ".." step, no backslash or NUL), or None."""
+    if not root:
+        return None
+    path = urllib.parse.unquote(request_path.split("?", 1)[0])
+    parts = [p for p in path.split("/") if p]
+    if not parts or any(p in (".", "..") or "\\" in p or "\0" in p for p in parts):
+        return None
+    full = os.path.join(root, *parts)
+    if not os.path.isfile(full) or os.path.islink(full):
+        return None
+    return full
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "FaultServer/1"
@@ -61,17 +76,7 @@ class Handler(BaseHTTPRequestHandler):
             pass
 
     def _local_file(self):
-        """Maps the request path to a file below the root, or None."""
-        if not self.server.root:
-            return None
-        path = urllib.parse.unquote(self.path.split("?", 1)[0])
-        parts = [p for p in path.split("/") if p]
-        if not parts or any(p in (".", "..") or "\\" in p or "\0" in p for p in parts):
-            return None
-        full = os.path.join(self.server.root, *parts)
-        if not os.path.isfile(full) or os.path.islink(full):
-            return None
-        return full
+        return local_file(self.server.root, self.path)
 
     def _read_body(self):
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
