@@ -44,6 +44,11 @@ std::unique_ptr<SSdlWindow> SSdlWindow::Open()
 {
     // The client installs its own signal handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's own painting (the logo) is a plain blit to the window
+    // surface; the graphics library owns the device. Without this SDL backs
+    // the surface with an OpenGL renderer, whose driver threads outlive the
+    // window. The environment can still ask for it.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
     return std::unique_ptr<SSdlWindow>(new SSdlWindow());
