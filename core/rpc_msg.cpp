@@ -10,15 +10,17 @@
 #include "core/net_client.h"
 #include "script/lua_number.h"
 #include "script/script_env.h"
+#include "script/tagged_args.h"
 
 namespace {
 
-constexpr uint8_t kTagInt = 'i';
-constexpr uint8_t kTagUInt = 'u';
-constexpr uint8_t kTagFloat = 'f';
-constexpr uint8_t kTagString = 's';
-constexpr uint8_t kTagTable = 't';
-constexpr uint8_t kTagNil = 'n';
+// The writer's tags are the ones the scripts' decoder reads.
+using zk_script::kTagFloat;
+using zk_script::kTagInt;
+using zk_script::kTagNil;
+using zk_script::kTagString;
+using zk_script::kTagTable;
+using zk_script::kTagUInt;
 constexpr uint32_t kMaxStringBytes = 0xFFFF;
 // A number this close to a whole number travels as that whole number.
 constexpr double kWholeTolerance = 0.0001;
