@@ -149,9 +149,11 @@ bool SReadStartupSettings(SStartupSettings* settings, std::ostream* gameLog, int
         s.findPasswordUrl = IniText(op, "Other", "PwdURL");
         s.gmUrl = IniText(op, "Other", "GMURL");
         s.phoneBindUrl = IniText(op, "PhoneBind", "PhoneBindURL");
-        s.phoneBindNotify = IniInt(op, "PhoneBind", "PhoneBindNotfify", 1);
+        // Once op.ini is there, a missing switch means off; only a client
+        // without the file keeps these two on.
+        s.phoneBindNotify = IniInt(op, "PhoneBind", "PhoneBindNotfify", 0);
         s.vipChannelUrl = IniText(op, "VipChannel", "VIPChannelURL");
-        s.vipChannelEnable = IniInt(op, "VipChannel", "VipChannelEnable", 1);
+        s.vipChannelEnable = IniInt(op, "VipChannel", "VipChannelEnable", 0);
         s.promotionUrl = IniText(op, "Promotion", "PromotionURL");
         s.promotionWidth = IniInt(op, "Promotion", "Width", 0);
         s.promotionHeight = IniInt(op, "Promotion", "Hight", 0);

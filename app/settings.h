@@ -34,10 +34,10 @@ struct SStartupSettings {
     std::string antienthralUrl;        // op.ini [Other] AntienthralURL
     std::string gmUrl;                 // op.ini [Other] GMURL
     std::string phoneBindUrl;          // op.ini [PhoneBind] PhoneBindURL
-    int32_t phoneBindNotify = 1;       // op.ini [PhoneBind] PhoneBindNotfify
+    int32_t phoneBindNotify = 1;       // op.ini [PhoneBind] PhoneBindNotfify (0 when op.ini lacks it)
     std::string findPasswordUrl;       // op.ini [Other] PwdURL
     std::string vipChannelUrl;         // op.ini [VipChannel] VIPChannelURL
-    int32_t vipChannelEnable = 1;      // op.ini [VipChannel] VipChannelEnable
+    int32_t vipChannelEnable = 1;      // op.ini [VipChannel] VipChannelEnable (0 when op.ini lacks it)
     std::string fullDownloadUrl;       // op.ini [FullClient] DownloadURL
     int32_t downloadNotify = 1;        // 0 once op.ini is read and ./fullres.ini exists
     std::string promotionUrl;          // op.ini [Promotion] PromotionURL

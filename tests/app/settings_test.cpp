@@ -70,9 +70,10 @@ TEST_F(StartupSettingsTest, FilesPresentOrMissingGiveTheirValuesOrTheDefaults)
     const Case cases[] = {
         {"nothing", "", "", false, "", 0, 1, 1, 1, 1, 1, 0, ""},
         {"ad only", ad, "", false, "http://inner/reg", 3, 1, 1, 1, 1, 1, 0, ""},
-        {"op without URL wins", ad, opNoUrl, false, "", 3, 1, 1, 1, 1, 1, 640, "act.example"},
+        // An op.ini without the phone-bind and VIP keys turns both off.
+        {"op without URL wins", ad, opNoUrl, false, "", 3, 1, 0, 0, 1, 1, 640, "act.example"},
         {"op URL wins", ad, opUrl, false, "http://op/reg", 3, 1, 0, 0, 0, 7, 800, ""},
-        {"op and fullres", "", opNoUrl, true, "", 0, 0, 1, 1, 1, 1, 640, "act.example"},
+        {"op and fullres", "", opNoUrl, true, "", 0, 0, 0, 0, 1, 1, 640, "act.example"},
         {"fullres without op", "", "", true, "", 0, 1, 1, 1, 1, 1, 0, ""},
     };
     for (const Case& c : cases) {
