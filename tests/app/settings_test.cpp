@@ -59,6 +59,7 @@ TEST_F(StartupSettingsTest, FilesPresentOrMissingGiveTheirValuesOrTheDefaults)
                                    "[PhoneBind]", "PhoneBindNotfify=0", "[VipChannel]", "VipChannelEnable=0",
                                    "[NewRoleHelp]", "HelperEnable=0", "Hight=44", "[Recharge]", "FirstEnable=7",
                                    "[PreRegister]", "PreRegisterEnable=1"});
+    const std::string opOn = Ini({"[PhoneBind]", "PhoneBindNotfify=1", "[VipChannel]", "VipChannelEnable=1"});
     struct Case {
         const char* name;
         std::string ad, op;
@@ -72,6 +73,7 @@ TEST_F(StartupSettingsTest, FilesPresentOrMissingGiveTheirValuesOrTheDefaults)
         {"ad only", ad, "", false, "http://inner/reg", 3, 1, 1, 1, 1, 1, 0, ""},
         // An op.ini without the phone-bind and VIP keys turns both off.
         {"op without URL wins", ad, opNoUrl, false, "", 3, 1, 0, 0, 1, 1, 640, "act.example"},
+        {"op switches on", "", opOn, false, "", 0, 1, 1, 1, 1, 1, 0, ""},
         {"op URL wins", ad, opUrl, false, "http://op/reg", 3, 1, 0, 0, 0, 7, 800, ""},
         {"op and fullres", "", opNoUrl, true, "", 0, 0, 0, 0, 1, 1, 640, "act.example"},
         {"fullres without op", "", "", true, "", 0, 1, 1, 1, 1, 1, 0, ""},
