@@ -15,8 +15,10 @@
 #include "base/log.h"
 #include "base/machine_info.h"
 #include "base/output.h"
+#include "core/client_interface.h"
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
+#include "platform/graphics/graphic.h"
 #include "platform/sys/clock.h"
 #include "script/script_call.h"
 
@@ -50,6 +52,22 @@ void FireEvent(IScriptEnv* env, const char* table, const char* func, const int32
 
 uint32_t NowUnix() { return static_cast<uint32_t>(plat::UnixTime()); }
 
+// The text and a line break on the debugger output.
+void DebugLine(const char* text)
+{
+    SDebugOutput out;
+    out.PutText(text);
+    out.PutText("\n");
+}
+
+// Cut-scene movies change the scheduler's time scale; the graphics library
+// animates at the same pace.
+void PassTimeScaleToGraphic(void*, float scale)
+{
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetTimeScale(scale);
+}
+
 } // namespace
 
 void SSetClientCoreHooks(const SClientCoreHooks& hooks) { g_hooks = hooks; }
@@ -60,6 +78,7 @@ void SClientScriptLoger::Print(const char* text)
     if (text == nullptr || *text == 0)
         return;
     SGlobalLog().Printf("%s", text);
+    DebugLine(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -73,6 +92,7 @@ SClientCore::SClientCore(const SClientModuleFactories& factories) : m_Modules(fa
     m_Stats.ClearPerFrame();
     SSetFrameStats(&m_Stats);
     m_Communication.SetContext({nullptr, nullptr, &m_Modules, &m_Stats});
+    m_Scheduler.SetTimeScaleSink(&PassTimeScaleToGraphic, nullptr);
 }
 
 SClientCore::~SClientCore()
@@ -134,6 +154,9 @@ int32_t SClientCore::Init()
         return 0;
     }
     m_Scheduler.Start();
+    IGraphic* graphic = SGetGraphic();
+    if (graphic != nullptr && g_hooks.representCallback != nullptr)
+        graphic->SetRepresentCallback(g_hooks.representCallback);
     UpdateClock();
     m_bExitRequested = 0;
     m_bGameEnded = 0;
@@ -212,6 +235,8 @@ void SClientCore::EndGame()
     m_pCompressor = nullptr;
     if (g_hooks.releaseCfgList != nullptr)
         g_hooks.releaseCfgList();
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetRepresentCallback(nullptr);
 }
 
 bool SClientCore::LoadScript(const char* path, const char** data, uint32_t* length)
@@ -342,6 +367,7 @@ void STraceLog(const char* text)
     if (text == nullptr)
         return;
     SGlobalLog().Printf("%s", text);
+    DebugLine(text);
 }
 
 uint32_t& SLogicRandState() { return g_logicRand; }

@@ -37,6 +37,9 @@ struct SClientCoreHooks {
     // The player set's last server time and the millisecond timer reading
     // stored with it; false (or a time of 0) when none arrived yet.
     bool (*serverTime)(uint32_t* unixTime, uint32_t* stampMs) = nullptr;
+    // The representation units' callback, handed to the graphics object by
+    // Init and taken back (null) by EndGame.
+    void (*representCallback)(int32_t operation, const void* record) = nullptr;
 };
 void SSetClientCoreHooks(const SClientCoreHooks& hooks);
 const SClientCoreHooks& SGetClientCoreHooks();
@@ -59,7 +62,8 @@ inline constexpr int32_t kLoginStateInGame = 9;
 // OnCoreEvent.Disconnect's argument.
 inline constexpr int32_t kDisconnectReason = 15;
 
-// Prints script output and errors as lines of the application log.
+// Prints script output and errors as lines of the application log and of
+// the debugger output.
 class SClientScriptLoger final : public IScriptPrinter {
 public:
     void Print(const char* text) override;
@@ -156,7 +160,7 @@ IScriptEnv* SGetScriptEnv();
 uint32_t SSvrUnixTimeStamp();
 // The text of string id n; "" when none.
 const char* SGetStringResText(int32_t id);
-// One line to the application log.
+// One line to the application log and to the debugger output.
 void STraceLog(const char* text);
 
 // The logic random state, shared with the Lua global SLogicRand.

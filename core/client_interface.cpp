@@ -37,9 +37,9 @@ void DebugLine(const char* text)
 void CheckLocale()
 {
     if (const char* current = std::setlocale(LC_ALL, nullptr)) {
-        SGlobalLog().Printf("Chking CurLocale:%s", current);
+        SGlobalLog().Printf("Chking CurLocale:");
         DebugLine("Chking CurLocale:\n");
-        DebugLine(current);
+        STraceLog(current);
     }
     const bool ok = std::setlocale(LC_ALL, "C") != nullptr;
     SGlobalLog().Printf("%s", ok ? "Locale sucess" : "Locale failed");

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/log.h"
+
 namespace {
 
 constexpr uint32_t kStoragePage = 4096;
@@ -461,8 +463,10 @@ void SClient::ConnectThreadBody()
 IClient* SCreateClient()
 {
     SClient* client = new (std::nothrow) SClient();
-    if (client == nullptr)
+    if (client == nullptr) {
+        SGlobalLog().Printf("SCreateClient Init Failed");
         return nullptr;
+    }
     if (!client->Init(kNetSendRingBytes, kNetRecvRingBytes, kNetMaxMessageBytes, kNetSlotCount)) {
         client->Release();
         return nullptr;

@@ -288,6 +288,27 @@ TEST(CoreHelpers, LogicRandomPercentBounds)
     SLogicRandState() = saved;
 }
 
+TEST(CoreHelpers, TraceLinesAndScriptOutputReachTheDebuggerOutput)
+{
+    static SClientScriptLoger printer;
+    struct Case {
+        void (*write)();
+        const char* debug;
+    };
+    const Case cases[] = {
+        {[] { STraceLog("trace line"); }, "trace line\n"},
+        {[] { STraceLog(nullptr); }, ""},
+        {[] { printer.Print("script says"); }, "script says\n"},
+        {[] { printer.Print(""); }, ""},
+        {[] { printer.Print(nullptr); }, ""},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        c.write();
+        EXPECT_EQ(c.debug, testing::internal::GetCapturedStderr());
+    }
+}
+
 TEST(CoreHelpers, MonthDayRangesMatchTheModelAcrossYearAndMonthEnds)
 {
     struct Range {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/sys/clock.h"
 #include "script/script_dbg.h"
 #include "tests/core/core_test_util.h"
+#include "tests/support/fakes/recording_graphic.h"
 
 namespace {
 
@@ -202,6 +204,42 @@ TEST_F(Interface, PumpAndFlashAreKept)
     EXPECT_EQ(7, pumped);
     SGetFlashWindowFunc()();
     EXPECT_EQ(1, flashed);
+}
+
+TEST_F(Interface, TheGraphicsObjectFollowsTheTimeScaleAndHoldsTheRepresentCallback)
+{
+    static void (*const represent)(int32_t, const void*) = [](int32_t, const void*) {};
+    SClientCoreHooks coreHooks;
+    coreHooks.representCallback = represent;
+    SSetClientCoreHooks(coreHooks);
+    zktest::CallLog calls;
+    SSmtPtr<zktest::RecordingGraphic> graphic(new zktest::RecordingGraphic(calls));
+    ASSERT_EQ(1, iface->Init(graphic.Get()));
+    EXPECT_EQ(nullptr, graphic->representCallback);  // not before the core initialises
+    ASSERT_EQ(1, iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(represent, graphic->representCallback);
+
+    SFrameScheduler& scheduler = SGetClientCore()->GetScheduler();
+    scheduler.SetTimeScale(0.0f);  // ignored: the graphics object hears nothing
+    scheduler.SetTimeScale(0.5f);
+    scheduler.SetTimeScale(2.0f);
+    EXPECT_EQ((std::vector<std::string>{"IGraphic::SetTimeScale(0.5)", "IGraphic::SetTimeScale(2)"}),
+              calls.Named("IGraphic::SetTimeScale"));
+
+    iface->Shutdown();
+    EXPECT_EQ(nullptr, graphic->representCallback);
+}
+
+TEST_F(Interface, TheLocaleCheckWritesWholeLinesToTheDebuggerOutput)
+{
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    ASSERT_EQ(1, iface->Init(nullptr));
+    testing::internal::CaptureStderr();
+    const int32_t result = iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr);
+    const std::string debug = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(1, result);
+    EXPECT_NE(std::string::npos, debug.find("Chking CurLocale:\n" + locale + "\nLocale sucess\n")) << debug;
+    EXPECT_STREQ("C", std::setlocale(LC_ALL, nullptr));
 }
 
 TEST(TimeTexts, IntervalsAndDates)
