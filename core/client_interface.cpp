@@ -1,8 +1,12 @@
 #include "core/client_interface.h"
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "base/fixed_math.h"
 #include "base/log.h"
@@ -56,6 +60,20 @@ IGraphic* SGetGraphic() { return g_pGraphic; }
 IAudio* SGetAudio() { return g_pAudio; }
 int32_t SGetLogicFlag() { return g_nLogicFlag; }
 int32_t SPumpOnce() { return g_pPump != nullptr ? g_pPump(g_pPumpContext) : 1; }
+
+int32_t SWaitAndPump(int32_t ms)
+{
+    if (ms <= 0)
+        return 0;
+    const uint32_t start = plat::TickCount();
+    uint32_t passed = 0;
+    while ((passed = plat::TicksSince(plat::TickCount(), start)) < static_cast<uint32_t>(ms)) {
+        if (g_pPump != nullptr)
+            g_pPump(g_pPumpContext);   // its answer does not end the wait
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return static_cast<int32_t>(std::min<uint32_t>(passed, INT32_MAX));
+}
 SFlashWindowFunc SGetFlashWindowFunc() { return g_pFlash; }
 IClient* SGetNetClient() { return g_pNetClient; }
 IScriptRemoteDbgSvr* SGetDebugServer() { return g_pDebugServer; }

@@ -103,6 +103,11 @@ IAudio* SGetAudio();
 int32_t SGetLogicFlag();
 // Runs the pump function; 1 when none was given.
 int32_t SPumpOnce();
+// A blocking wait of the logic that keeps the application alive: for `ms`
+// milliseconds, runs the pump function (when one was given) and sleeps 1 ms,
+// over and over; answers the milliseconds that passed (0 for 0 or less,
+// without running the pump).
+int32_t SWaitAndPump(int32_t ms);
 SFlashWindowFunc SGetFlashWindowFunc();
 IClient* SGetNetClient();
 IScriptRemoteDbgSvr* SGetDebugServer();

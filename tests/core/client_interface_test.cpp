@@ -206,6 +206,42 @@ TEST_F(Interface, PumpAndFlashAreKept)
     EXPECT_EQ(1, flashed);
 }
 
+TEST_F(Interface, WaitAndPumpRunsThePumpUntilTheTimeHasPassed)
+{
+    // Each pump run moves the test clock on by 10 ms, and the pump's answer
+    // (0, "stop") does not end the wait.
+    static int pumped = 0;
+    pumped = 0;
+    ASSERT_EQ(1, iface->Init(nullptr));
+    ASSERT_EQ(1, iface->InitLogic(
+                     nullptr, 0,
+                     [](void*) {
+                         ++pumped;
+                         plat::AdvanceTestClock(10);
+                         return 0;
+                     },
+                     nullptr, nullptr));
+    struct Case {
+        int32_t ms;
+        int runs;
+        int32_t passed;
+    };
+    const Case cases[] = {{0, 0, 0}, {-5, 0, 0}, {1, 1, 10}, {35, 4, 40}, {40, 4, 40}};
+    for (const Case& c : cases) {
+        pumped = 0;
+        plat::SetTestClock(0xFFFFFFF0u, 0);   // across the 32-bit wrap
+        EXPECT_EQ(c.passed, SWaitAndPump(c.ms)) << c.ms;
+        EXPECT_EQ(c.runs, pumped) << c.ms;
+    }
+    plat::ClearTestClock();
+}
+
+TEST_F(Interface, WaitAndPumpWithoutAPumpStillWaits)
+{
+    ASSERT_EQ(1, iface->Init(nullptr));
+    EXPECT_GE(SWaitAndPump(20), 20);
+}
+
 TEST_F(Interface, TheGraphicsObjectFollowsTheTimeScaleAndHoldsTheRepresentCallback)
 {
     static void (*const represent)(int32_t, const void*) = [](int32_t, const void*) {};
