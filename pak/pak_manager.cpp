@@ -282,6 +282,10 @@ int SPakfileMgr::OpenPack(const std::string& path, PackEntry* entry)
 
 void SPakfileMgr::OpenPacks(const SPakList& list)
 {
+    // A list without a pack folder names no packs; the series would
+    // otherwise be looked for at the root of the file system.
+    if (m_strPakDir.empty())
+        return;
     for (int32_t n = 0;; ++n) {
         SeriesPack pack;
         pack.n = n;
@@ -527,6 +531,8 @@ int SPakfileMgr::CheckPacks(const char* listPath, std::vector<SPakCheckFailure>*
                 failures->push_back({0, path});
         }
     };
+    if (list.m_strPakDir.empty())
+        return sound;
     for (int32_t n = 0;; ++n) {
         std::string path = SeriesPackPath(list.m_strPakDir, list.m_strSeriesPrefix, n);
         if (!SPathExists(path.c_str()))
