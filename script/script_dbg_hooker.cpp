@@ -318,10 +318,14 @@ void SScriptDbgHooker::SendWatch(const std::string& expression)
         SScriptCall call(m_env);
         if (call.BeginPath("Zenkar.Debug:ExpParseToDumpAtLayer")) {
             m_env->PushString(expression.c_str());
-            if (call.Call() && call.GetResultCount() >= 2) {
+            // Each of the two texts is its own result: a function that
+            // answers only the type still has its type shown.
+            if (call.Call()) {
                 lua_State* L = m_env->GetLuaState();
-                type = TextAt(L, call.GetFuncIndex());
-                value = TextAt(L, call.GetFuncIndex() + 1);
+                if (call.GetResultCount() >= 1)
+                    type = TextAt(L, call.GetFuncIndex());
+                if (call.GetResultCount() >= 2)
+                    value = TextAt(L, call.GetFuncIndex() + 1);
             }
         }
     }

@@ -2,10 +2,15 @@
 // evaluation at a layer, and attaching to a debugger server.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "script/dbg_net.h"
 #include "script/script_call.h"
 #include "script/script_dbg.h"
 #include "script/script_dbg_hooker.h"
@@ -128,6 +133,57 @@ TEST(DebugFrame, DoStringAtLayerPrintsItsError)
     ASSERT_TRUE(fx.env->DoString(
         "HoldAndRun(function() Zenkar.Debug:DoStringAtLayer('error(\"bad\")') end)"));
     EXPECT_NE(fx.printer.Joined().find("bad"), std::string::npos);
+}
+
+// The text of every "Expressions" call that reached `fd` so far.
+std::vector<std::string> SentExpressions(int fd)
+{
+    std::string bytes;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+        bytes.append(buf, size_t(n));
+    const std::string head("\0Expressions\0s", 14);
+    std::vector<std::string> texts;
+    for (size_t at = 0; at + 2 <= bytes.size();) {
+        const size_t len = LoadLe16(reinterpret_cast<const uint8_t*>(bytes.data() + at));
+        const std::string payload = bytes.substr(at + 2, len);
+        at += 2 + len;
+        if (payload.compare(0, head.size(), head) == 0 && payload.size() >= head.size() + 3)
+            texts.push_back(payload.substr(head.size() + 2, payload.size() - head.size() - 3));
+    }
+    return texts;
+}
+
+TEST(DebugFrame, WatchTakesTypeAndValueEachFromItsOwnResult)
+{
+    struct Case {
+        const char* what;
+        const char* evaluator;   // body of Zenkar.Debug:ExpParseToDumpAtLayer
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"type and value", "return 'T', 'V'", "@w@e@T@V"},
+        {"only a type", "return 'T'", "@w@e@T@Unkown"},
+        {"no result", "return", "@w@e@Unkown@Unkown"},
+        {"an error", "error('bad')", "@w@e@Unkown@Unkown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldFixture fx;
+        // No line hook: the evaluation would otherwise stop at itself.
+        lua_sethook(fx.L(), nullptr, 0, 0);
+        int sv[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        fx.hooker->SetConnection(new SScriptDbgNetConnection(sv[0]));
+        ASSERT_TRUE(fx.env->DoString(
+            (std::string("function Zenkar.Debug:ExpParseToDumpAtLayer(e) ") + c.evaluator + " end")
+                .c_str()));
+        fx.hooker->EnterBreak(0);
+        fx.hooker->AddWatchExpression("e");   // evaluated and sent at once while held
+        fx.hooker->LeaveBreak();
+        EXPECT_EQ(SentExpressions(sv[1]), std::vector<std::string>{c.expected});
+        ::close(sv[1]);
+    }
 }
 
 TEST(DebugFrame, HookerRunModes)
