@@ -1,5 +1,7 @@
 // The package's host pieces that the client core provides.
 #include "core/client_core.h"
+#include "core/client_interface.h"
+#include "core/frame_scheduler.h"
 #include "luaapi/client_all.h"
 
 void SFillLuaApiHostFromCore(SLuaApiHost* host)
@@ -19,4 +21,11 @@ void SFillLuaApiHostFromCore(SLuaApiHost* host)
             ::SExcExit(core, 0);
     };
     host->traceLog = [](const char* text) { ::STraceLog(text); };
+    // The statistics switch and the flash callback that the application
+    // handed to the client interface both live in the core.
+    host->setStatMode = [](int32_t mode) { SSetFrameStatMode(mode); };
+    host->flashWindow = []() {
+        if (SFlashWindowFunc flash = SGetFlashWindowFunc())
+            flash();
+    };
 }

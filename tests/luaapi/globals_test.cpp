@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "config/text_filter.h"
+#include "core/client_interface.h"
+#include "core/frame_scheduler.h"
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
 #include "luaapi/client_all_bind.h"
@@ -245,6 +247,48 @@ TEST(ScriptServices, NothingWithoutAClient)
                        "SLogicRand(10), SChkInMonthDayRange(1, 1, 12, 31), SGIsTiny(), STransToolTxt(1, 1, 0), "
                        "SGetStringRes(), SFilterText('abc', 42)";
     EXPECT_EQ(zkluaapi_test::EvalOn(fx.L(), text), "0|0|0||0|0|0||nil|0|abc");
+}
+
+// The statistics switch and the window flash with the host the client core
+// fills: the switch is the core's, the flash is the callback the application
+// gave the client interface.
+TEST(ScriptServices, SwitchAndFlashThroughTheClientCore)
+{
+    static int flashed = 0;
+    flashed = 0;
+    coretest::Journal().Clear();
+    SSetClientCoreHooks({});
+    SClientInterfaceHooks hooks;
+    hooks.moduleFactories = &coretest::RecFactories();
+    SSetClientInterfaceHooks(hooks);
+    coretest::ScriptFolder folder{coretest::kEventRecorder};
+    ApiFixture fx;
+    SLuaApiHost host = SGetLuaApiHost();
+    SFillLuaApiHostFromCore(&host);
+    SSetLuaApiHost(host);
+
+    EXPECT_EQ(fx.Eval("SGFlashWindow() return 1"), "1") << "no callback given yet: nothing";
+    struct Case {
+        const char* lua;
+        int32_t mode;
+    };
+    const Case cases[] = {{"SChgGlobalEFStatMod(2.7)", 2}, {"SChgGlobalEFStatMod(-1)", -1},
+                          {"SChgGlobalEFStatMod(0)", 0}};
+    for (const auto& c : cases) {
+        SSetFrameStatMode(9);
+        ASSERT_TRUE(fx.Run(c.lua)) << c.lua;
+        EXPECT_EQ(SGetFrameStatMode(), c.mode) << c.lua;
+    }
+
+    SClientInterface* iface = new SClientInterface();
+    ASSERT_EQ(1, iface->Init(nullptr));
+    ASSERT_EQ(1, iface->InitLogic(nullptr, 0, nullptr, nullptr, [] { ++flashed; }));
+    EXPECT_TRUE(fx.Run("SGFlashWindow() SGFlashWindow()"));
+    EXPECT_EQ(flashed, 2);
+    iface->Shutdown();
+    iface->Release();
+    SSetClientInterfaceHooks({});
+    SSetClientCoreHooks({});
 }
 
 TEST(ScriptServices, FilterTextWorksOnACopy)
