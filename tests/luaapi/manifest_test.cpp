@@ -28,7 +28,7 @@ struct ClassEntry {
 struct Manifest {
     std::map<std::string, ClassEntry> classes;
     std::set<std::string> functions;
-    std::set<std::string> constants;
+    std::map<std::string, std::string> constants;   // name, value
     std::set<std::string> constTables;
     std::set<std::string> userTypes;   // without a class table
 };
@@ -56,7 +56,7 @@ Manifest ReadManifest()
         else if (kind == "function")
             m.functions.insert(a);
         else if (kind == "constant")
-            m.constants.insert(a);
+            m.constants[a] = b;
         else if (kind == "consttable")
             m.constTables.insert(a);
         else if (kind == "usertype")
@@ -199,6 +199,7 @@ TEST(ClientAllManifest, MatchesWhatIsBuilt)
             ++builtTables;
         } else if (m.constants.count(g)) {
             EXPECT_TRUE(lua_isnumber(L, -1)) << g;
+            EXPECT_EQ(lua_isnumber(L, -1) ? std::to_string(lua_tointeger(L, -1)) : "", m.constants.at(g)) << g;
         } else {
             ADD_FAILURE() << "global not in the manifest: " << g;
         }
@@ -210,6 +211,9 @@ TEST(ClientAllManifest, MatchesWhatIsBuilt)
     for (const auto& f : m.functions)
         if (!added.count(f))
             ADD_FAILURE() << "global function missing: " << f;
+    for (const auto& [name, value] : m.constants)
+        if (!added.count(name))
+            ADD_FAILURE() << "global constant missing: " << name;
 
     // User types: every new one is a manifest name (or its const form).
     int types = 0;
