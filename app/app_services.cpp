@@ -144,7 +144,7 @@ bool SAppShell::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam,
         return true;
     case UM_MOVEWEB:
         if (data != nullptr)
-            m_web.Move(data->left, data->top, data->right, data->bottom);
+            MoveWeb(data->left, data->top, data->right, data->bottom);
         return true;
     case UM_NAVIGATEWEB:
         if (data != nullptr)
@@ -282,6 +282,14 @@ void SAppShell::HideWeb()
     m_web.Hide();
 }
 
+void SAppShell::MoveWeb(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    SWindowRect main;
+    if (IMainWindow* window = m_host.HostWindow())
+        main = window->Placement();
+    m_web.Move(left, top, right, bottom, main.left, main.top);
+}
+
 int32_t SAppShell::CallPageFunction(const char* name, const std::u16string* args, int32_t count)
 {
     std::u16string wide;
@@ -383,7 +391,7 @@ void SAppHelper::MoveWebWindow(int32_t x, int32_t y, int32_t width, int32_t heig
     rect->right = x + width;
     rect->bottom = y + height;
     if (!Post(UM_MOVEWEB, 0, 0, rect))
-        m_shell.Web().Move(rect->left, rect->top, rect->right, rect->bottom);
+        m_shell.MoveWeb(rect->left, rect->top, rect->right, rect->bottom);
 }
 
 void SAppHelper::NavigateWebWindow(const char* address)

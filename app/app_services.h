@@ -127,6 +127,8 @@ public:
     // The web page window requests (main thread).
     void ShowWeb();
     void HideWeb();
+    // The rectangle is relative to the main window's outer rectangle.
+    void MoveWeb(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     IShellHost& Host() { return m_host; }
     SWindowServices& Window() { return m_window; }

@@ -123,7 +123,10 @@ void SImeState::CompositionRule(int64_t flags, const std::string& text)
         // character.
         for (size_t i = 0; i < text.size() && text[i] != '\0';) {
             const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x80 && i + 1 < text.size()) {
+            if (c >= 0x80) {
+                // A lead byte without its second byte is no character.
+                if (i + 1 >= text.size() || text[i + 1] == '\0')
+                    break;
                 const std::u16string unit = SUtf8ToUtf16(SCodePageToUtf8(text.substr(i, 2)));
                 if (unit.size() == 1)
                     ui->OnInput(2, unit[0]);

@@ -75,7 +75,7 @@ public:
     bool Created() const;
     std::string Title() const;
     uint32_t Style() const;
-    SWindowRect Placement() const;
+    SWindowRect Placement() const override;
     bool Topmost() const;
 
 private:

@@ -225,6 +225,20 @@ bool SSdlWindow::IsMinimised() const
     return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+SWindowRect SSdlWindow::Placement() const
+{
+    if (m_window == nullptr)
+        return {};
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    SDL_GetWindowSize(m_window, &w, &h);
+    // SDL answers the client area; the frame is the one Move assumes.
+    const SWindowRect frame = AdjustRect({0, 0, 0, 0}, SDL_GetWindowFlags(m_window) & SDL_WINDOW_BORDERLESS
+                                                           ? wm::kStylePopup
+                                                           : wm::kStyleWindowed);
+    return {x + frame.left, y + frame.top, x + w + frame.right, y + h + frame.bottom};
+}
+
 void SSdlWindow::SetTitle(const std::string& title)
 {
     if (m_window != nullptr)

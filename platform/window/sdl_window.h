@@ -70,6 +70,7 @@ public:
     void SetStyle(uint32_t style) override;
     void Show(int32_t command) override;
     bool IsMinimised() const override;
+    SWindowRect Placement() const override;
     void SetTitle(const std::string& title) override;
     void Flash(bool start) override;
 

@@ -116,6 +116,8 @@ public:
     virtual void SetStyle(uint32_t style) = 0;
     virtual void Show(int32_t command) = 0;
     virtual bool IsMinimised() const = 0;
+    // The window's rectangle on the screen, frame included.
+    virtual SWindowRect Placement() const = 0;
     virtual void SetTitle(const std::string& title) = 0;
     // Flashes the taskbar button while the window is not active (start) or
     // stops it.

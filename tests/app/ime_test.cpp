@@ -134,12 +134,27 @@ TEST(Ime, ResultStringsAndNotifications)
 {
     ShellTestHost h;
     SAppShell shell(h);
-    // A result mixing single-byte and double-byte characters: one character
-    // input per character, in order.
-    shell.Ime().CompositionRule(kGcsResultStr, "a\xD6\xD0z");
-    EXPECT_EQ(h.log.Named("IUiManager::OnInput"),
-              (std::vector<std::string>{"IUiManager::OnInput(2,97)", "IUiManager::OnInput(2,20013)",
-                                        "IUiManager::OnInput(2,122)"}));
+    struct Case {
+        const char* name;
+        std::string result;
+        std::vector<std::string> inputs;
+    };
+    const std::vector<Case> cases = {
+        // Single-byte and double-byte characters mixed: one character input
+        // per character, in order.
+        {"mixed", "a\xD6\xD0z",
+         {"IUiManager::OnInput(2,97)", "IUiManager::OnInput(2,20013)", "IUiManager::OnInput(2,122)"}},
+        // A lead byte whose second byte is missing is no character, and the
+        // walk never steps over the end of the text.
+        {"lone lead byte at the end", "a\xD6", {"IUiManager::OnInput(2,97)"}},
+        {"lead byte before the end mark", std::string("a\xD6\0b", 4), {"IUiManager::OnInput(2,97)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.log.Clear();
+        shell.Ime().CompositionRule(kGcsResultStr, c.result);
+        EXPECT_EQ(h.log.Named("IUiManager::OnInput"), c.inputs);
+    }
     int64_t result = 0;
     h.log.Clear();
     EXPECT_TRUE(shell.HandleMessage(wm::kImeNotify, 4, 0, nullptr, &result));

@@ -235,6 +235,28 @@ TEST_F(SdlWindowTest, WindowStyleTitleAndDisplayModes)
     EXPECT_EQ(full.clientHeight, 480);
 }
 
+TEST_F(SdlWindowTest, PlacementIsTheMovedOuterRectangle)
+{
+    // What Move was given comes back, frame included, for either style.
+    for (uint32_t style : {wm::kStylePopup, wm::kStyleWindowed}) {
+        SCOPED_TRACE(style);
+        window.reset();
+        window = SSdlWindow::Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->RegisterClass("VM Game"));
+        CreateWindow(style, 200, 100);
+        const SWindowRect outer = window->AdjustRect({0, 0, 200, 100}, style);
+        window->Move(30, 40, outer.Width(), outer.Height(), true);
+        window->Show(wm::kShowShow);
+        Drain(100);
+        const SWindowRect r = window->Placement();
+        EXPECT_EQ(r.left, 30);
+        EXPECT_EQ(r.top, 40);
+        EXPECT_EQ(r.Width(), outer.Width());
+        EXPECT_EQ(r.Height(), outer.Height());
+    }
+}
+
 TEST_F(SdlWindowTest, PushedEventsArriveAsWindowMessages)
 {
     CreateWindow(wm::kStylePopup, 200, 100);

@@ -145,6 +145,27 @@ TEST(WebWindow, CloseFromThePageAndShowAgain)
     EXPECT_EQ(shell.Web().View().width, 0);
 }
 
+TEST(WebWindow, PlacedRelativeToTheMainWindowsOuterRectangle)
+{
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi);
+        ShellTestHost h;
+        h.multiThread = multi;
+        SAppShell shell(h);
+        h.window.Move(445, 121, 1030, 797, true);   // a centred, framed window
+        IUIAppHelper* helper = shell.AppHelper();
+        helper->ShowWebWindow();
+        helper->MoveWebWindow(10, 20, 300, 200);
+        int64_t result = 0;
+        for (const SWindowMessage& m : h.TakePosted())
+            shell.HandleMessage(m.message, m.wParam, m.lParam, m.data.get(), &result);
+        EXPECT_EQ(shell.Web().View().left, 455);
+        EXPECT_EQ(shell.Web().View().top, 141);
+        EXPECT_EQ(shell.Web().View().width, 300);
+        EXPECT_EQ(shell.Web().View().height, 200);
+    }
+}
+
 TEST(WebWindow, QueryRulesAndLimits)
 {
     ShellTestHost h;
