@@ -176,8 +176,10 @@ SAppServices SDefaultAppServices()
         const char* choice = std::getenv("ZK_WINDOW");
         const bool headless = choice != nullptr && std::strcmp(choice, "headless") == 0;
         if (!headless && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
-            if (std::unique_ptr<SSdlWindow> sdl = SSdlWindow::Open())
+            if (std::unique_ptr<SSdlWindow> sdl = SSdlWindow::Open()) {
+                sdl->EnableSignalClose();
                 return sdl;
+            }
         auto w = std::make_unique<SHeadlessWindow>();
         w->EnableSignalClose();
         return std::unique_ptr<IMainWindow>(std::move(w));

@@ -78,7 +78,10 @@ void SClientScriptLoger::Print(const char* text)
     if (text == nullptr || *text == 0)
         return;
     SGlobalLog().Printf("%s", text);
-    DebugLine(text);
+    // The debugger output takes the text as it is: a script's print already
+    // ends its line.
+    SDebugOutput out;
+    out.PutText(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,24 +1,11 @@
 #include "platform/window/headless_window.h"
 
-#include <signal.h>
-
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace {
 
 constexpr size_t kCallsKept = 4096;
-
-// Raised by the signal handler (async-signal-safe: one lock-free add), read
-// by the window whose PeekMessage turns it into messages.
-std::atomic<uint32_t> g_signals{0};
-static_assert(std::atomic<uint32_t>::is_always_lock_free);
-
-extern "C" void OnCloseSignal(int)
-{
-    g_signals.fetch_add(1, std::memory_order_relaxed);
-}
 
 } // namespace
 
@@ -193,21 +180,12 @@ void SHeadlessWindow::PostQuit(int32_t exitCode)
 void SHeadlessWindow::TakeSignals()
 {
     // Called with m_lock held.
-    if (!m_signalsEnabled)
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    const uint32_t raised = g_signals.load(std::memory_order_relaxed);
-    if (raised != m_signalsSeen) {
-        m_signalsSeen = raised;
+    const SSignalClose::Step step = m_signals.Take();
+    if (step.close) {
         Record("Signal close");
         m_queue.push_back({wm::kClose, 0, 0, nullptr});
-        if (!m_signalQuitDue) {
-            m_signalQuitDue = true;
-            m_signalAt = now;
-        }
     }
-    if (m_signalQuitDue && now - m_signalAt >= std::chrono::milliseconds(kSignalQuitDelayMs)) {
-        m_signalQuitDue = false;
+    if (step.quit) {
         m_quitPosted = true;
         m_quitCode = 0;
     }
@@ -239,18 +217,8 @@ bool SHeadlessWindow::PeekMessage(SWindowMessage* message)
 
 void SHeadlessWindow::EnableSignalClose()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_signalsEnabled = true;
-        m_signalsSeen = g_signals.load(std::memory_order_relaxed);
-    }
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = OnCloseSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_signals.Enable();
 }
 
 std::vector<std::string> SHeadlessWindow::Calls() const

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/signal_close.h"
 #include "platform/window/window.h"
 
 // The window of a client that runs without a display: nothing is drawn, but
@@ -15,19 +16,16 @@
 // queue and records every call as one line ("Create VM Game 'title' ...",
 // "Post 1030", "Peek 16", ...), so tests and logs see what the client did.
 //
-// With signals enabled (EnableSignalClose), SIGINT and SIGTERM ask the
-// program to end the way a player closing the window and the system ending
-// the session would: the next PeekMessage finds the close message (the
-// scripts hear of it), and the quit message follows once the close has had
-// kSignalQuitDelayMs to be handled, so the program leaves through its exit
-// state.
+// With signals enabled (EnableSignalClose), SIGINT and SIGTERM end the
+// program through its exit state (see SSignalClose): the next PeekMessage
+// finds the close message, the quit message follows.
 //
 // An empty queue makes PeekMessage wait the idle pause (default 1 ms)
 // before it answers: without a display there is no vertical sync, and the
 // pause keeps a frame loop from spinning a processor at full speed.
 class SHeadlessWindow final : public IMainWindow {
 public:
-    static constexpr uint32_t kSignalQuitDelayMs = 200;
+    static constexpr uint32_t kSignalQuitDelayMs = SSignalClose::kQuitDelayMs;
 
     explicit SHeadlessWindow(uint32_t idlePauseMs = 1);
     ~SHeadlessWindow() override;
@@ -102,8 +100,5 @@ private:
     SDisplayMode m_current;
     std::vector<SDisplayMode> m_modes;
     SWindowRect m_desktop;
-    uint32_t m_signalsSeen = 0;
-    bool m_signalsEnabled = false;
-    bool m_signalQuitDue = false;
-    std::chrono::steady_clock::time_point m_signalAt;
+    SSignalClose m_signals;
 };

@@ -322,9 +322,22 @@ void SSdlWindow::PumpEvents(uint32_t waitMs)
         m_queue.push_back(std::move(m));
 }
 
+void SSdlWindow::EnableSignalClose()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_signals.Enable();
+}
+
 bool SSdlWindow::TakeQueued(SWindowMessage* message)
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    const SSignalClose::Step step = m_signals.Take();
+    if (step.close)
+        m_queue.push_back(Message(wm::kClose, 0, 0));
+    if (step.quit) {
+        m_quitPosted = true;
+        m_quitCode = 0;
+    }
     if (!m_queue.empty()) {
         *message = std::move(m_queue.front());
         m_queue.pop_front();

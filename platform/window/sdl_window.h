@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/signal_close.h"
 #include "platform/window/window.h"
 #include "platform/window/window_pointer.h"
 
@@ -55,6 +56,9 @@ public:
 
     // Null when SDL's video cannot start (no display).
     static std::unique_ptr<SSdlWindow> Open();
+    // SIGINT and SIGTERM close the window and end the program through its
+    // exit state (see SSignalClose).
+    void EnableSignalClose();
     ~SSdlWindow() override;
 
     // The messages of one SDL event, appended to `out`.
@@ -121,4 +125,5 @@ private:
     std::deque<SWindowMessage> m_queue;
     bool m_quitPosted = false;
     int32_t m_quitCode = 0;
+    SSignalClose m_signals;
 };

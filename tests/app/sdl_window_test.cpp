@@ -257,6 +257,26 @@ TEST_F(SdlWindowTest, PlacementIsTheMovedOuterRectangle)
     }
 }
 
+TEST_F(SdlWindowTest, TermSignalClosesThenQuits)
+{
+    // SDL's own signal handlers are off; the window takes SIGTERM in itself,
+    // so the client ends through its exit state on a display too.
+    CreateWindow(wm::kStylePopup, 200, 100);
+    window->Show(wm::kShowShow);
+    Drain(50);
+    window->EnableSignalClose();
+    ASSERT_EQ(0, raise(SIGTERM));
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<SWindowMessage> got = Drain(3000);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(wm::kQuit, got.back().message);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SSignalClose::kQuitDelayMs - 5));
+    int closes = 0;
+    for (const SWindowMessage& m : got)
+        closes += m.message == wm::kClose ? 1 : 0;
+    EXPECT_EQ(1, closes);
+}
+
 TEST_F(SdlWindowTest, PushedEventsArriveAsWindowMessages)
 {
     CreateWindow(wm::kStylePopup, 200, 100);

@@ -298,7 +298,10 @@ TEST(CoreHelpers, TraceLinesAndScriptOutputReachTheDebuggerOutput)
     const Case cases[] = {
         {[] { STraceLog("trace line"); }, "trace line\n"},
         {[] { STraceLog(nullptr); }, ""},
-        {[] { printer.Print("script says"); }, "script says\n"},
+        // A script's print hands over its pieces, line end included, as
+        // they are; only the trace adds the line end.
+        {[] { printer.Print("script says"); }, "script says"},
+        {[] { printer.Print("\n"); }, "\n"},
         {[] { printer.Print(""); }, ""},
         {[] { printer.Print(nullptr); }, ""},
     };
