@@ -17,6 +17,8 @@ using namespace std::string_literals;
 
 #include "platform/sys/clock.h"
 #include "tests/app/app_fakes.h"
+#include "tests/support/fakes/recording_graphic.h"
+#include "tests/support/fakes/recording_ui.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -398,6 +400,73 @@ TEST_F(AppTest, WithoutADownloadAddressTheStartFlagIsZeroInEveryMode)
     EXPECT_TRUE(w.journal.Has("pak Init ./paklist.txt ''"));
     EXPECT_TRUE(w.journal.Has("graphic Init mt=0 download=0"));
     EXPECT_TRUE(w.journal.Has("ui Standalone 1"));
+}
+
+// The graphics and UI stages in either thread mode: every call the two
+// libraries get, in order and with its values, up to the UI's mode. Frames
+// that the main thread runs meanwhile (window ticks, drawing) are left out.
+TEST_F(AppTest, GraphicsAndUiStagesCallTheLibrariesInOrder)
+{
+    struct Case {
+        int32_t processors;
+        int32_t startMode;
+        const char* downloadAddress;
+        const char* displayFlags;   // multi-thread, full-window
+        const char* startRecord;    // download start, -1
+        const char* standalone;
+    };
+    const Case cases[] = {
+        {1, kStartNormal, "http://dl", "0,0", "0,-1", "true"},
+        {4, kStartWeb, "http://dl", "1,0", "1,-1", "false"},
+        {4, kStartTiny, "", "1,0", "0,-1", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.processors);
+        WorldSetup s;
+        s.processors = c.processors;
+        s.settings.screenshotDir = "shots/";
+        World w(s);
+        zktest::CallLog log;
+        SAppServices services = w.Services();
+        services.createShell = SDefaultAppServices().createShell;
+        services.createGraphic = [&]() -> IGraphic* { return new zktest::RecordingGraphic(log); };
+        services.createUiManager = [&]() -> IUiManager* { return new zktest::RecordingUiManager(log); };
+        std::string size;
+        {
+            SWinApplication app(services);
+            SLaunchParams p;
+            p.startMode = c.startMode;
+            p.downloadAddress = c.downloadAddress;
+            app.SetLaunchParams(p);
+            ASSERT_TRUE(app.Init());
+            ASSERT_TRUE(TickUntil(app, [&] { return app.IsStartupDone(); }));
+            size = std::to_string(app.GetClientWidth()) + "," + std::to_string(app.GetClientHeight());
+            app.Shutdown();
+        }
+        std::vector<std::string> calls;
+        for (const std::string& call : log.Calls()) {
+            if (call == "IGraphic::RenderFrame()" || call == "IGraphicWindow::Tick()")
+                continue;
+            calls.push_back(call);
+            if (call.rfind("IUiManager::SetStandaloneMode", 0) == 0)
+                break;
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{
+                             "IGraphic::Init(ptr," + size + "," + c.displayFlags + ",ptr,0,0," + c.startRecord + ")",
+                             "IGraphic::CreateWindowTarget()",
+                             "IGraphicWindow::Init(null,ptr,0)",
+                             "IGraphicWindow::SetInputDisplay(ptr)",
+                             "IGraphic::CreateUiRenderer()",
+                             "IGraphic::CreateAudio()",
+                             "IAudio::Init(1,32,1)",
+                             "IGraphic::SetEventCallback(ptr)",
+                             "IGraphic::SetScreenshotDir('shots/')",
+                             "IGraphic::SetActive(false)",
+                             "IUiManager::Init(ptr,ptr,ptr,0,ptr,ptr,ptr,ptr)",
+                             "IUiManager::Resize(" + size + ",0)",
+                             std::string("IUiManager::SetStandaloneMode(") + c.standalone + ")",
+                         }));
+    }
 }
 
 // ---------------------------------------------------------------- into Lua
