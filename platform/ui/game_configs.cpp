@@ -110,12 +110,16 @@ void SIniConfigStore::Open(const char* name, const char* path, int32_t flags)
     std::lock_guard<std::mutex> hold(m_lock);
     m_sections.clear();
     m_path.clear();
+    m_keepFile = false;
     if (!ValidStoreName(name) || folder.empty())
         return;
     m_path = folder + "/" + name + ".ini";
     std::ifstream in(m_path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        struct stat st {};
+        m_keepFile = ::lstat(m_path.c_str(), &st) == 0;
         return;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     ParseLocked(text.str());
@@ -127,7 +131,7 @@ bool SIniConfigStore::Save()
     std::string path;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_path.empty())
+        if (m_path.empty() || m_keepFile)
             return false;
         text = SerializeLocked();
         path = m_path;

@@ -31,7 +31,8 @@ public:
     SIniConfigStore& operator=(const SIniConfigStore&) = delete;
 
     // A name that is empty, starts with '.' or holds '/' opens nothing: the
-    // store is empty and Save fails.
+    // store is empty and Save fails. So does a file that exists but cannot
+    // be read: the player's settings are never replaced by defaults.
     void Open(const char* name, const char* path, int32_t flags) override;
     bool Save() override;
 
@@ -61,5 +62,7 @@ private:
 
     mutable std::mutex m_lock;
     std::string m_path;
+    // The file is there but could not be read: Save never writes over it.
+    bool m_keepFile = false;
     std::map<std::string, std::map<std::string, std::string>> m_sections;
 };

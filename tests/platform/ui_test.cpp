@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <lua.hpp>
 
@@ -197,6 +198,27 @@ TEST(IniConfigStore, OpenReplacesTheContentAndSaveNeedsAnOpenStore)
     store.SetInt("A", "k", 3);                                  // not saved
     store.Open("common_configs", (dir / "new/nested").c_str(), 0);
     EXPECT_EQ(store.GetInt("A", "k", 0), 2);
+}
+
+TEST(IniConfigStore, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    // A name that exists but does not open (here a link to itself; for a
+    // player, a file of another user) keeps what is on disk.
+    zktest::TempDir dir;
+    const std::string file = dir / "common_configs.ini";
+    ASSERT_EQ(::symlink("common_configs.ini", file.c_str()), 0);
+    SIniConfigStore store;
+    store.Open("common_configs", dir.path().c_str(), 0);
+    store.SetInt("A", "k", 1);
+    EXPECT_FALSE(store.Save());
+    char target[64] = {};
+    EXPECT_EQ(::readlink(file.c_str(), target, sizeof target - 1), 18);
+
+    // Once the name is gone, the store saves again.
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    store.Open("common_configs", dir.path().c_str(), 0);
+    store.SetInt("A", "k", 1);
+    EXPECT_TRUE(store.Save());
 }
 
 TEST(GameConfigs, TheProcessStoreUsesTheUserFolderUnlessOverridden)
