@@ -8,9 +8,10 @@ int tolua_client_all_open(lua_State* L);
 int client_all_open(lua_State* L)
 {
     tolua_client_all_open(L);
-    // Opening tolua++ anew on a state puts takeownership back into the tolua
-    // table. No object of the package belongs to the scripts: a script that
-    // claimed one would have the collector delete a logic object.
+    // On a state that had no tolua++ yet, the generated opener is the one
+    // that fills the tolua table, takeownership included. No object of the
+    // package belongs to the scripts: a script that claimed one would have
+    // the collector delete a logic object.
     lua_getglobal(L, "tolua");
     if (lua_istable(L, -1)) {
         lua_pushnil(L);

@@ -3,6 +3,7 @@
 // (tests/luaapi/data/client_all_manifest.txt). What a module that is not built
 // yet would add is reported as pending; anything misspelt or extra fails.
 #include <gtest/gtest.h>
+#include <lauxlib.h>
 
 #include <fstream>
 #include <iostream>
@@ -241,6 +242,22 @@ TEST(ClientAllManifest, MatchesWhatIsBuilt)
               << " user types\n[ pending  ]" << (pending.size() > 400 ? pending.substr(0, 400) + " ..." : pending)
               << "\n";
     EXPECT_GE(builtClasses, 3);
+}
+
+TEST(ClientAllManifest, NoTakeOwnershipOnABareState)
+{
+    // Opened on a state without the script environment, the package is the
+    // first to open tolua++ and so the one that must take the function away.
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(client_all_open(L), 1);
+    lua_getglobal(L, "tolua");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_getfield(L, -1, "takeownership");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_getfield(L, -2, "cast");
+    EXPECT_TRUE(lua_isfunction(L, -1)) << "the rest of the tolua table stays";
+    lua_close(L);
 }
 
 } // namespace
