@@ -1,12 +1,16 @@
 #pragma once
 // The far end of a loopback TCP connection for the network benchmarks: a
-// listener that hands out the server end of one connection, and a thread
-// that keeps writing whole frames to it.
+// listener that hands out the server end of one connection, a thread that
+// keeps writing whole frames to it, and the baseline reader that the
+// client's own receive path is measured against.
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -72,4 +76,65 @@ private:
     std::string m_batch;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// The baseline: a plain blocking TCP client that cuts whole frames out of
+// what recv returns, in one 1 MB buffer.
+class RawFrameReader {
+public:
+    explicit RawFrameReader(uint16_t port) : m_buffer(1 << 20)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~RawFrameReader()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+    }
+    RawFrameReader(const RawFrameReader&) = delete;
+    RawFrameReader& operator=(const RawFrameReader&) = delete;
+
+    bool Connected() const { return m_connected; }
+
+    // The body of the next whole frame, valid until the next call; false
+    // when recv fails.
+    bool Next(const uint8_t** body, uint32_t* length)
+    {
+        for (;;) {
+            if (m_end - m_begin >= 4) {
+                const uint8_t* p = m_buffer.data() + m_begin;
+                const uint32_t n = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+                if (m_end - m_begin >= 4 + n) {
+                    *body = p + 4;
+                    *length = n;
+                    m_begin += 4 + n;
+                    return true;
+                }
+            }
+            if (m_begin == m_end) {
+                m_begin = m_end = 0;
+            } else if (m_buffer.size() - m_end < 65536) {
+                std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+                m_end -= m_begin;
+                m_begin = 0;
+            }
+            const ssize_t got = ::recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
+            if (got <= 0)
+                return false;
+            m_end += static_cast<size_t>(got);
+        }
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    std::vector<uint8_t> m_buffer;
+    size_t m_begin = 0, m_end = 0;
 };

@@ -55,51 +55,23 @@ void BM_RawRecvLoop(benchmark::State& state)
 {
     const uint32_t body = static_cast<uint32_t>(state.range(0));
     Loopback listener;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(listener.port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    RawFrameReader reader(listener.port);
+    if (!reader.Connected()) {
         state.SkipWithError("connect failed");
-        ::close(fd);
         return;
     }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::vector<uint8_t> buffer(1 << 20);
-    size_t begin = 0, end = 0;
     {
         FrameSender sender(listener.Accept(), body);
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
         for (auto _ : state) {
-            for (;;) {
-                if (end - begin >= 4) {
-                    uint32_t n = buffer[begin] | buffer[begin + 1] << 8 | buffer[begin + 2] << 16 |
-                                 static_cast<uint32_t>(buffer[begin + 3]) << 24;
-                    if (end - begin >= 4 + n) {
-                        benchmark::DoNotOptimize(buffer.data() + begin + 4);
-                        begin += 4 + n;
-                        break;
-                    }
-                }
-                if (begin == end) {
-                    begin = end = 0;
-                } else if (buffer.size() - end < 65536) {
-                    std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-                    end -= begin;
-                    begin = 0;
-                }
-                ssize_t got = ::recv(fd, buffer.data() + end, buffer.size() - end, 0);
-                if (got <= 0) {
-                    state.SkipWithError("recv failed");
-                    break;
-                }
-                end += static_cast<size_t>(got);
+            if (!reader.Next(&data, &length)) {
+                state.SkipWithError("recv failed");
+                break;
             }
+            benchmark::DoNotOptimize(data);
         }
-        ::shutdown(fd, SHUT_RDWR);
     }
-    ::close(fd);
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * (body + 4));
 }
