@@ -16,28 +16,22 @@ struct Env {
     ~Env() { env->Release(); }
 };
 
-void BM_ScriptCallMissingFunction(benchmark::State& state)
+// One event call with two arguments, to a function the scripts lack or have.
+void RunScriptCall(benchmark::State& state, const char* function)
 {
     Env e;
     for (auto _ : state) {
-        SScriptCall call(e.env, "Ev", "Missing");
+        SScriptCall call(e.env, "Ev", function);
         e.env->PushInt(1);
         e.env->PushInt(2);
         benchmark::DoNotOptimize(call.Call());
     }
 }
+
+void BM_ScriptCallMissingFunction(benchmark::State& state) { RunScriptCall(state, "Missing"); }
 BENCHMARK(BM_ScriptCallMissingFunction);
 
-void BM_ScriptCallTwoArguments(benchmark::State& state)
-{
-    Env e;
-    for (auto _ : state) {
-        SScriptCall call(e.env, "Ev", "Two");
-        e.env->PushInt(1);
-        e.env->PushInt(2);
-        benchmark::DoNotOptimize(call.Call());
-    }
-}
+void BM_ScriptCallTwoArguments(benchmark::State& state) { RunScriptCall(state, "Two"); }
 BENCHMARK(BM_ScriptCallTwoArguments);
 
 // The same call written by hand on the raw API, with the same error handler.
