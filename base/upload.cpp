@@ -170,6 +170,21 @@ std::string UrlOf(const char* scheme, const UploadJob& job, int schemeId)
            EncodeUploadPath(job.remotePath, schemeId);
 }
 
+// One upload's local file and transfer handle, with the settings both
+// schemes share already made.
+struct UploadTransfer {
+    UploadTransfer(const UploadJob& job, const char* scheme, int schemeId) : reader(job.localPath)
+    {
+        if (reader.Ok() && curl.Get())
+            SetCommonOptions(curl.Get(), scheme, UrlOf(scheme, job, schemeId), reader);
+    }
+    // Null when the file or the handle could not be had.
+    CURL* Handle() const { return reader.Ok() ? curl.Get() : nullptr; }
+
+    PieceReader reader;
+    CurlEasy curl;
+};
+
 // The local path is taken whole or not at all: a cut path could name
 // another file.
 bool SetLocalPath(UploadJob& job, const char* local)
@@ -325,22 +340,18 @@ bool SHTTPUpload::Send(const char* pszRemote, const char* pszLocal)
     if (!PrepareJob(pszRemote, pszLocal, kSchemeHttp, job))
         return false;
 
-    PieceReader reader(job.localPath);
-    if (!reader.Ok())
-        return false;
-    CurlEasy curl;
-    CURL* c = curl.Get();
+    UploadTransfer transfer(job, "http", kSchemeHttp);
+    CURL* c = transfer.Handle();
     if (!c)
         return false;
-    const std::string url = UrlOf("http", job, kSchemeHttp);
-    SetCommonOptions(c, "http", url, reader);
+    PieceReader& reader = transfer.reader;
     curl_easy_setopt(c, CURLOPT_PROXY, "");   // direct, whatever the environment says
     curl_easy_setopt(c, CURLOPT_USERAGENT, "FileSession");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kHttpConnectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, reader.Size());
-    curl.AddHeader("Expect:");   // send the body at once, without waiting for "100 Continue"
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, curl.Headers());
+    transfer.curl.AddHeader("Expect:");   // send the body at once, without waiting for "100 Continue"
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, transfer.curl.Headers());
 
     CURLcode rc = curl_easy_perform(c);
     long status = 0;
@@ -358,15 +369,11 @@ bool SFTPUpload::Send(const char* pszRemote, const char* pszLocal)
     if (!PrepareJob(pszRemote, pszLocal, kSchemeFtp, job))
         return false;
 
-    PieceReader reader(job.localPath);
-    if (!reader.Ok())
-        return false;
-    CurlEasy curl;
-    CURL* c = curl.Get();
+    UploadTransfer transfer(job, "ftp", kSchemeFtp);
+    CURL* c = transfer.Handle();
     if (!c)
         return false;
-    const std::string url = UrlOf("ftp", job, kSchemeFtp);
-    SetCommonOptions(c, "ftp", url, reader);
+    PieceReader& reader = transfer.reader;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kFtpConnectTimeoutMs);
     if (job.user[0]) {
         curl_easy_setopt(c, CURLOPT_USERNAME, job.user);
