@@ -11,7 +11,6 @@
 #include "base/fixed_math.h"
 #include "base/log.h"
 #include "base/machine_info.h"
-#include "base/output.h"
 #include "base/process_services.h"
 #include "core/client_core.h"
 #include "core/core_dispatch.h"
@@ -31,24 +30,15 @@ SFlashWindowFunc g_pFlash = nullptr;
 IClient* g_pNetClient = nullptr;
 IScriptRemoteDbgSvr* g_pDebugServer = nullptr;
 
-void DebugLine(const char* text)
-{
-    SDebugOutput out;
-    out.PutText(text);
-}
-
 // Notes the locale the process runs with, then runs the logic in "C".
 void CheckLocale()
 {
     if (const char* current = std::setlocale(LC_ALL, nullptr)) {
-        SGlobalLog().Printf("Chking CurLocale:");
-        DebugLine("Chking CurLocale:\n");
+        STraceLog("Chking CurLocale:");
         STraceLog(current);
     }
     const bool ok = std::setlocale(LC_ALL, "C") != nullptr;
-    SGlobalLog().Printf("%s", ok ? "Locale sucess" : "Locale failed");
-    DebugLine(ok ? "Locale sucess" : "Locale failed");
-    DebugLine("\n");
+    STraceLog(ok ? "Locale sucess" : "Locale failed");
 }
 
 } // namespace
