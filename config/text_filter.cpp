@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 #include "pak/pakfile.h"
 
 namespace {

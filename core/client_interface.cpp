@@ -15,7 +15,7 @@
 #include "core/client_core.h"
 #include "core/core_dispatch.h"
 #include "core/net_client.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/script_dbg.h"
 
 namespace {
