@@ -138,8 +138,6 @@ public:
 };
 
 struct SLayoutSeg {
-    SLayoutSeg() { elems.reserve(100); }
-
     void SetAttribute(const char* text);
     // The sum of the elements' caret lengths, end markers left out.
     size_t TextLength() const;

@@ -79,7 +79,7 @@ int LOParseColour(const char* text, SLOColor& out);
 // units before that terminator.
 class SLOWString {
 public:
-    SLOWString() { m_s.reserve(128); }
+    SLOWString() = default;
     SLOWString(std::u16string_view s) : m_s(s) {}
 
     // From a NUL-terminated UTF-16 text (null gives the empty text).
