@@ -203,6 +203,31 @@ TEST_F(LayoutFixture, EveryPassOfTheLineLoopRemovesFreeSpace)
     EXPECT_EQ(seg2.elems[1].attr.rcLayout, (SLORect{200, 16, 8, 16}));
 }
 
+TEST_F(LayoutFixture, APageNarrowerThanOneUnitMakesNoEmptyPieces)
+{
+    Lay("<D w=4><Seg f=wrap><O>ab</O></Seg></D>");
+    ASSERT_EQ(layout.Document().segs[0].elems.size(), 1u);
+    EXPECT_EQ(Elem(0, 0).text.Str(), u"ab");
+    EXPECT_EQ(layout.Document().segs[0].rc, (SLORect{}));
+}
+
+TEST_F(LayoutFixture, TextBeforeTheCaretBecomesWhatTheCodePageHolds)
+{
+    Lay("<D><Seg f=wrap><O>ab</O></Seg></D>");
+    layout.SetSelection(2, 2);
+    SLOElemInfo typed;
+    typed.text.Assign(std::u16string_view(u"\xD83D\xDE00" "c"));  // a character GBK has no place for
+    layout.InsertElement(typed);
+    EXPECT_EQ(Elem(0, 0).text.Str(), u"ab\xD83D\xDE00" "c");
+    layout.LayoutDocument();
+    EXPECT_EQ(Elem(0, 0).text.Str(), u"ab?c");
+    int32_t anchor = 0;
+    int32_t caret = 0;
+    layout.GetSelection(anchor, caret);
+    EXPECT_EQ(caret, 4) << "one unit lost before the caret";
+    EXPECT_EQ(anchor, 4);
+}
+
 TEST_F(LayoutFixture, AZeroWidthPageKeepsTheLastFreeSpace)
 {
     Lay("<D w=100><Seg f=wrap><O>ab</O></Seg></D>");
