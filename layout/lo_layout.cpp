@@ -779,14 +779,24 @@ void SLayout::PlaceCaretAt(int32_t x, int32_t y, int32_t extend)
     SetSelection(m_anchor, m_caret);
 }
 
+size_t SLayout::HolderOf(const std::vector<ElemAt>& elems, size_t index)
+{
+    for (size_t k = 0; k < elems.size(); ++k) {
+        if (elems[k].start <= index && index < elems[k].start + elems[k].Elem().CaretLength())
+            return k;
+    }
+    return elems.size();
+}
+
 void SLayout::MoveCaretToElementEnd(int32_t extend)
 {
     const size_t caret = static_cast<size_t>(std::max(m_caret, 0));
-    for (const ElemAt& at : Walk(true)) {
+    const std::vector<ElemAt> elems = Walk(true);
+    const size_t k = HolderOf(elems, caret);
+    if (k < elems.size()) {
+        const ElemAt& at = elems[k];
         const SLayoutElement& e = at.Elem();
         const size_t len = e.CaretLength();
-        if (!(at.start <= caret && caret < at.start + len))
-            continue;
         if (e.IsText() && EndsWithNewline(e.text)) {
             m_caret = static_cast<int32_t>(at.start + len - 1);
             if (extend == 0)
@@ -798,7 +808,6 @@ void SLayout::MoveCaretToElementEnd(int32_t extend)
                 m_anchor = m_caret;
             m_caretPt = SLOPoint{e.attr.rcLayout.Right(), e.attr.rcLayout.y};
         }
-        return;
     }
 }
 
@@ -806,13 +815,7 @@ void SLayout::MoveCaretUp(int32_t extend)
 {
     const std::vector<ElemAt> elems = Walk(true);
     const size_t caret = static_cast<size_t>(std::max(m_caret, 0));
-    size_t cur = elems.size();
-    for (size_t k = 0; k < elems.size(); ++k) {
-        if (elems[k].start <= caret && caret < elems[k].start + elems[k].Elem().CaretLength()) {
-            cur = k;
-            break;
-        }
-    }
+    size_t cur = HolderOf(elems, caret);
     if (cur == elems.size() && !elems.empty())
         cur = elems.size() - 1;
     if (cur >= elems.size() || cur == 0) {
@@ -831,13 +834,7 @@ void SLayout::MoveCaretDown(int32_t extend)
 {
     const std::vector<ElemAt> elems = Walk(true);
     const size_t caret = static_cast<size_t>(std::max(m_caret, 0));
-    size_t cur = elems.size();
-    for (size_t k = 0; k < elems.size(); ++k) {
-        if (elems[k].start <= caret && caret < elems[k].start + elems[k].Elem().CaretLength()) {
-            cur = k;
-            break;
-        }
-    }
+    size_t cur = HolderOf(elems, caret);
     if (cur + 1 >= elems.size()) {
         SetSelection(m_caret, m_caret);
         return;

@@ -135,6 +135,9 @@ private:
     // Every element in document order with its start index; end markers count
     // their caret length when countEndMarkers is set, else 0.
     std::vector<ElemAt> Walk(bool countEndMarkers);
+    // The position in `elems` of the element holding a character index
+    // (start <= index < start + length); elems.size() when none.
+    static size_t HolderOf(const std::vector<ElemAt>& elems, size_t index);
     // The text an element is measured and drawn with: in password mode the
     // password character as often as a text element has units.
     std::u16string DisplayText(const SLOElemInfo& e, std::u16string_view text) const;

@@ -37,40 +37,40 @@ bool LOIsZero(const SLORect& r)
     return r.x == 0 && r.y == 0 && r.w == 0 && r.h == 0;
 }
 
-bool LOSubtractColumns(const SLORect& a, const SLORect& b, std::vector<SLORect>& out)
+namespace {
+
+// a minus b as up to four bands around their overlap q: in columns the side
+// bands take a's full height, in rows the top and bottom bands a's full width.
+bool SubtractBands(const SLORect& a, const SLORect& b, bool rows, std::vector<SLORect>& out)
 {
     const SLORect q = LOIntersect(a, b);
     if (LOIsZero(q)) {
         out.push_back(a);
         return false;
     }
+    const SLORect across = rows ? SLORect{a.x, 0, a.w, 0} : SLORect{q.x, 0, q.w, 0};
+    const SLORect side = rows ? SLORect{0, q.y, 0, q.h} : SLORect{0, a.y, 0, a.h};
     if (a.y < q.y)
-        out.push_back({q.x, a.y, q.w, q.y - a.y});
+        out.push_back({across.x, a.y, across.w, q.y - a.y});
     if (a.x < q.x)
-        out.push_back({a.x, a.y, q.x - a.x, a.h});
+        out.push_back({a.x, side.y, q.x - a.x, side.h});
     if (q.Right() < a.Right())
-        out.push_back({q.Right(), a.y, a.Right() - q.Right(), a.h});
+        out.push_back({q.Right(), side.y, a.Right() - q.Right(), side.h});
     if (q.Bottom() < a.Bottom())
-        out.push_back({q.x, q.Bottom(), q.w, a.Bottom() - q.Bottom()});
+        out.push_back({across.x, q.Bottom(), across.w, a.Bottom() - q.Bottom()});
     return true;
+}
+
+}  // namespace
+
+bool LOSubtractColumns(const SLORect& a, const SLORect& b, std::vector<SLORect>& out)
+{
+    return SubtractBands(a, b, false, out);
 }
 
 bool LOSubtractRows(const SLORect& a, const SLORect& b, std::vector<SLORect>& out)
 {
-    const SLORect q = LOIntersect(a, b);
-    if (LOIsZero(q)) {
-        out.push_back(a);
-        return false;
-    }
-    if (a.y < q.y)
-        out.push_back({a.x, a.y, a.w, q.y - a.y});
-    if (a.x < q.x)
-        out.push_back({a.x, q.y, q.x - a.x, q.h});
-    if (q.Right() < a.Right())
-        out.push_back({q.Right(), q.y, a.Right() - q.Right(), q.h});
-    if (q.Bottom() < a.Bottom())
-        out.push_back({a.x, q.Bottom(), a.w, a.Bottom() - q.Bottom()});
-    return true;
+    return SubtractBands(a, b, true, out);
 }
 
 uint8_t LOComponentByte(float v)

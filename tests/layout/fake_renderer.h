@@ -2,6 +2,7 @@
 // A renderer with fixed metrics that records every drawing call: ASCII units
 // are 8 pixels wide, every other unit 16, every font 16 high; pictures take
 // their sizes from a table (unknown pictures 0 by 0).
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,3 +87,12 @@ public:
     std::vector<FakeDrawCall> calls;
     size_t measures = 0;
 };
+
+// Seconds a call takes, for the tests' time bounds on hostile input.
+template <class F>
+double Seconds(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}

@@ -147,14 +147,6 @@ TEST_F(LayoutFixture, ExtentsAndEmptySegments)
     EXPECT_EQ(r, (SLORect{0, 0, 307, 21}));
 }
 
-template <class F>
-double Seconds(F f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 TEST_F(LayoutFixture, LongElementsNeedNoFixedBuffer)
 {
     // 60,000 units: one word cut line by line, and words with spaces; the

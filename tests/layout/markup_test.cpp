@@ -208,7 +208,7 @@ TEST(LayoutMarkup, PatternSplitsMatchPythonRe)
             input += zktest::ToHex(patterns[p], std::strlen(patterns[p])) + " " + zktest::ToHex(text) + "\n";
         }
     }
-    const auto ref = zktest::RunTool("markup_split_reference.py", {}, input);
+    const auto ref = zktest::RunTool("regex_reference.py", {"--groups"}, input);
     ASSERT_EQ(ref.exitCode, 0);
     const std::vector<std::string> lines = zktest::Lines(ref.out);
     ASSERT_EQ(lines.size(), cases.size());
@@ -228,14 +228,6 @@ TEST(LayoutMarkup, PatternSplitsMatchPythonRe)
 // ---------------------------------------------------------------------------
 // Hostile markup ends in bounded time, and a library error gives an empty
 // document instead of an exception.
-
-template <class F>
-double Seconds(F f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 TEST(LayoutMarkup, HostileMarkupEndsInBoundedTime)
 {
