@@ -1,0 +1,160 @@
+#include "config/cfg_family.h"
+
+#include <memory>
+
+#include "config/res_bundle.h"
+#include "pak/pak_manager.h"
+#include "pak/pakfile.h"
+
+void SAddIntColumns(STabConfigCreator& creator, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        creator.AddIntColumn(name);
+}
+
+void SAddStrColumns(STabConfigCreator& creator, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        creator.AddStrColumn(name);
+}
+
+void SAddIntColumns(STabConfigCreator& creator, const char* format, int32_t first, int32_t last)
+{
+    for (int32_t n = first; n <= last; ++n)
+        creator.AddIntColumn(SCfgName(format, n));
+}
+
+void SAddStrColumns(STabConfigCreator& creator, const char* format, int32_t first, int32_t last)
+{
+    for (int32_t n = first; n <= last; ++n)
+        creator.AddStrColumn(SCfgName(format, n));
+}
+
+void SAddIntKeys(SIniConfigCreator& creator, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        creator.AddIntKey(name);
+}
+
+void SAddIntKeys(SIniConfigCreator& creator, const char* format, int32_t first, int32_t last)
+{
+    for (int32_t n = first; n <= last; ++n)
+        creator.AddIntKey(SCfgName(format, n));
+}
+
+SCfgRow SCfgRowById(ILogicCfg* table, int64_t id)
+{
+    SCfgRow view;
+    if (id < 1 || id > SCfgGetRowCount(table))
+        return view;
+    SCfgGetRow(table, static_cast<int32_t>(id - 1), &view);
+    return view;
+}
+
+bool SCfgLocalFiles()
+{
+    SPakfileMgr* mgr = SGetPakfileMgr();
+    return mgr && mgr->IsLocal();
+}
+
+namespace {
+
+bool PakExists(const char* path)
+{
+    if (SPakfileMgr* mgr = SGetPakfileMgr())
+        return mgr->Exists(path) != 0;
+    // Without a manager the pack file object reads loose files only.
+    char loose[kPathBufSize];
+    return SMakeLoosePath(path, loose, sizeof loose) && SLooseFileExists(loose);
+}
+
+bool Opens(const char* path)
+{
+    SPakfile file;
+    if (!file.Open(path, nullptr, kPakfileRead, 0))
+        return false;
+    file.Close();
+    return true;
+}
+
+} // namespace
+
+bool SCfgFamilyHasFile(const SCfgFamilyDesc& desc, const char* path)
+{
+    switch (desc.rule) {
+    case ECfgFamilyRule::kOpens:
+        return Opens(path);
+    case ECfgFamilyRule::kPakExists:
+        return PakExists(path);
+    case ECfgFamilyRule::kBundled:
+        if (SCfgLocalFiles())
+            return PakExists(path);
+        return SFindBundledFile(desc.bundleSlot, path) != nullptr;
+    }
+    return false;
+}
+
+bool SRegisterCfgFamily(ILogicCfgMgr* mgr, const SCfgFamilyDesc& desc,
+                        const std::function<STabConfigCreator*(int32_t)>& creatorAt)
+{
+    if (!mgr)
+        return false;
+    for (int32_t n = desc.first; n <= desc.last; ++n) {
+        const SCfgName path(desc.pathFormat, n);
+        if (!SCfgFamilyHasFile(desc, path)) {
+            if (desc.stopAtGap)
+                break;
+            continue;
+        }
+        STabConfigCreator* creator = creatorAt(n);
+        if (!creator)
+            return false;
+        creator->SetPath(path);
+        if (!mgr->Register(SCfgName(desc.nameFormat, n), creator, desc.stage))
+            return false;
+    }
+    return true;
+}
+
+void SFetchCfgFamily(ILogicCfgMgr* mgr, const SCfgFamilyDesc& desc, ILogicCfgReader** slots,
+                     SCfgReaderMap* nameMap)
+{
+    if (!slots)
+        return;
+    for (int32_t n = desc.first; n <= desc.last; ++n) {
+        ILogicCfgReader*& slot = slots[n - desc.first];
+        slot = nullptr;
+        if (!mgr)
+            continue;
+        const SCfgName name(desc.nameFormat, n);
+        ILogicCfgReader* reader = mgr->GetReader(name);
+        if (!reader)
+            continue;
+        if (nameMap) {
+            auto [it, added] = nameMap->emplace(std::string(name), reader);
+            if (!added) {
+                reader->Release();
+                reader = it->second;
+            }
+        }
+        slot = reader;
+    }
+}
+
+ILogicCfg* SCfgSlotTable(ILogicCfgReader* const* slots, int32_t count, int64_t index)
+{
+    if (!slots || index < 0 || index >= count || !slots[index])
+        return nullptr;
+    return slots[index]->GetCfg();
+}
+
+void SReadBundledTabText(STabConfigHelper* table, int bundleSlot)
+{
+    if (!table)
+        return;
+    if (SCfgLocalFiles()) {
+        table->STabConfigHelper::ReadFile();
+        return;
+    }
+    table->SetText(SDupBundledText(SFindBundledFile(bundleSlot, table->GetPath().c_str())), true);
+}
