@@ -6,40 +6,55 @@
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
 
-void SAddIntColumns(STabConfigCreator& creator, std::initializer_list<const char*> names)
+namespace {
+
+// Adds each name, or format % n for n = first .. last, with `add` (a column
+// or key adder of the declaration).
+template <class Creator>
+void AddNames(Creator& creator, void (Creator::*add)(const char*), std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-        creator.AddIntColumn(name);
+        (creator.*add)(name);
+}
+
+template <class Creator>
+void AddNumbered(Creator& creator, void (Creator::*add)(const char*), const char* format, int32_t first,
+                 int32_t last)
+{
+    for (int32_t n = first; n <= last; ++n)
+        (creator.*add)(SCfgName(format, n));
+}
+
+} // namespace
+
+void SAddIntColumns(STabConfigCreator& creator, std::initializer_list<const char*> names)
+{
+    AddNames(creator, &STabConfigCreator::AddIntColumn, names);
 }
 
 void SAddStrColumns(STabConfigCreator& creator, std::initializer_list<const char*> names)
 {
-    for (const char* name : names)
-        creator.AddStrColumn(name);
+    AddNames(creator, &STabConfigCreator::AddStrColumn, names);
 }
 
 void SAddIntColumns(STabConfigCreator& creator, const char* format, int32_t first, int32_t last)
 {
-    for (int32_t n = first; n <= last; ++n)
-        creator.AddIntColumn(SCfgName(format, n));
+    AddNumbered(creator, &STabConfigCreator::AddIntColumn, format, first, last);
 }
 
 void SAddStrColumns(STabConfigCreator& creator, const char* format, int32_t first, int32_t last)
 {
-    for (int32_t n = first; n <= last; ++n)
-        creator.AddStrColumn(SCfgName(format, n));
+    AddNumbered(creator, &STabConfigCreator::AddStrColumn, format, first, last);
 }
 
 void SAddIntKeys(SIniConfigCreator& creator, std::initializer_list<const char*> names)
 {
-    for (const char* name : names)
-        creator.AddIntKey(name);
+    AddNames(creator, &SIniConfigCreator::AddIntKey, names);
 }
 
 void SAddIntKeys(SIniConfigCreator& creator, const char* format, int32_t first, int32_t last)
 {
-    for (int32_t n = first; n <= last; ++n)
-        creator.AddIntKey(SCfgName(format, n));
+    AddNumbered(creator, &SIniConfigCreator::AddIntKey, format, first, last);
 }
 
 SCfgRow SCfgRowById(ILogicCfg* table, int64_t id)

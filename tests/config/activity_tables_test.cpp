@@ -17,12 +17,7 @@ using cfgtest::TablePtr;
 
 TEST(ActivityTables, DeclaredColumns)
 {
-    const struct {
-        const STabConfigCreator* creator;
-        size_t count;
-        int32_t column;
-        const char* name;
-    } cases[] = {
+    cfgtest::ExpectColumns({
         {&gAppCreator, 10, 9, "app_attr_effect"},
         {&gLGiftCreator, 17, 16, "lv_gift_attr_item_cnt_7"},
         {&gVIPCfgCreator, 15, 11, "vip_desc_7"},
@@ -40,11 +35,7 @@ TEST(ActivityTables, DeclaredColumns)
         {&gInstanListCfgCreator, 2, 1, "instanlist_hard_lv"},
         {&gSignupRuleSetCreator, 16, 15, "signin_rewards_item_cnt6"},
         {&gStarSoulCfgCreator, 3, 2, "starsoulcfg_starsoul_id"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.creator->GetSchema().columns.size(), c.count) << c.name;
-        EXPECT_EQ(c.creator->GetSchema().columns.at(static_cast<size_t>(c.column)).name, c.name);
-    }
+    });
 }
 
 TEST(ActivityTables, LevelGiftsFindTheLastRowOfALevel)

@@ -15,20 +15,9 @@ using cfgtest::ParseRows;
 using cfgtest::Row;
 using cfgtest::TablePtr;
 
-std::string ColumnName(const STabConfigCreator& c, int32_t column)
-{
-    return c.GetSchema().columns.at(static_cast<size_t>(column)).name;
-}
-
 TEST(MapTables, DeclaredColumns)
 {
-    const struct {
-        const STabConfigCreator* creator;
-        size_t count;
-        int32_t column;
-        const char* name;
-        int32_t type;
-    } cases[] = {
+    cfgtest::ExpectColumns({
         {&gMapTemplateSetCreator, 197, 117, "map_parent_id", kCfgColInt},
         {&gMapTemplateSetCreator, 197, 42, "map_inst_rank_rwd_score_lv_2", kCfgColInt},
         {&gMapTemplateSetCreator, 197, 138, "map_instance_drop_item0_lv1", kCfgColStr},
@@ -46,13 +35,7 @@ TEST(MapTables, DeclaredColumns)
         {&gInstRwdCreators[63], 8, 7, "inst_rwd_attr_itembind", kCfgColInt},
         {&gMapPathSetCreator, 67, 66, "path_point19_param0", kCfgColInt},
         {&gInsRankCfgCreator, 3, 2, "inst_rwd_rank_param_1", kCfgColInt},
-    };
-    for (const auto& c : cases) {
-        const auto& cols = c.creator->GetSchema().columns;
-        EXPECT_EQ(cols.size(), c.count) << c.name;
-        EXPECT_EQ(ColumnName(*c.creator, c.column), c.name);
-        EXPECT_EQ(cols.at(static_cast<size_t>(c.column)).type, c.type) << c.name;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- instance choice

@@ -15,12 +15,7 @@ using cfgtest::TablePtr;
 
 TEST(PlayerFeatureTables, DeclaredColumnsAndKeys)
 {
-    const struct {
-        const STabConfigCreator* creator;
-        size_t count;
-        int32_t column;
-        const char* name;
-    } cases[] = {
+    cfgtest::ExpectColumns({
         {&gConstellationSetCreator, 27, 17, "constellation_speedmatch_weight_11"},
         {&gConstellationSetCreator, 27, 26, "constellation_stamp_addattrval2"},
         {&gConstellBuffSetCreator, 2, 1, "constell_buff_weight"},
@@ -31,11 +26,7 @@ TEST(PlayerFeatureTables, DeclaredColumnsAndKeys)
         {&gLifeResSetCreator, 12, 11, "life_skill_res_skillid"},
         {&gChatImageSetCreator, 2, 1, "chat_face_image"},
         {&gPlantSetCreator, 14, 13, "plant_dephydration_persist"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.creator->GetSchema().columns.size(), c.count) << c.name;
-        EXPECT_EQ(c.creator->GetSchema().columns.at(static_cast<size_t>(c.column)).name, c.name);
-    }
+    });
     const auto& wedding = gMarriageCfgCreator.GetSections().at(1).keys;
     ASSERT_EQ(wedding.size(), 14u + 40u + 4u);
     EXPECT_EQ(wedding[14].name, "wedding_knight_figureidx_0");

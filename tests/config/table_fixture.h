@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "config/ini_config.h"
 #include "config/logic_cfg.h"
@@ -61,16 +64,23 @@ inline char* Dup(const std::string& text)
     return copy;
 }
 
-// A version of the declaration parsed from `text`; null when Parse fails.
-inline TablePtr ParseTab(ILogicCfgCreator& creator, const std::string& text)
+// A version of the declaration parsed from `text` (Helper: the tab or INI
+// table class, which takes the text); null when Parse fails.
+template <class Helper>
+TablePtr ParseWith(ILogicCfgCreator& creator, const std::string& text)
 {
     ILogicCfg* t = creator.Create();
-    static_cast<STabConfigHelper*>(t)->SetText(Dup(text), true);
+    static_cast<Helper*>(t)->SetText(Dup(text), true);
     if (!t->Parse(nullptr)) {
         t->Release();
         return nullptr;
     }
     return TablePtr(t);
+}
+
+inline TablePtr ParseTab(ILogicCfgCreator& creator, const std::string& text)
+{
+    return ParseWith<STabConfigHelper>(creator, text);
 }
 
 inline TablePtr ParseRows(STabConfigCreator& creator, const std::vector<Row>& rows)
@@ -80,13 +90,29 @@ inline TablePtr ParseRows(STabConfigCreator& creator, const std::vector<Row>& ro
 
 inline TablePtr ParseIni(ILogicCfgCreator& creator, const std::string& text)
 {
-    ILogicCfg* t = creator.Create();
-    static_cast<SIniConfigHelper*>(t)->SetText(Dup(text), true);
-    if (!t->Parse(nullptr)) {
-        t->Release();
-        return nullptr;
+    return ParseWith<SIniConfigHelper>(creator, text);
+}
+
+// A declared column: the declaration has `count` columns and column
+// `column` is named `name` (and has the type, unless it is -1).
+struct ColumnCase {
+    const STabConfigCreator* creator;
+    size_t count;
+    int32_t column;
+    const char* name;
+    int32_t type = -1;
+};
+
+inline void ExpectColumns(std::initializer_list<ColumnCase> cases)
+{
+    for (const ColumnCase& c : cases) {
+        const auto& cols = c.creator->GetSchema().columns;
+        EXPECT_EQ(cols.size(), c.count) << c.name;
+        ASSERT_LT(static_cast<size_t>(c.column), cols.size()) << c.name;
+        EXPECT_EQ(cols[static_cast<size_t>(c.column)].name, c.name);
+        if (c.type >= 0)
+            EXPECT_EQ(cols[static_cast<size_t>(c.column)].type, c.type) << c.name;
     }
-    return TablePtr(t);
 }
 
 // The process's manager for the lifetime of the object.

@@ -17,12 +17,7 @@ using cfgtest::TablePtr;
 
 TEST(TaskTables, DeclaredColumns)
 {
-    const struct {
-        const STabConfigCreator* creator;
-        size_t count;
-        int32_t column;
-        const char* name;
-    } cases[] = {
+    cfgtest::ExpectColumns({
         {&gTaskCfgSetCreator, 42, 18, "group"},
         {&gTaskCfgSetCreator, 42, 41, "verifylv"},
         {&gTaskSeriesCfgCreator, 11, 10, "task_series_forececomplete_money_param"},
@@ -35,11 +30,7 @@ TEST(TaskTables, DeclaredColumns)
         {&gGBossCfgCreator, 3, 0, "gboss_cond"},
         {&gTaskRwdItemSetCreators[9], 7, 6, "taskwrditem_lose_item_isbanner"},
         {&gTowerRaidCfgCreator, 111, 110, "tower_map_spawn_12_rand_dir"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.creator->GetSchema().columns.size(), c.count) << c.name;
-        EXPECT_EQ(c.creator->GetSchema().columns.at(static_cast<size_t>(c.column)).name, c.name);
-    }
+    });
 }
 
 TEST(TaskTables, GroupsEndAtTheFirstRowWithoutAGroup)
