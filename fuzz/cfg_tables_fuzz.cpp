@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,29 +67,38 @@ private:
     size_t m_n;
 };
 
-// Header and flags of every declared column, then up to 24 rows whose cells
-// are picked by the input (a column number and a value).
+// Up to 24 rows whose cells are picked by the input (a column number and a
+// value). The header names only the columns some row fills, so the file's
+// column order and missing columns vary too (and wide tables stay cheap to
+// look up).
 std::string Generate(const STabConfigCreator& creator, Input& in)
 {
     const auto& cols = creator.GetSchema().columns;
-    std::string text;
-    for (size_t c = 0; c < cols.size(); ++c)
-        text += (c ? "\t" : "") + cols[c].name;
-    text += "\n";
-    for (size_t c = 0; c < cols.size(); ++c)
-        text += c ? "\t0" : "0";
-    text += "\n";
-    const int rows = in.Byte() % 25;
-    for (int r = 0; r < rows && !in.Empty(); ++r) {
-        std::vector<std::string> cells(cols.size());
+    std::vector<std::map<size_t, std::string>> rows(in.Byte() % 25);
+    std::set<size_t> used;
+    for (auto& row : rows) {
         const int filled = in.Byte() % 40;
-        for (int i = 0; i < filled; ++i) {
+        for (int i = 0; i < filled && !in.Empty(); ++i) {
             const size_t hi = in.Byte();
             const size_t c = (hi << 8 | in.Byte()) % cols.size();
-            cells[c] = cols[c].type == kCfgColStr ? in.Text() : in.Number();
+            row[c] = cols[c].type == kCfgColStr ? in.Text() : in.Number();
+            used.insert(c);
         }
-        for (size_t c = 0; c < cells.size(); ++c)
-            text += (c ? "\t" : "") + cells[c];
+    }
+    // Reversed: the file's order differs from the declaration's.
+    const std::vector<size_t> order(used.rbegin(), used.rend());
+    std::string text;
+    for (size_t i = 0; i < order.size(); ++i)
+        text += (i ? "\t" : "") + cols[order[i]].name;
+    text += "\n";
+    for (size_t i = 0; i < order.size(); ++i)
+        text += i ? "\t0" : "0";
+    text += "\n";
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            auto it = row.find(order[i]);
+            text += (i ? "\t" : "") + (it == row.end() ? std::string() : it->second);
+        }
         text += "\n";
     }
     return text;
