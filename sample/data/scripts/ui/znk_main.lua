@@ -63,16 +63,23 @@ local function show_ui_text()
   end
   local layout = tolua.cast(gen:GetLayoutElem(), "SLayoutElem")
   log("tooltip markup:", layout:GenerateLayoutBegin() .. "..." .. layout:GenerateLayoutEnd())
-  log("tooltip written back:", gen:GeneratorFormateStr())
+  log("tooltip written back:")
+  for entry in string.gmatch(gen:GeneratorFormateStr(), "[^#]+") do
+    log("  entry", entry)
+  end
 
   local info = GameUI.SUILableParser:Instance():ParseText("<M=3|120|Town Gate>", "")
   log("label parsed: type", info.m_Type, "map", info:GetDataAsInt(0), "x", info:GetDataAsInt(1), "word", info.m_Content)
 
   local tr = GameUI.SUITranslator:Instance()
-  local elem = tr:TextToElemInfo("<CI=1001|2|0|0|0|0|4294901760>")
+  local item = "<CI=1001|2|0|0|0|0|4294901760>"
+  local elem = tr:TextToElemInfo(item)
+  -- The written piece is framed by two 0xFF bytes; shown here as '|'.
   local piece = string.gsub(tr:ElemInfoToText(elem), "\255", "|")
-  log("label translated: '<CI=1001|2|0|0|0|0|4294901760>' -> element with", tr:GetElemInfoUIntCount(elem),
-      "text units -> piece", piece)
+  log("label translated:", item)
+  log("  to an element and back:", piece)
+  local word = tr:TextToElemInfo("Town Gate")
+  log("  plain text:", tr:GetElemInfoUIntCount(word), "units,", tr:ElemInfoToText(word))
 end
 show_ui_text()
 
