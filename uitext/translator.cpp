@@ -128,34 +128,19 @@ void SUITranslator::ReadItem(const std::string& p)
     m_TmpElem.SetColorNum(s.ok() ? color : kDefaultColorNum);
 }
 
-void SUITranslator::ReadItemShort(const std::string& p)
+void SUITranslator::ReadFourIds(int32_t type, const std::string& p)
 {
-    m_TmpElem.SetGameObjType(LOGOT_Item);
+    m_TmpElem.SetGameObjType(type);
     SScan s(p);
     ReadIds(&s, &m_TmpElem, 4);
 }
 
-void SUITranslator::ReadGroup(const std::string& p)
+void SUITranslator::ReadIdAndRest(int32_t type, const std::string& p)
 {
-    m_TmpElem.SetGameObjType(LOGOT_Group);
+    m_TmpElem.SetGameObjType(type);
     SScan s(p);
     if (ReadIds(&s, &m_TmpElem, 1) == 1)
         m_TmpElem.SetDescription(Rest(&s).c_str());
-}
-
-void SUITranslator::ReadPlayer(const std::string& p)
-{
-    m_TmpElem.SetGameObjType(LOGOT_Player);
-    SScan s(p);
-    if (ReadIds(&s, &m_TmpElem, 1) == 1)
-        m_TmpElem.SetDescription(Rest(&s).c_str());
-}
-
-void SUITranslator::ReadPos(const std::string& p)
-{
-    m_TmpElem.SetGameObjType(LOGOT_Pos);
-    SScan s(p);
-    ReadIds(&s, &m_TmpElem, 4);
 }
 
 void SUITranslator::ReadColoured(int32_t type, const std::string& p)

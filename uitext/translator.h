@@ -80,13 +80,13 @@ private:
     std::string Description(const SLOElemInfo& e);
 
     void ReadItem(const std::string& p);
-    void ReadItemShort(const std::string& p);
-    void ReadGroup(const std::string& p);
+    void ReadItemShort(const std::string& p) { ReadFourIds(LOGOT_Item, p); }
+    void ReadGroup(const std::string& p) { ReadIdAndRest(LOGOT_Group, p); }
     void ReadCountenance(const std::string& p) { ReadOneInt32(LOGOT_Countenance, p); }
     void ReadMap(const std::string& p) { ReadOneInt32(LOGOT_Map, p); }
     void ReadNpc(const std::string& p) { ReadOneInt32(LOGOT_Npc, p); }
-    void ReadPlayer(const std::string& p);
-    void ReadPos(const std::string& p);
+    void ReadPlayer(const std::string& p) { ReadIdAndRest(LOGOT_Player, p); }
+    void ReadPos(const std::string& p) { ReadFourIds(LOGOT_Pos, p); }
     void ReadQuest(const std::string& p) { ReadOneInt32(LOGOT_Quest, p); }
     void ReadSkill(const std::string& p) { ReadOneInt32(LOGOT_Skill, p); }
     void ReadCreature(const std::string& p) { ReadColoured(LOGOT_Creature, p); }
@@ -95,6 +95,8 @@ private:
     void ReadTitle(const std::string& p) { ReadOneLow32(LOGOT_Title, p); }
     void ReadReplay(const std::string& p) { ReadOneInt32(LOGOT_Replay, p); }
     void ReadPower(const std::string& p);
+    void ReadIdAndRest(int32_t type, const std::string& p);
+    void ReadFourIds(int32_t type, const std::string& p);
     void ReadOneInt32(int32_t type, const std::string& p);
     void ReadOneLow32(int32_t type, const std::string& p);
     void ReadColoured(int32_t type, const std::string& p);
