@@ -16,6 +16,7 @@
 #include "base/process_services.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "luaapi/game_ui.h"
 #include "pak/pak_manager.h"
 #include "platform/graphics/graphic.h"
 #include "sys/clock.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/ui_manager.h"
 #include "platform/window/headless_window.h"
 #include "platform/window/sdl_window.h"
+#include "uitext/tooltip.h"
 
 namespace {
 
@@ -222,6 +224,14 @@ SAppServices SDefaultAppServices()
     s.messageBox = [](const std::string& text) { std::fprintf(stderr, "[message] %s\n", text.c_str()); };
     s.startLauncher = [] { return SStartLauncherIn(SProgramFolder()); };
     s.createShell = [](SWinApplication& app) { return SCreateAppShell(app); };
+    // The UI stage: the tooltip generator first (none fails the stage), then
+    // the UI's own Lua modules on the client's state.
+    s.createTooltipGenerator = [] { return SGetTooltipGenerator() != nullptr; };
+    s.releaseTooltipGenerator = [] {
+        if (STooltipGenerator* g = STooltipGenerator::Current())
+            g->Release();
+    };
+    s.registerGameUI = [](lua_State* L) { SRegisterGameUI(L); };
     return s;
 }
 

@@ -104,6 +104,45 @@ size_t SUtf16Length(const char16_t* text)
     return n;
 }
 
+namespace {
+
+// Converts all of `in`, marking what the converter refuses: at an invalid or
+// unconvertible character (or one cut off by the end) `replacement` goes to
+// the output and `skip` says how many input bytes to step over.
+template <class Skip>
+std::string ConvertMarking(Converter& cv, std::string_view in, std::string_view replacement, Skip skip)
+{
+    cv.ResetState();
+    std::string out(in.size() * 2 + 8, '\0');
+    const char* p = in.data();
+    size_t left = in.size();
+    size_t written = 0;
+    while (left > 0) {
+        char* o = out.data() + written;
+        size_t oLeft = out.size() - written;
+        const bool done = cv.Run(&p, &left, &o, &oLeft);
+        written = out.size() - oLeft;
+        if (done)
+            break;
+        const bool full = errno == E2BIG;
+        if (full || out.size() - written < replacement.size()) {
+            out.resize(out.size() * 2);
+            if (full)
+                continue;
+        }
+        out.replace(written, replacement.size(), replacement);
+        written += replacement.size();
+        const size_t n = std::min(left, skip(static_cast<size_t>(p - in.data())));
+        p += n;
+        left -= n;
+        cv.ResetState();
+    }
+    out.resize(written);
+    return out;
+}
+
+} // namespace
+
 std::u16string SAnsiToUtf16(std::string_view text)
 {
     std::u16string out;
@@ -117,83 +156,37 @@ std::u16string SAnsiToUtf16(std::string_view text)
             out.push_back(c < 0x80 ? c : kReplacement);
         return out;
     }
-    Converter& cv = *ansi.toWide;
-    cv.ResetState();
-    out.resize(text.size() + 1);   // never more units than bytes
-    const char* in = text.data();
-    size_t inLeft = text.size();
-    size_t written = 0;
-    while (inLeft > 0) {
-        char* o = reinterpret_cast<char*>(out.data() + written);
-        size_t oLeft = (out.size() - written) * 2;
-        const bool done = cv.Run(&in, &inLeft, &o, &oLeft);
-        const size_t now = out.size() - oLeft / 2;
-        FixByteOrder(out.data() + written, now - written);
-        written = now;
-        if (done)
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // An invalid byte, or a character cut off by the end of the text:
-        // mark it and go on after the byte.
-        if (written == out.size())
-            out.resize(out.size() * 2);
-        out[written++] = kReplacement;
-        ++in;
-        --inLeft;
-        cv.ResetState();
-    }
-    out.resize(written);
+    // An invalid byte, or a character cut off by the end: one U+FFFD, and
+    // the conversion goes on after the byte.
+    const std::string bytes = ConvertMarking(*ansi.toWide, text, "\xFD\xFF", [](size_t) { return size_t{1}; });
+    out.resize(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     return out;
 }
 
 std::string SUtf16ToAnsi(std::u16string_view text)
 {
-    std::string out;
     if (text.empty())
-        return out;
+        return {};
     AnsiConverters& ansi = Ansi();
     if (!ansi.toAnsi->ok()) {
+        std::string out;
         for (char16_t u : text)
             out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
         return out;
     }
-    Converter& cv = *ansi.toAnsi;
-    cv.ResetState();
     std::string scratch;
     const char* bytes = LittleEndianBytes(text.data(), text.size(), &scratch);
-    out.resize(text.size() * 2 + 8);
-    const char* in = bytes;
-    size_t inLeft = text.size() * 2;
-    size_t written = 0;
-    while (inLeft > 0) {
-        char* o = out.data() + written;
-        size_t oLeft = out.size() - written;
-        const bool done = cv.Run(&in, &inLeft, &o, &oLeft);
-        written = out.size() - oLeft;
-        if (done)
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // A character the page cannot hold, a lone surrogate or a high
-        // surrogate at the end: one '?' for the whole character.
-        const size_t unit = static_cast<size_t>(in - bytes) / 2;
-        size_t skip = 1;
-        if (IsHighSurrogate(text[unit]) && unit + 1 < text.size() && IsLowSurrogate(text[unit + 1]))
-            skip = 2;
-        if (written == out.size())
-            out.resize(out.size() * 2);
-        out[written++] = '?';
-        in += skip * 2;
-        inLeft -= std::min(inLeft, skip * 2);
-        cv.ResetState();
-    }
-    out.resize(written);
-    return out;
+    // A character the page cannot hold, a lone surrogate or a high surrogate
+    // at the end: one '?' for the whole character.
+    return ConvertMarking(*ansi.toAnsi, std::string_view(bytes, text.size() * 2), "?", [&](size_t at) {
+        const size_t unit = at / 2;
+        const bool pair =
+            IsHighSurrogate(text[unit]) && unit + 1 < text.size() && IsLowSurrogate(text[unit + 1]);
+        return size_t{pair ? 4u : 2u};
+    });
 }
 
 // ------------------------------------------------------------ the pairs
