@@ -39,8 +39,7 @@ Tree g_tree;
 
 std::string ToolPath()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../tools/spk_writer.py";
+    return ZK_SOURCE_DIR "/tools/spk_writer.py";
 }
 
 bool WriteBytes(const std::string& path, const char* data, size_t size)
