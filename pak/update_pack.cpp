@@ -77,11 +77,6 @@ void ParseVersion(const char* text, uint32_t out[4])
     }
 }
 
-// The on-disk name of the update pack file `name` ("FOLDER/I_A_B.ssk"), its
-// letter case matched the loose-file way. Asked on every open of a data file,
-// so it answers from the cached folder listings: a stat of FOLDER (and of the
-// working directory when FOLDER is not there under that spelling) instead of
-// a scan. False with "file not found" or "path not found" set.
 // The first folders that were not there at the last look: for those the
 // working directory's listing is asked first (one stat call while it stays
 // the same) rather than the folder itself.
@@ -115,6 +110,11 @@ AbsentFolders& Absent()
     return *folders;
 }
 
+// The on-disk name of the update pack file `name` ("FOLDER/I_A_B.ssk"), its
+// letter case matched the loose-file way. Asked on every open of a data file,
+// so it answers from the cached folder listings: a stat of FOLDER (and of the
+// working directory when FOLDER is not there under that spelling) instead of
+// a scan. False with "file not found" or "path not found" set.
 bool FindUpdatePackFile(const char* name, std::string* onDisk)
 {
     const char* slash = std::strchr(name, '/');
