@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Release tree (build/release) and runs every benchmark program in
-# it with repetitions, then prints each project benchmark beside its baseline:
-# BM_X and BM_X_Baseline (same arguments) in the same program, their median
-# real times and the ratio project / baseline.
+# Sets up, builds the Release tree (build/release) and runs every benchmark
+# program in it with repetitions, then prints each project benchmark beside
+# its baseline: BM_X and BM_X_Baseline (same arguments) in the same program,
+# their median real times and the ratio project / baseline.
 #
 #   scripts/bench.sh [-r REPETITIONS] [-j JOBS] [PROGRAM...]
 #
@@ -24,6 +24,7 @@ while getopts "r:j:" opt; do
 done
 shift $((OPTIND - 1))
 
+bash "$root/scripts/setup.sh"
 export CCACHE_DIR="${CCACHE_DIR:-/work/.ccache}" CCACHE_BASEDIR="${CCACHE_BASEDIR:-/work}" CCACHE_NOHASHDIR=1
 launcher=()
 if command -v ccache >/dev/null; then
