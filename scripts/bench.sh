@@ -88,8 +88,8 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
         base = func + "_Baseline" + ("/" + rest if rest else "")
         if base in medians and medians[base] > 0:
             rows.append((program, name, t, medians[base], t / medians[base]))
-        else:
-            lonely.append("%s %s" % (program, name))
+        elif "%s %s" % (program, func) not in lonely:
+            lonely.append("%s %s" % (program, func))
 
 width = max([len(r[1]) for r in rows] + [9])
 print("%-12s %-*s %12s %12s %8s" % ("program", width, "benchmark", "project", "baseline", "ratio"))
