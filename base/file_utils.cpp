@@ -500,18 +500,6 @@ SFileHandle SOpenFile(uint32_t flags, const char* path)
 {
     if (!path)
         return kInvalidFileHandle;
-    std::string real;
-    if (!plat::ResolveLoosePath(path, &real)) {
-        std::string norm = StripTrailingSlashes(plat::ToForwardSlashes(path));
-        size_t slash = norm.rfind('/');
-        std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : norm.substr(0, slash));
-        std::string realParent;
-        struct stat st;
-        bool parentIsDir = plat::ResolveLoosePath(parent, &realParent) &&
-                           ::stat(realParent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        plat::SetLastError(parentIsDir ? plat::kErrFileNotFound : plat::kErrPathNotFound);
-        return kInvalidFileHandle;
-    }
     int mode;
     if ((flags & kOpenRead) && (flags & kOpenWrite))
         mode = O_RDWR;
@@ -521,7 +509,24 @@ SFileHandle SOpenFile(uint32_t flags, const char* path)
         mode = O_RDONLY;
     if ((flags & kOpenWrite) && (flags & kOpenTruncate))
         mode |= O_TRUNC;
-    int fd = ::open(real.c_str(), mode | O_CLOEXEC);
+    // The name as written first; only a name that is not there is looked
+    // for under other letter cases.
+    const std::string norm = plat::ToForwardSlashes(path);
+    int fd = norm.empty() ? -1 : ::open(norm.c_str(), mode | O_CLOEXEC);
+    if (fd < 0 && (norm.empty() || errno == ENOENT || errno == ENOTDIR)) {
+        std::string real;
+        switch (plat::LookUpLoosePath(norm, &real)) {
+        case plat::LooseLookup::kFound:
+            fd = ::open(real.c_str(), mode | O_CLOEXEC);
+            break;
+        case plat::LooseLookup::kMissingFile:
+            plat::SetLastError(plat::kErrFileNotFound);
+            return kInvalidFileHandle;
+        case plat::LooseLookup::kMissingFolder:
+            plat::SetLastError(plat::kErrPathNotFound);
+            return kInvalidFileHandle;
+        }
+    }
     if (fd < 0) {
         plat::SetLastError(errno == EISDIR ? plat::kErrAccessDenied : plat::ErrorFromErrno(errno));
         return kInvalidFileHandle;

@@ -4,6 +4,8 @@
 #include "base/file_utils.h"
 #include "sys/clock.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -72,7 +74,24 @@ SOutput& SLog::EndLine(int32_t flag)
     return *this;
 }
 
-bool SLog::DebuggerAttached() const { return SIsDebuggerAttached() != 0; }
+// Asking the system whether a debugger is attached costs more than writing
+// the entry, so the answer is reused for a second: a debugger attached
+// meanwhile sees the entries from then on.
+bool SLog::DebuggerAttached() const
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int64_t kReuseNs = 1000000000;
+    static std::atomic<int64_t> s_askedAt{0};  // steady clock + 1, 0 = never
+    static std::atomic<bool> s_attached{false};
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    const int64_t askedAt = s_askedAt.load(std::memory_order_acquire);
+    if (askedAt != 0 && now + 1 - askedAt < kReuseNs)
+        return s_attached.load(std::memory_order_relaxed);
+    const bool attached = SIsDebuggerAttached() != 0;
+    s_attached.store(attached, std::memory_order_relaxed);
+    s_askedAt.store(now + 1, std::memory_order_release);
+    return attached;
+}
 
 #define ZK_LOG_PUT(call) \
     if (m_bEnabled)      \

@@ -46,7 +46,8 @@ public:
     bool HasFile() const { return m_file.is_open() && m_file.good(); }
 
 protected:
-    // Whether entries go to the debugger too; asked at every entry.
+    // Whether entries go to the debugger too; asked at every entry (the
+    // system's answer is reused for up to a second).
     virtual bool DebuggerAttached() const;
 
 private:

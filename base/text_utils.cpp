@@ -1,6 +1,10 @@
 #include "base/file_utils.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
 #include <cstring>
 #include <ctime>
 
@@ -135,10 +139,36 @@ int SParseIntQuad(const char* text, int32_t* values)
     return 1;
 }
 
+namespace {
+
+// tzset reads the attributes of the zone file at every call, which costs
+// more than a log line. A change of TZ is followed at once; a change of the
+// system's zone file within a second.
+void FollowTimeZone()
+{
+    static std::mutex s_mutex;
+    static std::string s_tz;
+    static bool s_hadTz = false;
+    static std::chrono::steady_clock::time_point s_at;
+    static bool s_set = false;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(s_mutex);
+    const char* tz = std::getenv("TZ");
+    if (s_set && (tz != nullptr) == s_hadTz && (!tz || s_tz == tz) && now - s_at < std::chrono::seconds(1))
+        return;
+    ::tzset();
+    s_set = true;
+    s_hadTz = tz != nullptr;
+    s_tz = tz ? tz : "";
+    s_at = now;
+}
+
+} // namespace
+
 void SDateTime::FromTime(int64_t t)
 {
     *this = SDateTime{};
-    ::tzset();  // follow changes of TZ made while running
+    FollowTimeZone();  // follow changes of TZ made while running
     time_t tt = static_cast<time_t>(t);
     struct tm tm;
     if (!::localtime_r(&tt, &tm))

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,12 +188,18 @@ void SetPakError(uint32_t code) { plat::SetLastError(code); }
 // Opens an existing file; -1 with the Windows error set.
 int OpenArchiveFile(const std::string& path, bool write)
 {
-    std::string onDisk;
-    if (!plat::ResolveLoosePath(path, &onDisk)) {
-        plat::SetLastError(plat::kErrFileNotFound);
-        return -1;
+    // Members with their own handle open the archive again each time: the
+    // name as written first, other letter cases only when it is not there.
+    const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    std::string onDisk = plat::ToForwardSlashes(path);
+    int fd = onDisk.empty() ? -1 : ::open(onDisk.c_str(), flags);
+    if (fd < 0 && (onDisk.empty() || errno == ENOENT || errno == ENOTDIR)) {
+        if (!plat::ResolveLoosePath(path, &onDisk)) {
+            plat::SetLastError(plat::kErrFileNotFound);
+            return -1;
+        }
+        fd = ::open(onDisk.c_str(), flags);
     }
-    int fd = ::open(onDisk.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
         plat::SetLastErrorFromErrno();
         return -1;
@@ -485,20 +492,13 @@ bool CanUndoCipher(const SPakMember* m)
     return !(m->flags & kPakBlockEncrypted) || (m->flags & kPakBlockScrambled) || m->key != 0;
 }
 
-// Reads, undoes and checks the sector offset table of a member stored in
-// sectors.
-bool LoadSectorTable(SPakMember* m)
+// Undoes and checks the sector offset table of a member stored in sectors,
+// as read from the archive (`raw`, (sector count + 1) * 4 bytes).
+bool TakeSectorTable(SPakMember* m, std::vector<uint8_t>& raw)
 {
     const SPakArchive* a = m->archive;
     const uint64_t entries = uint64_t(m->sectorCount) + 1;
     const uint64_t tableBytes = entries * 4;
-    if (m->dataPos > a->fileSize || tableBytes > a->fileSize - m->dataPos)
-        return false;
-    std::vector<uint8_t> raw;
-    if (!Resize(raw, static_cast<size_t>(tableBytes)))
-        return false;
-    if (!ReadExactly(m->Fd(), m->dataPos, raw.data(), raw.size()))
-        return false;
     if (LoadLe32(raw.data()) != tableBytes)
         m->flags |= kPakBlockEncrypted;
     if (m->flags & kPakBlockEncrypted) {
@@ -519,6 +519,55 @@ bool LoadSectorTable(SPakMember* m)
     return true;
 }
 
+// Reads, undoes and checks the sector offset table of a member stored in
+// sectors.
+bool LoadSectorTable(SPakMember* m)
+{
+    const SPakArchive* a = m->archive;
+    const uint64_t tableBytes = (uint64_t(m->sectorCount) + 1) * 4;
+    if (m->dataPos > a->fileSize || tableBytes > a->fileSize - m->dataPos)
+        return false;
+    std::vector<uint8_t> raw;
+    if (!Resize(raw, static_cast<size_t>(tableBytes)))
+        return false;
+    if (!ReadExactly(m->Fd(), m->dataPos, raw.data(), raw.size()))
+        return false;
+    return TakeSectorTable(m, raw);
+}
+
+// A member whose sectors are all stored whole is its offset table followed
+// by the file's bytes, so its first read from the start takes both with one
+// call, the bytes straight into `dest`. True when the table is loaded and
+// says so for the `length` bytes now in `dest` (still enciphered when the
+// member is); otherwise the caller reads the sectors as usual.
+bool LoadTableWithFirstBytes(SPakMember* m, uint8_t* dest, uint32_t length)
+{
+    const SPakArchive* a = m->archive;
+    const uint32_t ss = a->sectorSize;
+    const uint32_t fileSize = m->block.fileSize;
+    const uint64_t tableBytes = (uint64_t(m->sectorCount) + 1) * 4;
+    if (uint64_t(m->block.storedSize) != tableBytes + fileSize || m->dataPos > a->fileSize ||
+        tableBytes + length > a->fileSize - m->dataPos)
+        return false;
+    std::vector<uint8_t> raw;
+    if (!Resize(raw, static_cast<size_t>(tableBytes)))
+        return false;
+    struct iovec parts[2] = {{raw.data(), raw.size()}, {dest, length}};
+    const ssize_t want = static_cast<ssize_t>(raw.size() + length);
+    ssize_t got;
+    do
+        got = ::preadv(m->Fd(), parts, 2, static_cast<off_t>(m->dataPos));
+    while (got < 0 && errno == EINTR);
+    if (got != want || !TakeSectorTable(m, raw))
+        return false;
+    for (uint64_t i = 0; i * ss < length; ++i) {
+        if (m->sectorTable[i] != tableBytes + i * ss ||
+            m->sectorTable[i + 1] != tableBytes + std::min<uint64_t>((i + 1) * ss, fileSize))
+            return false;
+    }
+    return true;
+}
+
 // Reads whole sectors from the sector-aligned `start`; `length` must cover
 // whole sectors or reach the end of the member. Returns the bytes produced,
 // 0 on failure. Never writes more than `length` bytes to `dest`.
@@ -532,8 +581,15 @@ uint32_t ReadSectors(SPakMember* m, uint32_t start, uint8_t* dest, uint32_t leng
     length = std::min(length, fileSize - start);
     if (length % ss != 0 && uint64_t(start) + length != fileSize)
         return 0;
-    if ((m->flags & kPakBlockSectors) && !m->tableLoaded && !LoadSectorTable(m))
-        return 0;
+    if ((m->flags & kPakBlockSectors) && !m->tableLoaded) {
+        if (start == 0 && LoadTableWithFirstBytes(m, dest, length)) {
+            if ((m->flags & kPakBlockEncrypted) && !UndoSectorsCipher(m, dest, length, 0))
+                return 0;
+            return length;
+        }
+        if (!m->tableLoaded && !LoadSectorTable(m))
+            return 0;
+    }
 
     const uint32_t first = start / ss;
     const uint32_t count = static_cast<uint32_t>((uint64_t(length) + ss - 1) / ss);

@@ -17,6 +17,8 @@
 #include <string>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -75,6 +77,85 @@ void ParseVersion(const char* text, uint32_t out[4])
     }
 }
 
+// The first folders that were not there at the last look: for those the
+// working directory's listing is asked first (one stat call while it stays
+// the same) rather than the folder itself.
+class AbsentFolders {
+public:
+    bool Contains(const std::string& folder)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_folders.count(folder) != 0;
+    }
+    void Note(const std::string& folder, bool absent)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!absent) {
+            m_folders.erase(folder);
+            return;
+        }
+        if (m_folders.size() >= 256)
+            m_folders.clear();
+        m_folders.insert(folder);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_set<std::string> m_folders;
+};
+
+AbsentFolders& Absent()
+{
+    static AbsentFolders* folders = new AbsentFolders;  // used until the very end
+    return *folders;
+}
+
+// The on-disk name of the update pack file `name` ("FOLDER/I_A_B.ssk"), its
+// letter case matched the loose-file way. Asked on every open of a data file,
+// so it answers from the cached folder listings: a stat of FOLDER (and of the
+// working directory when FOLDER is not there under that spelling) instead of
+// a scan. False with "file not found" or "path not found" set.
+bool FindUpdatePackFile(const char* name, std::string* onDisk)
+{
+    const char* slash = std::strchr(name, '/');
+    if (!slash || slash == name || !slash[1]) {
+        plat::SetLastError(plat::kErrPathNotFound);
+        return false;
+    }
+    std::string folder(name, static_cast<size_t>(slash - name));
+    const std::string file(slash + 1);
+    std::string found;
+    bool isFolder = false;
+    if (Absent().Contains(folder)) {
+        if (!plat::FindInFolderNoCase("", folder, &found)) {
+            plat::SetLastError(plat::kErrPathNotFound);
+            return false;
+        }
+        Absent().Note(folder, false);
+    }
+    if (!plat::FindInFolderNoCase(folder, file, &found, &isFolder)) {
+        if (isFolder) {
+            plat::SetLastError(plat::kErrFileNotFound);
+            return false;
+        }
+        // The folder may be there under another letter case.
+        std::string spelled;
+        if (!plat::FindInFolderNoCase("", folder, &spelled) || spelled == folder) {
+            Absent().Note(folder, true);
+            plat::SetLastError(plat::kErrPathNotFound);
+            return false;
+        }
+        Absent().Note(folder, false);
+        if (!plat::FindInFolderNoCase(spelled, file, &found, &isFolder)) {
+            plat::SetLastError(isFolder ? plat::kErrFileNotFound : plat::kErrPathNotFound);
+            return false;
+        }
+        folder = spelled;
+    }
+    *onDisk = folder + "/" + found;
+    return true;
+}
+
 } // namespace
 
 int SGetPackPathHashes(const char* path, uint32_t hashes[3])
@@ -128,9 +209,10 @@ int SGetUpdatePackPath(const char* path, char* dest, size_t cap)
 int SUpdatePackExists(const char* path)
 {
     char name[kPathBufSize];
-    if (!SGetUpdatePackPath(path, name, sizeof name))
+    std::string onDisk;
+    if (!SGetUpdatePackPath(path, name, sizeof name) || !FindUpdatePackFile(name, &onDisk))
         return 0;
-    return SPathExists(name);
+    return 1;
 }
 
 int SOpenUpdatePack(const char* path, SUpdatePack** pack)
@@ -139,9 +221,10 @@ int SOpenUpdatePack(const char* path, SUpdatePack** pack)
         return 0;
     *pack = nullptr;
     char name[kPathBufSize];
-    if (!SGetUpdatePackPath(path, name, sizeof name))
+    std::string onDisk;
+    if (!SGetUpdatePackPath(path, name, sizeof name) || !FindUpdatePackFile(name, &onDisk))
         return 0;
-    SFileHandle h = SOpenFile(kOpenRead, name);
+    SFileHandle h = SOpenFile(kOpenRead, onDisk.c_str());
     if (h == kInvalidFileHandle)
         return 0;
     auto refuse = [&](uint32_t code) {
@@ -310,6 +393,9 @@ int SInstallUpdatePack(const char* path, const char* sourceFile)
         ::unlink(tmp.c_str());
         return 0;
     }
+    // The next open must see the new pack even where the folder's time
+    // stamp did not move.
+    plat::ForgetFolderListings();
     return 1;
 }
 
@@ -391,9 +477,10 @@ void SMoveUpdatePackFromPackFolder(const char* path)
         return;
     SMakeDirs(folder, 0);
     const std::string to = plat::MapLoosePath(target);
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return;
-    // Another file system: copy, then drop the original.
-    if (SCopyFileOrDir(from.c_str(), to.c_str(), 1))
-        SDeletePath(from.c_str());
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        // Another file system: copy, then drop the original.
+        if (SCopyFileOrDir(from.c_str(), to.c_str(), 1))
+            SDeletePath(from.c_str());
+    }
+    plat::ForgetFolderListings();
 }

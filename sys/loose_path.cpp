@@ -2,7 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
@@ -40,24 +45,133 @@ bool EntryExists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name equals `name` without regard to case; the
-// smallest such name when several differ only in case, so the answer does not
-// depend on the order of the directory.
-bool FindNoCase(const std::string& dir, const std::string& name, std::string* found)
+std::string Folded(const std::string& name)
 {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    std::string out(name);
+    for (char& c : out)
+        c = AsciiLower(c);
+    return out;
+}
+
+int64_t Nanoseconds(const struct timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One folder as read from disk. The folder is known by its identity and
+// modification time when it was listed; any entry created, removed or
+// renamed in it since changes the time.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtime = 0;
+    // Folded name -> the names with that folding, sorted.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+
+    bool Matches(const struct stat& st) const
+    {
+        return st.st_dev == dev && st.st_ino == ino && Nanoseconds(st.st_mtim) == mtime;
+    }
+
+    bool Find(const std::string& name, std::string* found) const
+    {
+        auto it = names.find(Folded(name));
+        if (it == names.end())
+            return false;
+        const std::vector<std::string>& spellings = it->second;
+        *found = std::find(spellings.begin(), spellings.end(), name) != spellings.end() ? name : spellings.front();
+        return true;
+    }
+};
+
+// A folder changed less than this before it was listed may change again
+// without its time stamp moving (time stamps advance in clock ticks, or in
+// whole seconds on file systems without sub-second times), so such a listing
+// is used once and not kept.
+constexpr int64_t kSettleNs = 100 * 1000000LL;
+constexpr int64_t kSettleWholeSecondsNs = 2 * 1000000000LL;
+
+bool IsSettled(const struct stat& st, int64_t listedAt)
+{
+    const int64_t margin = st.st_mtim.tv_nsec == 0 ? kSettleWholeSecondsNs : kSettleNs;
+    return listedAt - Nanoseconds(st.st_mtim) > margin;
+}
+
+// Reads the folder whose attributes `st` were taken just before; false
+// when it cannot be opened.
+bool ReadListing(const std::string& dir, const struct stat& st, Listing* out)
+{
+    DIR* d = ::opendir(dir.c_str());
     if (!d)
         return false;
-    bool any = false;
+    out->dev = st.st_dev;
+    out->ino = st.st_ino;
+    out->mtime = Nanoseconds(st.st_mtim);
     while (dirent* e = ::readdir(d)) {
         std::string entry = e->d_name;
-        if (EqualsNoCase(entry, name) && (!any || entry < *found)) {
-            *found = entry;
-            any = true;
-        }
+        if (entry == "." || entry == "..")
+            continue;
+        std::vector<std::string>& spellings = out->names[Folded(entry)];
+        spellings.insert(std::upper_bound(spellings.begin(), spellings.end(), entry), std::move(entry));
     }
     ::closedir(d);
-    return any;
+    return true;
+}
+
+// The cached listings by the folder's on-disk path. Bounded: when it grows
+// past kMaxFolders it starts again empty.
+class ListingCache {
+public:
+    // Looks `name` up in `dir`; `isFolder` tells whether `dir` is a folder
+    // at all (it may be a missing path or a file).
+    bool Find(const std::string& dir, const std::string& name, std::string* found, bool* isFolder)
+    {
+        const std::string key = dir.empty() ? "." : dir;
+        struct stat st;
+        *isFolder = ::stat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!*isFolder)
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_folders.find(key);
+            if (it != m_folders.end()) {
+                if (it->second.Matches(st))
+                    return it->second.Find(name, found);
+                m_folders.erase(it);
+            }
+        }
+        // Read outside the lock: a large folder takes a while.
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        Listing listing;
+        if (!ReadListing(key, st, &listing))
+            return false;
+        const bool ok = listing.Find(name, found);
+        if (IsSettled(st, Nanoseconds(now))) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_folders.size() >= kMaxFolders)
+                m_folders.clear();
+            m_folders[key] = std::move(listing);
+        }
+        return ok;
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_folders.clear();
+    }
+
+private:
+    static constexpr size_t kMaxFolders = 256;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Listing> m_folders;
+};
+
+ListingCache& Listings()
+{
+    static ListingCache* cache = new ListingCache;  // used until the very end
+    return *cache;
 }
 
 std::vector<std::string> SplitComponents(const std::string& path)
@@ -75,28 +189,38 @@ std::vector<std::string> SplitComponents(const std::string& path)
     return parts;
 }
 
-// Resolves components one by one. Returns the number of leading components
-// that exist; `out` receives the resolved prefix followed by the rest as given.
-size_t Walk(const std::string& path, std::string* out)
+struct WalkResult {
+    size_t total = 0;           // components of the path
+    size_t resolved = 0;        // leading components that exist
+    bool lastParentIsFolder = false;  // when only the last one is missing
+};
+
+// Resolves the components of the "/" form `norm` one by one; `out` receives
+// the resolved prefix followed by the rest as given.
+WalkResult Walk(const std::string& norm, std::string* out)
 {
-    std::string norm = ToForwardSlashes(path);
     bool absolute = !norm.empty() && norm[0] == '/';
     std::vector<std::string> parts = SplitComponents(norm);
     std::string cur = absolute ? "/" : "";
-    size_t resolved = 0;
+    WalkResult r;
+    r.total = parts.size();
     bool lost = false;
     for (const std::string& part : parts) {
         std::string next = cur.empty() || cur.back() == '/' ? cur + part : cur + "/" + part;
         if (!lost) {
             if (part == "." || part == ".." || EntryExists(next)) {
-                ++resolved;
+                ++r.resolved;
             } else {
                 std::string found;
-                if (FindNoCase(cur.empty() ? "." : cur, part, &found)) {
+                bool isFolder = false;
+                // An exact match in the listing is one the file system has
+                // just denied: the listing is behind, the entry is gone.
+                if (Listings().Find(cur, part, &found, &isFolder) && found != part) {
                     next = cur.empty() || cur.back() == '/' ? cur + found : cur + "/" + found;
-                    ++resolved;
+                    ++r.resolved;
                 } else {
                     lost = true;
+                    r.lastParentIsFolder = isFolder;
                 }
             }
         }
@@ -105,26 +229,62 @@ size_t Walk(const std::string& path, std::string* out)
     if (norm.size() > 1 && norm.back() == '/' && !cur.empty() && cur.back() != '/')
         cur.push_back('/');
     *out = cur;
-    return lost ? resolved : parts.size();
+    return r;
 }
 
 } // namespace
+
+LooseLookup LookUpLoosePath(const std::string& path, std::string* out)
+{
+    std::string norm = ToForwardSlashes(path);
+    if (norm.empty())
+        return LooseLookup::kMissingFile;
+    if (EntryExists(norm)) {
+        *out = norm;
+        return LooseLookup::kFound;
+    }
+    std::string walked;
+    const WalkResult r = Walk(norm, &walked);
+    if (r.resolved + 1 == r.total)
+        return r.lastParentIsFolder ? LooseLookup::kMissingFile : LooseLookup::kMissingFolder;
+    if (r.resolved < r.total)
+        return LooseLookup::kMissingFolder;
+    if (EntryExists(walked)) {
+        *out = walked;
+        return LooseLookup::kFound;
+    }
+    // Every name matched, yet the whole does not exist ("file/" or "file/.."
+    // over a file): whether the parent is a folder decides.
+    while (norm.size() > 1 && norm.back() == '/')
+        norm.pop_back();
+    const size_t slash = norm.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : norm.substr(0, slash));
+    std::string realParent;
+    struct stat st;
+    const bool parentIsFolder = ResolveLoosePath(parent, &realParent) && ::stat(realParent.c_str(), &st) == 0 &&
+                                S_ISDIR(st.st_mode);
+    return parentIsFolder ? LooseLookup::kMissingFile : LooseLookup::kMissingFolder;
+}
 
 bool ResolveLoosePath(const std::string& path, std::string* out)
 {
     if (path.empty())
         return false;
-    std::string norm = ToForwardSlashes(path);
-    if (EntryExists(norm)) {
-        *out = norm;
-        return true;
-    }
-    std::string walked;
-    size_t total = SplitComponents(norm).size();
-    if (Walk(norm, &walked) != total || !EntryExists(walked))
-        return false;
-    *out = walked;
-    return true;
+    return LookUpLoosePath(path, out) == LooseLookup::kFound;
+}
+
+bool FindInFolderNoCase(const std::string& dir, const std::string& name, std::string* found, bool* isFolder)
+{
+    bool folder = false;
+    const bool ok = Listings().Find(dir, name, found, &folder);
+    if (isFolder)
+        *isFolder = folder;
+    return ok;
+}
+
+void ForgetFolderListings()
+{
+    Listings().Clear();
 }
 
 std::string MapLoosePath(const std::string& path)

@@ -403,6 +403,31 @@ TEST_F(DownloadTree, InstallsTheUpdatePackThatThePackFileThenServes)
     EXPECT_EQ(finals[0].m_nKind, kPakDownReady);
 }
 
+TEST_F(DownloadTree, InstalledPackIsServedEvenWhereTheFolderTimeStampStays)
+{
+    // The data folder exists with an old time stamp, so its listing is
+    // cached by the open before the download. The install then puts the
+    // time stamp back (as a file system with coarse times may leave it):
+    // the next open still serves the new pack.
+    Start();
+    Publish("settings/a.txt", "new a, fetched", Remote{});
+    zktest::WriteFile(dir / "settings/loose.txt", "loose");
+    ASSERT_TRUE(zktest::AgeFolder(dir / "settings"));
+    ASSERT_TRUE(zktest::AgeFolder(dir.path()));
+    struct stat before;
+    ASSERT_EQ(::stat((dir / "settings").c_str(), &before), 0);
+    EXPECT_EQ(ReadAll("settings/a.txt"), "old a");
+
+    ASSERT_EQ(mgr->RequestDownload("settings/a.txt", kPakDownloadAtBack), 1);
+    std::vector<SPakDownloadEvent> finals = Finals(1);
+    ASSERT_EQ(finals.size(), 1u);
+    ASSERT_EQ(finals[0].m_nKind, kPakDownReady);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "settings").c_str(), times, 0), 0);
+    EXPECT_EQ(ReadAll("Settings\\A.txt"), "new a, fetched");
+    EXPECT_EQ(ReadAll("settings/loose.txt"), "loose");
+}
+
 TEST_F(DownloadTree, OutcomesOfOneRequest)
 {
     Start();

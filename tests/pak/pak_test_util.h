@@ -26,4 +26,13 @@ inline std::string ReadAll(const char* path, const char* pakName = nullptr)
     return out;
 }
 
+// ASCII letters raised: the same name as the loose-file lookup sees it.
+inline std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 } // namespace paktest

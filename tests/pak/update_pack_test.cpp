@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -215,6 +216,42 @@ TEST_F(UpdateTree, ServedOverOlderLooseOrPackedFile)
     // A damaged one is passed over.
     WritePack(dir / PeerNames("data/packed.txt")["update_pack"], {"--text", "bad", "--magic", "1"});
     EXPECT_EQ(ReadAll("data/packed.txt"), "old packed");
+}
+
+TEST_F(UpdateTree, PackCreatedRenamedOrRemovedAfterAnOpenIsSeen)
+{
+    // Every open asks for the update pack first, answered from the cached
+    // listings of the working directory and the data folder; each change
+    // below comes after an open that used those listings.
+    Start("{\"members\": [{\"name\": \"./data/packed.txt\", \"text\": \"old packed\"}]}");
+    const std::string pack = PeerNames("data/packed.txt")["update_pack"];
+    const std::string packDir = pack.substr(0, pack.find('/'));
+    const std::string upper = packDir + "/" + paktest::Upper(pack.substr(pack.find('/') + 1));
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+        const char* expect;
+    } steps[] = {
+        {"no folder yet", [] {}, "old packed"},
+        {"folder and pack made", [&] { WritePack(dir / pack, {"--text", "new packed"}); }, "new packed"},
+        {"pack renamed to upper case",
+         [&] { ASSERT_EQ(::rename((dir / pack).c_str(), (dir / upper).c_str()), 0); }, "new packed"},
+        {"pack removed", [&] { ASSERT_EQ(::unlink((dir / upper).c_str()), 0); }, "old packed"},
+        {"pack back", [&] { WritePack(dir / pack, {"--text", "newer packed"}); }, "newer packed"},
+        {"folder renamed to upper case",
+         [&] { ASSERT_EQ(::rename((dir / packDir).c_str(), (dir / paktest::Upper(packDir)).c_str()), 0); },
+         "newer packed"},
+        {"folder removed", [&] { SDeletePath((dir / paktest::Upper(packDir)).c_str()); }, "old packed"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.label);
+        for (const std::string& folder : {std::string("."), packDir, paktest::Upper(packDir)})
+            if (::access((dir / folder).c_str(), F_OK) == 0)
+                ASSERT_TRUE(zktest::AgeFolder(dir / folder));
+        ReadAll("data/packed.txt");
+        st.change();
+        EXPECT_EQ(ReadAll("data/packed.txt"), st.expect);
+    }
 }
 
 // ---------------------------------------------------------------- need update

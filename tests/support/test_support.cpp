@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,16 @@ void WriteFile(const std::string& path, const std::string& data)
     if (!f)
         throw std::runtime_error("cannot write " + path);
     f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+bool AgeFolder(const std::string& path)
+{
+    struct timespec times[2];
+    if (::clock_gettime(CLOCK_REALTIME, &times[0]) != 0)
+        return false;
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 std::string ReadFile(const std::string& path)

@@ -27,6 +27,9 @@ private:
 // Writes `data` to `path`, creating the parent folders.
 void WriteFile(const std::string& path, const std::string& data);
 std::string ReadFile(const std::string& path);
+// Puts the modification time of `path` an hour back: a folder changed that
+// long ago has a listing the loose-file lookup keeps. False on failure.
+bool AgeFolder(const std::string& path);
 
 struct CommandResult {
     int exitCode = -1;      // -1 when the program could not run or was killed

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <thread>
 
@@ -73,4 +78,97 @@ TEST(LoosePath, CaseFoldingIgnoresLocaleAndNonAscii)
     EXPECT_TRUE(plat::EqualsNoCase("ABC.txt", "abc.TXT"));
     EXPECT_FALSE(plat::EqualsNoCase("\xC4", "\xE4"));   // Latin-1 letters are left alone
     EXPECT_FALSE(plat::EqualsNoCase("ab", "abc"));
+}
+
+
+TEST(LoosePath, ChangesAfterALookupAreSeenAtTheNextOne)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    zktest::WriteFile(dir / "Data/Item.TXT", "x");
+    // Each step changes the folder after a lookup that was answered from its
+    // cached listing; the next lookup must see the change.
+    struct Step {
+        const char* label;
+        void (*change)(const std::string& root);
+        const char* ask;
+        const char* expect;  // null: not found
+    } steps[] = {
+        {"as it is", [](const std::string&) {}, "data/item.txt", "Data/Item.TXT"},
+        {"created", [](const std::string& r) { zktest::WriteFile(r + "/Data/NEW.txt", "n"); }, "DATA/new.TXT",
+         "Data/NEW.txt"},
+        {"renamed",
+         [](const std::string& r) { ASSERT_EQ(::rename((r + "/Data/Item.TXT").c_str(), (r + "/Data/Moved.txt").c_str()), 0); },
+         "data/item.txt", nullptr},
+        {"renamed, new name", [](const std::string&) {}, "data/MOVED.TXT", "Data/Moved.txt"},
+        {"removed", [](const std::string& r) { ASSERT_EQ(::unlink((r + "/Data/Moved.txt").c_str()), 0); },
+         "data/moved.txt", nullptr},
+        {"a second spelling: the exact one wins",
+         [](const std::string& r) { zktest::WriteFile(r + "/Data/new.txt", "m"); }, "Data/new.txt", "Data/new.txt"},
+        {"a second spelling: else the smallest", [](const std::string&) {}, "DATA/NEW.TXT", "Data/NEW.txt"},
+        {"folder renamed",
+         [](const std::string& r) { ASSERT_EQ(::rename((r + "/Data").c_str(), (r + "/Other").c_str()), 0); },
+         "data/new.txt", nullptr},
+        {"folder renamed, new name", [](const std::string&) {}, "OTHER/new.txt", "Other/new.txt"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.label);
+        for (const char* folder : {".", "Data", "Other"})
+            if (::access((dir / folder).c_str(), F_OK) == 0)
+                ASSERT_TRUE(zktest::AgeFolder(dir / folder));
+        std::string out;
+        plat::ResolveLoosePath("data/item.txt", &out);  // listings read and kept
+        plat::ResolveLoosePath("other/none.txt", &out);
+        s.change(dir.path());
+        out.clear();
+        EXPECT_EQ(plat::ResolveLoosePath(s.ask, &out), s.expect != nullptr) << s.ask;
+        if (s.expect)
+            EXPECT_EQ(out, s.expect);
+    }
+}
+
+TEST(LoosePath, ForgottenListingsAreReadAgainWhateverTheTimeStamps)
+{
+    // A change that leaves the folder's time stamp where it was (a coarse
+    // file system, or a writer that put it back) is seen once the writer
+    // says so.
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    zktest::WriteFile(dir / "Data/a.txt", "a");
+    ASSERT_TRUE(zktest::AgeFolder(dir / "Data"));
+    struct stat before;
+    ASSERT_EQ(::stat((dir / "Data").c_str(), &before), 0);
+    std::string out;
+    EXPECT_FALSE(plat::ResolveLoosePath("data/B.txt", &out));
+    zktest::WriteFile(dir / "Data/b.txt", "b");
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "Data").c_str(), times, 0), 0);
+    plat::ForgetFolderListings();
+    ASSERT_TRUE(plat::ResolveLoosePath("data/B.txt", &out));
+    EXPECT_EQ(out, "Data/b.txt");
+}
+
+TEST(LoosePath, MissingFileAndMissingFolderAreToldApart)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    zktest::WriteFile(dir / "Data/a.txt", "a");
+    struct {
+        const char* ask;
+        plat::LooseLookup expect;
+    } cases[] = {
+        {"DATA/A.TXT", plat::LooseLookup::kFound},
+        {"data/b.txt", plat::LooseLookup::kMissingFile},
+        {"data\\b.txt\\", plat::LooseLookup::kMissingFile},
+        {"b.txt", plat::LooseLookup::kMissingFile},
+        {"", plat::LooseLookup::kMissingFile},
+        {"none/b.txt", plat::LooseLookup::kMissingFolder},
+        {"none/more/b.txt", plat::LooseLookup::kMissingFolder},
+        {"data/a.txt/b.txt", plat::LooseLookup::kMissingFolder},  // a file on the way
+        {"data/a.txt/", plat::LooseLookup::kMissingFile},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(plat::LookUpLoosePath(c.ask, &out), c.expect) << c.ask;
+    }
 }
