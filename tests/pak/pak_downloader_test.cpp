@@ -695,8 +695,13 @@ TEST_F(DownloadTree, InstallThatFailsIsRetriedUntilItSucceeds)
     const std::string target = dir / UpdatePackOf("settings/a.txt");
     std::filesystem::create_directories(target + "/blocker");
     ASSERT_EQ(mgr->RequestDownload("settings/a.txt", 1), 1);
-    EXPECT_EQ(Finals(1, nullptr, 400).size(), 0u);
-    EXPECT_TRUE(Exists(dir / "dl/a.lzma.ctmp"));  // waits, unpacked and checked
+    // While the install keeps failing no result comes, and the file waits
+    // unpacked and checked; how soon it gets there depends on the machine.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!Exists(dir / "dl/a.lzma.ctmp") && Clock::now() < deadline)
+        ASSERT_EQ(Finals(1, nullptr, 20).size(), 0u);
+    ASSERT_TRUE(Exists(dir / "dl/a.lzma.ctmp"));
+    EXPECT_EQ(Finals(1, nullptr, 200).size(), 0u);
 
     std::filesystem::remove_all(target);
     std::vector<SPakDownloadEvent> finals = Finals(1);
