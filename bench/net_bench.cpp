@@ -21,7 +21,9 @@
 
 namespace {
 
-void BM_ClientReceive(benchmark::State& state)
+// Every frame from the socket up to the module that takes it out of the
+// receive ring; one item per message.
+void BM_SocketToModule(benchmark::State& state)
 {
     const uint32_t body = static_cast<uint32_t>(state.range(0));
     Loopback listener;
@@ -48,10 +50,10 @@ void BM_ClientReceive(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (body + 4));
     client->Release();
 }
-BENCHMARK(BM_ClientReceive)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_SocketToModule)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
 // The same frames read with blocking recv calls into a buffer and cut there.
-void BM_RawRecvLoop(benchmark::State& state)
+void BM_SocketToModule_Baseline(benchmark::State& state)
 {
     const uint32_t body = static_cast<uint32_t>(state.range(0));
     Loopback listener;
@@ -75,7 +77,7 @@ void BM_RawRecvLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * (body + 4));
 }
-BENCHMARK(BM_RawRecvLoop)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_SocketToModule_Baseline)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
 double ProcessCpuSeconds()
 {
