@@ -38,8 +38,8 @@ void ReportMisuse(const char* what)
 
 // Free indices one thread keeps per pool, and how many move between the
 // cache and the shared list at once.
-constexpr int32_t kCacheDepth = 32;
-constexpr int32_t kCacheBatch = 16;
+constexpr int32_t kCacheDepth = 64;
+constexpr int32_t kCacheBatch = 32;
 // Caches per thread; a pool uses the one its id selects.
 constexpr uint64_t kCacheSlots = 32;
 
@@ -87,12 +87,16 @@ struct SObjPool::ThreadCache {
 
 namespace {
 
-struct ThreadCaches {
-    SObjPool::ThreadCache slot[kCacheSlots];
-    ~ThreadCaches();
-};
+// Constant-initialised, so reaching it costs no first-use check.
+thread_local SObjPool::ThreadCache t_caches[kCacheSlots];
 
-thread_local ThreadCaches t_caches;
+// Gives the caches back when the thread ends; made on a thread's first use
+// of any pool.
+struct CacheReturn {
+    bool armed = false;
+    ~CacheReturn();
+};
+thread_local CacheReturn t_cacheReturn;
 
 void Bump(std::atomic<int64_t>& counter)
 {
@@ -101,11 +105,11 @@ void Bump(std::atomic<int64_t>& counter)
 
 }  // namespace
 
-ThreadCaches::~ThreadCaches()
+CacheReturn::~CacheReturn()
 {
     // The thread ends: its free indices go back to the pools that still exist.
     std::lock_guard<std::mutex> lock(RegistryLock());
-    for (SObjPool::ThreadCache& c : slot)
+    for (SObjPool::ThreadCache& c : t_caches)
         c.GiveBackToLivePool();
 }
 
@@ -127,10 +131,11 @@ void SObjPool::TakeBack(ThreadCache& cache)
 
 SObjPool::ThreadCache* SObjPool::CacheOfThisThread()
 {
-    ThreadCache& c = t_caches.slot[m_nId % kCacheSlots];
+    ThreadCache& c = t_caches[m_nId % kCacheSlots];
     if (c.poolId == m_nId && c.pool == this)
         return &c;
     // First use of this pool on this thread, or the slot served another pool.
+    t_cacheReturn.armed = true;
     std::lock_guard<std::mutex> lock(RegistryLock());
     c.GiveBackToLivePool();
     c.held.store(0, std::memory_order_relaxed);
@@ -309,8 +314,20 @@ void* SObjPool::Get(int32_t index) const
 
 void SObjPool::GiveBack(int32_t index, void* obj)
 {
+    std::atomic<uint32_t>& mark = HeaderOf(obj)->mark;
+#ifndef NDEBUG
+    // A debug build catches even two threads freeing one object at once.
     uint32_t expected = kLiveMark;
-    if (!HeaderOf(obj)->mark.compare_exchange_strong(expected, kFreeMark, std::memory_order_acq_rel)) {
+    const bool wasLive = mark.compare_exchange_strong(expected, kFreeMark, std::memory_order_acq_rel);
+#else
+    // A release build refuses an object freed twice with a plain read and
+    // write, without the cost of a locked exchange on every free; only two
+    // frees of one object racing each other (a race in the caller) pass it.
+    const bool wasLive = mark.load(std::memory_order_relaxed) == kLiveMark;
+    if (wasLive)
+        mark.store(kFreeMark, std::memory_order_relaxed);
+#endif
+    if (!wasLive) {
         ReportMisuse("object freed twice or never handed out");
         return;
     }

@@ -163,9 +163,12 @@ void SPollCnn::AfterTake(bool gotData)
 {
     // The input/output thread stopped reading because the ring was full.
     // Wake it once half the ring is free, or at once when the owner ran out
-    // of whole frames (the rest of one may still wait in the socket). Every
-    // take looks at the flag cheaply; the one that comes back empty handed
-    // makes sure it sees the flag set before the thread went to sleep.
+    // of whole frames (the rest of one may still wait in the socket). While
+    // frames keep coming every 32nd take looks (the half mark is not a sharp
+    // line); a take that comes back empty handed always looks, after a
+    // fence, so it sees the flag set before the thread went to sleep.
+    if (gotData && (++m_nTakes & 31u) != 0)
+        return;
     if (!gotData)
         std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_bWantRoom.load(std::memory_order_relaxed) == 0)

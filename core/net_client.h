@@ -187,6 +187,7 @@ private:
     // stopped reading this socket; the receiving side clears it and wakes
     // the thread once it has made room (half the ring, or it ran dry).
     std::atomic<int32_t> m_bWantRoom{0};
+    uint32_t m_nTakes = 0;   // receiving side only
     SClient* m_pClient = nullptr;
 };
 
