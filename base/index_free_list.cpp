@@ -57,6 +57,54 @@ int32_t SIndexFreeList::Pop()
     }
 }
 
+int32_t SIndexFreeList::PopMany(int32_t* out, int32_t max)
+{
+    if (max < 1)
+        return 0;
+    uint64_t cur = m_headTag.load(std::memory_order_acquire);
+    for (;;) {
+        int32_t head = HeadOf(cur);
+        if (head < 0)
+            return 0;
+        // The walk may read links that other threads are changing; the
+        // counter then fails the exchange. Every link is an index below the
+        // capacity or -1, so even a stale walk stays inside the array.
+        int32_t taken = 0;
+        for (int32_t at = head; at >= 0 && taken < max; ++taken) {
+            out[taken] = at;
+            at = m_pNext[at].load(std::memory_order_relaxed);
+        }
+        const int32_t next = m_pNext[out[taken - 1]].load(std::memory_order_relaxed);
+        if (m_headTag.compare_exchange_weak(cur, Pack(next, TagOf(cur) + 1), std::memory_order_acquire,
+                                            std::memory_order_acquire)) {
+            m_nCount.fetch_sub(taken, std::memory_order_relaxed);
+            return taken;
+        }
+    }
+}
+
+int SIndexFreeList::PushMany(const int32_t* in, int32_t count)
+{
+    if (count < 1)
+        return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (in[i] < 0 || in[i] >= m_nCapacity)
+            return 0;
+    }
+    for (int32_t i = 0; i + 1 < count; ++i)
+        m_pNext[in[i]].store(in[i + 1], std::memory_order_relaxed);
+    const int32_t last = in[count - 1];
+    uint64_t cur = m_headTag.load(std::memory_order_relaxed);
+    for (;;) {
+        m_pNext[last].store(HeadOf(cur), std::memory_order_relaxed);
+        if (m_headTag.compare_exchange_weak(cur, Pack(in[0], TagOf(cur)), std::memory_order_release,
+                                            std::memory_order_relaxed))
+            break;
+    }
+    m_nCount.fetch_add(count, std::memory_order_relaxed);
+    return 1;
+}
+
 void SIndexFreeList::Reset()
 {
     if (m_pNext && m_pNext != m_aInline)

@@ -28,6 +28,13 @@ public:
     int Push(int32_t index);
     // The index taken, -1 when the list is empty.
     int32_t Pop();
+    // Takes up to `max` indices in one exchange, the top first, into `out`;
+    // the number taken (0 when the list is empty or max < 1).
+    int32_t PopMany(int32_t* out, int32_t max);
+    // Pushes `count` indices in one exchange so that out[0] ends on top (a
+    // later Pop answers out[0] first). 0, and nothing pushed, when any index
+    // is out of range or count < 1.
+    int PushMany(const int32_t* in, int32_t count);
     // Frees a heap link array and returns to the uninitialised state.
     void Reset();
 

@@ -1,8 +1,11 @@
 #include "base/obj_pool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -33,7 +36,134 @@ void ReportMisuse(const char* what)
 #endif
 }
 
+// Free indices one thread keeps per pool, and how many move between the
+// cache and the shared list at once.
+constexpr int32_t kCacheDepth = 64;
+constexpr int32_t kCacheBatch = 32;
+// Caches per thread; a pool uses the one its id selects.
+constexpr uint64_t kCacheSlots = 32;
+
+// Guards the pools' cache lists and the table of live pools. Taken only when
+// a thread starts using a pool, when it ends, and by the counters, Release
+// and the destructor. Never freed: threads may end after static objects.
+std::mutex& RegistryLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+// The pools that exist, by id: a cache whose pool is gone finds nothing here.
+std::unordered_map<uint64_t, SObjPool*>& LivePools()
+{
+    static auto* pools = new std::unordered_map<uint64_t, SObjPool*>;
+    return *pools;
+}
+
+std::atomic<uint64_t> g_nNextPoolId{1};
+
 }  // namespace
+
+struct SObjPool::ThreadCache {
+    uint64_t poolId = 0;  // 0: unused
+    SObjPool* pool = nullptr;
+    // Written by the owning thread only (plain loads and stores, no
+    // read-modify-write); read by the counters of the pool under the lock.
+    std::atomic<int32_t> held{0};
+    std::atomic<int64_t> allocs{0};
+    std::atomic<int64_t> frees{0};
+    int32_t index[kCacheDepth] = {};  // the owning thread's; the top is last
+
+    // On the owning thread, under the registry lock: back to its pool, when
+    // that pool still exists.
+    void GiveBackToLivePool()
+    {
+        if (poolId == 0)
+            return;
+        auto it = LivePools().find(poolId);
+        if (it != LivePools().end() && it->second == pool)
+            pool->TakeBack(*this);
+    }
+};
+
+namespace {
+
+// Constant-initialised, so reaching it costs no first-use check.
+thread_local SObjPool::ThreadCache t_caches[kCacheSlots];
+
+// Gives the caches back when the thread ends; made on a thread's first use
+// of any pool.
+struct CacheReturn {
+    bool armed = false;
+    ~CacheReturn();
+};
+thread_local CacheReturn t_cacheReturn;
+
+void Bump(std::atomic<int64_t>& counter)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+CacheReturn::~CacheReturn()
+{
+    // The thread ends: its free indices go back to the pools that still exist.
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    for (SObjPool::ThreadCache& c : t_caches)
+        c.GiveBackToLivePool();
+}
+
+void SObjPool::TakeBack(ThreadCache& cache)
+{
+    m_nLive.fetch_add(static_cast<int32_t>(cache.allocs.load(std::memory_order_relaxed) -
+                                           cache.frees.load(std::memory_order_relaxed)),
+                      std::memory_order_relaxed);
+    const int32_t held = cache.held.load(std::memory_order_relaxed);
+    if (held > 0 && !m_bReleased)
+        m_freeItems.PushMany(cache.index, held);
+    cache.held.store(0, std::memory_order_relaxed);
+    cache.allocs.store(0, std::memory_order_relaxed);
+    cache.frees.store(0, std::memory_order_relaxed);
+    m_caches.erase(std::remove(m_caches.begin(), m_caches.end(), &cache), m_caches.end());
+    cache.poolId = 0;
+    cache.pool = nullptr;
+}
+
+SObjPool::ThreadCache* SObjPool::CacheOfThisThread()
+{
+    ThreadCache& c = t_caches[m_nId % kCacheSlots];
+    if (c.poolId == m_nId && c.pool == this)
+        return &c;
+    // First use of this pool on this thread, or the slot served another pool.
+    t_cacheReturn.armed = true;
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    c.GiveBackToLivePool();
+    c.held.store(0, std::memory_order_relaxed);
+    c.allocs.store(0, std::memory_order_relaxed);
+    c.frees.store(0, std::memory_order_relaxed);
+    c.poolId = m_nId;
+    c.pool = this;
+    m_caches.push_back(&c);
+    return &c;
+}
+
+int32_t SObjPool::GetLive() const
+{
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    int64_t live = m_nLive.load(std::memory_order_relaxed);
+    for (const ThreadCache* c : m_caches)
+        live += c->allocs.load(std::memory_order_relaxed) - c->frees.load(std::memory_order_relaxed);
+    return static_cast<int32_t>(live);
+}
+
+int32_t SObjPool::GetFreeCount() const
+{
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    int32_t count = m_freeItems.GetCount();
+    for (const ThreadCache* c : m_caches)
+        count += c->held.load(std::memory_order_relaxed);
+    return count;
+}
 
 struct SObjPool::SlotHeader {
     std::atomic<int32_t> index;
@@ -109,6 +239,11 @@ int SObjPool::Init(int32_t itemSize, int32_t maxCount)
     m_nMax = maxCount;
     m_nLive.store(0, std::memory_order_relaxed);
     m_bReleased = false;
+    m_nId = g_nNextPoolId.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        LivePools()[m_nId] = this;
+    }
     m_bReady = 1;
     return 1;
 }
@@ -142,18 +277,25 @@ int32_t SObjPool::AllocIndex()
 {
     if (!m_bReady || m_bReleased)
         return -1;
-    int32_t index = m_freeItems.Pop();
-    for (int attempt = 0; index < 0; ++attempt) {
+    ThreadCache* c = CacheOfThisThread();
+    int32_t held = c->held.load(std::memory_order_relaxed);
+    for (int attempt = 0; held == 0; ++attempt) {
+        held = m_freeItems.PopMany(c->index, kCacheBatch);
+        if (held > 0) {
+            std::reverse(c->index, c->index + held);   // the list's top is handed out first
+            break;
+        }
         if (attempt >= kMaxGrowAttempts)
             return -1;
         Grow();
-        index = m_freeItems.Pop();
     }
+    const int32_t index = c->index[--held];
+    c->held.store(held, std::memory_order_relaxed);
     char* obj = m_ppItems[index].load(std::memory_order_acquire);
     SlotHeader* h = HeaderOf(obj);
     h->index.store(index, std::memory_order_relaxed);
     h->mark.store(kLiveMark, std::memory_order_relaxed);
-    m_nLive.fetch_add(1, std::memory_order_relaxed);
+    Bump(c->allocs);
     return index;
 }
 
@@ -172,13 +314,34 @@ void* SObjPool::Get(int32_t index) const
 
 void SObjPool::GiveBack(int32_t index, void* obj)
 {
+    std::atomic<uint32_t>& mark = HeaderOf(obj)->mark;
+#ifndef NDEBUG
+    // A debug build catches even two threads freeing one object at once.
     uint32_t expected = kLiveMark;
-    if (!HeaderOf(obj)->mark.compare_exchange_strong(expected, kFreeMark, std::memory_order_acq_rel)) {
+    const bool wasLive = mark.compare_exchange_strong(expected, kFreeMark, std::memory_order_acq_rel);
+#else
+    // A release build refuses an object freed twice with a plain read and
+    // write, without the cost of a locked exchange on every free; only two
+    // frees of one object racing each other (a race in the caller) pass it.
+    const bool wasLive = mark.load(std::memory_order_relaxed) == kLiveMark;
+    if (wasLive)
+        mark.store(kFreeMark, std::memory_order_relaxed);
+#endif
+    if (!wasLive) {
         ReportMisuse("object freed twice or never handed out");
         return;
     }
-    m_nLive.fetch_sub(1, std::memory_order_relaxed);
-    m_freeItems.Push(index);
+    ThreadCache* c = CacheOfThisThread();
+    int32_t held = c->held.load(std::memory_order_relaxed);
+    if (held == kCacheDepth) {
+        // Full: the oldest batch goes back to the shared list.
+        m_freeItems.PushMany(c->index, kCacheBatch);
+        std::copy(c->index + kCacheBatch, c->index + held, c->index);
+        held -= kCacheBatch;
+    }
+    c->index[held++] = index;
+    c->held.store(held, std::memory_order_relaxed);
+    Bump(c->frees);
 }
 
 void SObjPool::Free(void* obj)
@@ -209,6 +372,17 @@ void SObjPool::Release()
 {
     if (!m_bReady || m_bReleased)
         return;
+    {
+        // The threads' caches keep nothing of a released pool; their counts
+        // stay for the leak report.
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        for (const ThreadCache* c : m_caches)
+            m_nLive.fetch_add(static_cast<int32_t>(c->allocs.load(std::memory_order_relaxed) -
+                                                   c->frees.load(std::memory_order_relaxed)),
+                              std::memory_order_relaxed);
+        m_caches.clear();
+        LivePools().erase(m_nId);
+    }
     delete[] m_ppItems;
     m_ppItems = nullptr;
     m_freeItems.Reset();

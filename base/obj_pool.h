@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/index_free_list.h"
 
@@ -16,6 +17,13 @@
 // Slot layout: every object starts on a 16-byte boundary; the 8 bytes in
 // front of it hold its index and a live/free mark, which catches an object
 // freed twice (refused; a debug build stops on it).
+//
+// Each thread keeps a few free indices of a pool to itself, taken from and
+// given back to the shared list a batch at a time, so most allocations and
+// frees touch no memory that other threads write. Cached indices are free
+// objects of the pool: the capacity stays exactly the count asked for, but
+// while other threads hold free indices in their caches an allocation here
+// may find none (a thread gives its cache back when it ends).
 class SObjPool {
 public:
     static constexpr size_t kBlockBytes = 4096;
@@ -52,19 +60,28 @@ public:
     // The index stored in front of an object from this pool.
     static int32_t IndexOf(const void* obj);
 
-    int32_t GetLive() const { return m_nLive.load(std::memory_order_relaxed); }
+    // Objects handed out and not given back; exact when nothing is in flight.
+    int32_t GetLive() const;
     int32_t GetCapacity() const { return m_nMax; }
     int32_t GetPerBlock() const { return static_cast<int32_t>(m_nPerBlock); }
     int32_t GetBlockCount() const { return m_nBlocks; }
     size_t GetBlockSize() const { return m_nBlockSize; }
     size_t GetSlotSize() const { return m_nSlotSize; }
     // Free indices currently listed (exact when nothing is in flight).
-    int32_t GetFreeCount() const { return m_freeItems.GetCount(); }
+    int32_t GetFreeCount() const;
 
     int32_t m_bReady = 0;
 
+    // One thread's cache for one pool (see obj_pool.cpp).
+    struct ThreadCache;
+
 private:
     struct SlotHeader;
+    friend struct ThreadCache;
+    ThreadCache* CacheOfThisThread();
+    // Gives a cache's indices and counts back to the pool and drops it from
+    // the pool's list. Under the registry lock.
+    void TakeBack(ThreadCache& cache);
     SlotHeader* HeaderOf(void* obj) const;
     int Grow();
     void GiveBack(int32_t index, void* obj);
@@ -83,4 +100,10 @@ private:
     std::atomic<int32_t> m_nLive{0};
     int32_t m_nMax = 0;
     bool m_bReleased = false;
+    // Set by Init, unique in the process: tells a thread's cache that its
+    // pool is this one and not an earlier pool at the same address.
+    uint64_t m_nId = 0;
+    // The caches that hold indices or counts of this pool; under the
+    // registry lock.
+    std::vector<ThreadCache*> m_caches;
 };

@@ -138,6 +138,26 @@ uint8_t* SRingBuffer::PopRecord(uint32_t* length)
     if (m_pBase == nullptr || m_nBadRecord != 0)
         return nullptr;
     if (m_nPending == 0) {
+        // The usual case, taken in one step: a whole record stored in one
+        // run that does not wrap. The positions end as two Read calls leave
+        // them.
+        uint8_t* read = m_pCursor == End() ? m_pBase : m_pCursor;
+        const uint8_t* write = m_pWrite.load(std::memory_order_acquire);
+        // Stored bytes from the read position up to the write position or
+        // the end of the circular area, whichever comes first. A body that
+        // reaches the very end goes through Read (from the spare tail).
+        const uint64_t run = write >= read ? static_cast<uint64_t>(write - read)
+                                           : static_cast<uint64_t>(End() - read) - 1;
+        if (run >= kLengthBytes && run <= m_nCapacity) {
+            const uint32_t value = LoadLe32(read);
+            if (value != 0 && value <= m_nMaxRecord && run - kLengthBytes >= value) {
+                m_pRead.store(read + kLengthBytes, std::memory_order_release);
+                m_pCursor = read + kLengthBytes + value;
+                if (length != nullptr)
+                    *length = value;
+                return read + kLengthBytes;
+            }
+        }
         const uint8_t* prefix = Read(kLengthBytes);
         if (prefix == nullptr)
             return nullptr;

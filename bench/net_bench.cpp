@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,7 +22,9 @@
 
 namespace {
 
-void BM_ClientReceive(benchmark::State& state)
+// Every frame from the socket up to the module that takes it out of the
+// receive ring; one item per message.
+void BM_SocketToModule(benchmark::State& state)
 {
     const uint32_t body = static_cast<uint32_t>(state.range(0));
     Loopback listener;
@@ -38,8 +41,10 @@ void BM_ClientReceive(benchmark::State& state)
         for (auto _ : state) {
             uint32_t n = 0;
             uint8_t* p;
-            while ((p = c->Receive(&n)) == nullptr) {
-            }
+            // Nothing yet: give the core to the threads that bring the
+            // bytes (the baseline sleeps in recv meanwhile).
+            while ((p = c->Receive(&n)) == nullptr)
+                std::this_thread::yield();
             benchmark::DoNotOptimize(p);
         }
         client->Shutdown();   // before the sender stops: its send may be blocked
@@ -48,10 +53,10 @@ void BM_ClientReceive(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (body + 4));
     client->Release();
 }
-BENCHMARK(BM_ClientReceive)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_SocketToModule)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
 // The same frames read with blocking recv calls into a buffer and cut there.
-void BM_RawRecvLoop(benchmark::State& state)
+void BM_SocketToModule_Baseline(benchmark::State& state)
 {
     const uint32_t body = static_cast<uint32_t>(state.range(0));
     Loopback listener;
@@ -75,18 +80,25 @@ void BM_RawRecvLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * (body + 4));
 }
-BENCHMARK(BM_RawRecvLoop)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_SocketToModule_Baseline)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
-double ProcessCpuSeconds()
+// CPU time of one thread of this process in seconds (the scheduler's own
+// nanosecond count), or 0 when it cannot be read.
+double ThreadCpuSeconds(uint32_t tid)
 {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/schedstat";
+    double seconds = 0;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        unsigned long long ns = 0;
+        if (std::fscanf(f, "%llu", &ns) == 1)
+            seconds = static_cast<double>(ns) * 1e-9;
+        std::fclose(f);
+    }
+    return seconds;
 }
 
 // CPU of the two network threads with five slots, two of them connected
-// and silent; the benchmark's own thread sleeps. Reported as the share of
-// one core.
+// and silent, over two seconds. Reported as the share of one core.
 void BM_IdleNetworkThreads(benchmark::State& state)
 {
     Loopback listener;
@@ -95,12 +107,14 @@ void BM_IdleNetworkThreads(benchmark::State& state)
     client->Connect("127.0.0.1", listener.port, 0);
     client->Connect("127.0.0.1", listener.port, 0);
     int a = listener.Accept(), b = listener.Accept();
+    const uint32_t tids[] = {client->IoThreadId(), client->ConnectThreadId()};
+    auto threadsCpu = [&] { return ThreadCpuSeconds(tids[0]) + ThreadCpuSeconds(tids[1]); };
     double cpu = 0, wall = 0;
     for (auto _ : state) {
-        double cpu0 = ProcessCpuSeconds();
+        double cpu0 = threadsCpu();
         auto wall0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        cpu += ProcessCpuSeconds() - cpu0;
+        cpu += threadsCpu() - cpu0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     }
     state.counters["cpu_percent_of_one_core"] = wall > 0 ? 100.0 * cpu / wall : 0;

@@ -48,7 +48,7 @@ void BM_ObjPoolAllocFree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void BM_MallocFreeFixed(benchmark::State& state)
+void BM_ObjPoolAllocFree_Baseline(benchmark::State& state)
 {
     void* held[kBatch];
     for (auto _ : state) {
@@ -114,7 +114,7 @@ void BM_MallocMixed(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ObjPoolAllocFree)->Threads(1)->Threads(kMaxThreads)->UseRealTime();
-BENCHMARK(BM_MallocFreeFixed)->Threads(1)->Threads(kMaxThreads)->UseRealTime();
+BENCHMARK(BM_ObjPoolAllocFree_Baseline)->Threads(1)->Threads(kMaxThreads)->UseRealTime();
 BENCHMARK(BM_MemPoolMixed);
 BENCHMARK(BM_MallocMixed);
 

@@ -71,6 +71,66 @@ void BM_HandWrittenMissingFunction(benchmark::State& state)
 }
 BENCHMARK(BM_HandWrittenMissingFunction);
 
+// A named call as the server sends it: three tagged arguments (an int, an
+// unsigned and a short string) decoded onto the stack and the function
+// called through SScriptCall, against the same call written by hand.
+struct TaggedThree {
+    uint8_t bytes[32] = {};
+    uint32_t length = 0;
+    TaggedThree()
+    {
+        auto put32 = [this](uint8_t tag, uint32_t v) {
+            bytes[length++] = tag;
+            for (int i = 0; i < 4; ++i)
+                bytes[length++] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put32('i', static_cast<uint32_t>(-7));
+        put32('u', 40000);
+        bytes[length++] = 's';
+        bytes[length++] = 5;
+        bytes[length++] = 0;
+        for (char c : {'h', 'e', 'l', 'l', 'o'})
+            bytes[length++] = static_cast<uint8_t>(c);
+        bytes[length++] = 0;
+    }
+};
+
+const char kThreeFunc[] = "function Ev.Three(a, b, s) return a + b + #s end";
+
+void BM_ScriptCallTaggedArgs(benchmark::State& state)
+{
+    Env e;
+    e.env->DoString(kThreeFunc);
+    const TaggedThree args;
+    for (auto _ : state) {
+        SScriptCall call(e.env, "Ev", "Three");
+        e.env->PushArgBuffer(SScriptArgBuffer{args.bytes, args.length});
+        benchmark::DoNotOptimize(call.Call());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScriptCallTaggedArgs);
+
+void BM_ScriptCallTaggedArgs_Baseline(benchmark::State& state)
+{
+    Env e;
+    e.env->DoString(kThreeFunc);
+    lua_State* L = e.env->GetLuaState();
+    for (auto _ : state) {
+        const int top = lua_gettop(L);
+        e.env->PushErrorFunc();
+        lua_getglobal(L, "Ev");
+        lua_getfield(L, -1, "Three");
+        lua_pushnumber(L, -7);
+        lua_pushnumber(L, 40000);
+        lua_pushlstring(L, "hello", 5);
+        benchmark::DoNotOptimize(lua_pcall(L, 3, LUA_MULTRET, top + 1));
+        lua_settop(L, top);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScriptCallTaggedArgs_Baseline);
+
 // A churn of strings and tables on a fresh state, with either allocator;
 // the peak of bytes held is reported as a counter.
 struct Tracking {

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <time.h>
@@ -21,8 +22,8 @@ namespace {
 constexpr uint32_t kStoragePage = 4096;
 // A pending connect looks at its stop conditions this often.
 constexpr int kConnectSliceMs = 5;
-// The pause of the worker threads between passes.
-constexpr int kPassMs = 1;
+// The connect thread's pause between attempts while a later connect fails.
+constexpr int kRetryMs = 1;
 
 // Milliseconds of a monotonic clock cut to 32 bits, for network time-outs.
 // Not the program's settable timer: a frozen test clock must not keep a
@@ -43,8 +44,6 @@ void CopyAddress(char* out, const char* text)
     for (uint32_t i = 0; i < kNetAddressChars && text[i] != '\0'; ++i)
         out[i] = text[i];
 }
-
-void PassSleep() { std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs)); }
 
 } // namespace
 
@@ -149,37 +148,70 @@ void SPollCnn::ResetSlot()
     m_bConnectPending.store(0);
     m_bCloseRequested.store(0);
     m_bStreamBroken.store(0);
+    m_bWantRoom.store(0);
 }
 
 int32_t SPollCnn::Send(const void* data, uint32_t length)
 {
-    return m_SendRing.PushRecord(data, length);
+    const int32_t pushed = m_SendRing.PushRecord(data, length);
+    if (pushed != 0)
+        m_pClient->WakeIoIfWaiting();
+    return pushed;
+}
+
+void SPollCnn::AfterTake(bool gotData)
+{
+    // The input/output thread stopped reading because the ring was full.
+    // Wake it once half the ring is free, or at once when the owner ran out
+    // of whole frames (the rest of one may still wait in the socket). While
+    // frames keep coming every 32nd take looks (the half mark is not a sharp
+    // line); a take that comes back empty handed always looks, after a
+    // fence, so it sees the flag set before the thread went to sleep.
+    if (gotData && (++m_nTakes & 31u) != 0)
+        return;
+    if (!gotData)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_bWantRoom.load(std::memory_order_relaxed) == 0)
+        return;
+    if (gotData && m_RecvRing.UsedBytes() > m_RecvRing.Capacity() / 2)
+        return;
+    if (m_bWantRoom.exchange(0) != 0)
+        m_pClient->WakeIo();
 }
 
 uint8_t* SPollCnn::Receive(uint32_t* length)
 {
     uint8_t* body = m_RecvRing.PopRecord(length);
-    if (body == nullptr && m_RecvRing.BadRecordLength() != 0)
-        m_bStreamBroken.store(1);
+    if (body == nullptr && m_RecvRing.BadRecordLength() != 0 && m_bStreamBroken.exchange(1) == 0)
+        m_pClient->WakeIo();
+    AfterTake(body != nullptr);
     return body;
 }
 
 int32_t SPollCnn::SendRaw(const void* data, uint32_t length)
 {
-    return m_SendRing.Write(data, length);
+    const int32_t written = m_SendRing.Write(data, length);
+    if (written != 0)
+        m_pClient->WakeIoIfWaiting();
+    return written;
 }
 
 uint8_t* SPollCnn::ReceiveBytes(uint32_t count)
 {
     if (count == 0)
         return nullptr;
-    return m_RecvRing.Read(count);
+    uint8_t* bytes = m_RecvRing.Read(count);
+    AfterTake(bytes != nullptr);
+    return bytes;
 }
 
 void SPollCnn::Close()
 {
-    if (m_nInUse.load() == 1)
+    if (m_nInUse.load() == 1) {
         m_bCloseRequested.store(1);
+        m_pClient->WakeIo();
+        m_pClient->WakeConnectThread();
+    }
 }
 
 int32_t SPollCnn::IsConnected()
@@ -210,13 +242,19 @@ int32_t SClient::Release()
 int32_t SClient::Init(uint32_t sendRingBytes, uint32_t recvRingBytes, uint32_t maxMessageBytes,
                       uint32_t slotCount)
 {
-    if (m_pSlots != nullptr || m_IoThread.HasThread() || m_ConnectThread.HasThread())
+    if (m_pSlots != nullptr || m_hIoWake >= 0 || m_IoThread.HasThread() || m_ConnectThread.HasThread())
+        return 0;
+    m_hIoWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_hIoWake < 0)
         return 0;
     m_pSlots = new (std::nothrow) SPollCnn[slotCount];
-    if (m_pSlots == nullptr)
+    if (m_pSlots == nullptr) {
+        Shutdown();
         return 0;
+    }
     m_nSlots = slotCount;
     for (uint32_t i = 0; i < slotCount; ++i) {
+        m_pSlots[i].m_pClient = this;
         if (!m_pSlots[i].InitRings(static_cast<int32_t>(i), sendRingBytes, recvRingBytes,
                                    maxMessageBytes)) {
             Shutdown();
@@ -237,8 +275,15 @@ void SClient::Shutdown()
     // Immediate connects on other threads notice the flag within a slice.
     while (m_nConnectsInFlight.load() != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_hIoWake >= 0)
+        WakeIo();
+    WakeConnectThread();
     m_IoThread.Stop();
     m_ConnectThread.Stop();
+    if (m_hIoWake >= 0) {
+        ::close(m_hIoWake);
+        m_hIoWake = -1;
+    }
     if (m_pSlots != nullptr) {
         for (uint32_t i = 0; i < m_nSlots; ++i) {
             SPollCnn& slot = m_pSlots[i];
@@ -281,10 +326,13 @@ IConnection* SClient::Connect(const char* address, uint16_t port, int32_t connec
     if (connectLater != 0) {
         // Last: the connect thread reads the address once it sees this.
         slot->m_bConnectPending.store(1, std::memory_order_release);
+        WakeConnectThread();
         return slot;
     }
-    if (ConnectSlot(*slot, false))
+    if (ConnectSlot(*slot, false)) {
+        WakeIo();
         return slot;
+    }
     slot->ResetSlot();
     slot->m_nInUse.store(0);
     return nullptr;
@@ -347,6 +395,32 @@ int32_t SClient::ConnectSlot(SPollCnn& slot, bool watchClose)
     return 1;
 }
 
+void SClient::WakeIo()
+{
+    const uint64_t one = 1;
+    // The counter cannot overflow in practice; a full one is readable anyway.
+    ssize_t n = ::write(m_hIoWake, &one, sizeof one);
+    (void)n;
+}
+
+void SClient::WakeIoIfWaiting()
+{
+    // Pairs with the fence in IoThreadBody: either this side sees the
+    // thread about to wait, or the thread sees the change made before.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_nIoWaiting.load(std::memory_order_relaxed) != 0 && m_nIoWaiting.exchange(0) != 0)
+        WakeIo();
+}
+
+void SClient::WakeConnectThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ConnectLock);
+        m_bConnectSignal = true;
+    }
+    m_ConnectWake.notify_one();
+}
+
 void SClient::ServiceSlot(SPollCnn& slot)
 {
     // Close processing: the owner dropped the slot.
@@ -387,12 +461,25 @@ void SClient::ServiceSlot(SPollCnn& slot)
     }
 
     // Receiving: into the contiguous free run, until the socket is empty or
-    // the ring is full (the rest waits in the socket's buffers).
+    // the ring is full (the rest waits in the socket's buffers until the
+    // owner makes room and wakes this thread).
     for (;;) {
         uint32_t n = 0;
         uint8_t* p = slot.m_RecvRing.WriteSpan(&n);
-        if (n == 0)
+        if (n == 0) {
+            if (slot.m_bWantRoom.load(std::memory_order_relaxed) == 0) {
+                // Announce the wait, then look again: the owner may have
+                // taken frames between the two looks (see AfterTake).
+                slot.m_bWantRoom.store(1, std::memory_order_relaxed);
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                slot.m_RecvRing.WriteSpan(&n);
+                if (n != 0) {
+                    slot.m_bWantRoom.store(0, std::memory_order_relaxed);
+                    continue;
+                }
+            }
             break;
+        }
         ssize_t got = ::recv(fd, p, n, MSG_DONTWAIT);
         if (got > 0) {
             slot.m_RecvRing.CommitWrite(static_cast<uint32_t>(got));
@@ -410,16 +497,17 @@ void SClient::ServiceSlot(SPollCnn& slot)
 void SClient::IoThreadBody()
 {
     std::vector<pollfd> waits;
-    waits.reserve(m_nSlots);
+    waits.reserve(m_nSlots + 1);
     while (m_bRunning.load() != 0) {
         waits.clear();
+        waits.push_back(pollfd{m_hIoWake, POLLIN, 0});
         for (uint32_t i = 0; i < m_nSlots; ++i) {
             SPollCnn& slot = m_pSlots[i];
             if (slot.m_nInUse.load() != 1)
                 continue;
             ServiceSlot(slot);
-            // What would let this slot go on before the next pass: bytes to
-            // read while the receive ring has room, room to send what is left.
+            // What would let this slot go on: bytes to read while the
+            // receive ring has room, room to send what is left.
             const int fd = slot.m_hSocket.load();
             if (fd < 0 || slot.m_bConnectPending.load() != 0 || slot.m_bCloseRequested.load() != 0)
                 continue;
@@ -430,33 +518,63 @@ void SClient::IoThreadBody()
             if (events != 0)
                 waits.push_back(pollfd{fd, events, 0});
         }
-        // The pause between passes: 1 ms at most, cut short when a socket
-        // is ready, so frames do not wait for the end of the pause.
-        if (waits.empty())
-            PassSleep();
-        else
-            ::poll(waits.data(), waits.size(), kPassMs);
+
+        // Announce the wait, then look once more for frames sent since their
+        // slot was served: their Send saw no waiter and signalled nothing.
+        m_nIoWaiting.store(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        bool work = m_bRunning.load() == 0;
+        for (uint32_t i = 0; i < m_nSlots && !work; ++i) {
+            SPollCnn& slot = m_pSlots[i];
+            if (slot.m_nInUse.load() != 1 || slot.m_hSocket.load() < 0 || slot.m_bConnectPending.load() != 0)
+                continue;
+            uint32_t left = 0;
+            slot.m_SendRing.ReadSpan(&left);
+            work = left != 0;
+        }
+        if (!work) {
+            int n = ::poll(waits.data(), waits.size(), -1);
+            (void)n;
+        }
+        m_nIoWaiting.store(0, std::memory_order_relaxed);
+        if ((waits[0].revents & POLLIN) != 0) {
+            uint64_t count = 0;
+            ssize_t got = ::read(m_hIoWake, &count, sizeof count);
+            (void)got;
+        }
     }
 }
 
 void SClient::ConnectThreadBody()
 {
     while (m_bRunning.load() != 0) {
+        bool waiting = false;   // a later connect still to be made
         for (uint32_t i = 0; i < m_nSlots; ++i) {
             SPollCnn& slot = m_pSlots[i];
             if (slot.m_nInUse.load() != 1 || slot.m_bConnectPending.load() == 0 ||
                 slot.m_bCloseRequested.load() != 0)
                 continue;
             int32_t expected = 0;
-            if (!slot.m_nBusy.compare_exchange_strong(expected, 1))
+            if (!slot.m_nBusy.compare_exchange_strong(expected, 1)) {
+                waiting = true;
                 continue;
+            }
             // The rings are left alone: they belong to the owner and the
             // input/output thread, and frames sent meanwhile must survive.
             if (slot.m_bConnectPending.load() != 0 && ConnectSlot(slot, true))
                 slot.m_bConnectPending.store(0);
+            else
+                waiting = true;
             slot.m_nBusy.store(0);
+            // The socket to watch, or a close that waited for this slot.
+            WakeIo();
         }
-        PassSleep();
+        std::unique_lock<std::mutex> lock(m_ConnectLock);
+        if (waiting)
+            m_ConnectWake.wait_for(lock, std::chrono::milliseconds(kRetryMs), [this] { return m_bConnectSignal; });
+        else
+            m_ConnectWake.wait(lock, [this] { return m_bConnectSignal; });
+        m_bConnectSignal = false;
     }
 }
 

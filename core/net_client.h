@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "base/ring_buffer.h"
 #include "base/thread.h"
@@ -27,6 +29,12 @@
 // writer of the send ring and the only reader of the receive ring; the
 // input/output thread is the other side of both. Nothing else touches the
 // rings while a slot is in use.
+//
+// Neither worker wakes on a timer while nothing happens: the input/output
+// thread blocks in poll on its sockets and an eventfd that Send, Close, a
+// completed connect and Shutdown signal; when a receive ring is full it
+// stops reading that socket until the owner has taken frames out of it.
+// The connect thread sleeps until a later connect is asked for.
 
 // The sizes the client interface gives to IClient::Init.
 constexpr uint32_t kNetSendRingBytes = 65536;
@@ -157,6 +165,8 @@ private:
     // Back to free: socket closed, rings empty, flags and addresses cleared.
     // Only while no caller owns the slot and no other thread works on it.
     void ResetSlot();
+    // After the owner took bytes out of the receive ring (or found none).
+    void AfterTake(bool gotData);
 
     int32_t m_nIndex = -1;
     SRingBuffer m_SendRing;
@@ -173,6 +183,12 @@ private:
     std::atomic<int32_t> m_nBusy{0};
     // 1 while the slot belongs to a caller.
     std::atomic<int32_t> m_nInUse{0};
+    // Set by the input/output thread when the receive ring is full and it
+    // stopped reading this socket; the receiving side clears it and wakes
+    // the thread once it has made room (half the ring, or it ran dry).
+    std::atomic<int32_t> m_bWantRoom{0};
+    uint32_t m_nTakes = 0;   // receiving side only
+    SClient* m_pClient = nullptr;
 };
 
 // The only implementation of IClient. Not reference counted: AddRef and
@@ -198,11 +214,23 @@ public:
     void SetConnectTimeout(uint32_t ms) { m_nConnectTimeoutMs.store(ms); }
     uint32_t SlotCount() const { return m_nSlots; }
     bool IsRunning() const { return m_bRunning.load() != 0; }
+    // The kernel's ids of the two worker threads (0 before Init).
+    uint32_t IoThreadId() const { return m_IoThread.m_nThreadId.load(); }
+    uint32_t ConnectThreadId() const { return m_ConnectThread.m_nThreadId.load(); }
 
 private:
+    friend class SPollCnn;
+
     void IoThreadBody();
     void ConnectThreadBody();
     void ServiceSlot(SPollCnn& slot);
+    // Ends the input/output thread's wait at once.
+    void WakeIo();
+    // The same, but only when the thread is about to wait or waiting: for
+    // the frequent events (a frame sent, room made), whose callers have
+    // published their change before calling.
+    void WakeIoIfWaiting();
+    void WakeConnectThread();
     // Opens the slot's socket; 1 on success. Gives up when the time-out
     // passes, the client stops or (for `watchClose`) the slot is closed.
     int32_t ConnectSlot(SPollCnn& slot, bool watchClose);
@@ -216,6 +244,15 @@ private:
     // them (they give up as soon as the running flag falls).
     std::atomic<int32_t> m_nConnectsInFlight{0};
     std::atomic<uint32_t> m_nConnectTimeoutMs{kNetDefaultConnectTimeoutMs};
+    // The input/output thread blocks in poll on the sockets and this
+    // eventfd; m_nIoWaiting is 1 from just before that wait until it ends.
+    int m_hIoWake = -1;
+    std::atomic<int32_t> m_nIoWaiting{0};
+    // The connect thread sleeps on this until a later connect is asked for,
+    // a slot is closed or the client stops.
+    std::mutex m_ConnectLock;
+    std::condition_variable m_ConnectWake;
+    bool m_bConnectSignal = false;
 };
 
 // Creates the client with the standard sizes (65,536-byte send rings,

@@ -546,9 +546,21 @@ bool SScriptEnv::StoreTop(int obj)
 
 bool SScriptEnv::PushField(int obj, const char* name, size_t len)
 {
-    lua_pushlstring(m_L, name, len);
+    lua_State* L = m_L;
+    // The common case first: a plain table field, without the copies of the
+    // key that the general lookup needs in case __index must run.
+    if (lua_type(L, obj) == LUA_TTABLE) {
+        lua_pushlstring(L, name, len);
+        lua_rawget(L, obj);
+        if (!lua_isnil(L, -1))
+            return true;
+        if (!HasMetaField(L, obj, "__index"))
+            return false;
+        lua_pop(L, 1);
+    }
+    lua_pushlstring(L, name, len);
     IndexTop(obj);
-    return !lua_isnil(m_L, -1);
+    return !lua_isnil(L, -1);
 }
 
 bool SScriptEnv::GetTable(int index)

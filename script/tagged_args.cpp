@@ -10,7 +10,9 @@
 namespace zk_script {
 namespace {
 
-bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag, int depth)
+// `roomKnown`: the caller has made sure of three free stack slots.
+bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag, int depth,
+            bool roomKnown = false)
 {
     if (avail < 1)
         return false;
@@ -19,7 +21,7 @@ bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8
         *tag = t;
     // Every value pushes at most one slot at a time; a table holds its key
     // and value above itself, so three slots cover the deepest step here.
-    if (!lua_checkstack(L, 3))
+    if (!roomKnown && !lua_checkstack(L, 3))
         return false;
 
     switch (t) {
@@ -115,11 +117,21 @@ bool PushTaggedValues(lua_State* L, const uint8_t* data, size_t length)
 {
     if (!L || !data)
         return false;
+    // Room on the stack is made for several values at a time; every value
+    // leaves one slot taken (a table's contents check for themselves).
+    constexpr int kRoomBatch = 16;
+    int room = 0;
     size_t pos = 0;
     while (pos < length) {
+        if (room < 3) {
+            room = lua_checkstack(L, kRoomBatch) ? kRoomBatch : 3;
+            if (room == 3 && !lua_checkstack(L, 3))
+                return false;   // near the stack's limit, as one value at a time
+        }
         size_t n = 0;
-        if (!DecodeTaggedValue(L, data + pos, length - pos, &n))
+        if (!Decode(L, data + pos, length - pos, &n, nullptr, 0, true))
             return false;
+        --room;
         pos += n;
     }
     return true;

@@ -142,4 +142,37 @@ TEST(SIndexFreeListTest, ConcurrentPopPushNeverHandsOutAnIndexTwice)
     }
 }
 
+// Batches move in one exchange and keep the order single pushes and pops
+// would give; a bad index refuses the whole batch.
+TEST(SIndexFreeListTest, PopManyAndPushManyKeepTheOrder)
+{
+    SIndexFreeList list;
+    ASSERT_EQ(list.Init(40), 1);
+    int32_t out[8] = {};
+    ASSERT_EQ(list.PopMany(out, 5), 5);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i], 39 - i);
+    EXPECT_EQ(list.GetCount(), 35);
+    EXPECT_EQ(list.PopMany(out, 0), 0);
+
+    const int32_t back[] = {38, 36};
+    ASSERT_EQ(list.PushMany(back, 2), 1);
+    EXPECT_EQ(list.GetCount(), 37);
+    EXPECT_EQ(list.Pop(), 38);
+    EXPECT_EQ(list.Pop(), 36);
+    EXPECT_EQ(list.Pop(), 34);
+
+    const int32_t bad[] = {1, 40};
+    EXPECT_EQ(list.PushMany(bad, 2), 0);
+    EXPECT_EQ(list.PushMany(back, 0), 0);
+    EXPECT_EQ(list.GetCount(), 34);
+
+    // The last few: a batch takes what there is.
+    int32_t all[40] = {};
+    EXPECT_EQ(list.PopMany(all, 40), 34);
+    EXPECT_EQ(all[33], 0);
+    EXPECT_EQ(list.PopMany(out, 8), 0);
+    EXPECT_EQ(list.Pop(), -1);
+}
+
 }  // namespace

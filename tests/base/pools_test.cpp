@@ -593,4 +593,52 @@ TEST(SObjPoolTest, ConcurrentUseUnderEightThreads)
     }
 }
 
+// Free objects a thread keeps for itself go back to the pool when the thread
+// ends: afterwards another thread gets the whole capacity again.
+TEST(SObjPoolTest, AnEndingThreadGivesItsFreeObjectsBack)
+{
+    for (int32_t count : {1, 20, 100}) {
+        SCOPED_TRACE(count);
+        SObjPool pool;
+        ASSERT_EQ(pool.Init(40, count), 1);
+        std::thread([&] {
+            std::vector<void*> mine;
+            for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
+                mine.push_back(p);
+            for (void* p : mine)
+                pool.Free(p);
+        }).join();
+        EXPECT_EQ(pool.GetLive(), 0);
+        EXPECT_EQ(pool.GetFreeCount(), count);
+        std::set<void*> again;
+        for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
+            again.insert(p);
+        EXPECT_EQ(again.size(), static_cast<size_t>(count));
+    }
+}
+
+// A pool made at the address of a destroyed one shares nothing with it, even
+// on a thread that still keeps free objects of the old one.
+TEST(SObjPoolTest, ANewPoolAtTheSameAddressStartsClean)
+{
+    alignas(SObjPool) unsigned char storage[sizeof(SObjPool)];
+    auto* first = new (storage) SObjPool;
+    ASSERT_EQ(first->Init(64, 300), 1);
+    for (int i = 0; i < 3; ++i)
+        first->Free(first->Alloc());  // this thread now keeps some of its objects
+    first->~SObjPool();
+
+    auto* second = new (storage) SObjPool;
+    ASSERT_EQ(second->Init(16, 5), 1);
+    std::set<int32_t> seen;
+    for (int32_t idx = second->AllocIndex(); idx >= 0; idx = second->AllocIndex()) {
+        EXPECT_LT(idx, 5);
+        EXPECT_NE(second->Get(idx), nullptr);
+        seen.insert(idx);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(second->GetLive(), 5);
+    second->~SObjPool();
+}
+
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -593,6 +595,89 @@ TEST(NetClientConnect, ClosingAConnectingSlotFreesIt)
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntil([&] { return client->Connect("127.0.0.1", open.port(), 0) != nullptr; }, 2000));
     EXPECT_LT(MillisSince(start), 1000);
+}
+
+// ---------------------------------------------------------------------------
+// Waiting without a timer
+
+// Nanoseconds a thread of this process has run, or -1 when unreadable.
+int64_t ThreadCpuNs(uint32_t tid)
+{
+    const std::string base = "/proc/self/task/" + std::to_string(tid);
+    if (FILE* f = std::fopen((base + "/schedstat").c_str(), "r")) {
+        long long ns = -1;
+        const int got = std::fscanf(f, "%lld", &ns);
+        std::fclose(f);
+        if (got == 1)
+            return ns;
+    }
+    return -1;
+}
+
+// Two connected, silent slots: the worker threads sleep until something
+// happens instead of waking every millisecond.
+TEST(NetClientIdle, WorkerThreadsSleepWhileNothingHappens)
+{
+    Listener listener;
+    ClientPtr client = MakeClient();
+    IConnection* a = client->Connect("127.0.0.1", listener.port(), 0);
+    IConnection* b = client->Connect("127.0.0.1", listener.port(), 0);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    ASSERT_GE(listener.Accept(), 0);
+    ASSERT_GE(listener.Accept(), 0);
+    const uint32_t tids[] = {client->IoThreadId(), client->ConnectThreadId()};
+    auto total = [&] {
+        int64_t sum = 0;
+        for (uint32_t tid : tids) {
+            const int64_t ns = ThreadCpuNs(tid);
+            if (ns < 0)
+                return int64_t{-1};
+            sum += ns;
+        }
+        return sum;
+    };
+    const int64_t before = total();
+    if (before < 0)
+        GTEST_SKIP() << "no per-thread scheduler statistics here";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int64_t used = total() - before;
+    // Far above what sleeping threads use (nothing), far below a thread
+    // that wakes every millisecond (several per cent of a core).
+    EXPECT_LT(used, 15 * 1000 * 1000) << "ns of CPU in 1.5 s";
+
+    // And they still wake at once for a send.
+    const uint8_t frame[] = {1, 2, 3};
+    ASSERT_EQ(1, a->Send(frame, sizeof frame));
+}
+
+// A frame larger than half the receive ring that only partly fits behind a
+// small one: once the owner has taken the small one and finds nothing more,
+// the reading resumes and the large frame arrives whole.
+TEST(NetClientIdle, FrameLargerThanHalfTheRingArrivesAfterTheRingFilled)
+{
+    Listener listener;
+    // Capacity 8,193 bytes: a 1,004-byte record and most of an 8,004-byte one.
+    ClientPtr client = MakeClient(2 * kNetMaxMessageBytes + 5);
+    IConnection* c = client->Connect("127.0.0.1", listener.port(), 0);
+    ASSERT_NE(nullptr, c);
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    std::string bytes;
+    for (uint32_t body : {1000u, 8000u}) {
+        const char word[4] = {static_cast<char>(body), static_cast<char>(body >> 8), 0, 0};
+        bytes.append(word, 4);
+        bytes.append(body, static_cast<char>(body / 1000));
+    }
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+    // Gives the ring time to fill; the test holds either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto hexOf = [](uint32_t body) {
+        const std::string text(body, static_cast<char>(body / 1000));
+        return ToHex(reinterpret_cast<const uint8_t*>(text.data()), body);
+    };
+    EXPECT_EQ(hexOf(1000), ReceiveHex(c));
+    EXPECT_EQ(hexOf(8000), ReceiveHex(c));
 }
 
 } // namespace
