@@ -69,7 +69,7 @@ int32_t GameObjTypeOf(std::string_view value)
         if (value == kNames[i])
             return static_cast<int32_t>(i + 1);
     }
-    return LOGOT_NONE;
+    return LOGOT_None;
 }
 
 // A keyword from a table of (word, number); false for any other word.
@@ -159,7 +159,7 @@ void ElemId(SLayoutElement& e, std::string_view v)
 {
     int64_t n = 0;
     if (ReadInt(v, n))
-        e.attr.gameObjIds[I] = static_cast<uint32_t>(n);
+        e.attr.gameObjIds[I] = static_cast<int32_t>(static_cast<uint32_t>(n));  // its low 32 bits
 }
 
 void ElemDescription(SLayoutElement& e, std::string_view v) { e.description = AnsiText(v); }
@@ -241,91 +241,6 @@ bool LOSplitAttribute(const char* text, size_t maxValue, std::string_view& name,
         ++p;
     value = std::string_view(v0, std::min<size_t>(p - v0, maxValue));
     return !name.empty() && !value.empty();
-}
-
-void SLOElemInfo::ResetForReuse()
-{
-    *this = SLOElemInfo{};
-    attr.nFontSize = 0;
-}
-
-void SLOElemInfo::SetElemType(int32_t type)
-{
-    attr.nType = (type >= 3 || type < 0) ? LOET_TEXT : type;
-}
-
-void SLOElemInfo::SetContent(const char* text)
-{
-    text = text != nullptr ? text : "";
-    this->text.AssignAnsi(text);
-}
-
-void SLOElemInfo::SetDescription(const char* text)
-{
-    description.AssignAnsi(text != nullptr ? text : "");
-}
-
-void SLOElemInfo::SetColorNum(uint32_t rgb)
-{
-    attr.color = SLOColorQuad::Uniform(LOColorFromArgb(rgb, false));
-    attr.nColorNum = rgb;
-}
-
-void SLOElemInfo::SetColor(const char* text)
-{
-    SLOColor c;
-    LOParseColour(text, c);
-    attr.color = SLOColorQuad::Uniform(c);
-    attr.nColorNum = LOColorToArgb(c);
-}
-
-void SLOElemInfo::SetGameObjIdByIdx(int32_t index, uint32_t value)
-{
-    if (index >= 0 && index <= 5)
-        attr.gameObjIds[index] = value;
-}
-
-uint32_t SLOElemInfo::GetGameObjIdByIdx(int32_t index) const
-{
-    return (index >= 0 && index <= 5) ? attr.gameObjIds[index] : 0;
-}
-
-size_t SLOElemInfo::CaretLength() const
-{
-    if (attr.bShowDes != 0 || attr.nType == LOET_PIC)
-        return 1;
-    return text.Length();
-}
-
-const SLOWString& SLOElemInfo::ShownText() const
-{
-    if (attr.bShowDes != 0 && !description.Empty())
-        return description;
-    return text;
-}
-
-SLOWString SLOElemInfo::BgPicName() const
-{
-    SLOWString s(u"set:");
-    s.Append(bgPicSet.View());
-    s.Append(u" image:");
-    s.Append(bgPic.View());
-    return s;
-}
-
-void SLOElemInfo::SetColour(const SLOColorQuad& c)
-{
-    attr.color = c;
-    if (attr.bHoverColorSet == 0)
-        attr.hoverColor = c;
-}
-
-bool LOSameFormat(const SLOElemInfo& a, const SLOElemInfo& b)
-{
-    return a.attr.nType == LOET_TEXT && b.attr.nType == LOET_TEXT && a.attr.bShowDes == 0 &&
-           b.attr.bShowDes == 0 && a.attr.nFontSize == b.attr.nFontSize &&
-           std::strncmp(a.attr.szFace, b.attr.szFace, kLOFaceSize) == 0 &&
-           a.attr.nGameObjType == b.attr.nGameObjType && LOSameColour(a.attr.color, b.attr.color);
 }
 
 SLayoutElement::SLayoutElement()

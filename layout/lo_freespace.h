@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "layout/lo_types.h"
+#include "uitext/lo_types.h"
 
 class SLOFreeSpace {
 public:

@@ -132,7 +132,7 @@ void SLayout::SetTextColor(const SLOColorQuad& color)
 {
     for (SLayoutSeg& seg : m_doc.segs) {
         for (SLayoutElement& e : seg.elems) {
-            if (e.IsText() && e.attr.bShowDes == 0 && e.attr.nGameObjType == LOGOT_NONE)
+            if (e.IsText() && e.attr.bShowDes == 0 && e.attr.nGameObjType == LOGOT_None)
                 e.SetColour(color);
         }
     }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "layout/lo_types.h"
+#include "uitext/lo_types.h"
 
 class ILayoutRenderer {
 public:

@@ -19,7 +19,7 @@ int ReadIds(SScan* s, SLOElemInfo* e, int count)
         int32_t v = 0;
         if (!s->Low32(&v))
             return i;
-        e->m_nGameObjIds[i] = v;
+        e->attr.gameObjIds[i] = v;
     }
     return count;
 }
@@ -106,7 +106,7 @@ void SUITranslator::ReadOneInt32(int32_t type, const std::string& p)
     SScan s(p);
     int64_t v = 0;
     if (s.Decimal(&v))
-        m_TmpElem.m_nGameObjIds[0] = v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : 0;
+        m_TmpElem.attr.gameObjIds[0] = v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : 0;
 }
 
 void SUITranslator::ReadOneLow32(int32_t type, const std::string& p)
@@ -170,21 +170,21 @@ void SUITranslator::ReadPower(const std::string& p)
 
 std::string SUITranslator::Description(const SLOElemInfo& e)
 {
-    return WideToAnsi(e.m_Description.CStr(), e.m_Description.Length());
+    return WideToAnsi(e.description.CStr(), e.description.Length());
 }
 
 std::string SUITranslator::FormatId0(const char* name, const SLOElemInfo& e)
 {
-    return name + Unsigned(e.m_nGameObjIds[0]);
+    return name + Unsigned(e.attr.gameObjIds[0]);
 }
 
-std::string SUITranslator::FormatGroup(const SLOElemInfo& e) { return "G=" + Unsigned(e.m_nGameObjIds[0]) + "|" + Description(e); }
+std::string SUITranslator::FormatGroup(const SLOElemInfo& e) { return "G=" + Unsigned(e.attr.gameObjIds[0]) + "|" + Description(e); }
 
 std::string SUITranslator::FormatItem(const SLOElemInfo& e)
 {
     std::string t = "CI=";
     for (int i = 0; i < 6; ++i)
-        t += Unsigned(e.m_nGameObjIds[i]) + "|";
+        t += Unsigned(e.attr.gameObjIds[i]) + "|";
     return t + std::to_string(e.Get16HexColor());
 }
 
@@ -192,7 +192,7 @@ std::string SUITranslator::FormatPos(const SLOElemInfo& e)
 {
     std::string t = "P=";
     for (int i = 0; i < 4; ++i)
-        t += (i > 0 ? "|" : "") + Unsigned(e.m_nGameObjIds[i]);
+        t += (i > 0 ? "|" : "") + Unsigned(e.attr.gameObjIds[i]);
     return t;
 }
 
@@ -200,7 +200,7 @@ std::string SUITranslator::FormatColoured(const char* name, const SLOElemInfo& e
 {
     std::string t = name;
     for (int i = 0; i < 3; ++i)
-        t += Unsigned(e.m_nGameObjIds[i]) + "|";
+        t += Unsigned(e.attr.gameObjIds[i]) + "|";
     return t + std::to_string(e.Get16HexColor()) + "|" + Description(e);
 }
 
@@ -208,7 +208,7 @@ std::string SUITranslator::FormatPower(const SLOElemInfo& e)
 {
     std::string t = "power=";
     for (int i = 0; i < 3; ++i)
-        t += Unsigned(e.m_nGameObjIds[i]) + "|";
+        t += Unsigned(e.attr.gameObjIds[i]) + "|";
     return t;
 }
 
@@ -222,7 +222,7 @@ const char* SUITranslator::ElemInfoToText(const SLOElemInfo& elem)
         body.erase(std::remove(body.begin(), body.end(), '\xFF'), body.end());
         m_Result = '\xFF' + body + '\xFF';
     } else if (elem.GetGameObjType() == LOGOT_None) {
-        m_Result = WideToAnsi(elem.m_Text.CStr(), elem.m_Text.Length());
+        m_Result = WideToAnsi(elem.text.CStr(), elem.text.Length());
     } else {
         m_Result.clear();
     }
@@ -231,7 +231,7 @@ const char* SUITranslator::ElemInfoToText(const SLOElemInfo& elem)
 
 const char* SUITranslator::GetAnsiContext(const SLOElemInfo& elem)
 {
-    m_Result = WideToAnsi(elem.m_Text.CStr(), elem.m_Text.Length());
+    m_Result = WideToAnsi(elem.text.CStr(), elem.text.Length());
     return m_Result.c_str();
 }
 
@@ -243,12 +243,12 @@ const char* SUITranslator::GetAnsiDescription(const SLOElemInfo& elem)
 
 uint16_t SUITranslator::ElemInfoToUIntByIdx(const SLOElemInfo& elem, uint16_t index) const
 {
-    return index < elem.m_Text.Length() ? elem.m_Text.At(index) : 0;
+    return index < elem.text.Length() ? elem.text.At(index) : 0;
 }
 
 uint16_t SUITranslator::GetElemInfoUIntCount(const SLOElemInfo& elem) const
 {
-    return static_cast<uint16_t>(elem.m_Text.Length());
+    return static_cast<uint16_t>(elem.text.Length());
 }
 
 SLOElemInfo& SUITranslator::GetTmpElem()

@@ -129,7 +129,7 @@ TEST(LayoutMarkup, EdgeCases)
          "tva=top fgt=boldbordered ff=Face>x</O></Seg></D>",
          [](const SLODocument& d) {
              const SLayoutElement& e = d.segs[0].elems[0];
-             EXPECT_EQ(e.attr.nGameObjType, LOGOT_ITEM);
+             EXPECT_EQ(e.attr.nGameObjType, LOGOT_Item);
              EXPECT_EQ(e.attr.gameObjIds[0], 7u);
              EXPECT_EQ(e.attr.gameObjIds[5], 4294967295u);
              EXPECT_EQ(e.description.Str(), u"desc");

@@ -158,7 +158,7 @@ TEST_F(Translator, RoundTrips)
     EXPECT_EQ(again.GetGameObjIdByIdx(0), -1);
     EXPECT_EQ(again.Get16HexColor(), 0xFF000000u);
     const SLOElemInfo& g = t->TextToElemInfo("<G=7|Guild Hall>");
-    EXPECT_EQ(std::u16string(g.m_Description.View()), u"Guild Hall");
+    EXPECT_EQ(std::u16string(g.description.View()), u"Guild Hall");
 }
 
 TEST_F(Translator, FramedTextLosesItsFFBytes)
@@ -169,11 +169,11 @@ TEST_F(Translator, FramedTextLosesItsFFBytes)
     SLOElemInfo e;
     e.SetGameObjType(LOGOT_Group);
     e.SetGameObjIdByIdx(0, 7);
-    e.m_Description.Assign(u"ab\u00FF<Q=1>\u00FFcd");
+    e.description.Assign(u"ab\u00FF<Q=1>\u00FFcd");
     EXPECT_EQ(std::string(t->ElemInfoToText(e)), Frame("G=7|ab<Q=1>cd"));
     // Plain text is not framed and stays as it is.
     SLOElemInfo plain;
-    plain.m_Text.Assign(u"x\u00FFy");
+    plain.text.Assign(u"x\u00FFy");
     EXPECT_EQ(std::string(t->ElemInfoToText(plain)), "x\xFFy");
 }
 

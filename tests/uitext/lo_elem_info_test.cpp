@@ -15,7 +15,7 @@ TEST(ElemInfo, SettersKeepTheirLimits)
     SLOElemInfo e;
     EXPECT_EQ(e.GetElemType(), 1);
     EXPECT_EQ(e.GetFontSize(), 10);
-    EXPECT_EQ(e.m_nVAlign, 1);
+    EXPECT_EQ(e.attr.nVAlign, 1);
     e.SetElemType(7);
     EXPECT_EQ(e.GetElemType(), 1);
     e.SetElemType(2);
@@ -40,10 +40,10 @@ TEST(ElemInfo, Colours)
 {
     SLOElemInfo e;
     e.SetColorNum(0x00FF8000u);
-    EXPECT_FLOAT_EQ(e.m_Color.corner[3].r, 1.0f);
-    EXPECT_NEAR(e.m_Color.corner[3].g, 0.502f, 0.001f);
-    EXPECT_FLOAT_EQ(e.m_Color.corner[3].b, 0.0f);
-    EXPECT_FLOAT_EQ(e.m_Color.corner[3].a, 1.0f);
+    EXPECT_FLOAT_EQ(e.attr.color.corner[3].r, 1.0f);
+    EXPECT_NEAR(e.attr.color.corner[3].g, 0.502f, 0.001f);
+    EXPECT_FLOAT_EQ(e.attr.color.corner[3].b, 0.0f);
+    EXPECT_FLOAT_EQ(e.attr.color.corner[3].a, 1.0f);
     EXPECT_EQ(e.Get16HexColor(), 0x00FF8000u) << "the top byte stays as given";
 
     struct Case {
@@ -64,15 +64,15 @@ TEST(ElemInfo, Colours)
         e.SetColor(c.text);
         EXPECT_EQ(e.Get16HexColor(), c.argb);
     }
-    EXPECT_EQ(SColorByte(std::numeric_limits<float>::quiet_NaN()), 0u);
-    EXPECT_EQ(SColorByte(1e30f), 255u);
-    EXPECT_EQ(SColorByte(-1e30f), 0u);
+    EXPECT_EQ(LOComponentByte(std::numeric_limits<float>::quiet_NaN()), 0u);
+    EXPECT_EQ(LOComponentByte(1e30f), 255u);
+    EXPECT_EQ(LOComponentByte(-1e30f), 0u);
 
     SLOColorQuad a, b;
     b.SetAll(SLOColor{1.0f, 1.0f, 0.999f, 1.0f});
-    EXPECT_TRUE(SSameColorBytes(a, b));
+    EXPECT_TRUE(LOSameColour(a, b));
     b.SetAll(SLOColor{1.0f, 1.0f, 0.99f, 1.0f});
-    EXPECT_FALSE(SSameColorBytes(a, b));
+    EXPECT_FALSE(LOSameColour(a, b));
 }
 
 TEST(ElemInfo, WideString)

@@ -1,8 +1,10 @@
-#include "layout/lo_types.h"
+#include "uitext/lo_types.h"
 
 #include <algorithm>
-#include <cmath>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 
 SLORect LOIntersect(const SLORect& a, const SLORect& b)
@@ -108,22 +110,48 @@ bool LOSameColour(const SLOColorQuad& a, const SLOColorQuad& b)
     return true;
 }
 
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// One "%f" conversion: blanks, an optional sign, a decimal or exponent form.
+bool ScanFloat(const char** p, float* out)
+{
+    const char* s = *p;
+    while (IsSpace(*s))
+        ++s;
+    if (*s == '+' && s[1] != '-')
+        ++s;
+    const char* end = s + std::strlen(s);
+    float v = 0;
+    const auto r = std::from_chars(s, end, v, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument || r.ptr == s)
+        return false;
+    if (r.ec == std::errc::result_out_of_range)  // the number as strtof gives it: infinity or 0
+        v = std::strtof(std::string(s, r.ptr).c_str(), nullptr);
+    *out = v;
+    *p = r.ptr;
+    return true;
+}
+
+}  // namespace
+
 int LOParseColour(const char* text, SLOColor& out)
 {
     // "%f,%f,%f,%f": each number may follow blanks, the commas must follow the
     // numbers directly; reading stops at the first thing that does not fit.
     float v[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     int n = 0;
-    const char* p = text;
-    while (p != nullptr && n < 4) {
-        char* end = nullptr;
-        const float f = std::strtof(p, &end);
-        if (end == p)
+    const char* p = text != nullptr ? text : "";
+    while (n < 4) {
+        if (n > 0) {
+            if (*p != ',')
+                break;
+            ++p;
+        }
+        if (!ScanFloat(&p, &v[n]))
             break;
-        v[n++] = f;
-        if (*end != ',')
-            break;
-        p = end + 1;
+        ++n;
     }
     if (n == 4) {
         for (float& f : v)
@@ -136,18 +164,19 @@ int LOParseColour(const char* text, SLOColor& out)
     return n;
 }
 
-void SLOWString::Assign(const char16_t* text)
+SLOWString& SLOWString::Assign(const char16_t* text)
 {
-    if (text == nullptr) {
+    if (text == nullptr)
         m_s.clear();
-        return;
-    }
-    m_s.assign(text);
+    else
+        m_s.assign(text);
+    return *this;
 }
 
-void SLOWString::AssignAnsi(std::string_view text)
+SLOWString& SLOWString::AssignAnsi(std::string_view text)
 {
     m_s = LOAnsiToUtf16(text);
+    return *this;
 }
 
 void SLOWString::Insert(size_t pos, std::u16string_view text)

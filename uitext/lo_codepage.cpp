@@ -1,4 +1,4 @@
-#include "layout/lo_types.h"
+#include "uitext/lo_types.h"
 
 #include "uitext/code_page.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// Value types of the rich-text layout engine: rectangles with the geometry
-// the free-space bookkeeping needs, colours, and the UTF-16 string that every
-// text inside the layout is kept in.
+// Value types of rich text, shared by the text translator and the layout
+// engine: rectangles with the geometry the free-space bookkeeping needs,
+// colours, and the UTF-16 string that every text inside the layout is kept in.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,6 +59,7 @@ struct SLOColorQuad {
     SLOColor corner[4];
 
     static SLOColorQuad Uniform(const SLOColor& c) { return SLOColorQuad{{c, c, c, c}}; }
+    void SetAll(const SLOColor& c) { *this = Uniform(c); }
 };
 
 // A component as a byte: value * 255 + 0.5, cut to 0..255 (NaN gives 0), so
@@ -73,22 +74,34 @@ bool LOSameColour(const SLOColorQuad& a, const SLOColorQuad& b);
 // Reads "r,g,b,a" as the markup's colour attribute does: four or three numbers
 // are divided by 255 (alpha 1 with three), fewer are stored as read and the
 // rest stay 1. Starts from opaque white. Returns how many numbers were read.
+// Numbers are read without regard to the locale.
 int LOParseColour(const char* text, SLOColor& out);
 
 // A UTF-16 text, always followed by one 0 unit; its length is the number of
-// units before that terminator.
+// units before that terminator. A new one has room for 128 units.
 class SLOWString {
 public:
-    SLOWString() = default;
-    SLOWString(std::u16string_view s) : m_s(s) {}
+    SLOWString() { m_s.reserve(128); }
+    // From a NUL-terminated UTF-16 text (null gives the empty text).
+    SLOWString(const char16_t* text) : SLOWString() { Assign(text); }
+    SLOWString(std::u16string_view s) : SLOWString() { m_s.assign(s); }
 
     // From a NUL-terminated UTF-16 text (null gives the empty text).
-    void Assign(const char16_t* text);
-    void Assign(std::u16string_view text) { m_s.assign(text); }
-    // From 8-bit text in the ANSI code page.
-    void AssignAnsi(std::string_view text);
+    SLOWString& Assign(const char16_t* text);
+    SLOWString& Assign(std::u16string_view text)
+    {
+        m_s.assign(text);
+        return *this;
+    }
+    // From 8-bit text in the ANSI code page (byte-order marks as in
+    // LOAnsiToUtf16).
+    SLOWString& AssignAnsi(std::string_view text);
     // `count` copies of one unit.
-    void AssignRepeated(size_t count, char16_t unit) { m_s.assign(count, unit); }
+    SLOWString& AssignRepeated(size_t count, char16_t unit)
+    {
+        m_s.assign(count, unit);
+        return *this;
+    }
     // Inserts at a unit position; a position beyond the end changes nothing.
     void Insert(size_t pos, std::u16string_view text);
     void Append(std::u16string_view text) { m_s.append(text); }
