@@ -36,10 +36,13 @@ void ReportMisuse(const char* what)
 #endif
 }
 
-// Free indices one thread keeps per pool, and how many move between the
-// cache and the shared list at once.
+// Free indices one thread keeps per pool at the most, and how many move
+// between the cache and the shared list at once (half the pool's depth). A
+// pool's depth is a small share of its capacity, so free objects held by
+// other threads' caches can never make up much of it, and a small pool keeps
+// no cache at all: every allocation and free goes to the shared list.
 constexpr int32_t kCacheDepth = 64;
-constexpr int32_t kCacheBatch = 32;
+constexpr int32_t kCapacityPerCachedIndex = 32;
 // Caches per thread; a pool uses the one its id selects.
 constexpr uint64_t kCacheSlots = 32;
 
@@ -237,6 +240,9 @@ int SObjPool::Init(int32_t itemSize, int32_t maxCount)
     m_nPerBlock = static_cast<uint32_t>(perBlock);
     m_nBlocks = static_cast<int32_t>(blocks);
     m_nMax = maxCount;
+    m_nCacheDepth = std::min(kCacheDepth, maxCount / kCapacityPerCachedIndex) & ~1;
+    if (m_nCacheDepth < 2)
+        m_nCacheDepth = 0;
     m_nLive.store(0, std::memory_order_relaxed);
     m_bReleased = false;
     m_nId = g_nNextPoolId.fetch_add(1);
@@ -277,10 +283,12 @@ int32_t SObjPool::AllocIndex()
 {
     if (!m_bReady || m_bReleased)
         return -1;
+    if (m_nCacheDepth == 0)
+        return AllocShared();
     ThreadCache* c = CacheOfThisThread();
     int32_t held = c->held.load(std::memory_order_relaxed);
     for (int attempt = 0; held == 0; ++attempt) {
-        held = m_freeItems.PopMany(c->index, kCacheBatch);
+        held = m_freeItems.PopMany(c->index, m_nCacheDepth / 2);
         if (held > 0) {
             std::reverse(c->index, c->index + held);   // the list's top is handed out first
             break;
@@ -291,12 +299,31 @@ int32_t SObjPool::AllocIndex()
     }
     const int32_t index = c->index[--held];
     c->held.store(held, std::memory_order_relaxed);
+    MarkLive(index);
+    Bump(c->allocs);
+    return index;
+}
+
+int32_t SObjPool::AllocShared()
+{
+    int32_t index = m_freeItems.Pop();
+    for (int attempt = 0; index < 0; ++attempt) {
+        if (attempt >= kMaxGrowAttempts)
+            return -1;
+        Grow();
+        index = m_freeItems.Pop();
+    }
+    MarkLive(index);
+    m_nLive.fetch_add(1, std::memory_order_relaxed);
+    return index;
+}
+
+void SObjPool::MarkLive(int32_t index)
+{
     char* obj = m_ppItems[index].load(std::memory_order_acquire);
     SlotHeader* h = HeaderOf(obj);
     h->index.store(index, std::memory_order_relaxed);
     h->mark.store(kLiveMark, std::memory_order_relaxed);
-    Bump(c->allocs);
-    return index;
 }
 
 void* SObjPool::Alloc()
@@ -331,13 +358,19 @@ void SObjPool::GiveBack(int32_t index, void* obj)
         ReportMisuse("object freed twice or never handed out");
         return;
     }
+    if (m_nCacheDepth == 0) {
+        m_freeItems.Push(index);
+        m_nLive.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
     ThreadCache* c = CacheOfThisThread();
     int32_t held = c->held.load(std::memory_order_relaxed);
-    if (held == kCacheDepth) {
+    if (held == m_nCacheDepth) {
         // Full: the oldest batch goes back to the shared list.
-        m_freeItems.PushMany(c->index, kCacheBatch);
-        std::copy(c->index + kCacheBatch, c->index + held, c->index);
-        held -= kCacheBatch;
+        const int32_t batch = m_nCacheDepth / 2;
+        m_freeItems.PushMany(c->index, batch);
+        std::copy(c->index + batch, c->index + held, c->index);
+        held -= batch;
     }
     c->index[held++] = index;
     c->held.store(held, std::memory_order_relaxed);

@@ -23,7 +23,10 @@
 // frees touch no memory that other threads write. Cached indices are free
 // objects of the pool: the capacity stays exactly the count asked for, but
 // while other threads hold free indices in their caches an allocation here
-// may find none (a thread gives its cache back when it ends).
+// may find none (a thread gives its cache back when it ends). A cache holds
+// at most one index for every 32 of the capacity, and a pool of fewer than 64
+// objects keeps none, so a small pool is never emptied by other threads'
+// caches.
 class SObjPool {
 public:
     static constexpr size_t kBlockBytes = 4096;
@@ -85,6 +88,9 @@ private:
     SlotHeader* HeaderOf(void* obj) const;
     int Grow();
     void GiveBack(int32_t index, void* obj);
+    // A pool without thread caches takes from the shared list directly.
+    int32_t AllocShared();
+    void MarkLive(int32_t index);
 
     std::atomic<char*>* m_ppItems = nullptr;  // per item index, its object
     SIndexFreeList m_freeItems;
@@ -99,6 +105,8 @@ private:
     int32_t m_nBlocks = 0;
     std::atomic<int32_t> m_nLive{0};
     int32_t m_nMax = 0;
+    // Free indices one thread may cache for this pool (0: none).
+    int32_t m_nCacheDepth = 0;
     bool m_bReleased = false;
     // Set by Init, unique in the process: tells a thread's cache that its
     // pool is this one and not an earlier pool at the same address.

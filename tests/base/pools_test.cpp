@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -639,6 +641,50 @@ TEST(SObjPoolTest, ANewPoolAtTheSameAddressStartsClean)
     EXPECT_EQ(seen.size(), 5u);
     EXPECT_EQ(second->GetLive(), 5);
     second->~SObjPool();
+}
+
+// Free objects kept by a thread that goes on running stay within a small
+// share of the capacity: a small pool (the maps' pool holds 2) keeps none
+// and a larger one at most one in 32, so another thread still finds the rest.
+TEST(SObjPoolTest, ARunningThreadKeepsFewOfTheFreeObjects)
+{
+    struct Case {
+        int32_t capacity;
+        int32_t mayBeKept;
+    };
+    for (const Case& c : {Case{2, 0}, Case{63, 0}, Case{300, 8}, Case{20000, 64}}) {
+        SCOPED_TRACE(c.capacity);
+        SObjPool pool;
+        ASSERT_EQ(pool.Init(24, c.capacity), 1);
+        std::mutex m;
+        std::condition_variable cv;
+        bool freed = false, done = false;
+        std::thread keeper([&] {
+            std::vector<void*> mine;
+            for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
+                mine.push_back(p);
+            for (void* p : mine)
+                pool.Free(p);
+            std::unique_lock<std::mutex> lock(m);
+            freed = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return done; });  // still running while the other side takes
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return freed; });
+        }
+        int32_t got = 0;
+        while (pool.Alloc() != nullptr)
+            ++got;
+        EXPECT_GE(got, c.capacity - c.mayBeKept);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+        }
+        cv.notify_all();
+        keeper.join();
+    }
 }
 
 }  // namespace
