@@ -14,6 +14,7 @@
 #include "base/crash_filter.h"
 #include "base/machine_info.h"
 #include "base/process_services.h"
+#include "config/res_bundle.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "pak/pak_manager.h"
@@ -222,6 +223,8 @@ SAppServices SDefaultAppServices()
     s.messageBox = [](const std::string& text) { std::fprintf(stderr, "[message] %s\n", text.c_str()); };
     s.startLauncher = [] { return SStartLauncherIn(SProgramFolder()); };
     s.createShell = [](SWinApplication& app) { return SCreateAppShell(app); };
+    s.loadUiBundle = [] { return SLoadFileBundle("./misc/scui.cfg", kBundleScui); };
+    s.freeUiBundle = [] { SFreeFileBundle(kBundleScui); };
     return s;
 }
 
