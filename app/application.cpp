@@ -19,8 +19,8 @@
 #include "core/client_interface.h"
 #include "pak/pak_manager.h"
 #include "platform/graphics/graphic.h"
-#include "platform/sys/clock.h"
-#include "platform/sys/loose_path.h"
+#include "sys/clock.h"
+#include "sys/loose_path.h"
 #include "platform/ui/ui_manager.h"
 #include "platform/window/headless_window.h"
 #include "platform/window/sdl_window.h"
@@ -839,7 +839,9 @@ bool SWinApplication::UiStage()
         WriteGameLog("m_Client is null point.\n");
         return false;
     }
-    if (!ui->Init(m_GameLog.is_open() ? &m_GameLog : nullptr, m_pUiRenderer, client->GetLuaState(), 0, m_pGraphic,
+    m_UiScript.SetLuaState(client->GetLuaState());
+    if (!ui->Init(m_GameLog.is_open() ? &m_GameLog : nullptr, m_pUiRenderer,
+                  m_UiScript.GetLuaState() != nullptr ? &m_UiScript : nullptr, 0, m_pGraphic,
                   m_pAudio, m_pPakMgr, m_pShell ? m_pShell->AppHelper() : nullptr)) {
         WriteGameLog("Initialize ui manager failed.\n");
         return false;

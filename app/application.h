@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "base/ring_buffer.h"
 #include "platform/window/window.h"
+#include "script/ui_script_env.h"
 
 class IAudio;
 class IClientInterface;
@@ -261,6 +262,7 @@ private:
     IGraphicWindow* m_pGraphicWindow = nullptr;
     bool m_bTooltipMade = false;
     std::atomic<IUiManager*> m_pUiManager{nullptr};
+    SLuaUiScriptEnv m_UiScript;   // the UI manager's view of the client's Lua state
     std::atomic<IClientInterface*> m_pClient{nullptr};
     IAudio* m_pAudio = nullptr;
 

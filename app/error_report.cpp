@@ -13,10 +13,10 @@
 
 #include "base/crash_filter.h"
 #include "base/crc32.h"
-#include "base/ini_file.h"
+#include "pak/ini_file.h"
 #include "base/upload.h"
 #include "platform/report/report_view.h"
-#include "platform/sys/loose_path.h"
+#include "sys/loose_path.h"
 #include "platform/ui/ui_manager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/application.h"
 #include "app/window_services.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "platform/ui/ui_manager.h"
 #include "platform/window/sdl_keymap.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "app/launch_params.h"
-#include "base/ini_file.h"
-#include "platform/sys/loose_path.h"
+#include "pak/ini_file.h"
+#include "sys/loose_path.h"
 
 namespace {
 

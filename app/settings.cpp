@@ -8,11 +8,11 @@
 #include <iterator>
 #include <ostream>
 
-#include "base/ini_file.h"
+#include "pak/ini_file.h"
 #include "base/machine_info.h"
 #include "base/process_services.h"
 #include "platform/graphics/graphic.h"
-#include "platform/sys/loose_path.h"
+#include "sys/loose_path.h"
 #include "platform/ui/ui_manager.h"
 
 namespace {

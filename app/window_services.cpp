@@ -5,7 +5,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "platform/graphics/graphic.h"
-#include "platform/sys/loose_path.h"
+#include "sys/loose_path.h"
 #include "platform/ui/ui_manager.h"
 
 namespace {

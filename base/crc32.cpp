@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
-#include "platform/sys/last_error.h"
-#include "platform/sys/loose_path.h"
+#include "sys/last_error.h"
+#include "sys/loose_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "base/file_utils.h"
 
-#include "platform/sys/last_error.h"
-#include "platform/sys/loose_path.h"
+#include "sys/last_error.h"
+#include "sys/loose_path.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -20,7 +20,7 @@
 //
 // Failure is reported by result (0, -1, the invalid handle) and, where the
 // system refused an operation, by the thread's last-error value with the
-// Windows numbers (platform/sys/last_error.h). Checks of the arguments
+// Windows numbers (sys/last_error.h). Checks of the arguments
 // themselves (null pointers, the invalid handle) leave the last error alone.
 
 constexpr size_t kPathBufSize = 256;

@@ -4,8 +4,8 @@
 #include "base/crc32.h"
 #include "base/file_utils.h"
 #include "base/log.h"
-#include "platform/sys/clock.h"
-#include "platform/sys/last_error.h"
+#include "sys/clock.h"
+#include "sys/last_error.h"
 
 #include <curl/curl.h>
 

@@ -2,7 +2,7 @@
 
 #include "base/crash_filter.h"
 #include "base/file_utils.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/frame_scheduler.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 
 namespace {
 

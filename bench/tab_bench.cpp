@@ -1,6 +1,6 @@
 // Parse speed of the tab reader on a 10 MB table, against the plain way of
 // reading one: std::getline per row and a split at TAB into strings.
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,3 +12,53 @@ function(zk_library name dir)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
+
+# The layers, bottom to top: one folder and one library each. A layer may use
+# the ones below it, never the ones above; upward calls go through hook tables
+# that app/client_wiring.cpp fills.
+set(ZK_LAYERS sys base pak platform script core config luaapi app)
+# Outside libraries of our own naming that only the layers from a given one
+# up may link: Lua belongs to the script layer and above.
+set(ZK_LAYER_FLOOR_zk_lua script)
+
+# Fails the configuration when a layer's library links a library of its own
+# layer or of a higher one (or a zk_ library that is no layer).
+function(zk_check_layer_links)
+  foreach(layer IN LISTS ZK_LAYERS)
+    set(lib zk_${layer})
+    if(NOT TARGET ${lib})
+      message(FATAL_ERROR "layer ${layer} has no library ${lib}")
+    endif()
+    list(FIND ZK_LAYERS ${layer} mine)
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(deps ${lib} LINK_LIBRARIES)
+    endif()
+    if(NOT deps)
+      continue()
+    endif()
+    foreach(dep IN LISTS deps)
+      if(NOT dep MATCHES "^zk_")
+        continue()
+      endif()
+      if(DEFINED ZK_LAYER_FLOOR_${dep})
+        list(FIND ZK_LAYERS ${ZK_LAYER_FLOOR_${dep}} floor)
+        if(mine LESS floor)
+          message(FATAL_ERROR "${lib} links ${dep}, which only the layers from "
+                              "${ZK_LAYER_FLOOR_${dep}} up may use")
+        endif()
+        continue()
+      endif()
+      string(REGEX REPLACE "^zk_" "" theirs_name ${dep})
+      list(FIND ZK_LAYERS ${theirs_name} theirs)
+      if(theirs EQUAL -1)
+        message(FATAL_ERROR "${lib} links ${dep}, which is no layer's library")
+      elseif(NOT theirs LESS mine)
+        message(FATAL_ERROR "${lib} links ${dep}: a layer may link only the layers below it "
+                            "(${ZK_LAYERS}, bottom to top)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/ini_file.h"
+#include "pak/ini_file.h"
 
 namespace {
 

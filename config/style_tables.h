@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/string_arena.h"
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 #include "config/string_tables.h"
 
 // General tables read by numeric id: sound names, the cut-scene movie list,

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 
 namespace {
 

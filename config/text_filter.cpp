@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 #include "pak/pakfile.h"
 
 namespace {

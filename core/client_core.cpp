@@ -19,7 +19,7 @@
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
 #include "platform/graphics/graphic.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/script_call.h"
 
 namespace {

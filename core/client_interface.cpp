@@ -16,7 +16,7 @@
 #include "core/core_dispatch.h"
 #include "core/net_client.h"
 #include "platform/graphics/graphic.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/script_dbg.h"
 
 namespace {

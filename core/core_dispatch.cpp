@@ -10,7 +10,7 @@
 #include "core/frame_scheduler.h"
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/script_call.h"
 #include "script/script_env.h"
 #include "script/tagged_args.h"

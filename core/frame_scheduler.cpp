@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 
 SFrameScheduler::SFrameScheduler()
 {

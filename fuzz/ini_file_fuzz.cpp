@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ini_file.h"
+#include "pak/ini_file.h"
 
 namespace {
 

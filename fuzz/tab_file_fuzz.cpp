@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

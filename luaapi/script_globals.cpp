@@ -9,7 +9,7 @@
 #include "config/text_filter.h"
 #include "core/client_core.h"
 #include "luaapi/client_all_bind.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/script_call.h"
 #include "script/script_env.h"
 

@@ -1,8 +1,8 @@
 #include "pak/pack_archive.h"
 
 #include "base/byte_order.h"
-#include "platform/sys/last_error.h"
-#include "platform/sys/loose_path.h"
+#include "sys/last_error.h"
+#include "sys/loose_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

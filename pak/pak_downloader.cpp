@@ -3,8 +3,8 @@
 #include "base/byte_order.h"
 #include "base/file_utils.h"
 #include "pak/update_pack.h"
-#include "platform/sys/clock.h"
-#include "platform/sys/loose_path.h"
+#include "sys/clock.h"
+#include "sys/loose_path.h"
 
 #include <lzma.h>
 

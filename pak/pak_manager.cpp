@@ -4,8 +4,8 @@
 #include "pak/pak_downloader.h"
 #include "pak/pakfile.h"
 #include "pak/update_pack.h"
-#include "platform/sys/last_error.h"
-#include "platform/sys/loose_path.h"
+#include "sys/last_error.h"
+#include "sys/loose_path.h"
 
 #include <cerrno>
 #include <climits>

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "pak/update_pack.h"
-#include "platform/sys/last_error.h"
-#include "platform/sys/loose_path.h"
+#include "sys/last_error.h"
+#include "sys/loose_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

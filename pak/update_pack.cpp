@@ -2,11 +2,11 @@
 
 #include "base/byte_order.h"
 #include "base/crc32.h"
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
-#include "platform/sys/last_error.h"
-#include "platform/sys/loose_path.h"
+#include "sys/last_error.h"
+#include "sys/loose_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

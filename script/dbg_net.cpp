@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "base/byte_order.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 
 namespace {
 

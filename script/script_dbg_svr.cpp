@@ -8,7 +8,7 @@
 #include <openssl/crypto.h>
 
 #include "base/byte_order.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/dbg_net.h"
 #include "script/script_dbg_hooker.h"
 

@@ -1,7 +1,5 @@
 #include "platform/ui/ui_manager.h"
 
-#include <lua.hpp>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -53,16 +51,17 @@ std::string g_folderOverride;
 
 // The UI manager of this build: it draws nothing and is ready as soon as it
 // is initialised, but the Lua texts and calls it is given run in the
-// client's Lua state exactly as the UI's would.
+// client's Lua state (through the script environment) exactly as the UI's
+// would.
 class SLuaUiManager final : public SZenkarObject<IUiManager> {
 public:
-    bool Init(std::ostream* gameLog, IUiRenderer* renderer, lua_State* lua, int32_t reserved,
+    bool Init(std::ostream* gameLog, IUiRenderer* renderer, IUiScriptEnv* script, int32_t reserved,
               IGraphic* graphic, IAudio* audio, IPakfileMgr* pakMgr, IUIAppHelper* appHelper) override
     {
-        if (lua == nullptr)
+        if (script == nullptr)
             return false;
         m_gameLog = gameLog;
-        m_lua = lua;
+        m_script = script;
         m_ready.store(true);
         return true;
     }
@@ -74,45 +73,31 @@ public:
 
     bool DoString(const char* text) override
     {
-        if (m_lua == nullptr || text == nullptr)
+        if (m_script == nullptr || text == nullptr)
             return false;
-        int top = lua_gettop(m_lua);
-        // A literal chunk name: an error message never quotes the text.
-        bool ok = luaL_loadbuffer(m_lua, text, std::strlen(text), "=ui") == 0 &&
-                  lua_pcall(m_lua, 0, 0, 0) == 0;
-        if (!ok)
-            ReportLuaError();
-        lua_settop(m_lua, top);
-        return ok;
+        std::string error;
+        if (m_script->RunText(text, &error) == IUiScriptEnv::kDone)
+            return true;
+        GetUiLogger()->LogError(m_gameLog, error.c_str());
+        return false;
     }
 
     bool CallScript(const char* functionPath, const SUiScriptArg* args, int32_t count) override
     {
-        if (m_lua == nullptr || functionPath == nullptr || count < 0 || (count > 0 && args == nullptr))
+        if (m_script == nullptr || functionPath == nullptr || count < 0 || (count > 0 && args == nullptr))
             return false;
-        int top = lua_gettop(m_lua);
-        bool ok = PushFunction(functionPath);
-        if (ok && !lua_checkstack(m_lua, count + 1))
-            ok = false;
-        if (ok) {
-            for (int32_t i = 0; i < count; ++i) {
-                const SUiScriptArg& a = args[i];
-                if (a.kind == SUiScriptArg::kInteger)
-                    lua_pushnumber(m_lua, static_cast<lua_Number>(a.integer));
-                else if (a.text == nullptr)
-                    lua_pushnil(m_lua);
-                else
-                    lua_pushlstring(m_lua, a.text, a.length);
-            }
-            if (lua_pcall(m_lua, count, 0, 0) != 0) {
-                ReportLuaError();
-                ok = false;
-            }
-        } else {
+        std::string error;
+        switch (m_script->CallFunction(functionPath, args, count, &error)) {
+        case IUiScriptEnv::kDone:
+            return true;
+        case IUiScriptEnv::kNoFunction:
             GetUiLogger()->LogError(m_gameLog, (std::string("no function ") + functionPath).c_str());
+            return false;
+        case IUiScriptEnv::kFailed:
+            break;
         }
-        lua_settop(m_lua, top);
-        return ok;
+        GetUiLogger()->LogError(m_gameLog, error.c_str());
+        return false;
     }
 
     void OnInput(int32_t kind, int32_t value) override {}
@@ -128,44 +113,8 @@ public:
 private:
     ~SLuaUiManager() override = default;
 
-    // Pushes the function at a dotted path (lookups through plain tables
-    // only, so no script code runs while it is found). False, with nothing
-    // left on the stack beyond the caller's top, when there is none.
-    bool PushFunction(const char* path)
-    {
-        std::string name;
-        const char* p = path;
-        bool first = true;
-        while (true) {
-            const char* dot = std::strchr(p, '.');
-            name.assign(p, dot != nullptr ? static_cast<size_t>(dot - p) : std::strlen(p));
-            if (name.empty())
-                return false;
-            if (first) {
-                lua_getglobal(m_lua, name.c_str());
-                first = false;
-            } else {
-                if (!lua_istable(m_lua, -1))
-                    return false;
-                lua_pushlstring(m_lua, name.data(), name.size());
-                lua_rawget(m_lua, -2);
-                lua_remove(m_lua, -2);
-            }
-            if (dot == nullptr)
-                break;
-            p = dot + 1;
-        }
-        return lua_isfunction(m_lua, -1);
-    }
-
-    void ReportLuaError()
-    {
-        const char* message = lua_tostring(m_lua, -1);
-        GetUiLogger()->LogError(m_gameLog, message != nullptr ? message : "(error object is not a string)");
-    }
-
     std::ostream* m_gameLog = nullptr;
-    lua_State* m_lua = nullptr;
+    IUiScriptEnv* m_script = nullptr;
     std::atomic<bool> m_ready{false};
 };
 

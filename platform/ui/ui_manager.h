@@ -7,7 +7,6 @@
 
 #include "base/zenkar.h"
 
-struct lua_State;
 class IAudio;
 class IGraphic;
 class IPakfileMgr;
@@ -38,14 +37,34 @@ struct SUiScriptArg {
     static SUiScriptArg Integer(int64_t v) { return {kInteger, nullptr, 0, v}; }
 };
 
+// The script environment the UI runs in: the client's Lua state, seen only
+// through what the UI manager asks of it (the script layer implements it, so
+// this layer needs no Lua). The stack is left as it was after each call.
+class IUiScriptEnv {
+public:
+    enum Result : int32_t { kDone = 0, kNoFunction = 1, kFailed = 2 };
+    // Runs a text (never one with outside text pasted in). kFailed, with the
+    // error message, when it does not compile or raises an error.
+    virtual Result RunText(const char* text, std::string* error) = 0;
+    // Calls the function at a dotted global path with the arguments as Lua
+    // values. kNoFunction when the path names no function; kFailed, with the
+    // error message, when the call raises an error.
+    virtual Result CallFunction(const char* functionPath, const SUiScriptArg* args, int32_t count,
+                                std::string* error) = 0;
+
+protected:
+    ~IUiScriptEnv() = default;
+};
+
 class IUiManager : public IZenkar {
 public:
     ~IUiManager() override = default;
 
-    // True when usable. The Lua state is the client's and stays the
-    // caller's; `reserved` is 0. The game log (may be null) receives the
-    // UI's error lines.
-    virtual bool Init(std::ostream* gameLog, IUiRenderer* renderer, lua_State* lua, int32_t reserved,
+    // True when usable (false without a script environment). The script
+    // environment is the client's and stays the caller's, alive until the
+    // manager is released; `reserved` is 0. The game log (may be null)
+    // receives the UI's error lines.
+    virtual bool Init(std::ostream* gameLog, IUiRenderer* renderer, IUiScriptEnv* script, int32_t reserved,
                       IGraphic* graphic, IAudio* audio, IPakfileMgr* pakMgr, IUIAppHelper* appHelper) = 0;
     virtual void Resize(int32_t width, int32_t height, int32_t reserved) = 0;
     // True when the mode is accepted; false fails the UI start-up stage.

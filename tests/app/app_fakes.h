@@ -165,7 +165,7 @@ class FakeUiManager final : public Counted<IUiManager> {
 public:
     FakeUiManager(Journal* j, bool failInit, std::atomic<bool>* ready)
         : Counted(j, "ui manager"), m_failInit(failInit), m_ready(ready) {}
-    bool Init(std::ostream*, IUiRenderer*, lua_State*, int32_t, IGraphic*, IAudio*, IPakfileMgr*,
+    bool Init(std::ostream*, IUiRenderer*, IUiScriptEnv*, int32_t, IGraphic*, IAudio*, IPakfileMgr*,
               IUIAppHelper*) override
     {
         m_journal->Add("ui Init");

@@ -15,7 +15,7 @@ using namespace std::string_literals;
 
 #include <gtest/gtest.h>
 
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "tests/app/app_fakes.h"
 #include "tests/support/fakes/recording_graphic.h"
 #include "tests/support/fakes/recording_ui.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "platform/window/sdl_keymap.h"
 #include "platform/window/sdl_text.h"
 #include "platform/window/sdl_window.h"

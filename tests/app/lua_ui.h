@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/ui_manager.h"
+#include "script/ui_script_env.h"
 
 // The UI manager of this build over a fresh Lua state, for tests that check
 // what reaches the scripts.
@@ -12,11 +13,11 @@ namespace zktest {
 
 class LuaUi {
 public:
-    LuaUi() : m_lua(luaL_newstate())
+    LuaUi() : m_lua(luaL_newstate()), m_script(m_lua)
     {
         luaL_openlibs(m_lua);
         m_ui = SCreateUiManager();
-        m_ui->Init(nullptr, nullptr, m_lua, 0, nullptr, nullptr, nullptr, nullptr);
+        m_ui->Init(nullptr, nullptr, &m_script, 0, nullptr, nullptr, nullptr, nullptr);
     }
     ~LuaUi()
     {
@@ -43,6 +44,7 @@ public:
 
 private:
     lua_State* m_lua;
+    SLuaUiScriptEnv m_script;
     IUiManager* m_ui = nullptr;
 };
 

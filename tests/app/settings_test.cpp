@@ -14,6 +14,7 @@
 #include "base/machine_info.h"
 #include "platform/ui/game_configs.h"
 #include "platform/ui/ui_manager.h"
+#include "script/ui_script_env.h"
 #include "tests/support/fakes/recording_graphic.h"
 #include "tests/support/fakes/recording_ui.h"
 #include "tests/support/test_support.h"
@@ -147,7 +148,8 @@ TEST_F(StartupSettingsTest, ValuesReachTheScriptsIntact)
     std::unique_ptr<lua_State, LuaCloser> L(luaL_newstate());
     luaL_openlibs(L.get());
     SSmtPtr<IUiManager> ui(SCreateUiManager());
-    ASSERT_TRUE(ui->Init(&log, nullptr, L.get(), 0, nullptr, nullptr, nullptr, nullptr));
+    SLuaUiScriptEnv script(L.get());
+    ASSERT_TRUE(ui->Init(&log, nullptr, &script, 0, nullptr, nullptr, nullptr, nullptr));
     GetUiLogger()->Clear();
     ASSERT_TRUE(ui->DoString("Vars = {} Login = {} "
                              "function SetGlobalVars(k, v) Vars[#Vars + 1] = k; Vars[k] = v end "

@@ -1,6 +1,6 @@
 #include "base/file_utils.h"
 
-#include "platform/sys/last_error.h"
+#include "sys/last_error.h"
 #include "tests/support/test_support.h"
 
 #include <gmock/gmock.h>

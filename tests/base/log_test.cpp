@@ -1,6 +1,6 @@
 #include "base/log.h"
 
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "tests/core/core_test_util.h"
 #include "tests/core/game_peer.h"
 

@@ -11,7 +11,7 @@
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "core/net_client.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/script_dbg.h"
 #include "tests/core/core_test_util.h"
 #include "tests/support/fakes/recording_graphic.h"

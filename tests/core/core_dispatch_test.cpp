@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/compressor.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "script/script_env.h"
 #include "tests/core/core_test_util.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 
 namespace {
 

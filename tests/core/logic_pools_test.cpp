@@ -9,7 +9,7 @@
 
 #include "base/log.h"
 #include "base/output.h"
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "pak/pack_archive.h"
 #include "base/crc32.h"
-#include "platform/sys/last_error.h"
+#include "sys/last_error.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

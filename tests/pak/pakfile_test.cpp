@@ -1,8 +1,8 @@
-#include "base/ini_file.h"
-#include "base/tab_file.h"
+#include "pak/ini_file.h"
+#include "pak/tab_file.h"
 #include "pak/pakfile.h"
 #include "pak/pak_manager.h"
-#include "platform/sys/last_error.h"
+#include "sys/last_error.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "pak/update_pack.h"
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
-#include "platform/sys/last_error.h"
+#include "sys/last_error.h"
 #include "tests/pak/pak_test_util.h"
 #include "tests/support/test_support.h"
 

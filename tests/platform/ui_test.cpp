@@ -12,6 +12,7 @@
 
 #include "platform/ui/game_configs.h"
 #include "platform/ui/ui_manager.h"
+#include "script/ui_script_env.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,7 +28,7 @@ protected:
         GetUiLogger()->Clear();
         GetUiLogger()->SetSecret(nullptr);
         luaL_openlibs(L.get());
-        ASSERT_TRUE(ui->Init(&log, nullptr, L.get(), 0, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(ui->Init(&log, nullptr, &script, 0, nullptr, nullptr, nullptr, nullptr));
     }
     void TearDown() override { GetUiLogger()->Clear(); }
 
@@ -42,6 +43,7 @@ protected:
     }
 
     std::unique_ptr<lua_State, LuaCloser> L{luaL_newstate()};
+    SLuaUiScriptEnv script{L.get()};
     std::ostringstream log;
     SSmtPtr<IUiManager> ui{SCreateUiManager()};
 };

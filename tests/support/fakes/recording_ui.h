@@ -21,11 +21,11 @@ public:
 
     explicit RecordingUiManager(CallLog& log) : log(log) {}
 
-    bool Init(std::ostream* gameLog, IUiRenderer* renderer, lua_State* lua, int32_t reserved, IGraphic* graphic,
+    bool Init(std::ostream* gameLog, IUiRenderer* renderer, IUiScriptEnv* script, int32_t reserved, IGraphic* graphic,
               IAudio* audio, IPakfileMgr* pakMgr, IUIAppHelper* appHelper) override
     {
         log.Add("IUiManager::Init", static_cast<const void*>(gameLog), static_cast<const void*>(renderer),
-                static_cast<const void*>(lua), reserved, static_cast<const void*>(graphic),
+                static_cast<const void*>(script), reserved, static_cast<const void*>(graphic),
                 static_cast<const void*>(audio), static_cast<const void*>(pakMgr),
                 static_cast<const void*>(appHelper));
         return initResult;

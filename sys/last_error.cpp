@@ -1,4 +1,4 @@
-#include "platform/sys/last_error.h"
+#include "sys/last_error.h"
 
 #include <cerrno>
 

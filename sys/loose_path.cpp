@@ -1,4 +1,4 @@
-#include "platform/sys/loose_path.h"
+#include "sys/loose_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "base/ini_file.h"
+#include "pak/ini_file.h"
 
 #include "pak/pakfile.h"
 

@@ -1,5 +1,5 @@
-#include "base/ini_file.h"
-#include "base/tab_file.h"
+#include "pak/ini_file.h"
+#include "pak/tab_file.h"
 
 #include "tests/support/test_support.h"
 

@@ -1,6 +1,6 @@
-#include "platform/sys/clock.h"
-#include "platform/sys/last_error.h"
-#include "platform/sys/loose_path.h"
+#include "sys/clock.h"
+#include "sys/last_error.h"
+#include "sys/loose_path.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

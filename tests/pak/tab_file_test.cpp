@@ -1,4 +1,4 @@
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 #include "pak/pakfile.h"
 
 #include "tests/support/test_support.h"

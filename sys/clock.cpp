@@ -1,4 +1,4 @@
-#include "platform/sys/clock.h"
+#include "sys/clock.h"
 
 #include <atomic>
 #include <ctime>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 
 // Hash of a section or key name: the INI store compares names by this value
 // alone. Bytes count as signed values.

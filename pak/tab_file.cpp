@@ -1,8 +1,8 @@
-#include "base/tab_file.h"
+#include "pak/tab_file.h"
 
 #include "pak/pakfile.h"
 
-#include "platform/sys/loose_path.h"
+#include "sys/loose_path.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,0 +1,30 @@
+# cmake -DROOT=<repository> -P check_layer_includes.cmake
+# Checks that no source of a layer's folder includes a header of a higher
+# layer's folder (the link check at configure time cannot see a header-only
+# use). Prints each offending line and fails when there is one.
+include(${CMAKE_CURRENT_LIST_DIR}/zk.cmake)
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT is not set")
+endif()
+set(faults 0)
+foreach(layer IN LISTS ZK_LAYERS)
+  list(FIND ZK_LAYERS ${layer} mine)
+  file(GLOB_RECURSE srcs ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.c
+       ${ROOT}/${layer}/*.pkg)
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} lines REGEX "^[ \t]*\\$?#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "include[ \t]*\"([a-z_]+)/" _ "${line}")
+      list(FIND ZK_LAYERS "${CMAKE_MATCH_1}" theirs)
+      if(theirs GREATER mine)
+        file(RELATIVE_PATH rel ${ROOT} ${src})
+        message("${rel}: layer ${layer} includes from the higher layer ${CMAKE_MATCH_1}: ${line}")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} include(s) reach a higher layer (${ZK_LAYERS}, bottom to top)")
+endif()
+message("every layer includes only its own and lower layers")
