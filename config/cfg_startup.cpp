@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/ini_file.h"
+#include "pak/ini_file.h"
 #include "config/player_tables.h"
 #include "config/res_bundle.h"
 #include "config/string_tables.h"
