@@ -17,6 +17,7 @@
 #include "config/res_bundle.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "luaapi/game_ui.h"
 #include "pak/pak_manager.h"
 #include "platform/graphics/graphic.h"
 #include "sys/clock.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/ui_manager.h"
 #include "platform/window/headless_window.h"
 #include "platform/window/sdl_window.h"
+#include "uitext/tooltip.h"
 
 namespace {
 
@@ -223,6 +225,14 @@ SAppServices SDefaultAppServices()
     s.messageBox = [](const std::string& text) { std::fprintf(stderr, "[message] %s\n", text.c_str()); };
     s.startLauncher = [] { return SStartLauncherIn(SProgramFolder()); };
     s.createShell = [](SWinApplication& app) { return SCreateAppShell(app); };
+    // The UI stage: the tooltip generator first (none fails the stage), then
+    // the UI's own Lua modules on the client's state.
+    s.createTooltipGenerator = [] { return SGetTooltipGenerator() != nullptr; };
+    s.releaseTooltipGenerator = [] {
+        if (STooltipGenerator* g = STooltipGenerator::Current())
+            g->Release();
+    };
+    s.registerGameUI = [](lua_State* L) { SRegisterGameUI(L); };
     s.loadUiBundle = [] { return SLoadFileBundle("./misc/scui.cfg", kBundleScui); };
     s.freeUiBundle = [] { SFreeFileBundle(kBundleScui); };
     return s;

@@ -48,19 +48,36 @@ void WriteUpperHex(const uint8_t* digest, char* out)
     out[32] = '\0';
 }
 
+SBase64& Base64Singleton();
+
 } // namespace
 
+int64_t SBase64::EncodedSize(int32_t nInLen)
+{
+    if (nInLen < 0)
+        return -1;
+    const int64_t need = 4 * ((int64_t(nInLen) + 2) / 3) + 1;
+    return need - 1 > INT32_MAX ? -1 : need;
+}
+
+// The out length is a result only: callers of the encoder pass it unset and
+// size the buffer by the input length (EncodedSize).
 int32_t SBase64::Encode(const void* pIn, int32_t nInLen, void* pOut, int32_t* pnOutLen)
 {
-    if (nInLen < 0 || (pIn == nullptr && nInLen > 0) || pOut == nullptr || pnOutLen == nullptr)
-        return 0;
-    const int64_t need = 4 * ((int64_t(nInLen) + 2) / 3) + 1;
-    if (need - 1 > INT32_MAX || *pnOutLen < need)
+    if (EncodedSize(nInLen) < 0 || (pIn == nullptr && nInLen > 0) || pOut == nullptr || pnOutLen == nullptr)
         return 0;
     static const unsigned char kEmpty = 0;
     const auto* in = nInLen > 0 ? static_cast<const unsigned char*>(pIn) : &kEmpty;
     *pnOutLen = EVP_EncodeBlock(static_cast<unsigned char*>(pOut), in, nInLen);
     return 1;
+}
+
+int32_t SBase64::EncodeInto(const void* pIn, int32_t nInLen, void* pOut, size_t nCapacity, int32_t* pnOutLen)
+{
+    const int64_t need = EncodedSize(nInLen);
+    if (need < 0 || nCapacity < static_cast<uint64_t>(need))
+        return 0;
+    return Base64Singleton().Encode(pIn, nInLen, pOut, pnOutLen);
 }
 
 int32_t SBase64::Decode(const void* pIn, int32_t nInLen, void* pOut, int32_t* pnOutLen)

@@ -7,10 +7,12 @@
 // Encoders shared by the client: Base64 text and MD5 digests as hexadecimal
 // text. Both implementations are stateless process-wide singletons.
 //
-// Buffer contract of Encode and Decode: *pnOutLen holds the capacity of
-// pOut in bytes on entry. A call whose result would not fit writes nothing
-// and returns 0; on success the Base64 encoder and decoder store the number
-// of bytes produced (the encoder's count excludes its NUL).
+// Buffer contract of Decode and of the MD5 encoder: *pnOutLen holds the
+// capacity of pOut in bytes on entry. A call whose result would not fit
+// writes nothing and returns 0; on success the Base64 decoder stores the
+// number of bytes produced. The Base64 encoder's out length is a result only
+// (callers pass it unset): its buffer is sized by SBase64::EncodedSize, and
+// SBase64::EncodeInto checks a capacity given beside it.
 class IEncrypt : public IZenkar {
 public:
     virtual int32_t Init() = 0;
@@ -34,9 +36,16 @@ public:
     int32_t Init() override { return 1; }
     int32_t Reserved1(uint32_t, uint32_t) override { return 0; }
     int32_t Reserved2(uint32_t) override { return 0; }
-    // Writes 4 * ceil(nInLen / 3) characters and a NUL; the capacity must
-    // cover both.
+    // Writes 4 * ceil(nInLen / 3) characters and a NUL into pOut, which
+    // holds at least EncodedSize(nInLen) bytes, and stores the number of
+    // characters in *pnOutLen without reading it first.
     int32_t Encode(const void* pIn, int32_t nInLen, void* pOut, int32_t* pnOutLen) override;
+    // Bytes Encode writes for nInLen input bytes, its NUL included; -1 for a
+    // negative length or a text longer than INT32_MAX characters.
+    static int64_t EncodedSize(int32_t nInLen);
+    // Encode with the buffer's capacity given: 0 and nothing written when
+    // EncodedSize(nInLen) bytes do not fit.
+    static int32_t EncodeInto(const void* pIn, int32_t nInLen, void* pOut, size_t nCapacity, int32_t* pnOutLen);
     // Accepts canonical Base64 only: a length that is a multiple of 4, the
     // alphabet above, and at most two "=" at the very end. Anything else
     // returns 0 and writes nothing. The capacity must cover the decoded

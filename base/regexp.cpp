@@ -91,6 +91,19 @@ public:
         return pieces.size() - before;
     }
 
+    bool SplitOrFail(const std::string& text, std::vector<std::string>& pieces) override
+    {
+        std::vector<std::string> found;
+        std::string rest = text;
+        try {
+            boost::regex_split(std::back_inserter(found), rest, m_regex);
+        } catch (...) {
+            return false;
+        }
+        pieces.insert(pieces.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        return true;
+    }
+
     void Replace(const char* pszInput, const char* pszFormat, std::string& result) override
     {
         result.clear();

@@ -29,6 +29,10 @@ public:
     // (and what follows the last). The processed front of `text` is erased.
     // Returns the number of pieces appended.
     virtual size_t Split(std::string& text, std::vector<std::string>& pieces) = 0;
+    // Split of a whole text that tells a library error from no match: false,
+    // with nothing appended, when the library stopped with an error (such as
+    // its complexity or stack limit); else true, pieces appended as by Split.
+    virtual bool SplitOrFail(const std::string& text, std::vector<std::string>& pieces) = 0;
     // result = the input with every match replaced by the expanded format
     // ("$&", "$1"...), the rest copied.
     virtual void Replace(const char* pszInput, const char* pszFormat, std::string& result) = 0;

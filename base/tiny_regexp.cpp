@@ -349,13 +349,19 @@ private:
                     EmitByte('-');
                 } else {
                     // The range's first member is already in the string;
-                    // bytes compare as signed values.
+                    // bytes compare as signed values. A range from 0x80..0xFF
+                    // up to 0x00..0x7F passes 0: the set string is
+                    // NUL-terminated, so that byte is left out (the text's
+                    // terminator never matches anyway) and the members after
+                    // it stay in the set.
                     int from = static_cast<signed char>(m_pParse[-2]) + 1;
                     const int to = static_cast<signed char>(m_pParse[0]);
                     if (from > to + 1)
                         return Fail(kErrBadRange);
-                    for (; from <= to; ++from)
-                        EmitByte(static_cast<char>(from));
+                    for (; from <= to; ++from) {
+                        if (from != 0)
+                            EmitByte(static_cast<char>(from));
+                    }
                     ++m_pParse;
                 }
             } else {

@@ -16,7 +16,7 @@ endfunction()
 # The layers, bottom to top: one folder and one library each. A layer may use
 # the ones below it, never the ones above; upward calls go through hook tables
 # that app/client_wiring.cpp fills.
-set(ZK_LAYERS sys base pak platform script core config luaapi app)
+set(ZK_LAYERS sys base pak platform script core config uitext layout luaapi app)
 # Outside libraries of our own naming that only the layers from a given one
 # up may link: Lua belongs to the script layer and above.
 set(ZK_LAYER_FLOOR_zk_lua script)

@@ -16,14 +16,6 @@ SClientCfgList g_list;
 
 ILogicCfg* SeenBy(ILogicCfgReader* reader) { return reader != nullptr ? reader->GetCfg() : nullptr; }
 
-// The slot of map id n in a 512-slot family, or null.
-ILogicCfg* MapTable(ILogicCfgReader* const (&slots)[kCfgMapSlots], int32_t mapId)
-{
-    if (mapId < 1 || mapId > kCfgMapSlots)
-        return nullptr;
-    return SeenBy(slots[mapId - 1]);
-}
-
 } // namespace
 
 SClientCfgList::~SClientCfgList() { ReleaseAll(); }
@@ -35,14 +27,6 @@ void SClientCfgList::Fetch(const char* name, ILogicCfgReader** slot)
         m_names[name] = *slot;
 }
 
-void SClientCfgList::FetchFamily(const char* form, int32_t first, ILogicCfgReader** slots, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, form, first + i);
-        Fetch(name, &slots[i]);
-    }
-}
 
 bool SClientCfgList::Init()
 {
@@ -61,14 +45,11 @@ bool SClientCfgList::Init()
         }
     }
     FetchPlayerLvCfgs();
-    FetchFamily("MArea_%d", 1, m_mapArea, kCfgMapSlots);
-    FetchFamily("MReve_%d", 1, m_mapRevive, kCfgMapSlots);
-    FetchFamily("MSpawn_%d", 1, m_mapSpawn, kCfgMapSlots);
-    FetchFamily("MTrap_%d", 1, m_mapTrap, kCfgMapSlots);
+    m_maps.FetchMaps(gLogicCfgMgr, &m_names);
     FetchNameGenCfgs(m_nameGen, m_names);
-    FetchFamily("instrwd%d", 1, m_instRwd, kCfgInstRwdSlots);
-    FetchFamily("taskrewarditem%d", 1, m_taskRewardItem, kCfgTaskRewardItemSlots);
-    FetchFamily("RechargeRank%d", 1, m_rechargeRank, kCfgRechargeRankSlots);
+    m_maps.FetchInstRwds(gLogicCfgMgr, &m_names);
+    m_taskRwdItems.Fetch(gLogicCfgMgr, &m_names);
+    m_rechargeRanks.Fetch(gLogicCfgMgr, &m_names);
     return true;
 }
 
@@ -105,14 +86,10 @@ void SClientCfgList::ReleaseAll()
     auto clear = [](auto& slots) { std::fill(std::begin(slots), std::end(slots), nullptr); };
     clear(m_fixed);
     clear(m_playerLv);
-    clear(m_mapArea);
-    clear(m_mapRevive);
-    clear(m_mapTrap);
-    clear(m_mapSpawn);
     clear(m_nameGen);
-    clear(m_instRwd);
-    clear(m_taskRewardItem);
-    clear(m_rechargeRank);
+    m_maps = SMapCfgReaders{};
+    m_taskRwdItems = STaskRwdItemReaders{};
+    m_rechargeRanks = SRechargeRankReaders{};
 }
 
 ILogicCfgReader* SClientCfgList::FindReader(const char* name) const
@@ -132,8 +109,8 @@ void SReleaseClientCfgList() { g_list.ReleaseAll(); }
 ILogicCfg* SGetFixedCfg(int32_t slot) { return SeenBy(g_list.Fixed(slot)); }
 ILogicCfg* SGetCfgByName(const char* name) { return SeenBy(g_list.FindReader(name)); }
 
-ILogicCfg* SGetMapReviveTable(int32_t mapId) { return MapTable(g_list.m_mapRevive, mapId); }
-ILogicCfg* SGetMapSpawnTable(int32_t mapId) { return MapTable(g_list.m_mapSpawn, mapId); }
+ILogicCfg* SGetMapReviveTable(int32_t mapId) { return SGetMapReviveTable(g_list.m_maps, mapId); }
+ILogicCfg* SGetMapSpawnTable(int32_t mapId) { return SGetMapSpawnTable(g_list.m_maps, mapId); }
 
 SCfgRow SGetPlayerLvRow(int32_t profession, int32_t sub, int32_t level)
 {

@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "config/logic_cfg.h"
+#include "config/map_tables.h"
+#include "config/rank_tables.h"
 #include "config/tab_config.h"
+#include "config/task_tables.h"
 
 // The block of table readers that the logic reads most tables through.
 // The client core fills it when it initialises: one reader for each fixed
@@ -43,12 +46,8 @@ consteval int32_t SCfgSlotOf(std::string_view name)
 }
 
 // Per-index families of the block.
-inline constexpr int32_t kCfgMapSlots = 512;       // map id n at index n - 1
 inline constexpr int32_t kCfgPlayerLvSlots = 5;    // by profession
 inline constexpr int32_t kCfgNameGenSlots = 10;    // number n at index n - 1
-inline constexpr int32_t kCfgInstRwdSlots = 64;
-inline constexpr int32_t kCfgTaskRewardItemSlots = 10;
-inline constexpr int32_t kCfgRechargeRankSlots = 8;
 
 class SClientCfgList {
 public:
@@ -83,20 +82,14 @@ public:
 
     ILogicCfgReader* m_fixed[kCfgReaderCount] = {};
     ILogicCfgReader* m_playerLv[kCfgPlayerLvSlots] = {};
-    ILogicCfgReader* m_mapArea[kCfgMapSlots] = {};
-    ILogicCfgReader* m_mapRevive[kCfgMapSlots] = {};
-    ILogicCfgReader* m_mapTrap[kCfgMapSlots] = {};
-    ILogicCfgReader* m_mapSpawn[kCfgMapSlots] = {};
+    SMapCfgReaders m_maps;
     ILogicCfgReader* m_nameGen[kCfgNameGenSlots] = {};
-    ILogicCfgReader* m_instRwd[kCfgInstRwdSlots] = {};
-    ILogicCfgReader* m_taskRewardItem[kCfgTaskRewardItemSlots] = {};
-    ILogicCfgReader* m_rechargeRank[kCfgRechargeRankSlots] = {};
+    STaskRwdItemReaders m_taskRwdItems;
+    SRechargeRankReaders m_rechargeRanks;
 
 private:
     // Takes the reader of `name` into the slot (none when not registered).
     void Fetch(const char* name, ILogicCfgReader** slot);
-    // The same for number first + i of a family into slots[i].
-    void FetchFamily(const char* form, int32_t first, ILogicCfgReader** slots, int32_t count);
 
     std::map<std::string, ILogicCfgReader*> m_names;
     std::string m_missing;

@@ -2,10 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "pak/ini_file.h"
+#include "config/activity_tables.h"
+#include "config/league_tables.h"
+#include "config/map_tables.h"
+#include "config/player_feature_tables.h"
 #include "config/player_tables.h"
+#include "config/quiz_race_tables.h"
+#include "config/rank_tables.h"
+#include "config/task_tables.h"
 #include "config/res_bundle.h"
 #include "config/string_tables.h"
 #include "config/style_tables.h"
@@ -18,8 +26,6 @@ namespace {
 SLogicVersion g_version;
 SLogicCfgStartupHooks g_hooks;
 
-using R = ECfgFamilyRule;
-
 // A single table; a null declaration marks a table that a later module
 // declares.
 constexpr SCfgStartupEntry Table(const char* name, int32_t stage, ILogicCfgCreator* creator = nullptr)
@@ -31,14 +37,18 @@ constexpr SCfgStartupEntry Table(const char* name, int32_t stage, ILogicCfgCreat
     return e;
 }
 
-constexpr SCfgStartupEntry Family(const char* name, int32_t stage, R rule, const char* pathForm, int32_t first,
-                                  int32_t last, int32_t bundleSlot = -1,
-                                  ILogicCfgCreator* (*element)(int32_t, const char*) = nullptr)
+// A family whose numbers have a table when `rule` finds the file; with
+// `stopAtGap` the first number without one ends it.
+SCfgStartupEntry Family(const char* name, int32_t stage, ECfgFamilyRule rule, bool stopAtGap, const char* pathForm,
+                        int32_t first, int32_t last, int32_t bundleSlot,
+                        ILogicCfgCreator* (*element)(int32_t, const char*))
 {
     SCfgStartupEntry e;
     e.name = name;
     e.stage = stage;
+    e.family = true;
     e.rule = rule;
+    e.stopAtGap = stopAtGap;
     e.pathForm = pathForm;
     e.first = first;
     e.last = last;
@@ -47,32 +57,31 @@ constexpr SCfgStartupEntry Family(const char* name, int32_t stage, R rule, const
     return e;
 }
 
-ILogicCfgCreator* NameGenElement(int32_t n, const char* path)
+// The same from a family's description.
+SCfgStartupEntry Family(const SCfgFamilyDesc& d, ILogicCfgCreator* (*element)(int32_t, const char*))
 {
-    gNameGenCreators[n - 1].SetPath(path);
-    return &gNameGenCreators[n - 1];
+    return Family(d.nameFormat, d.stage, d.rule, d.stopAtGap, d.pathFormat, d.first, d.last, d.bundleSlot, element);
 }
 
-ILogicCfgCreator* PlayerLvElement(int32_t n, const char* path)
+// Element n - first of an array of declarations, its path set.
+template <auto& Array, int32_t First>
+ILogicCfgCreator* ElementOf(int32_t n, const char* path)
 {
-    gPlayerLvCreators[n].SetPath(path);
-    return &gPlayerLvCreators[n];
+    const int64_t i = int64_t{n} - First;
+    if (i < 0 || i >= static_cast<int64_t>(std::size(Array)))
+        return nullptr;
+    Array[i].SetPath(path);
+    return &Array[i];
 }
 
-constexpr SCfgStartupEntry PlayerLvFamily()
+SCfgStartupEntry PlayerLvFamily()
 {
-    SCfgStartupEntry e = Family(kPlayerLvNameForm, 1, R::Always, kPlayerLvPathForm, 0, kPlayerLvProfCount - 1, -1,
-                                PlayerLvElement);
+    SCfgStartupEntry e = Family(kPlayerLvNameForm, 1, ECfgFamilyRule::kOpens, false, kPlayerLvPathForm, 0,
+                                kPlayerLvProfCount - 1, -1, ElementOf<gPlayerLvCreators, 0>);
+    e.always = true;
     e.withSubNumber = true;
     return e;
 }
-
-// Names and files of the map families.
-constexpr const char* kMapSpawnForm = "./settings/map/spawn/%d.txt";
-constexpr const char* kMapAreaForm = "./settings/map/area/%d.txt";
-constexpr const char* kMapReviveForm = "./settings/map/revive/%d.txt";
-constexpr const char* kMapTrapForm = "./settings/map/trap/%d.txt";
-constexpr int32_t kMapFamilySize = 512;
 
 // The registration order. Tables of the world objects, skills, items and
 // NPCs, and the login scene's table, are added at their places by the
@@ -83,80 +92,81 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kScriptResName, 0, &gToolTxtCreator),
     Table(kRepresentStyleName, 0, &gRepresentStyleCreator),
     Table(kMultiValName, 0, &gMultivalCfgCreator),
-    Table("ChatFace", 0),
+    Table("ChatFace", 0, &gChatImageSetCreator),
     Table(kTextFilterName, 0, &gTextFilterCreator),
     Table(kMovieName, 0, &gMovieCreator),
     Table(kTooltipName, 0, &gTooltipTemplateCreator),
     Table(kTooltipDescName, 0, &gTooltipDescCreator),
-    Table("task", 0),
-    Table("lvgift", 0),
-    Table("vipcfg", 0),
-    Table("app", 0),
-    Table("VCard", 0),
-    Table("GBoss", 0),
-    Table("TaskSeries", 0),
+    Table(kTaskCfgName, 0, &gTaskCfgSetCreator),
+    Table("lvgift", 0, &gLGiftCreator),
+    Table("vipcfg", 0, &gVIPCfgCreator),
+    Table("app", 0, &gAppCreator),
+    Table("VCard", 0, &gVCardCfgCreator),
+    Table(kGBossName, 0, &gGBossCfgCreator),
+    Table(kTaskSeriesName, 0, &gTaskSeriesCfgCreator),
     Table(kAudioCfgName, 0, &gAudioCfgCreator),
-    Table("lifeskillsource", 0),
-    Table("houselv", 0),
-    Table("taskrandrange", 1),
-    Table("circletaskseries", 1),
-    Table("pointrank", 1),
-    Table("constellation", 1),
-    Table("constellbuff", 1),
-    Table("constellstar", 1),
-    Table("constellcfg", 1),
-    Table("scheduletasks", 1),
-    Table("scheduletasksrwd", 1),
-    Table("firstgift", 1),
-    Table("instanlist", 1),
-    Table("randomtask", 1),
-    Table("upgradecommend", 1),
-    Table("answerquestion", 1),
-    Table("AnswerCommonCfg", 1),
-    Table("questionreward", 1),
-    Table("starsoul", 1),
-    Table("SvrOpenTask", 1),
-    Table("FestivalTask", 1),
-    Table("BattleRaceCfg", 1),
-    Family("RechargeRank%d", 1, R::WhenOpens, "./settings/task/rechargerank/%d.txt", 1, 8),
+    Table("lifeskillsource", 0, &gLifeResSetCreator),
+    Table("houselv", 0, &gPlayerHouseLvCreator),
+    Table(kTaskRandRangeName, 1, &gTaskRandRangeCfgCreator),
+    Table(kCircleTaskName, 1, &gCircleTaskCfgCreator),
+    Table("pointrank", 1, &gScoreTypeSetCreator),
+    Table("constellation", 1, &gConstellationSetCreator),
+    Table("constellbuff", 1, &gConstellBuffSetCreator),
+    Table("constellstar", 1, &gConstellStarSetCreator),
+    Table("constellcfg", 1, &gConstellCfgCreator),
+    Table(kScheduleTasksName, 1, &gScheduleTaskCfgCreator),
+    Table(kScheduleTasksRwdName, 1, &gScheduleTaskRwdCreator),
+    Table("firstgift", 1, &gFirstGiftCfgCreator),
+    Table("instanlist", 1, &gInstanListCfgCreator),
+    Table(kRandomTaskName, 1, &gRandomTaskCfgCreator),
+    Table("upgradecommend", 1, &gUpgradeCommendCfgCreator),
+    Table("answerquestion", 1, &gAnswerQuestCfgCreator),
+    Table("AnswerCommonCfg", 1, &gAnswerCommonCfgCreator),
+    Table("questionreward", 1, &gQuestionRewardCfgCreator),
+    Table("starsoul", 1, &gStarSoulCfgCreator),
+    Table("SvrOpenTask", 1, &gSvrOpenTaskCfgCreator),
+    Table("FestivalTask", 1, &gFestivalTaskCfgCreator),
+    Table("BattleRaceCfg", 1, &gBattleRaceCfgCreator),
+    Family(kRechargeRankFamily, ElementOf<gRechargeRankCreators, 1>),
     // Player tables.
     Table(kPlayerCfgName, 0, &gPlayerCfgCreator),
     Table(kPlayerFaceName, 0, &gPlayerFaceSetCreator),
     Table(kFatigueCfgName, 0, &gFatigueSetCreator),
-    Table("MarrageCfg", 0),
+    Table("MarrageCfg", 0, &gMarriageCfgCreator),
     Table(kPlayerAchieveName, 0, &gPlayerAchieveCreator),
     Table(kPlayerTitleName, 0, &gPlayerTitleSetCreator),
     Table(kPlayerLvGuideName, 0, &gPlayerLvGuideCreator),
     Table(kTitleColorGroupName, 0, &gTitleColorGroupSetCreator),
     Table(kAchieveColorGroupName, 0, &gAchieveColorGroupSetCreator),
-    Table("taskvaldesc", 0),
-    Table("CoolDownCfg", 1),
-    Table("FuncSwitch", 1),
-    Family(kNameGenNameForm, 0, R::UntilNotOpens, kNameGenPathForm, 1, kNameGenCount, -1, NameGenElement),
+    Table(kTaskValDescName, 0, &gTaskValCreator),
+    Table("CoolDownCfg", 1, &gCoolDownCreator),
+    Table("FuncSwitch", 1, &gFuncSwitchCfgCreator),
+    Family(kNameGenNameForm, 0, ECfgFamilyRule::kOpens, true, kNameGenPathForm, 1, kNameGenCount, -1,
+           ElementOf<gNameGenCreators, 1>),
     // Map tables.
-    Table("MapTemplate", 0),
-    Table("InstanceChoice", 0),
-    Table("InstanceClean", 0),
-    Family("MSpawn_%d", 0, R::InBundle, kMapSpawnForm, 1, kMapFamilySize, kBundleSpawn),
-    Family("MArea_%d", 0, R::PakExists, kMapAreaForm, 1, kMapFamilySize),
-    Family("MReve_%d", 0, R::InBundle, kMapReviveForm, 1, kMapFamilySize, kBundleRevive),
-    Family("MTrap_%d", 0, R::InBundle, kMapTrapForm, 1, kMapFamilySize, kBundleTrap),
-    Family("instrwd%d", 0, R::UntilNotOpens, "./settings/map/instrwd/r%d.txt", 1, 64),
-    Table("PathSet", 0),
-    Table("RankList", 0),
-    Table("Rankwrd", 0),
+    Table(kMapTemplateName, 0, &gMapTemplateSetCreator),
+    Table(kInstanceChoiceName, 0, &gInstanceChoiceCreator),
+    Table(kInstanceCleanName, 0, &gInstanceCleanCreator),
+    Family(kMapSpawnFamily, ElementOf<gMapSpawnCfgCreators, 1>),
+    Family(kMapAreaFamily, ElementOf<gMapAreaCfgCreators, 1>),
+    Family(kMapReviveFamily, ElementOf<gMapReviveCfgCreators, 1>),
+    Family(kMapTrapFamily, ElementOf<gMapTrapCfgCreators, 1>),
+    Family(kInstRwdFamily, ElementOf<gInstRwdCreators, 1>),
+    Table(kMapPathSetName, 0, &gMapPathSetCreator),
+    Table(kRankListName, 0, &gRankListSetCreator),
+    Table("Rankwrd", 0, &gRankWrdSetCreator),
     PlayerLvFamily(),
     // Among the item tables.
-    Family("taskrewarditem%d", 1, R::WhenOpens, "./settings/task/taskrewarditem%d.txt", 1, 10),
-    Table("sign_in_rule", 1),
-    Table("ActRankList", 1),
+    Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
+    Table("sign_in_rule", 1, &gSignupRuleSetCreator),
+    Table("ActRankList", 1, &gActRankListCreator),
     // League tables.
-    Table("LeagueBuild", 1),
-    Table("LeagueTask", 1),
-    Table("LeagueCfg", 1),
-    Table("LeagueBuildUpgrade", 1),
-    Table("LeagueShopSell", 1),
-    Table("LeagueWarAward", 1),
+    Table("LeagueBuild", 1, &gLeagueBuildSetCreator),
+    Table("LeagueTask", 1, &gLeagueTaskSetCreator),
+    Table("LeagueCfg", 1, &gLeagueCfgCreator),
+    Table("LeagueBuildUpgrade", 1, &gLeagueBuildUpgradeSetCreator),
+    Table("LeagueShopSell", 1, &gLeagueShopSellSetCreator),
+    Table("LeagueWarAward", 1, &gLeagueWarAwardCfgCreator),
 };
 
 // Formats a family's name or path for number n (and 0 for the forms that
@@ -171,32 +181,16 @@ void FormatNumbered(char* out, size_t size, const char* form, int32_t n, bool wi
 
 bool RegisterFamily(ILogicCfgMgr* mgr, const SCfgStartupEntry& e)
 {
+    SCfgFamilyDesc desc{};
+    desc.rule = e.rule;
+    desc.bundleSlot = e.bundleSlot;
     for (int32_t n = e.first; n <= e.last; ++n) {
         char path[160];
         char name[64];
         FormatNumbered(path, sizeof path, e.pathForm, n, e.withSubNumber);
         FormatNumbered(name, sizeof name, e.name, n, e.withSubNumber);
-        bool present = true;
-        switch (e.rule) {
-        case R::WhenOpens:
-        case R::UntilNotOpens:
-            present = SCfgFileOpens(path);
-            break;
-        case R::InBundle:
-        case R::InBundleUntilMissing:
-            present = SCfgFileExists(path, e.bundleSlot);
-            break;
-        case R::PakExists: {
-            SPakfileMgr* pak = SGetPakfileMgr();
-            present = pak != nullptr && pak->Exists(path) != 0;
-            break;
-        }
-        case R::Always:
-        case R::Single:
-            break;
-        }
-        if (!present) {
-            if (e.rule == R::UntilNotOpens || e.rule == R::InBundleUntilMissing)
+        if (!e.always && !SCfgFamilyHasFile(desc, path)) {
+            if (e.stopAtGap)
                 break;
             continue;
         }
@@ -243,23 +237,6 @@ bool SIsCfgPending(const char* name)
 {
     const SCfgStartupEntry* e = SFindCfgStartupEntry(name);
     return e != nullptr && e->IsPending();
-}
-
-bool SCfgFileExists(const char* path, int32_t bundleSlot)
-{
-    SPakfileMgr* pak = SGetPakfileMgr();
-    if (pak != nullptr && pak->IsLocal())
-        return pak->Exists(path) != 0;
-    return SFindBundledFile(bundleSlot, path) != nullptr;
-}
-
-bool SCfgFileOpens(const char* path)
-{
-    SPakfile file;
-    if (!file.Open(path, nullptr, kPakfileRead, 1))
-        return false;
-    file.Close();
-    return true;
 }
 
 bool SRegisterCfgEntry(ILogicCfgMgr* mgr, const SCfgStartupEntry& entry)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "config/cfg_family.h"
 #include "config/logic_cfg.h"
 
 // The configuration side of the logic's start-up: the client's version
@@ -33,25 +34,19 @@ void SReadLogicVersion(const char* path = "./version.ini");
 
 // ---------------------------------------------------------------- the list
 
-// How the numbers of a per-index family are chosen.
-enum class ECfgFamilyRule : int32_t {
-    Single,                // not a family: one table
-    WhenOpens,             // every number whose file opens; others skipped
-    UntilNotOpens,         // the first number whose file does not open ends the family
-    InBundle,              // the file exists (see SCfgFileExists); others skipped
-    InBundleUntilMissing,  // the same, the first missing one ends the family
-    PakExists,             // the pack manager has the file, in both modes; others skipped
-    Always,                // every number
-};
-
 struct SCfgStartupEntry {
     // The table's name, or a family's name form ("MSpawn_%d").
     const char* name = nullptr;
     int32_t stage = 0;
     // A single table's declaration.
     ILogicCfgCreator* creator = nullptr;
-    ECfgFamilyRule rule = ECfgFamilyRule::Single;
-    // A family's file form, numbers and bundle slot (-1: none).
+    // A family: its numbers, file form, how a number is found to have its
+    // file (every number has one when `always`), and whether the first
+    // number without one ends the family.
+    bool family = false;
+    ECfgFamilyRule rule = ECfgFamilyRule::kOpens;
+    bool always = false;
+    bool stopAtGap = false;
     const char* pathForm = nullptr;
     int32_t first = 0;
     int32_t last = 0;
@@ -61,7 +56,7 @@ struct SCfgStartupEntry {
     // A family's declaration of number n with its path set to `path`.
     ILogicCfgCreator* (*element)(int32_t n, const char* path) = nullptr;
 
-    bool IsFamily() const { return rule != ECfgFamilyRule::Single; }
+    bool IsFamily() const { return family; }
     // No declaration in this build: the entry is skipped.
     bool IsPending() const { return IsFamily() ? element == nullptr : creator == nullptr; }
 };
@@ -74,13 +69,6 @@ std::span<const SCfgStartupEntry> SCfgStartupList();
 const SCfgStartupEntry* SFindCfgStartupEntry(const char* name);
 // True when the list names the table but this build does not declare it.
 bool SIsCfgPending(const char* name);
-
-// Whether a family's file is there, as the bundle rules ask: in loose-file
-// mode (the pack manager says so) the pack manager's Exists; otherwise
-// whether the bundle slot holds it.
-bool SCfgFileExists(const char* path, int32_t bundleSlot);
-// Whether a file opens through the pack file object.
-bool SCfgFileOpens(const char* path);
 
 // Registers one entry (every chosen number of a family) with the manager.
 // A pending entry registers nothing and succeeds; a refused name fails.

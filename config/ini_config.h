@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -108,3 +109,12 @@ const char* SIniCfgGetStr(ILogicCfg* table, int32_t section, int32_t key);
 float SIniCfgGetFloat(ILogicCfg* table, int32_t section, int32_t key);
 // Overwrites an integer key of the first section in memory.
 void SIniCfgSetInt(ILogicCfg* table, int32_t key, int32_t value);
+
+// A creator of a derived INI table class: the declaration's sections and
+// keys, and Create making the table class on them.
+template <class Table>
+class SIniCreatorOf : public SIniConfigCreator {
+public:
+    using SIniConfigCreator::SIniConfigCreator;
+    ILogicCfg* Create() override { return new (std::nothrow) Table(m_path, &m_sections); }
+};

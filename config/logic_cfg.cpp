@@ -331,7 +331,10 @@ bool SLogicCfgMgr::LoadEntry(SLogicCfgEntry& entry)
     // on it, so the entry's can go either way.
     ReleaseVersion(replaced);
     // Replacing a version under readers is a reload without a writer: the
-    // new version stays, but the load is reported.
+    // new version stays, but the load is reported. A first load while
+    // readers wait for the table replaces nothing they could still see; it
+    // is no failure, as reporting it would leave every later table unloaded
+    // for a load that worked.
     return !(hadReaders && replaced);
 }
 

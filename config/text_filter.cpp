@@ -22,7 +22,9 @@ inline unsigned char FoldByte(unsigned char c)
 }
 
 // The compared form of a word: letters of one-byte characters lowered, the
-// two bytes of a two-byte character kept as they are.
+// two bytes of a two-byte character kept as they are. A trail byte may lie
+// in A..Z (0x41..0x5A) too, but lowering it would name another character:
+// the word for one character would then match a different one.
 std::string FoldWord(const char* word, size_t length)
 {
     std::string out(word, length);
@@ -59,7 +61,10 @@ bool EqualsFolded(const unsigned char* t, const unsigned char* w, size_t length)
     return true;
 }
 
-// The search over `length` bytes of text (no terminator needed).
+// The search over `length` bytes of text (no terminator needed). It looks
+// at the whole text, not only at 255 bytes from where a search starts: a
+// filter that lets a word through because it stands past byte 255 gives a
+// wrong answer, and the text is already bounded by its caller.
 const char* FindFolded(const char* text, size_t length, const std::string& folded)
 {
     const auto* t = reinterpret_cast<const unsigned char*>(text);

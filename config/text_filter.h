@@ -145,8 +145,9 @@ bool SRegisterNameGenCfgs();
 // Position of the first occurrence of the word in the text, or null (also
 // for a null argument). Walks the text character by character; a one-byte
 // word never matches inside a two-byte character; letters of one-byte
-// characters compare without regard to case. An empty word matches at the
-// first one-byte character.
+// characters compare without regard to case (the two bytes of a two-byte
+// character compare exactly). The whole text is searched, however long. An
+// empty word matches at the first one-byte character.
 const char* SFindFilterWord(const char* text, const char* word);
 
 // Masks the words of list 0 in the text in place with the fill byte (at most

@@ -80,7 +80,10 @@ public:
     // Ends whatever was created, also after a failed InitLogic: the core
     // (EndGame, then deleted), the debugger object, the pools (leak report),
     // the network client (its threads joined), the configuration, the math
-    // tables. A second call does nothing.
+    // tables. A second call does nothing. Nothing is left alive for the end
+    // of the process: a network client whose thread still runs, or a core
+    // whose Lua state still holds the scripts, would be torn down by the
+    // exit handlers in no set order.
     void Shutdown() override;
 
     bool IsLogicInitialised() const { return m_bLogicInit != 0; }

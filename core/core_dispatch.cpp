@@ -1,11 +1,14 @@
 #include "core/core_dispatch.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 #include <lua.hpp>
 
 #include "base/byte_order.h"
 #include "base/compressor.h"
+#include "base/log.h"
 #include "core/client_modules.h"
 #include "core/frame_scheduler.h"
 #include "core/net_client.h"
@@ -174,72 +177,187 @@ int32_t SClientCommunication::Poll(uint32_t clock)
     return 1;
 }
 
-int32_t SClientCommunication::Dispatch(const uint8_t* data, uint32_t length)
+namespace {
+
+constexpr const char* kOverUnpackBudget =
+    "its bundles unpack to more than 1,048,576 bytes; the rest of the message is dropped";
+
+static_assert(kMaxUnpackedBytesPerMessage == 1048576 && kMaxBundleDepth == 4096,
+              "the log texts name these limits");
+
+} // namespace
+
+struct SClientCommunication::BundleLevel {
+    std::unique_ptr<uint8_t[]> unpacked;   // compressed bundles only
+    const uint8_t* content = nullptr;
+    uint32_t size = 0;
+    uint32_t at = 0;                       // next sub-message
+};
+
+const char* SClientCommunication::CheckMessage(const uint8_t* data, uint32_t length)
 {
-    return DispatchAt(data, length, 0);
+    if (data == nullptr || length == 0)
+        return "empty message";
+    if (length > kMaxMessageBytes)
+        return "longer than 8,192 bytes";
+    const int32_t fixed = g_lengths.len[data[0]];
+    if (fixed != -1 && static_cast<uint32_t>(fixed) != length)
+        return "not the fixed length of its id";
+    return nullptr;
 }
 
-int32_t SClientCommunication::DispatchAt(const uint8_t* data, uint32_t length, int32_t depth)
+int32_t SClientCommunication::Dispatch(const uint8_t* data, uint32_t length)
 {
-    if (data == nullptr || length == 0 || length > kMaxMessageBytes)
+    if (const char* reason = CheckMessage(data, length)) {
+        NoteDropped(data, length, reason);
         return 0;
-    const uint8_t id = data[0];
-    const int32_t fixed = g_lengths.len[id];
-    if (fixed != -1 && static_cast<uint32_t>(fixed) != length)
+    }
+    if (data[0] != kMsgBundle) {
+        Deliver(data, length);
+        return 1;
+    }
+    uint32_t budget = kMaxUnpackedBytesPerMessage;
+    std::vector<BundleLevel> levels(1);
+    if (const char* reason = OpenBundle(data, length, &levels[0], &budget)) {
+        NoteDropped(data, length, reason);
+        ReturnUnpackBuffer(std::move(levels[0].unpacked));
         return 0;
-    switch (id) {
-    case kMsgBundle:
-        return HandleBundle(data, length, depth + 1);
+    }
+    WalkBundles(levels, budget);
+    return 1;
+}
+
+void SClientCommunication::Deliver(const uint8_t* data, uint32_t length)
+{
+    switch (data[0]) {
     case kMsgServerCall:
         if (length > 1)
             HandleServerCall(data, length);
-        return 1;
+        else
+            NoteDropped(data, length, "server call without a name");
+        break;
     case kMsgPingReply:
         if (m_nIgnoreBefore != 0)
             HandlePingReply(data);
-        return 1;
+        break;
     default:
         if (m_ctx.modules != nullptr) {
-            if (IClientLogicModule* module = m_ctx.modules->GetMsgModule(id))
+            if (IClientLogicModule* module = m_ctx.modules->GetMsgModule(data[0]))
                 module->OnMessage(data, length);
         }
-        return 1;
+        break;
     }
 }
 
-int32_t SClientCommunication::HandleBundle(const uint8_t* data, uint32_t length, int32_t depth)
+const char* SClientCommunication::OpenBundle(const uint8_t* data, uint32_t length, BundleLevel* level,
+                                             uint32_t* unpackBudget)
 {
-    if (depth > kMaxBundleDepth || length < 2)
-        return 0;
+    if (length < 2)
+        return "bundle without its flag byte";
     const uint8_t* content = data + 2;
     uint32_t size = length - 2;
-    uint8_t unpacked[kMaxMessageBytes];
     if (data[1] != 0) {
         if (m_ctx.compressor == nullptr)
-            return 0;
-        uint32_t outLen = sizeof unpacked;
-        if (!m_ctx.compressor->Decompress(unpacked, &outLen, content, size) || outLen > sizeof unpacked)
-            return 0;
-        content = unpacked;
+            return "compressed bundle and no compressor";
+        level->unpacked = TakeUnpackBuffer();
+        if (!level->unpacked)
+            return "no memory to unpack the bundle";
+        uint32_t outLen = kMaxMessageBytes;
+        if (!m_ctx.compressor->Decompress(level->unpacked.get(), &outLen, content, size) ||
+            outLen > kMaxMessageBytes)
+            return "compressed bundle does not unpack into 8,192 bytes";
+        if (outLen > *unpackBudget)
+            return kOverUnpackBudget;
+        *unpackBudget -= outLen;
+        content = level->unpacked.get();
         size = outLen;
     }
     // The sub-messages must tile the content exactly; check before any of
     // them is applied.
     for (uint32_t at = 0; at < size;) {
         if (size - at < 2)
-            return 0;
+            return "lone byte after the last sub-message of the bundle";
         const uint32_t m = LoadLe16(content + at);
         if (m > size - at - 2)
-            return 0;
+            return "sub-message longer than the rest of the bundle";
         at += 2 + m;
     }
-    for (uint32_t at = 0; at < size;) {
-        const uint32_t m = LoadLe16(content + at);
+    level->content = content;
+    level->size = size;
+    level->at = 0;
+    return nullptr;
+}
+
+void SClientCommunication::WalkBundles(std::vector<BundleLevel>& levels, uint32_t unpackBudget)
+{
+    // Depth first, in order: a nested bundle is walked whole before the
+    // sub-message after it. Each level's content lies in its parent's (or
+    // in its own unpack buffer), which stays put until the level is done.
+    while (!levels.empty()) {
+        BundleLevel& top = levels.back();
+        if (top.at >= top.size) {
+            ReturnUnpackBuffer(std::move(top.unpacked));
+            levels.pop_back();
+            continue;
+        }
+        const uint32_t m = LoadLe16(top.content + top.at);
+        const uint8_t* sub = top.content + top.at + 2;
+        top.at += 2 + m;
         // A sub-message that is rejected is dropped; the rest still count.
-        DispatchAt(content + at + 2, m, depth);
-        at += 2 + m;
+        if (const char* reason = CheckMessage(sub, m)) {
+            NoteDropped(sub, m, reason, levels.size());
+            continue;
+        }
+        if (sub[0] != kMsgBundle) {
+            Deliver(sub, m);
+            continue;
+        }
+        if (levels.size() >= static_cast<size_t>(kMaxBundleDepth)) {
+            NoteDropped(sub, m, "bundles nested deeper than 4,096 levels", levels.size());
+            continue;
+        }
+        BundleLevel next;
+        if (const char* reason = OpenBundle(sub, m, &next, &unpackBudget)) {
+            NoteDropped(sub, m, reason, levels.size());
+            ReturnUnpackBuffer(std::move(next.unpacked));
+            if (reason == kOverUnpackBudget) {
+                // One line for the whole rest of the message.
+                for (BundleLevel& level : levels)
+                    ReturnUnpackBuffer(std::move(level.unpacked));
+                levels.clear();
+            }
+            continue;
+        }
+        levels.push_back(std::move(next));   // `top` is not used past here
     }
-    return 1;
+}
+
+std::unique_ptr<uint8_t[]> SClientCommunication::TakeUnpackBuffer()
+{
+    if (!m_spareUnpackBuffers.empty()) {
+        std::unique_ptr<uint8_t[]> buffer = std::move(m_spareUnpackBuffers.back());
+        m_spareUnpackBuffers.pop_back();
+        return buffer;
+    }
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kMaxMessageBytes]);
+}
+
+void SClientCommunication::ReturnUnpackBuffer(std::unique_ptr<uint8_t[]> buffer)
+{
+    // A few are kept; deeply nested compressed bundles are rare.
+    constexpr size_t kKeptBuffers = 4;
+    if (buffer && m_spareUnpackBuffers.size() < kKeptBuffers)
+        m_spareUnpackBuffers.push_back(std::move(buffer));
+}
+
+void SClientCommunication::NoteDropped(const uint8_t* data, uint32_t length, const char* reason, size_t depth)
+{
+    SOutput& log = m_ctx.log != nullptr ? *m_ctx.log : SGlobalLog();
+    if (data == nullptr || length == 0) {
+        log.Printf("Server message dropped (empty, bundle level %zu): %s", depth, reason);
+        return;
+    }
+    log.Printf("Server message %u of %u bytes dropped (bundle level %zu): %s", data[0], length, depth, reason);
 }
 
 void SClientCommunication::HandlePingReply(const uint8_t* data)
@@ -276,33 +394,44 @@ void SClientCommunication::HandleServerCall(const uint8_t* data, uint32_t length
     // byte 1 = L, the name at 2 .. 2 + L - 1, the NUL at 2 + L: all of it
     // inside the message before anything is read.
     const uint32_t nameLen = data[1];
-    if (2u + nameLen >= length || data[2 + nameLen] != 0)
+    if (2u + nameLen >= length || data[2 + nameLen] != 0) {
+        NoteDropped(data, length, "server call name not closed by a NUL inside the message");
         return;
+    }
     const char* name = reinterpret_cast<const char*>(data + 2);
-    if (!SIsServerCallName(name, nameLen))
+    if (!SIsServerCallName(name, nameLen)) {
+        NoteDropped(data, length, "server call name of other than letters, digits and '_'");
         return;
+    }
+    // The name is a checked word from here on: the log lines may show it.
+    const std::string why = std::string("server call ") + name + ": ";
     IScriptEnv* env = m_ctx.scriptEnv;
     lua_State* L = env != nullptr ? env->GetLuaState() : nullptr;
-    if (L == nullptr || !lua_checkstack(L, 4))
+    if (L == nullptr || !lua_checkstack(L, 4)) {
+        NoteDropped(data, length, (why + "no script environment to run it").c_str());
         return;
+    }
     const int top = lua_gettop(L);
     // Raw lookups only: nothing of _G's or S2CGate's metatables runs.
     lua_pushstring(L, kServerCallTable);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_type(L, -1) != LUA_TTABLE) {
         lua_settop(L, top);
+        NoteDropped(data, length, (why + "S2CGate is not a table").c_str());
         return;
     }
     lua_pushlstring(L, name, nameLen);
     lua_rawget(L, -2);
     if (lua_type(L, -1) != LUA_TFUNCTION) {
         lua_settop(L, top);
+        NoteDropped(data, length, (why + "S2CGate has no function of that name").c_str());
         return;
     }
     // Stack: ... S2CGate func. The error handler goes below the function.
     lua_remove(L, -2);
     if (!env->PushErrorFunc()) {
         lua_settop(L, top);
+        NoteDropped(data, length, (why + "no room for the error handler").c_str());
         return;
     }
     lua_insert(L, -2);
@@ -311,6 +440,7 @@ void SClientCommunication::HandleServerCall(const uint8_t* data, uint32_t length
     const uint32_t argsAt = 3 + nameLen;
     if (!zk_script::PushTaggedValues(L, data + argsAt, length - argsAt)) {
         lua_settop(L, top);
+        NoteDropped(data, length, (why + "arguments cannot be decoded").c_str());
         return;
     }
     env->PCall(lua_gettop(L) - funcIndex, 0, errIndex);

@@ -1,10 +1,14 @@
 #pragma once
 #include <cstdint>
 
+#include <memory>
+#include <vector>
+
 class ICompressor;
 class IConnection;
 class IScriptEnv;
 class SClientModules;
+class SOutput;
 struct SFrameStats;
 
 // The lowest logic layer of the game protocol inside the client core: drains
@@ -22,17 +26,29 @@ struct SFrameStats;
 //         exactly by its sub-messages: a length that does not fit in what
 //         remains, or a lone trailing byte, rejects the bundle before any of
 //         it is dispatched. Sub-messages are dispatched like top-level ones,
-//         but a rejected sub-message is only dropped. Bundles nest at most
-//         kMaxBundleDepth deep.
+//         but a rejected sub-message is only dropped. Nested bundles are
+//         walked with a stack of levels on the heap, never by recursion, so
+//         every nesting a frame can hold is delivered.
 //   id 1  ping reply: bytes 1-4 the client's 32-bit millisecond stamp.
 //   id 2  server call: byte 1 name length L, the name, a NUL at byte 2 + L,
 //         then tagged arguments; calls S2CGate[name](arguments) in Lua.
 //
+// Every message that is refused (the connection ends) or dropped (a
+// sub-message, or a server call that cannot run) leaves one line in the log
+// with its id and the reason.
+//
 // Runs on the thread that owns the core; nothing is locked.
 
 inline constexpr uint32_t kMaxMessageBytes = 8192;
-// Bundles inside bundles: the top-level bundle is depth 1.
-inline constexpr int32_t kMaxBundleDepth = 4;
+// Bundles inside bundles: the top-level bundle is depth 1. Each level takes
+// at least 4 bytes of its parent (length word, id, flag), so no frame of
+// kMaxMessageBytes reaches this depth; it only bounds compressed levels.
+inline constexpr int32_t kMaxBundleDepth = static_cast<int32_t>(kMaxMessageBytes / 2);
+// Bytes that the compressed bundles of one top-level message may unpack to
+// in all. Small compressed bundles that unpack to many more compressed
+// bundles would otherwise multiply the work of one frame without bound; the
+// rest of such a message is dropped.
+inline constexpr uint32_t kMaxUnpackedBytesPerMessage = 128 * kMaxMessageBytes;
 // Round trips above this many milliseconds are not counted.
 inline constexpr uint32_t kPingMaxRoundTripMs = 1500;
 // The average covers at most this many round trips.
@@ -68,6 +84,7 @@ struct SClientCommContext {
     IScriptEnv* scriptEnv = nullptr;     // server calls and the Ping event; none: skipped
     SClientModules* modules = nullptr;   // receivers of the other ids; none: ignored
     SFrameStats* stats = nullptr;        // probe 17 around server calls; none: not counted
+    SOutput* log = nullptr;              // refused and dropped messages; none: the global log
 };
 
 class SClientCommunication {
@@ -118,10 +135,22 @@ public:
     uint32_t GetLastAverage() const { return m_nLastAverage; }
 
 private:
-    int32_t DispatchAt(const uint8_t* data, uint32_t length, int32_t depth);
-    int32_t HandleBundle(const uint8_t* data, uint32_t length, int32_t depth);
+    struct BundleLevel;
+
+    // Why a message cannot be taken as it stands (null: it can).
+    static const char* CheckMessage(const uint8_t* data, uint32_t length);
+    // Every id but the bundle: handled at once.
+    void Deliver(const uint8_t* data, uint32_t length);
+    // Checks a bundle and points the level at its content (unpacked into a
+    // buffer of the level when compressed); the reason when it is refused.
+    const char* OpenBundle(const uint8_t* data, uint32_t length, BundleLevel* level, uint32_t* unpackBudget);
+    void WalkBundles(std::vector<BundleLevel>& levels, uint32_t unpackBudget);
     void HandlePingReply(const uint8_t* data);
     void HandleServerCall(const uint8_t* data, uint32_t length);
+    // The one log line of a refused or dropped message.
+    void NoteDropped(const uint8_t* data, uint32_t length, const char* reason, size_t depth = 0);
+    std::unique_ptr<uint8_t[]> TakeUnpackBuffer();
+    void ReturnUnpackBuffer(std::unique_ptr<uint8_t[]> buffer);
 
     SClientCommContext m_ctx;
     IConnection* m_pConnection = nullptr;
@@ -130,4 +159,8 @@ private:
     uint32_t m_nLastAverage = 0;
     uint32_t m_nLastPing = 0;
     uint32_t m_nIgnoreBefore = 0;  // ms timer; 0: replies not evaluated
+    // Unpack buffers of kMaxMessageBytes kept for the next compressed
+    // bundle; a buffer in use is owned by its level, so a handler that
+    // dispatches again takes its own.
+    std::vector<std::unique_ptr<uint8_t[]>> m_spareUnpackBuffers;
 };

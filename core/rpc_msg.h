@@ -23,8 +23,10 @@ constexpr uint32_t kRpcHeaderBytes = 33;
 constexpr uint32_t kRpcMaxNameChars = 31;
 constexpr uint32_t kRpcArgCapacity = kRpcBufferBytes - kRpcHeaderBytes;   // 8,159
 // Lua tables nested deeper than this are refused (a table that contains
-// itself would otherwise never end).
-constexpr int kRpcMaxTableDepth = 32;
+// itself would otherwise never end). A level takes at least four bytes of
+// the 8,159 an request holds, so the buffer fills first: any nesting that
+// fits the request is sent, as deep as the reading side accepts.
+constexpr int kRpcMaxTableDepth = 4096;
 
 // Appends tagged values to a caller's buffer. Every write answers 1, or 0
 // without writing anything of that value (never a part of one).

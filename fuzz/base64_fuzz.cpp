@@ -30,15 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Encoding the result gives text of the same length (the same text
         // unless the bits below the padding were not zero).
         std::vector<char> again(static_cast<size_t>((outLen + 2) / 3 * 4 + 1));
-        int32_t againLen = static_cast<int32_t>(again.size());
+        int32_t againLen = -1;
         if (!b64->Encode(out.empty() ? &dummy : out.data(), outLen, again.data(), &againLen) || againLen != n)
             std::abort();
     }
 
     // Encoding any bytes and decoding them back.
     std::vector<char> enc(static_cast<size_t>((n + 2) / 3 * 4 + 1));
-    int32_t encLen = static_cast<int32_t>(enc.size());
-    if (!b64->Encode(text.empty() ? nullptr : text.data(), n, enc.data(), &encLen) || encLen + 1 != int32_t(enc.size()))
+    int32_t encLen = -1;
+    if (!SBase64::EncodeInto(text.empty() ? nullptr : text.data(), n, enc.data(), enc.size(), &encLen) ||
+        encLen + 1 != int32_t(enc.size()) ||
+        SBase64::EncodeInto(text.data(), n, enc.data(), enc.size() - 1, &encLen) != 0)
         std::abort();
     std::vector<uint8_t> dec(static_cast<size_t>(n));
     int32_t decLen = n;

@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "base/compressor.h"
+#include "base/output.h"
 #include "core/client_modules.h"
 #include "core/core_dispatch.h"
 #include "script/script_env.h"
@@ -31,7 +32,14 @@ public:
     uint64_t seen = 0;
 };
 
+// Dropped messages are noted in the log; the run keeps no log file.
+class NoLog final : public SOutput {
+public:
+    int Write(const void*, uint32_t length) override { return static_cast<int>(length); }
+};
+
 struct World {
+    NoLog log;
     IScriptEnv* env = SCreateScriptEnv();
     SMLZOCompressor* lzo = new SMLZOCompressor();
     std::unique_ptr<SClientModules> modules;
@@ -45,7 +53,7 @@ struct World {
         modules = std::make_unique<SClientModules>(f);
         env->DoString("S2CGate = { A = function(...) return select('#', ...) end, "
                       "B = function() error('no') end }");
-        comm.SetContext({lzo, env, modules.get(), nullptr});
+        comm.SetContext({lzo, env, modules.get(), nullptr, &log});
         SClearUnownedMsgLengths();
     }
 };

@@ -121,6 +121,54 @@ def lzo_streams():
     return seeds
 
 
+def cursors():
+    import cursor_writer
+    seeds = {}
+    for name, sizes, bpp in [("c32", [32], 32), ("c24", [16], 24), ("c8", [8], 8), ("c4", [16], 4),
+                             ("c1", [32], 1), ("two", [16, 32], 32)]:
+        images = [cursor_writer.image(n, n, bpp, True) for n in sizes]
+        data = struct.pack("<HHH", 0, 2, len(sizes))
+        offset = 6 + 16 * len(sizes)
+        for n, (img, colours) in zip(sizes, images):
+            data += struct.pack("<BBBBHHII", n % 256, n % 256, colours % 256, 0, 3, 4, len(img), offset)
+            offset += len(img)
+        seeds[name + ".cur"] = data + b"".join(img for img, _ in images)
+    return seeds
+
+
+def dbg_frames():
+    import game_wire
+
+    def frame(payload):
+        return struct.pack("<H", len(payload)) + payload
+
+    def call(name, values):
+        return b"\0" + name.encode() + b"\0" + game_wire.encode_values(values)
+
+    seeds = {
+        "break.bin": frame(call("AddBreakPoint", [("s", b"a.lua"), ("i", 3)])),
+        "steps.bin": b"".join(frame(call(n, [])) for n in ("StepInto", "StepOver", "StepOut", "Go")),
+        "watch.bin": frame(call("AddWatchExpression", [("s", b"x")])) +
+                     frame(call("RemoveWatchExpression", [("s", b"x")])),
+        "client.bin": frame(call("Break", [("s", b"a.lua:3")])) + frame(call("PrintMsg", [("s", b"hi")])) +
+                      frame(b"\x01\x00") + frame(b"\x02\x01" + bytes(196)) + frame(b"\x03\x00"),
+        "table.bin": frame(call("Expressions", [("t", [(("u", 1), ("s", b"v")), (("s", b"k"), ("t", []))])])),
+        "layer.bin": frame(call("ChangeCurStackLayer", [("i", 1)])),
+        "split.bin": frame(call("Go", []))[:3],
+    }
+    return seeds
+
+
+def tab_configs():
+    header = "ID\tName\tRate\tMax Level\tDesc\r\n1\t0\t1\t0\t1\r\n"
+    rows = "1\tsword\t0.5\t60\tsharp\r\n2\t\t-1.25\t\ttwo\nlines\r\n"
+    return {
+        "table.txt": (header + rows).encode(),
+        "reload.txt": (header + rows).encode() + b"\0" + (header + "1\tSWORD\t2\t61\tdull\r\n").encode(),
+        "columns_moved.txt": ("Desc\tID\r\n1\t1\r\nx\t7\r\n").encode(),
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -134,6 +182,12 @@ def main(argv):
         seeds = update_packs()
     elif name == "lzo":
         seeds = lzo_streams()
+    elif name == "cursor_file":
+        seeds = cursors()
+    elif name == "dbg_wire":
+        seeds = dbg_frames()
+    elif name == "tab_config":
+        seeds = tab_configs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -14,6 +14,9 @@ class IScriptEnv;
 // to the garbage collector.
 int client_all_open(lua_State* L);
 
+// Takes tolua.takeownership away from the state (after a package opened).
+void SRemoveTakeOwnership(lua_State* L);
+
 // What the package's global functions reach of the client. The client core
 // fills it when it opens the package (and clears it when it goes); tests
 // fill it with their own pieces. A member left null is a piece that does not

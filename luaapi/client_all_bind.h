@@ -98,7 +98,9 @@ void SChgGlobalEFStatMod(int32_t mode);
 void SGFlashWindow();
 // Filters a copy of the text; *filtered points to the copy (valid until the
 // next call). The Lua binding pushes the result, then the filtered text.
-int32_t SFilterText(const char* text, int32_t fill, const char** filtered);
+// The filtered copy is handed back with its length: a fill byte of 0 masks
+// with NULs, and the copy must not end at the first of them.
+int32_t SFilterText(const char* text, int32_t fill, const char** filtered, size_t* filteredLength);
 const char* STimeToTimeStr(uint32_t time);
 const char* STimeIntrvalToStr(uint32_t seconds);
 double SGetMicroSecondesTime();

@@ -17,8 +17,10 @@ static int tolua_client_all_SFilterText00(lua_State* tolua_S)
     const char* text = tolua_tostring(tolua_S, 1, 0);
     const int fill = static_cast<int>(tolua_tonumber(tolua_S, 2, 0));
     const char* filtered = "";
-    const int result = zk_luaapi::SFilterText(text, fill, &filtered);
+    size_t length = 0;
+    const int result = zk_luaapi::SFilterText(text, fill, &filtered, &length);
     tolua_pushnumber(tolua_S, static_cast<lua_Number>(result));
-    tolua_pushstring(tolua_S, filtered);
+    // With its length: masking with a fill of 0 writes NULs into the copy.
+    lua_pushlstring(tolua_S, filtered, length);
     return 2;
 }

@@ -205,7 +205,7 @@ void SGFlashWindow()
         g_host.flashWindow();
 }
 
-int32_t SFilterText(const char* text, int32_t fill, const char** filtered)
+int32_t SFilterText(const char* text, int32_t fill, const char** filtered, size_t* filteredLength)
 {
     // The filter works on a copy: Lua strings are shared and must never
     // change. Two NULs end the copy, so a lead byte at the very end (the
@@ -228,6 +228,7 @@ int32_t SFilterText(const char* text, int32_t fill, const char** filtered)
     // Whatever the filter did, the text handed back ends where the original did.
     copy[length] = '\0';
     *filtered = copy.c_str();
+    *filteredLength = length;
     return result;
 }
 

@@ -740,10 +740,8 @@ bool LoadTables(SPakArchive* a)
         SetPakError(kPakErrNotSupported);
         return false;
     }
-    // A sector size beyond 32 bits, or a hash count that is not a power of
-    // two (lookups mask the index hash with count - 1), is not an archive
-    // this reader can address.
-    if (h.sectorShift > kMaxSectorShift || (h.hashEntries & (h.hashEntries - 1)) != 0) {
+    // A sector size beyond 32 bits is not an archive this reader can address.
+    if (h.sectorShift > kMaxSectorShift) {
         SetPakError(kPakErrNotSupported);
         return false;
     }
@@ -779,6 +777,13 @@ bool LoadTables(SPakArchive* a)
         return false;
     if (!ReadExactly(a->fd, a->hashPos, buf.data(), buf.size())) {
         SetPakError(kPakErrTruncatedTable);
+        return false;
+    }
+    // Lookups start at the index hash masked with count - 1, so the count
+    // must be a power of two. It is checked once the table is known to fit:
+    // a count whose table runs past the file reports the short table.
+    if ((hashCount & (hashCount - 1)) != 0) {
+        SetPakError(kPakErrBadArchive);
         return false;
     }
     Decipher(buf.data(), buf.size(), kHashTableKey);

@@ -18,11 +18,12 @@ struct SPakMember;
 enum : uint32_t {
     kPakErrNotFound = 30002,       // member not found, or its block holds none
     kPakErrNoMemory = 30008,
-    kPakErrBadArchive = 30011,     // no header, or a table past the end
+    kPakErrBadArchive = 30011,     // no header, a table past the end, or a
+                                   // hash count that is not a power of two
     kPakErrNothingUnpacked = 30031,
     kPakErrShortRead = 30038,      // fewer bytes than asked
     kPakErrNotSupported = 30050,   // header size, version, sector size,
-                                   // hash count, or member flags
+                                   // or member flags
     kPakErrInvalidArgument = 30087,
     kPakErrReadFailed = 31003,     // reading, deciphering or unpacking failed
     kPakErrTruncatedTable = 31392,

@@ -23,10 +23,11 @@ namespace {
 // Shared answer of GetCell for an empty cell.
 const char kEmptyText[1] = {0};
 
-// TAB, CR and LF: the bytes that end a cell.
+// TAB and CR: the bytes that end a cell. An LF alone is cell text: data
+// cells hold multi-line texts whose lines end in LF.
 inline bool IsCellEnd(unsigned char c)
 {
-    return c <= '\r' && (c == '\t' || c == '\r' || c == '\n');
+    return c == '\t' || c == '\r';
 }
 
 } // namespace
@@ -54,13 +55,12 @@ bool STabCtrl::Parse(const char* data, size_t size)
         size = static_cast<size_t>(static_cast<const char*>(nul) - data);
 
     try {
-        // Room for every row and cell up front: a TAB, CR or LF ends at most
-        // one cell (a CR LF pair is counted twice), so large tables are not
-        // copied while their index grows.
+        // Room for every row and cell up front: a TAB or CR ends at most one
+        // cell, so large tables are not copied while their index grows.
         size_t lineEnds = 0, tabs = 0;
         for (size_t i = 0; i < size; ++i) {
             const unsigned char c = static_cast<unsigned char>(data[i]);
-            lineEnds += (c == '\r') | (c == '\n');
+            lineEnds += c == '\r';
             tabs += c == '\t';
         }
         const size_t rows = lineEnds + 1;
@@ -73,7 +73,7 @@ bool STabCtrl::Parse(const char* data, size_t size)
         const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
         const unsigned char* const end = p + size;
         while (p < end) {
-            // One line: cells end at TAB, the line at CR or LF, and nothing
+            // One line: cells end at TAB, the line at CR, and nothing
             // beyond kMaxLineChars characters is kept.
             const bool header = m_rowStart.empty();
             m_rowStart.push_back(m_cells.size());
@@ -94,11 +94,11 @@ bool STabCtrl::Parse(const char* data, size_t size)
             }
             // Past the cut: drop the rest of an over-long line.
             if (p == keepEnd && p - lineStart == static_cast<ptrdiff_t>(kMaxLineChars)) {
-                while (p < end && *p != '\r' && *p != '\n')
+                while (p < end && *p != '\r')
                     ++p;
             }
-            // CR LF, CR and LF each end one line; whatever follows a lone CR
-            // belongs to the next line.
+            // CR LF and a lone CR each end one line. Whatever follows a lone
+            // CR belongs to the next line: skipping it would lose data.
             if (p < end) {
                 if (*p == '\r' && p + 1 < end && p[1] == '\n')
                     p += 2;

@@ -11,7 +11,10 @@
 // columns; what the other rows mean is up to the table's user. Rows and
 // columns are numbered from 1.
 //
-// Lines end at CR LF, CR or LF. Cells are split at TAB; a line with n TABs
+// Lines end at CR LF or a lone CR; the byte after a lone CR starts the next
+// line. An LF alone stays inside its cell (data cells hold multi-line texts),
+// so a text whose lines end in LF alone is one row. Cells are split at TAB;
+// a line with n TABs
 // gives n + 1 cells. Blanks are removed from the header cells so that
 // "Max Level" is found as "MaxLevel". The text ends at its first NUL.
 class STabCtrl {

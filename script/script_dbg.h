@@ -20,7 +20,8 @@ protected:
 // to one; from then on that environment's debug hooker serves the debugger.
 // Created dormant: nothing listens and no thread runs until a host calls
 // Start. The last Release stops it; environments leave (AttachDebugger with
-// null) before it goes.
+// null) before it goes, or are detached by it when it goes first (on the
+// thread that owns them).
 class IScriptRemoteDbgSvr : public IZenkar {
 public:
     // The checker stays the caller's and must outlive the server's running.

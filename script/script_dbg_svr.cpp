@@ -51,11 +51,21 @@ IScriptRemoteDbgSvr* SCreateScriptRemoteDbgSvr()
 SScriptRemoteDbgSvr::~SScriptRemoteDbgSvr()
 {
     Stop();
-    // Environments should have left; their hookers go with the server so
-    // that no hook is left pointing at it.
-    for (auto& [id, entry] : m_envs)
+    // Environments still attached are detached here: their hookers go with
+    // the server so that no hook is left pointing at it, and each
+    // environment forgets the server, so that it never calls a server that
+    // is gone. The table is emptied first: the environment's detaching
+    // unregisters through it and finds nothing left to do.
+    std::map<int32_t, SScriptDbgEnvEntry> envs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        envs.swap(m_envs);
+    }
+    for (auto& [id, entry] : envs) {
         delete entry.hooker;
-    m_envs.clear();
+        if (entry.env)
+            entry.env->AttachDebugger(nullptr);
+    }
 }
 
 void SScriptRemoteDbgSvr::SetLoginChecker(IScriptDbgLoginChecker* checker)
@@ -127,6 +137,7 @@ int32_t SScriptRemoteDbgSvr::RegisterEnv(IScriptEnv* env)
     SScriptDbgEnvEntry& entry = m_envs[id];
     delete entry.hooker;   // an id used again after the counter wrapped
     entry.hooker = hooker;
+    entry.env = env;
     entry.user.clear();
     entry.name = name ? name : "";
     return id;

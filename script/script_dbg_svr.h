@@ -17,6 +17,7 @@ class SScriptDbgNetServer;
 // One registered environment.
 struct SScriptDbgEnvEntry {
     SScriptDbgHooker* hooker = nullptr;   // owned by the server
+    IScriptEnv* env = nullptr;            // told to forget the server if it goes first
     std::string user;                     // the attached debugger's user, "" when free
     std::string name;                     // the environment's name at registration
 };

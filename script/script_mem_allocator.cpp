@@ -150,20 +150,22 @@ void* SScriptMemAllocator::Realloc(void* ud, void* block, size_t osize, size_t n
     }
     if (!block)
         return self->Alloc(nsize);
-    // Same class: the block already fits. (Heap blocks move so that a large
-    // shrink gives its memory back.)
-    if (!self->m_profiling) {
-        const int oc = ClassOf(osize);
-        if (oc >= 0 && oc == ClassOf(nsize))
-            return block;
-    }
+    // Every resize moves to a new block, also within one class, as the
+    // allocator always did: the class table decides only where a block
+    // comes from, never whether it is reused in place.
     void* fresh = self->Alloc(nsize);
     if (!fresh) {
-        if (nsize > osize)
-            return nullptr;   // Lua keeps the old block and raises its memory error
-        // A shrink that cannot move keeps its block. A heap block that now
-        // serves a pool class is freed with the pool.
-        if (!self->m_profiling && ClassOf(osize) < 0 && ClassOf(nsize) >= 0)
+        // Lua 5.1 takes it for granted that a shrink never fails (the
+        // collector shrinks tables and strings while it runs), and a block
+        // that already serves the new size need not move: both keep their
+        // block. Any other growth fails; Lua keeps the old block and raises
+        // its memory error.
+        const int oc = ClassOf(osize);
+        const bool fits = !self->m_profiling && oc >= 0 && oc == ClassOf(nsize);
+        if (nsize > osize && !fits)
+            return nullptr;
+        // A heap block that now serves a pool class is freed with the pool.
+        if (!self->m_profiling && oc < 0 && ClassOf(nsize) >= 0)
             self->m_adopted.push_back(block);
         return block;
     }

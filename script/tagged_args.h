@@ -21,8 +21,11 @@ constexpr uint8_t kTagString = 's';
 constexpr uint8_t kTagNil = 'n';
 constexpr uint8_t kTagTable = 't';
 
-// Tables nested deeper than this are refused; real calls use two or three.
-constexpr int kMaxTableDepth = 32;
+// Tables nested deeper than this are refused. A table level takes at least
+// three bytes ('t', a key holding the next level, the closing 'n', and a nil
+// value), so no message of 8,192 bytes reaches it: every nesting a server
+// can send is decoded. It bounds the recursion for longer buffers.
+constexpr int kMaxTableDepth = 4096;
 
 // Pushes one value decoded from `data` (`avail` bytes) and stores the bytes it
 // took in `used`. `tag`, when given, receives the first byte as soon as it is

@@ -38,7 +38,11 @@ import sys
 
 MAX_MESSAGE = 8192
 REQUEST_NAME_BYTES = 32
-MAX_TABLE_DEPTH = 32
+# As the client: a table level takes at least three bytes, so no message of
+# MAX_MESSAGE bytes nests this deep.
+MAX_TABLE_DEPTH = 4096
+# Decoding and printing walk the levels by recursion.
+sys.setrecursionlimit(max(sys.getrecursionlimit(), 4 * MAX_TABLE_DEPTH + 1000))
 
 # Client -> server ids.
 C2S_REQUEST = 0

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -124,6 +125,49 @@ TEST_F(AppTest, EachFailingStageShowsItsKeyAndShutsDownInOrder)
             EXPECT_EQ(c.shutdown, ShutdownLines(w.journal));
             EXPECT_FALSE(w.journal.Has("ui DoString SExit()"));
         }
+    }
+}
+
+// The UI stage obtains the tooltip generator, then registers the UI's own
+// modules on the client's state, then creates the UI manager; without a
+// generator the stage fails with the UI key and nothing after it runs. The
+// generator goes after the UI manager and before the client.
+TEST_F(AppTest, UiStageStartsWithTheTooltipGenerator)
+{
+    for (bool made : {false, true}) {
+        SCOPED_TRACE(made ? "generator made" : "no generator");
+        WorldSetup s;
+        s.logicFail = true;   // ends the run right after the UI stage
+        World w(s);
+        SAppServices services = w.Services();
+        services.createTooltipGenerator = [&] {
+            w.journal.Add("tooltip generator");
+            return made;
+        };
+        services.registerGameUI = [&](lua_State* L) {
+            w.journal.Add(std::string("register game ui ") + (L == w.client->GetLuaState() ? "client state" : "?"));
+        };
+        services.releaseTooltipGenerator = [&] { w.journal.Add("release tooltip generator"); };
+        {
+            SWinApplication app(services);
+            EXPECT_EQ(0, app.Run());
+        }
+        const int tooltip = w.journal.IndexOf("tooltip generator");
+        ASSERT_GE(tooltip, 0);
+        if (!made) {
+            EXPECT_EQ(std::vector<std::string>{"report GAMEUI_INIT_FAILED"}, w.journal.Starting("report "));
+            EXPECT_FALSE(w.journal.Has("register game ui client state"));
+            EXPECT_FALSE(w.journal.Has("ui Init"));
+            EXPECT_FALSE(w.journal.Has("release tooltip generator"));
+            continue;
+        }
+        EXPECT_EQ(w.journal.IndexOf("register game ui client state"), tooltip + 1);
+        EXPECT_LT(tooltip + 1, w.journal.IndexOf("ui Init"));
+        const std::vector<std::string> down = ShutdownLines(w.journal);
+        const auto at = [&](const char* line) { return std::find(down.begin(), down.end(), line) - down.begin(); };
+        EXPECT_LT(at("release ui manager"), at("release tooltip generator"));
+        EXPECT_LT(at("release tooltip generator"), at("release client"));
+        EXPECT_LT(at("release client"), static_cast<std::ptrdiff_t>(down.size()));
     }
 }
 

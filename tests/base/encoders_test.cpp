@@ -45,9 +45,10 @@ std::vector<std::string> SampleInputs()
 
 std::string Base64Of(const std::string& in)
 {
-    std::vector<char> out(4 * ((in.size() + 2) / 3) + 1);
-    int32_t len = int32_t(out.size());
+    std::vector<char> out(size_t(SBase64::EncodedSize(int32_t(in.size()))));
+    int32_t len = -1;   // a result only: never read as a capacity
     EXPECT_EQ(GetEncryptors()->Encode(in.data(), int32_t(in.size()), out.data(), &len), 1);
+    EXPECT_EQ(out[size_t(len)], '\0');
     return std::string(out.data(), size_t(len));
 }
 
@@ -190,7 +191,8 @@ TEST(Encoders, CapacityIsNeverExceeded)
         char* buf = c.capacity > 0 ? out : out + 1;  // zero capacity: a pointer to nothing usable
         int32_t len = c.capacity;
         IEncrypt* enc = GetEncryptors();
-        const int32_t rc = c.encode ? enc->Encode(c.input.data(), int32_t(c.input.size()), buf, &len)
+        const int32_t rc = c.encode ? SBase64::EncodeInto(c.input.data(), int32_t(c.input.size()), buf,
+                                                          size_t(c.capacity), &len)
                                     : enc->Decode(c.input.data(), int32_t(c.input.size()), buf, &len);
         EXPECT_EQ(rc, c.expectResult);
         if (rc == 1)
@@ -199,6 +201,25 @@ TEST(Encoders, CapacityIsNeverExceeded)
             EXPECT_EQ(len, c.capacity);
         delete[] out;
     }
+}
+
+// The encoder's out length is a result: whatever the caller left in it, a
+// buffer of the documented size gets the text and the length comes back.
+TEST(Encoders, Base64OutLengthIsOnlyWritten)
+{
+    for (const int32_t before : {0, -7, 1, INT32_MAX}) {
+        SCOPED_TRACE(before);
+        std::vector<char> out(size_t(SBase64::EncodedSize(5)));
+        int32_t len = before;
+        EXPECT_EQ(GetEncryptors()->Encode("hello", 5, out.data(), &len), 1);
+        EXPECT_EQ(len, 8);
+        EXPECT_STREQ(out.data(), "aGVsbG8=");
+    }
+    EXPECT_EQ(SBase64::EncodedSize(0), 1);
+    EXPECT_EQ(SBase64::EncodedSize(3), 5);
+    EXPECT_EQ(SBase64::EncodedSize(4), 9);
+    EXPECT_EQ(SBase64::EncodedSize(-1), -1);
+    EXPECT_EQ(SBase64::EncodedSize(INT32_MAX), -1) << "its text would not fit a 32-bit length";
 }
 
 TEST(Encoders, RejectsBadArguments)

@@ -204,6 +204,16 @@ TEST(Regexp, LibraryErrorsWhileMatchingAreCaught)
     EXPECT_EQ(blanks->Split(text, groups), 1u);
     EXPECT_EQ(groups, (Groups{"a"}));
     EXPECT_EQ(text, input);
+
+    // SplitOrFail tells the error apart from no match and appends nothing.
+    groups.clear();
+    EXPECT_FALSE(blanks->SplitOrFail(input, groups));
+    EXPECT_TRUE(groups.empty());
+    RegexpHolder pairs("(\\w)=(\\w)");
+    EXPECT_TRUE(pairs->SplitOrFail("none", groups));
+    EXPECT_TRUE(groups.empty());
+    EXPECT_TRUE(pairs->SplitOrFail("a=1 b=2", groups));
+    EXPECT_EQ(groups, (Groups{"a", "1", "b", "2"}));
 }
 
 TEST(Regexp, CountsReferencesAndServesSeveralThreads)

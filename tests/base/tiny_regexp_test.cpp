@@ -167,6 +167,17 @@ TEST(TinyRegexp, FindsPatternsInTexts)
         {"a\\|b", "a|b", true},
         {"[\x80-\xff]", "\xe4", true},   // ranges compare bytes as signed values
         {"[\x80-\xff]", "a", false},
+        // A range from 0x80..0xFF up to 0x00..0x7F holds every byte between,
+        // and the members after it still count.
+        {"[\x80-\x7f]", "a", true},
+        {"[\x80-\x7f]", "\xe4", true},
+        {"[\x80-\x7f]", "\x7f", true},
+        {"[\xf0-\x10]x", "\x05x", true},
+        {"[\xf0-\x10]x", "\x11x", false},
+        {"[\xff-\x01z]", "z", true},
+        {"^[\xff-\x01z]+$", "\xff\x01zz", true},
+        {"^[^\xff-\x01z]", "z", false},
+        {"^[^\xff-\x01z]", "y", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);

@@ -139,10 +139,10 @@ TEST_F(ReaderBlock, IndexedAccessors)
 {
     STabConfigCreator plain("");
     plain.AddIntColumn("a");
-    LoadedTable spawn1(plain, "a\n1\n7\n");
-    LoadedTable revive512(plain, "a\n1\n9\n");
+    LoadedTable spawn1(plain, "a\r\n1\r\n7\r\n");
+    LoadedTable revive512(plain, "a\r\n1\r\n9\r\n");
     SPlayerLvCreator lvCreator;
-    LoadedTable lv(lvCreator, "lv_lv\tlv_exp_low\tlv_exp_high\tlv_tip\n1\t1\t1\t1\n1\t10\t0\tfirst\n2\t-1\t1\tsecond\n");
+    LoadedTable lv(lvCreator, "lv_lv\tlv_exp_low\tlv_exp_high\tlv_tip\r\n1\t1\t1\t1\r\n1\t10\t0\tfirst\r\n2\t-1\t1\tsecond\r\n");
     ASSERT_TRUE(spawn1.ok && revive512.ok && lv.ok);
     spy->tables["MSpawn_1"] = spawn1.table;
     spy->tables["MReve_512"] = revive512.table;

@@ -260,27 +260,30 @@ const char* const kExpectedFixedReaders[] = {
 struct ExpectedFamily {
     const char* name;
     ECfgFamilyRule rule;
+    bool stopAtGap;
+    bool always;
     const char* pathForm;
     int32_t first;
     int32_t last;
     int32_t bundleSlot;
 };
 
+using Rule = ECfgFamilyRule;
 const ExpectedFamily kExpectedFamilies[] = {
-    {"RechargeRank%d", ECfgFamilyRule::WhenOpens, "./settings/task/rechargerank/%d.txt", 1, 8, -1},
-    {"namegen%d", ECfgFamilyRule::UntilNotOpens, "./settings/player/names/gen%d.txt", 1, 10, -1},
-    {"MSpawn_%d", ECfgFamilyRule::InBundle, "./settings/map/spawn/%d.txt", 1, 512, kBundleSpawn},
-    {"MArea_%d", ECfgFamilyRule::PakExists, "./settings/map/area/%d.txt", 1, 512, -1},
-    {"MReve_%d", ECfgFamilyRule::InBundle, "./settings/map/revive/%d.txt", 1, 512, kBundleRevive},
-    {"MTrap_%d", ECfgFamilyRule::InBundle, "./settings/map/trap/%d.txt", 1, 512, kBundleTrap},
-    {"instrwd%d", ECfgFamilyRule::UntilNotOpens, "./settings/map/instrwd/r%d.txt", 1, 64, -1},
-    {"PlayerLv%d%d", ECfgFamilyRule::Always, "./settings/player/playerlv/levelup_%d_%d.txt", 0, 4, -1},
-    {"buysell%d", ECfgFamilyRule::InBundleUntilMissing, "./settings/item/buysell/%d.txt", 1, 100, kBundleItem},
-    {"compound%d", ECfgFamilyRule::InBundleUntilMissing, "./settings/item/compound/%d.txt", 1, 100, kBundleItem},
-    {"compoundrandom%d", ECfgFamilyRule::InBundle, "./settings/item/compound/random%d.txt", 1, 4, kBundleItem},
-    {"inlayeffectcfg%d", ECfgFamilyRule::InBundle, "./settings/item/inlayeffectcfg%d.txt", 1, 9, kBundleItem},
-    {"taskrewarditem%d", ECfgFamilyRule::WhenOpens, "./settings/task/taskrewarditem%d.txt", 1, 10, -1},
-    {"enhance_prof%d", ECfgFamilyRule::Always, "./settings/item/enhance_main%d.txt", 0, 4, -1},
+    {"RechargeRank%d", Rule::kOpens, false, false, "./settings/task/rechargerank/%d.txt", 1, 8, -1},
+    {"namegen%d", Rule::kOpens, true, false, "./settings/player/names/gen%d.txt", 1, 10, -1},
+    {"MSpawn_%d", Rule::kBundled, false, false, "./settings/map/spawn/%d.txt", 1, 512, kBundleSpawn},
+    {"MArea_%d", Rule::kPakExists, false, false, "./settings/map/area/%d.txt", 1, 512, -1},
+    {"MReve_%d", Rule::kBundled, false, false, "./settings/map/revive/%d.txt", 1, 512, kBundleRevive},
+    {"MTrap_%d", Rule::kBundled, false, false, "./settings/map/trap/%d.txt", 1, 512, kBundleTrap},
+    {"instrwd%d", Rule::kOpens, true, false, "./settings/map/instrwd/r%d.txt", 1, 64, -1},
+    {"PlayerLv%d%d", Rule::kOpens, false, true, "./settings/player/playerlv/levelup_%d_%d.txt", 0, 4, -1},
+    {"buysell%d", Rule::kBundled, true, false, "./settings/item/buysell/%d.txt", 1, 100, kBundleItem},
+    {"compound%d", Rule::kBundled, true, false, "./settings/item/compound/%d.txt", 1, 100, kBundleItem},
+    {"compoundrandom%d", Rule::kBundled, false, false, "./settings/item/compound/random%d.txt", 1, 4, kBundleItem},
+    {"inlayeffectcfg%d", Rule::kBundled, false, false, "./settings/item/inlayeffectcfg%d.txt", 1, 9, kBundleItem},
+    {"taskrewarditem%d", Rule::kOpens, false, false, "./settings/task/taskrewarditem%d.txt", 1, 10, -1},
+    {"enhance_prof%d", Rule::kOpens, false, true, "./settings/item/enhance_main%d.txt", 0, 4, -1},
 };
 
 // Walks a list of the code against the expected one: every name of the code
@@ -337,11 +340,17 @@ TEST(CfgLists, RegistrationOrderMatchesTheClient)
                 if (std::string(c.name) == e.name)
                     f = &c;
             ASSERT_NE(f, nullptr);
-            EXPECT_EQ(e.rule, f->rule);
+            EXPECT_EQ(e.always, f->always);
+            if (!e.always) {
+                EXPECT_EQ(e.rule, f->rule);
+            }
+            EXPECT_EQ(e.stopAtGap, f->stopAtGap);
             EXPECT_STREQ(e.pathForm, f->pathForm);
             EXPECT_EQ(e.first, f->first);
             EXPECT_EQ(e.last, f->last);
-            EXPECT_EQ(e.bundleSlot, f->bundleSlot);
+            if (e.rule == Rule::kBundled) {
+                EXPECT_EQ(e.bundleSlot, f->bundleSlot);
+            }
             EXPECT_EQ(e.withSubNumber, std::string(e.name) == "PlayerLv%d%d");
         });
     pending.insert(pending.end(), undeclared.begin(), undeclared.end());
@@ -415,7 +424,10 @@ SCfgStartupEntry FamilyEntry(const std::string& name)
         for (const ExpectedFamily& f : kExpectedFamilies)
             if (name == f.name) {
                 e.name = f.name;
+                e.family = true;
                 e.rule = f.rule;
+                e.stopAtGap = f.stopAtGap;
+                e.always = f.always;
                 e.pathForm = f.pathForm;
                 e.first = f.first;
                 e.last = f.last;

@@ -97,7 +97,7 @@ TEST_P(CfgStartup, MissingOrBrokenFixedFileFails)
         {"missing face table", "settings/player/face.txt", nullptr, "PlayerFace Cfg Load Failed"},
         {"missing string table", "settings/stringres.txt", nullptr, "StringRes Cfg Load Failed"},
         {"level row with a negative experience", "settings/player/playerlv/levelup_2_0.txt",
-         "lv_lv\tlv_exp_low\tlv_exp_high\n1\t1\t1\n1\t-1\t0\n", "PlayerLv20 Cfg Load Failed"},
+         "lv_lv\tlv_exp_low\tlv_exp_high\r\n1\t1\t1\r\n1\t-1\t0\r\n", "PlayerLv20 Cfg Load Failed"},
         {"missing text filter", "settings/chat/textfilter.txt", nullptr, "TextFilter Cfg Load Failed"},
     };
     for (const Case& c : cases) {
@@ -161,7 +161,8 @@ TEST_P(CfgStartup, StageOneLoadsFirstInListOrder)
     SCfgStartupEntry family;
     family.name = "family%d";
     family.stage = 1;
-    family.rule = ECfgFamilyRule::Always;
+    family.family = true;
+    family.always = true;
     family.pathForm = "./settings/none%d.txt";
     family.first = 1;
     family.last = 3;

@@ -3,6 +3,7 @@
 // or bundle mode, the sample tables, the start-up bundles.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,8 +50,23 @@ public:
         std::filesystem::copy(SourceDir() + "/sample/data/settings", m_dir / "settings",
                               std::filesystem::copy_options::recursive);
         WriteFile("paklist.txt", PakListText(local));
-        for (const std::string& n : StartupBundleNames())
-            WriteBundleOf(m_dir / ("misc/" + n + ".cfg"), {});
+        // The start-up bundles hold the sample's files of their folders, as
+        // the sample's own layout does.
+        const std::pair<const char*, const char*> folders[] = {
+            {"revive", "settings/map/revive"}, {"spawn", "settings/map/spawn"},
+            {"trap", "settings/map/trap"},     {"item", "settings/item"}};
+        for (const std::string& n : StartupBundleNames()) {
+            std::vector<std::string> args{"write", m_dir / ("misc/" + n + ".cfg")};
+            for (const auto& [bundle, folder] : folders) {
+                if (n != bundle || !std::filesystem::is_directory(m_dir / folder))
+                    continue;
+                for (const auto& f : std::filesystem::directory_iterator(m_dir / folder))
+                    args.insert(args.end(), {"--file", "./" + std::string(folder) + "/" + f.path().filename().string(),
+                                             f.path().string()});
+            }
+            std::filesystem::create_directories(m_dir / "misc");
+            EXPECT_EQ(RunTool("bundle_writer.py", args).exitCode, 0);
+        }
         m_pak = SCreatePakfileMgr();
         EXPECT_TRUE(m_pak->Init("./paklist.txt", kPakMgrOpenRead, nullptr));
         SSetPakfileMgr(m_pak);

@@ -31,7 +31,7 @@ struct LevelTable {
     bool ok = false;
 };
 
-const char* kLvHead = "lv_lv\tlv_exp_low\tlv_exp_high\tlv_lifeuplimit\tlv_talent\tlv_horse_exp\n1\t1\t1\t1\t1\t1\n";
+const char* kLvHead = "lv_lv\tlv_exp_low\tlv_exp_high\tlv_lifeuplimit\tlv_talent\tlv_horse_exp\r\n1\t1\t1\t1\t1\t1\r\n";
 
 TEST(PlayerLvCfg, RowRulesDecideTheLoad)
 {
@@ -40,13 +40,13 @@ TEST(PlayerLvCfg, RowRulesDecideTheLoad)
         const char* rows;
         bool loads;
     } cases[] = {
-        {"high 0 with low -1", "1\t-1\t0\t10\t0\t0\n", false},
-        {"high 1 with low -1", "1\t-1\t1\t10\t0\t0\n", true},
-        {"high -1", "1\t5\t-1\t10\t0\t0\n", false},
-        {"high cell empty", "1\t5\t\t10\t0\t0\n", false},
-        {"low cell empty under high 0", "1\t\t0\t10\t0\t0\n", false},
-        {"a bad row after good ones", "1\t5\t0\t10\t0\t0\n2\t7\t0\t10\t0\t0\n3\t-2\t0\t10\t0\t0\n", false},
-        {"largest values", "1\t-1\t2147483647\t10\t0\t0\n", true},
+        {"high 0 with low -1", "1\t-1\t0\t10\t0\t0\r\n", false},
+        {"high 1 with low -1", "1\t-1\t1\t10\t0\t0\r\n", true},
+        {"high -1", "1\t5\t-1\t10\t0\t0\r\n", false},
+        {"high cell empty", "1\t5\t\t10\t0\t0\r\n", false},
+        {"low cell empty under high 0", "1\t\t0\t10\t0\t0\r\n", false},
+        {"a bad row after good ones", "1\t5\t0\t10\t0\t0\r\n2\t7\t0\t10\t0\t0\r\n3\t-2\t0\t10\t0\t0\r\n", false},
+        {"largest values", "1\t-1\t2147483647\t10\t0\t0\r\n", true},
         {"no rows", "", true},
     };
     for (const Case& c : cases) {
@@ -55,15 +55,15 @@ TEST(PlayerLvCfg, RowRulesDecideTheLoad)
         EXPECT_EQ(t.ok, c.loads);
     }
     // The high column missing from the file reads -1 in every row.
-    LevelTable noHigh("lv_lv\tlv_exp_low\n1\t1\n1\t5\n");
+    LevelTable noHigh("lv_lv\tlv_exp_low\r\n1\t1\r\n1\t5\r\n");
     EXPECT_FALSE(noHigh.ok);
-    LevelTable noRowsNoHigh("lv_lv\n1\n");
+    LevelTable noRowsNoHigh("lv_lv\r\n1\r\n");
     EXPECT_TRUE(noRowsNoHigh.ok);
 }
 
 TEST(PlayerLvCfg, ExperienceAndRowReaders)
 {
-    LevelTable t(std::string(kLvHead) + "1\t-1\t1\t120\t3\t-7\n2\t4000000000\t0\t140\t4\t9\n3\t-1\t2147483647\t1\t1\t1\n");
+    LevelTable t(std::string(kLvHead) + "1\t-1\t1\t120\t3\t-7\r\n2\t4000000000\t0\t140\t4\t9\r\n3\t-1\t2147483647\t1\t1\t1\r\n");
     ASSERT_TRUE(t.ok);
     SCfgRow row;
     ASSERT_TRUE(SCfgGetRow(t.table, 0, &row));

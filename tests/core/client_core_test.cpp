@@ -522,6 +522,34 @@ TEST_F(CoreOnline, MessagesBundlesServerCallsAndRequestsOverTheWire)
     EXPECT_NE(std::string::npos, second.Record().find("request ReqHi u3 s\"x\" t{u1:u1}")) << second.Record();
 }
 
+// A server call inside a bundle nested 64 deep (every other level
+// compressed) whose table argument nests 100 deep: it is delivered, and the
+// script's answer carries the whole table back.
+TEST_F(CoreOnline, DeeplyNestedBundlesAndTablesAreDeliveredAndAnswered)
+{
+    std::string table = "\"leaf\"", expected = "s\"leaf\"";
+    for (int i = 0; i < 100; ++i) {
+        table = "{\"t\": [[{\"u\": 1}, " + table + "]]}";
+        expected = "t{u1:" + expected + "}";
+    }
+    std::string msg = "{\"call\": {\"name\": \"Echo\", \"args\": [" + table + "]}}";
+    for (int i = 0; i < 64; ++i)
+        msg = std::string("{\"bundle\": {\"compressed\": ") + (i % 2 ? "true" : "false") + ", \"messages\": [" + msg + "]}}";
+    zktest::GamePeer server(R"({"steps": [{"send": [)" + msg +
+                            R"(]}, {"expect": {"request": "ReqEcho"}}, {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(core->GetScriptEnv()->DoString(R"(
+        function S2CGate.Echo(t)
+          local depth, x = 0, t
+          while type(x) == 'table' do depth = depth + 1; x = x[1] end
+          SCallSvr('ReqEcho', depth, t)
+        end)"));
+    Connect(server);
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 step 1 ok") != std::string::npos; }))
+        << server.Record();
+    EXPECT_NE(std::string::npos, server.Record().find("request ReqEcho u100 " + expected)) << server.Record();
+}
+
 TEST_F(CoreOnline, PingRoundTripOverTheWire)
 {
     const uint32_t start = 0xFFFFF000u;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/compressor.h"
+#include "base/output.h"
 #include "sys/clock.h"
 #include "script/script_env.h"
 #include "tests/core/core_test_util.h"
@@ -19,6 +20,25 @@ using coretest::Msg;
 using coretest::MsgOfLength;
 using coretest::PlainBundle;
 
+// Each Printf of the communication object is one log line.
+class LineLog : public SOutput {
+public:
+    int Write(const void* data, uint32_t length) override
+    {
+        lines.emplace_back(static_cast<const char*>(data), length);
+        return static_cast<int>(length);
+    }
+    // The lines that contain `part`.
+    size_t Count(const std::string& part) const
+    {
+        size_t n = 0;
+        for (const auto& l : lines)
+            n += l.find(part) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
 class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,7 +46,7 @@ protected:
         Journal().Clear();
         SResetMsgFixedLengths();
         ASSERT_NE(env, nullptr);
-        comm.SetContext({lzo, env, &modules, nullptr});
+        comm.SetContext({lzo, env, &modules, nullptr, &log});
         ASSERT_TRUE(env->DoString(coretest::kEventRecorder));
     }
     void TearDown() override
@@ -63,6 +83,7 @@ protected:
     IScriptEnv* env = SCreateScriptEnv();
     SMLZOCompressor* lzo = new SMLZOCompressor();
     SClientModules modules{coretest::RecFactories()};
+    LineLog log;
     SClientCommunication comm;
 };
 
@@ -96,16 +117,28 @@ TEST_F(Dispatch, FixedLengthsDecideAndModulesReceiveTheirIds)
     };
     for (const Case& c : cases) {
         Journal().events.clear();
+        log.lines.clear();
         EXPECT_EQ(c.accepted, Send(c.msg)) << int(c.msg[0]) << " length " << c.msg.size();
         const auto got = Delivered();
         if (c.delivered.empty())
             EXPECT_TRUE(got.empty()) << got.front();
         else
             EXPECT_EQ(std::vector<std::string>{c.delivered}, got);
+        // A refused message leaves one line with its id; an accepted one none.
+        if (c.accepted) {
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        } else {
+            ASSERT_EQ(1u, log.lines.size());
+            EXPECT_EQ(1u, log.Count("Server message " + std::to_string(c.msg[0]) + " of " +
+                                    std::to_string(c.msg.size()) + " bytes dropped"))
+                << log.lines[0];
+        }
     }
+    log.lines.clear();
     EXPECT_EQ(0, comm.Dispatch(nullptr, 5));
     const uint8_t one = 200;
     EXPECT_EQ(0, comm.Dispatch(&one, 0));
+    EXPECT_EQ(2u, log.Count("empty message"));
 }
 
 TEST_F(Dispatch, UnownedIdsPassAfterTheInterfaceClearsTheirLengths)
@@ -179,29 +212,85 @@ TEST_F(Dispatch, UnpackedBundlesAreBoundedBy8192Bytes)
     EXPECT_TRUE(Delivered().empty());
 }
 
-TEST_F(Dispatch, BundleNestingIsCapped)
+// Nesting never drops a well-formed bundle: every depth a frame can hold is
+// delivered, plain or compressed at every level, and the unpack buffers do
+// not live on the stack level by level.
+TEST_F(Dispatch, BundlesNestedAsDeepAsAFrameHoldsAreDelivered)
 {
     const Bytes inner = MsgOfLength(13, 1);
-    auto nest = [&](int levels) {
+    auto nest = [&](int levels, bool compressed) {
         Bytes m = inner;
         for (int i = 0; i < levels; ++i)
-            m = PlainBundle(BundleContent({m}));
+            m = compressed ? Compressed(BundleContent({m})) : PlainBundle(BundleContent({m}));
         return m;
     };
-    EXPECT_EQ(1, Send(nest(kMaxBundleDepth)));
-    EXPECT_EQ(std::vector<std::string>{"SPlayerSet 13 1"}, Delivered());
+    struct Case {
+        const char* what;
+        Bytes msg;
+    };
+    const Case cases[] = {
+        {"64 plain", nest(64, false)},
+        {"64 compressed", nest(64, true)},
+        // 2,047 levels of 4 bytes and the message: 8,189 bytes.
+        {"as deep as 8,192 bytes go", nest(2047, false)},
+        {"compressed around plain", Compressed(BundleContent({nest(1500, false)}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.msg.size(), kMaxMessageBytes);
+        Journal().events.clear();
+        log.lines.clear();
+        EXPECT_EQ(1, Send(c.msg));
+        EXPECT_EQ(std::vector<std::string>{"SPlayerSet 13 1"}, Delivered());
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    }
+}
 
-    // One level more: the innermost bundle is dropped like any rejected
-    // sub-message; the top-level bundle is still accepted.
-    Journal().events.clear();
-    EXPECT_EQ(1, Send(nest(kMaxBundleDepth + 1)));
-    EXPECT_TRUE(Delivered().empty());
+// Dropped sub-messages leave one line each, with the id and the reason;
+// the rest of the bundle still counts.
+TEST_F(Dispatch, DroppedSubMessagesAreLogged)
+{
+    const Bytes a = MsgOfLength(4, 109), b = MsgOfLength(13, 1);
+    Bytes untiled = BundleContent({a});
+    untiled.push_back(7);
+    const Bytes msg = PlainBundle(BundleContent(
+        {a, MsgOfLength(4, 108), Bytes{}, PlainBundle(BundleContent({b, MsgOfLength(6, 1)})),
+         PlainBundle(untiled), Msg({0, 1, 0x11, 0x22}), b}));
+    EXPECT_EQ(1, Send(msg));
+    EXPECT_EQ((std::vector<std::string>{"SPlayerSet 4 109", "SPlayerSet 13 1", "SPlayerSet 13 1"}), Delivered());
+    ASSERT_EQ(5u, log.lines.size());
+    EXPECT_EQ(1u, log.Count("Server message 4 of 108 bytes dropped (bundle level 1): not the fixed length"));
+    EXPECT_EQ(1u, log.Count("(empty, bundle level 1): empty message"));
+    EXPECT_EQ(1u, log.Count("Server message 6 of 1 bytes dropped (bundle level 2): not the fixed length"));
+    EXPECT_EQ(1u, log.Count("Server message 0 of 114 bytes dropped (bundle level 1): lone byte"));
+    EXPECT_EQ(1u, log.Count("Server message 0 of 4 bytes dropped (bundle level 1): compressed bundle does not unpack"));
+}
 
-    // As deep as a frame allows (4,000 levels of 2-byte headers): no
-    // recursion past the cap.
+// Small compressed bundles that unpack to many more: the work of one frame
+// stays bounded, the rest of the message is dropped with one line, and the
+// connection stays.
+TEST_F(Dispatch, UnpackingOfOneMessageIsBounded)
+{
+    const Bytes leaf = Compressed(BundleContent({MsgOfLength(126, 8188)}));
+    std::vector<Bytes> leaves(7000 / (leaf.size() + 2), leaf);
+    const Bytes middle = Compressed(BundleContent(leaves));
+    std::vector<Bytes> middles(7000 / (middle.size() + 2), middle);
+    const Bytes top = Compressed(BundleContent(middles));
+    ASSERT_LE(top.size(), kMaxMessageBytes);
+    const uint64_t wouldUnpack = uint64_t(middles.size()) * leaves.size() * 8190;
+    ASSERT_GT(wouldUnpack, 2u * kMaxUnpackedBytesPerMessage) << "the test message must exceed the bound";
+
+    EXPECT_EQ(1, Send(top));
+    EXPECT_EQ(1u, log.Count("unpack to more than 1,048,576 bytes")) << log.lines.size();
+    EXPECT_EQ(1u, log.lines.size());
+    EXPECT_LE(Journal().Count("msg "), static_cast<int>(kMaxUnpackedBytesPerMessage / 8190));
+
+    // The next message starts with the whole bound again.
     Journal().events.clear();
-    EXPECT_EQ(1, Send(nest(2000)));
-    EXPECT_TRUE(Delivered().empty());
+    log.lines.clear();
+    EXPECT_EQ(1, Send(Compressed(BundleContent({leaf, leaf}))));
+    EXPECT_EQ(2, Journal().Count("msg "));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 // ---------------------------------------------------------------- server calls
@@ -237,30 +326,40 @@ TEST_F(Dispatch, ServerCallsReachS2CGateOnly)
         const char* what;
         Bytes msg;
         std::string calls;
+        const char* logged;   // the reason in the one log line of a dropped call
     };
     const Case cases[] = {
-        {"arguments", Call("Hit", args), "Hit(3,hi,nil);"},
-        {"no arguments", Call("Hit", {}), "Hit();"},
-        {"letters digits underscore", Call("a_B9", {}), "a_B9;"},
-        {"script error is contained", Call("Boom", {}), "Boom;"},
-        {"no NUL after the name", noNul, ""},
-        {"name longer than the message", pastEnd, ""},
-        {"NUL outside the message", nulAtEnd, ""},
-        {"empty name", Call("", args), ""},
-        {"dotted name", Call("Hit.x", {}), ""},
-        {"embedded NUL", Call(std::string("Hi\0t", 4), {}), ""},
-        {"not in S2CGate", Call("print", Msg({'s', 1, 0, 'x', 0})), ""},
-        {"undecodable arguments", Call("Hit", Msg({'u', 1, 2})), ""},
-        {"bad tag", Call("Hit", Msg({'x'})), ""},
-        {"length 1", Msg({2}), ""},
+        {"arguments", Call("Hit", args), "Hit(3,hi,nil);", nullptr},
+        {"no arguments", Call("Hit", {}), "Hit();", nullptr},
+        {"letters digits underscore", Call("a_B9", {}), "a_B9;", nullptr},
+        {"script error is contained", Call("Boom", {}), "Boom;", nullptr},
+        {"no NUL after the name", noNul, "", "not closed by a NUL"},
+        {"name longer than the message", pastEnd, "", "not closed by a NUL"},
+        {"NUL outside the message", nulAtEnd, "", "not closed by a NUL"},
+        {"empty name", Call("", args), "", "name of other than"},
+        {"dotted name", Call("Hit.x", {}), "", "name of other than"},
+        {"embedded NUL", Call(std::string("Hi\0t", 4), {}), "", "name of other than"},
+        {"not in S2CGate", Call("print", Msg({'s', 1, 0, 'x', 0})), "",
+         "server call print: S2CGate has no function of that name"},
+        {"undecodable arguments", Call("Hit", Msg({'u', 1, 2})), "", "server call Hit: arguments cannot be decoded"},
+        {"bad tag", Call("Hit", Msg({'x'})), "", "server call Hit: arguments cannot be decoded"},
+        {"length 1", Msg({2}), "", "server call without a name"},
     };
     lua_State* L = env->GetLuaState();
     for (const Case& c : cases) {
         ASSERT_TRUE(env->DoString("calls = ''"));
+        log.lines.clear();
         const int top = lua_gettop(L);
         EXPECT_EQ(1, Send(c.msg)) << c.what;
         EXPECT_EQ(c.calls, coretest::LuaGlobal(L, "calls")) << c.what;
         EXPECT_EQ(top, lua_gettop(L)) << c.what;
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(log.lines.empty()) << c.what << ": " << log.lines.front();
+        } else {
+            ASSERT_EQ(1u, log.lines.size()) << c.what;
+            EXPECT_NE(std::string::npos, log.lines[0].find("Server message 2 of ")) << log.lines[0];
+            EXPECT_NE(std::string::npos, log.lines[0].find(c.logged)) << log.lines[0];
+        }
     }
 }
 

@@ -317,8 +317,8 @@ TEST_F(LuaValues, RefusedValuesSendNothing)
 {
     const char* setup =
         "cyclic = {}; cyclic.self = cyclic\n"
-        "deep32 = {}; local t = deep32; for i = 2, 32 do t[1] = {}; t = t[1] end\n"
-        "deep33 = {deep32}\n"
+        "function Deep(n) local r = {}; local t = r; for i = 2, n do t[1] = {}; t = t[1] end return r end\n"
+        "deep1000, deep1200 = Deep(1000), Deep(1200)\n"
         "withBool = {a = true}\n";
     ASSERT_TRUE(m_env->DoString(setup));
     const std::string name31 = "'" + std::string(31, 'n') + "'";
@@ -337,8 +337,10 @@ TEST_F(LuaValues, RefusedValuesSendNothing)
         {"'Val', withBool", 0},
         {"'Val', cyclic", 0},
         {"'Val', 1, cyclic", 0},
-        {"'Val', deep33", 0},
-        {"'Val', deep32", 1},           // 32 nested tables are fine
+        // Nesting is bounded by the request's room (7 bytes a level here),
+        // not by a depth of its own.
+        {"'Val', deep1000", 1},
+        {"'Val', deep1200", 0},
         {name31, 1},
         {name32, 0},
         {name32 + ", 1", 0},

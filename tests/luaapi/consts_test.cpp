@@ -2,8 +2,10 @@
 // package registers them in Lua and as the logic uses them in C++.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -272,6 +274,40 @@ TEST(ConstTables, TablesHoldExactlyTheirNames)
     }
     EXPECT_TRUE(odd.empty()) << odd.front();
     EXPECT_EQ(total, 1680u);
+}
+
+// A second path to the values: the data file the tables are generated from,
+// read here by itself, against what the package registers in Lua (built by
+// tolua++ from the generated declarations and headers).
+TEST(ConstTables, LuaRegistrationsMatchTheDataFile)
+{
+    std::ifstream in(std::string(ZK_SOURCE_DIR) + "/luaapi/lua_consts.tsv");
+    ASSERT_TRUE(in.good());
+    ConstState s;
+    std::vector<std::string> wrong;
+    size_t lines = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("twice\t", 0) == 0)
+            continue;
+        std::istringstream cells(line);
+        std::string table, opening, name, value;
+        ASSERT_TRUE(std::getline(cells, table, '\t') && std::getline(cells, opening, '\t') &&
+                    std::getline(cells, name, '\t') && std::getline(cells, value))
+            << line;
+        // The same registration, in the same place of the package order.
+        ASSERT_LT(lines, std::size(kRegistrations));
+        const Registration& r = kRegistrations[lines++];
+        if (table != r.table || name != r.name || std::stoll(value) != r.value)
+            wrong.push_back("expected table line " + std::to_string(lines) + " differs: " + line);
+        lua_getglobal(s.L, table.c_str());
+        lua_getfield(s.L, -1, name.c_str());
+        if (lua_type(s.L, -1) != LUA_TNUMBER || lua_tonumber(s.L, -1) != static_cast<double>(std::stoll(value)))
+            wrong.push_back(table + "." + name + " in Lua is not " + value);
+        lua_pop(s.L, 2);
+    }
+    EXPECT_EQ(lines, std::size(kRegistrations));
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first: " << wrong.front();
 }
 
 TEST(ConstTables, SecondOpeningAddsToTheSameTable)

@@ -36,9 +36,9 @@ public:
             text += (i ? "\t" : "") + columns[i].first;
             flags += i ? "\t0" : "0";
         }
-        text += "\n" + flags + "\n";
+        text += "\r\n" + flags + "\r\n";
         for (const auto& r : rows)
-            text += r + "\n";
+            text += r + "\r\n";
         m_cfg = m_creator.Create();
         auto* tab = static_cast<STabConfigHelper*>(m_cfg);
         char* copy = new char[text.size() + 1];

@@ -453,7 +453,11 @@ TEST(PakArchiveOpen, DamagedHeadersAndTables)
         {"header size 64", "\"header\": {\"header_size\": 64}", kPakErrNotSupported},
         {"format version 2", "\"header\": {\"format_version\": 2}", kPakErrNotSupported},
         {"sector shift past 32 bits", "\"header\": {\"sector_shift\": 40}", kPakErrNotSupported},
-        {"hash count not a power of two", "\"header\": {\"hash_entries\": 12}", kPakErrNotSupported},
+        // The table size is checked first: a count whose table runs past
+        // the file is a short table whatever the count.
+        {"hash count not a power of two", "\"header\": {\"hash_entries\": 6}", kPakErrBadArchive},
+        {"hash count not a power of two past the file", "\"header\": {\"hash_entries\": 1000}",
+         kPakErrTruncatedTable},
         // 2^28 entries of 16 bytes is 4 GiB, 0 in 32-bit arithmetic.
         {"hash count too large", "\"header\": {\"hash_entries\": 268435456}", kPakErrTruncatedTable},
         {"hash count past the file", "\"header\": {\"hash_entries\": 1024}", kPakErrTruncatedTable},

@@ -65,15 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"CrLf", "a\tb\r\nc\r\n", {{"a", "b"}, {"c"}}},
         ParseCase{"NoFinalLineEnd", "a\tb\r\nc", {{"a", "b"}, {"c"}}},
-        // A table saved on Linux keeps its rows.
-        ParseCase{"LfAlone", "a\tb\nc\nd\n", {{"a", "b"}, {"c"}, {"d"}}},
+        // An LF alone is cell text: multi-line texts in data cells keep
+        // their lines, and a text whose lines end in LF alone is one row.
+        ParseCase{"LfAlone", "a\tb\nc\nd\n", {{"a", "b\nc\nd\n"}}},
+        ParseCase{"LfInsideDataCell", "h\r\nline one\nline two\tx\r\n",
+                  {{"h"}, {"line one\nline two", "x"}}},
         // Only an LF after a CR belongs to the line end; any other byte
-        // starts the next row.
+        // starts the next row and is kept.
         ParseCase{"CrAlone", "x\ryz", {{"x"}, {"yz"}}},
         ParseCase{"CrBeforeTab", "h\r\tv", {{"h"}, {"", "v"}}},
-        ParseCase{"MixedEnds", "h\r\n1\n2\r3", {{"h"}, {"1"}, {"2"}, {"3"}}},
+        ParseCase{"MixedEnds", "h\r\n1\n2\r3", {{"h"}, {"1\n2"}, {"3"}}},
         ParseCase{"CrThenCrLf", "h\r\r\nx", {{"h"}, {""}, {"x"}}},
-        ParseCase{"LfThenCr", "h\n\rx", {{"h"}, {""}, {"x"}}},
+        ParseCase{"LfThenCr", "h\n\rx", {{"h\n"}, {"x"}}},
+        ParseCase{"LfCrLf", "h\n\r\nx", {{"h\n"}, {"x"}}},
         ParseCase{"EmptyLineInMiddle", "h\r\n\r\n1\r\n", {{"h"}, {""}, {"1"}}},
         ParseCase{"OnlyLineEnd", "\r\n", {{""}}},
         ParseCase{"Empty", "", {}},
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TabParse, NulTerminatedTextEqualsSizedBuffer)
 {
     STabCtrl a, b;
-    const char text[] = "id\tname\r\n1\tone\n2\ttwo";
+    const char text[] = "id\tname\r\n1\tone\r2\ttwo";
     EXPECT_TRUE(a.Parse(text));
     EXPECT_TRUE(b.Parse(text, sizeof(text) - 1));
     EXPECT_EQ(Dump(a), Dump(b));
@@ -155,7 +159,7 @@ TEST(TabLineLimit, LongLinesAreCutAtTheLimit)
     const Case cases[] = {{32766, 32766}, {32767, 32767}, {32768, 32767}, {100000, 32767}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        const std::string text = "h\r\n" + std::string(c.length, 'x') + "\r\nnext\tline\n";
+        const std::string text = "h\r\n" + std::string(c.length, 'x') + "\r\nnext\tline\r\n";
         STabCtrl tab;
         EXPECT_TRUE(tab.Parse(text.c_str()));
         ASSERT_EQ(tab.GetRowCount(), 3);
@@ -372,13 +376,15 @@ TEST_F(TabLoad, ReadsAWholeFile)
     EXPECT_EQ(Dump(tab), (Rows{{"ID", "Name"}, {"1", "sword"}, {"2", "shield"}}));
 }
 
-TEST_F(TabLoad, FileEditedOnLinuxKeepsItsRows)
+TEST_F(TabLoad, MultiLineTextStaysInItsCell)
 {
-    zktest::WriteFile(dir / "t.txt", "ID\tName\n1\tsword\n2\tshield\n");
+    zktest::WriteFile(dir / "t.txt", "ID\tText\r\n1\tfirst line\nsecond line\r\n2\tone\r\n");
     STabFile tab;
     ASSERT_TRUE(tab.Load((dir / "t.txt").c_str()));
     EXPECT_EQ(tab.GetRowCount(), 3);
-    EXPECT_EQ(tab.FindColumn("Name"), 2);
+    const char* text = nullptr;
+    EXPECT_TRUE(tab.GetCell(2, 2, &text));
+    EXPECT_STREQ(text, "first line\nsecond line");
     int id = 0;
     EXPECT_TRUE(tab.GetIntByName(3, "ID", &id));
     EXPECT_EQ(id, 2);

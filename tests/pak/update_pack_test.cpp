@@ -328,6 +328,33 @@ TEST_F(UpdateTree, VersionFileInfoForTheDownloader)
     EXPECT_EQ(SReadVersionFileInfo(&info, "settings/none.txt"), 0);
 }
 
+TEST_F(UpdateTree, VersionFileRowEndsLikeEveryTable)
+{
+    // Version files are read by the table reader and end their row where it
+    // does: at CR LF or a lone CR, never at an LF alone.
+    Start(kNoMembers);
+    Lines names = PeerNames("settings/t.txt");
+    struct Case {
+        const char* text;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"n\t5\t1.2.3.4\tup\r\nnext\r\n", "up"},
+        {"n\t5\t1.2.3.4\tup\rnext", "up"},
+        {"n\t5\t1.2.3.4\tup\nnext\r\n", "up\nnext"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        zktest::WriteFile(dir / names["version_file"], c.text);
+        SVersionRow row;
+        ASSERT_EQ(SReadVersionRow("settings/t.txt", SGetPakfileMgr(), &row), 1);
+        EXPECT_EQ(row.strRemoteName, "n");
+        EXPECT_EQ(row.nCrc, 5u);
+        EXPECT_EQ(row.version[3], 4u);
+        EXPECT_EQ(row.strRemoteFolder, c.folder);
+    }
+}
+
 // ---------------------------------------------------------------- install and move
 
 TEST_F(UpdateTree, InstallAndMoveFromThePackFolder)

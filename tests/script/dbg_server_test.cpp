@@ -139,6 +139,36 @@ TEST(DbgServer, ListHoldsTheFirst64Environments)
     envs.clear();
 }
 
+// A server released while environments are still attached detaches them:
+// they neither keep its hook nor call it afterwards (AddressSanitizer
+// catches a call into the freed server).
+TEST(DbgServer, ReleasedBeforeAttachedEnvironmentsDetachesThem)
+{
+    EnvFixture first, second;
+    {
+        RunningServer srv;
+        ASSERT_TRUE(srv.started);
+        first.env->AttachDebugger(srv.server);
+        second.env->AttachDebugger(srv.server);
+        ASSERT_TRUE(first.env->IsDebuggerAttached());
+        lua_State* L = first.L();
+        EXPECT_NE(lua_gethook(L), nullptr);
+    }
+    for (EnvFixture* fx : {&first, &second}) {
+        EXPECT_FALSE(fx->env->IsDebuggerAttached());
+        EXPECT_EQ(lua_gethook(fx->L()), nullptr) << "no hook is left pointing at the server";
+        EXPECT_TRUE(fx->env->DoString("x = 1"));
+        // Attaching to nothing and closing must not reach the old server.
+        EXPECT_TRUE(fx->env->AttachDebugger(nullptr));
+    }
+    // A new server takes the environment again.
+    RunningServer again;
+    ASSERT_TRUE(again.started);
+    first.env->AttachDebugger(again.server);
+    EXPECT_TRUE(first.env->IsDebuggerAttached());
+    first.env->AttachDebugger(nullptr);
+}
+
 TEST(DbgServer, StartNeedsALoginCheckerAndListensOnLoopbackByDefault)
 {
     SScriptRemoteDbgSvr* server = new SScriptRemoteDbgSvr();

@@ -102,13 +102,38 @@ TEST(ScriptMemAllocator, ResizeAcrossClassesMovesAndKeepsTheBytes)
     Free(a, s, 10);
 }
 
-TEST(ScriptMemAllocator, ResizeWithinAClassKeepsTheBlock)
+TEST(ScriptMemAllocator, ResizeWithinAClassMovesTheBlock)
 {
     A a;
-    void* p = Alloc(a, 40);
-    EXPECT_EQ(A::Realloc(&a, p, 40, 36), p) << "shrink in place";
-    EXPECT_EQ(A::Realloc(&a, p, 36, 48), p) << "growth within the class";
-    Free(a, p, 48);
+    auto* p = static_cast<char*>(Alloc(a, 20));
+    std::memcpy(p, "0123456789abcdefghij", 20);
+    // 20 to 24 bytes, both in one class: a new item, 20 bytes copied, the
+    // old item freed (and handed out next).
+    auto* q = static_cast<char*>(A::Realloc(&a, p, 20, 24));
+    ASSERT_NE(q, nullptr);
+    EXPECT_NE(q, p);
+    EXPECT_EQ(std::memcmp(q, "0123456789abcdefghij", 20), 0);
+    void* next = Alloc(a, 24);
+    EXPECT_EQ(next, p) << "the old item went back to its class";
+    auto* r = static_cast<char*>(A::Realloc(&a, q, 24, 18));
+    EXPECT_NE(r, q) << "a shrink moves too";
+    EXPECT_EQ(std::memcmp(r, "0123456789abcdefgh", 18), 0);
+    Free(a, r, 18);
+    Free(a, next, 24);
+
+    // With no memory to be had, a block that already serves the new size
+    // stays where it is instead of failing.
+    void* s = Alloc(a, 40);
+    a.SetLimit(1);
+    std::vector<void*> fill;
+    while (void* f = Alloc(a, 40))
+        fill.push_back(f);
+    EXPECT_EQ(A::Realloc(&a, s, 40, 48), s);
+    EXPECT_EQ(A::Realloc(&a, s, 48, 300), nullptr) << "growth past the class fails";
+    for (void* f : fill)
+        Free(a, f, 40);
+    a.SetLimit(0);
+    Free(a, s, 48);
 }
 
 TEST(ScriptMemAllocator, ShrinkNeverFailsEvenWhenNothingCanBeHad)

@@ -117,6 +117,21 @@ Bytes Repeat(Bytes head, int n, Bytes unit, Bytes tail = {})
     return head;
 }
 
+// `depth` tables, each the key of the one around it (with a nil value): the
+// fewest bytes a level can take, three.
+Bytes KeyNesting(int depth)
+{
+    return Repeat(Repeat({}, depth - 1, B({'t'})), 1, B({'t', 'n'}), Repeat({}, depth - 1, B({'n', 'n'})));
+}
+
+// `depth` tables, each the value of key {} in the one around it, the
+// innermost holding 1 = 1: four bytes a level.
+Bytes ValueNesting(int depth)
+{
+    return Repeat(Repeat({}, depth - 1, B({'t', 't', 'n'})), 1, B({'t', 'u', 1, 0, 0, 0, 'u', 1, 0, 0, 0, 'n'}),
+                  Repeat({}, depth - 1, B({'n'})));
+}
+
 class TaggedArgsHostile : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(TaggedArgsHostile, FailsCleanlyAndLeavesNothing)
@@ -147,23 +162,50 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"TableWithBadTagInside", B({'t', 'i', 1, 0, 0, 0, 'q', 'n'})},
         Hostile{"TableWithNaNKey", B({'t', 'f', 0, 0, 0xC0, 0x7F, 'i', 1, 0, 0, 0, 'n'})},
         Hostile{"DeepNesting", Repeat({}, 100000, B({'t', 'u', 1, 0, 0, 0}))},
-        Hostile{"NestingJustOverTheCap",
-                Repeat(Repeat({}, zk_script::kMaxTableDepth, B({'t', 'u', 1, 0, 0, 0})), 1, B({'t'}),
-                       Repeat({}, zk_script::kMaxTableDepth + 1, B({'n'})))},
+        Hostile{"NestingJustOverTheCap", KeyNesting(zk_script::kMaxTableDepth + 1)},
         Hostile{"ThousandsOfNilKeysUnclosed", Repeat(B({'t'}), 50000, B({'i', 0, 0, 0, 0, 'n'}))}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TaggedArgs, NestingUpToTheCapIsAccepted)
+// Every nesting that fits a message of 8,192 bytes is decoded, whichever
+// way it nests; the cap lies beyond them.
+TEST(TaggedArgs, NestingThatFitsAMessageIsAccepted)
 {
-    EnvFixture fx;
-    const int depth = zk_script::kMaxTableDepth;
-    Bytes b = Repeat({}, depth - 1, B({'t', 'u', 1, 0, 0, 0}));
-    b.push_back('t');
-    b.push_back('n');
-    b = Repeat(b, depth - 1, B({'n'}));
-    auto d = DecodeOne(fx.L(), b);
-    EXPECT_TRUE(d.ok);
-    EXPECT_EQ(d.used, b.size());
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int valueLevels;   // 0: keys with nil values keep nothing to walk
+    };
+    const Case cases[] = {
+        {"keys, as deep as 8,192 bytes go", KeyNesting(8192 / 3), 0},
+        {"values, as deep as 8,192 bytes go", ValueNesting(8192 / 4 - 3), 8192 / 4 - 3},
+        {"keys, up to the cap", KeyNesting(zk_script::kMaxTableDepth), 0},
+        {"a hundred levels of values", ValueNesting(100), 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvFixture fx;
+        auto d = DecodeOne(fx.L(), c.bytes);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.used, c.bytes.size());
+        if (c.valueLevels == 0)
+            continue;
+        // Down the values to the innermost table, which holds 1 = 1.
+        lua_State* L = fx.L();
+        int levels = 1;
+        for (;;) {
+            ASSERT_TRUE(lua_istable(L, -1));
+            lua_pushnil(L);
+            ASSERT_NE(lua_next(L, -2), 0);
+            if (!lua_istable(L, -1)) {
+                EXPECT_EQ(lua_tonumber(L, -1), 1);
+                break;
+            }
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            ++levels;
+        }
+        EXPECT_EQ(levels, c.valueLevels);
+    }
 }
 
 TEST(TaggedArgs, ArgBufferPushesEveryValue)

@@ -45,6 +45,49 @@ function Login.SetUserID(v) log("Login.SetUserID", v) end
 function Login.SetServerID(v) log("Login.SetServerID", v) end
 function Login.SetRegisterURL(v) log("Login.SetRegisterURL", v) end
 
+-- The UI's own modules, registered before this script runs: a tooltip
+-- description read into its elements and written back, a label parsed and a
+-- chat piece translated to an element record and back.
+local function show_ui_text()
+  if SUITooltip == nil or GameUI == nil then
+    log("UI text modules missing")
+    return
+  end
+  local gen = SUITooltip.STooltipGenerator:Instance()
+  gen:ParseTooltip("##Layout=2|FF102030##FixedAttr=0|350|0|12##RangeAttr=4|80|0|120|0|13##")
+  log("tooltip parsed:", gen:GetElemCount(), "attribute elements")
+  for i = 0, gen:GetElemCount() - 1 do
+    local e = gen:GetElem(i)
+    if e:GetElemType() == SUITooltip.ZNK_ElemType_FixedAttr then
+      local f = tolua.cast(e, "SFixedAttrElem")
+      log("  fixed attribute", f:GetAttrType(), "value", f:GetValue(), "description", f:GetDescID())
+    elseif e:GetElemType() == SUITooltip.ZNK_ElemType_RangeAttr then
+      local r = tolua.cast(e, "SRangeAttrElem")
+      log("  ranged attribute", r:GetAttrType(), "from", r:GetLowValue(), "to", r:GetHighValue())
+    end
+  end
+  local layout = tolua.cast(gen:GetLayoutElem(), "SLayoutElem")
+  log("tooltip markup:", layout:GenerateLayoutBegin() .. "..." .. layout:GenerateLayoutEnd())
+  log("tooltip written back:")
+  for entry in string.gmatch(gen:GeneratorFormateStr(), "[^#]+") do
+    log("  entry", entry)
+  end
+
+  local info = GameUI.SUILableParser:Instance():ParseText("<M=3|120|Town Gate>", "")
+  log("label parsed: type", info.m_Type, "map", info:GetDataAsInt(0), "x", info:GetDataAsInt(1), "word", info.m_Content)
+
+  local tr = GameUI.SUITranslator:Instance()
+  local item = "<CI=1001|2|0|0|0|0|4294901760>"
+  local elem = tr:TextToElemInfo(item)
+  -- The written piece is framed by two 0xFF bytes; shown here as '|'.
+  local piece = string.gsub(tr:ElemInfoToText(elem), "\255", "|")
+  log("label translated:", item)
+  log("  to an element and back:", piece)
+  local word = tr:TextToElemInfo("Town Gate")
+  log("  plain text:", tr:GetElemInfoUIntCount(word), "units,", tr:ElemInfoToText(word))
+end
+show_ui_text()
+
 GlobalVars = GlobalVars or {}
 function SetGlobalVars(key, value)
   GlobalVars[key] = value

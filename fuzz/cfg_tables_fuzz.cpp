@@ -1,0 +1,186 @@
+// Generates tab texts for the instance-choice, random-range, circle and rank
+// list tables from the input and runs their after-load structures on them:
+// the instance-choice index, the task-to-circle index and the rank list
+// records, then every getter on the results.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/map_tables.h"
+#include "config/rank_tables.h"
+#include "config/task_tables.h"
+
+namespace {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_p(data), m_n(size) {}
+    bool Empty() const { return m_n == 0; }
+    uint8_t Byte()
+    {
+        if (!m_n)
+            return 0;
+        --m_n;
+        return *m_p++;
+    }
+    // Mostly small numbers (map ids, task ids, types), sometimes extremes.
+    std::string Number()
+    {
+        switch (Byte() & 7) {
+        case 0: return "";
+        case 1: return "-2147483648";
+        case 2: return "2147483647";
+        case 3: {
+            uint32_t v = 0;
+            for (int i = 0; i < 4; ++i)
+                v = v << 8 | Byte();
+            return std::to_string(static_cast<int32_t>(v));
+        }
+        case 4: {
+            const uint32_t hi = Byte();
+            return std::to_string(static_cast<int16_t>(hi << 8 | Byte()));
+        }
+        default: {
+            const int32_t lo = Byte();
+            return std::to_string(lo | (Byte() & 1) << 8);
+        }
+        }
+    }
+    std::string Text()
+    {
+        std::string s(Byte() % 24, 'x');
+        for (char& c : s) {
+            c = static_cast<char>(Byte());
+            if (c == '\t' || c == '\r' || c == '\n' || c == '\0')
+                c = 'y';
+        }
+        return s;
+    }
+
+private:
+    const uint8_t* m_p;
+    size_t m_n;
+};
+
+// Up to 24 rows whose cells are picked by the input (a column number and a
+// value). The header names only the columns some row fills, so the file's
+// column order and missing columns vary too (and wide tables stay cheap to
+// look up).
+std::string Generate(const STabConfigCreator& creator, Input& in)
+{
+    const auto& cols = creator.GetSchema().columns;
+    std::vector<std::map<size_t, std::string>> rows(in.Byte() % 25);
+    std::set<size_t> used;
+    for (auto& row : rows) {
+        const int filled = in.Byte() % 40;
+        for (int i = 0; i < filled && !in.Empty(); ++i) {
+            const size_t hi = in.Byte();
+            const size_t c = (hi << 8 | in.Byte()) % cols.size();
+            row[c] = cols[c].type == kCfgColStr ? in.Text() : in.Number();
+            used.insert(c);
+        }
+    }
+    // Reversed: the file's order differs from the declaration's.
+    const std::vector<size_t> order(used.rbegin(), used.rend());
+    std::string text;
+    for (size_t i = 0; i < order.size(); ++i)
+        text += (i ? "\t" : "") + cols[order[i]].name;
+    text += "\n";
+    for (size_t i = 0; i < order.size(); ++i)
+        text += i ? "\t0" : "0";
+    text += "\n";
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            auto it = row.find(order[i]);
+            text += (i ? "\t" : "") + (it == row.end() ? std::string() : it->second);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+ILogicCfg* Parsed(STabConfigCreator& creator, Input& in)
+{
+    const std::string text = Generate(creator, in);
+    ILogicCfg* t = creator.Create();
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    auto* tab = static_cast<STabConfigHelper*>(t);
+    tab->SetText(copy, true);
+    // The plain parse; the structures are built below against the
+    // generated tables instead of the manager's.
+    if (!tab->STabConfigHelper::Parse(nullptr)) {
+        t->Release();
+        return nullptr;
+    }
+    return t;
+}
+
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Input in(data, size);
+    ILogicCfg* choice = Parsed(gInstanceChoiceCreator, in);
+    ILogicCfg* maps = Parsed(gMapTemplateSetCreator, in);
+    ILogicCfg* pools = Parsed(gTaskRandRangeCfgCreator, in);
+    ILogicCfg* circle = Parsed(gCircleTaskCfgCreator, in);
+    ILogicCfg* ranks = Parsed(gRankListSetCreator, in);
+
+    if (auto* ic = SAsInstanceChoice(choice)) {
+        ic->BuildIndex();
+        for (int32_t m : ic->GetInstanceMaps())
+            Check(m > 0 && m < kInstChoiceMapIds && ic->GetMapInfo(m)->groupRow > 0);
+        for (int32_t m = -1; m <= kInstChoiceMapIds; ++m) {
+            if (const SInstChoiceMapInfo* info = ic->GetMapInfo(m)) {
+                for (const SInstChoiceDependant& d : info->dependants)
+                    Check(d.mapId > 0 && d.mapId < kInstChoiceMapIds);
+            }
+        }
+    }
+    if (auto* ct = dynamic_cast<SCircleTaskCfg*>(circle)) {
+        ct->BuildIndex(pools);
+        for (int32_t t = -1; t <= kCircleTaskIds + 1; ++t) {
+            const int32_t row = ct->GetCircleOfTask(t);
+            Check(row >= 0 && row <= SCfgGetRowCount(circle));
+        }
+    }
+    if (auto* set = SAsRankListSet(ranks)) {
+        if (set->BuildRecords(choice, maps)) {
+            const int32_t count = set->GetRecordCount();
+            for (int32_t id = -1; id <= count + 1; ++id) {
+                const SRankListRecord* rec = set->GetRecord(id);
+                Check((rec != nullptr) == (id >= 1 && id <= count));
+                if (rec) {
+                    Check(rec->columnCount >= 0 && rec->columnCount <= kRankListMaxColumns);
+                    Check(rec->labelCount >= 0 && rec->labelCount <= kRankListMaxLabels);
+                    Check(std::strlen(rec->name) < sizeof rec->name && std::strlen(rec->desc) < sizeof rec->desc);
+                }
+                for (int32_t k = -1; k <= kRankListMaxLabels; ++k) {
+                    set->FindLabelByScoreType(id, k);
+                    set->GetLabelScoreType(k, id);
+                    set->GetLabelGainsId(id, k);
+                    set->IsShowEffect(id, k);
+                }
+            }
+            for (int32_t m = -1; m <= kInstChoiceMapIds; ++m)
+                set->FindListByKey(m);
+        }
+    }
+    for (ILogicCfg* t : {choice, maps, pools, circle, ranks}) {
+        if (t)
+            t->Release();
+    }
+    return 0;
+}
