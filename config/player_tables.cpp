@@ -4,23 +4,10 @@
 #include <initializer_list>
 #include <new>
 
+#include "config/cfg_family.h"
 #include "config/cfg_startup.h"
 
 namespace {
-
-// Adds the columns named by `form` with n = from .. to (an int or text
-// column per `text`).
-void AddNumberedColumns(STabConfigCreator& c, const char* form, int from, int to, bool text)
-{
-    for (int n = from; n <= to; ++n) {
-        char name[96];
-        std::snprintf(name, sizeof name, form, n);
-        if (text)
-            c.AddStrColumn(name);
-        else
-            c.AddIntColumn(name);
-    }
-}
 
 // Integer keys of an INI section: for each n = from .. to, every form of
 // the group with n (so a group of two forms interleaves them).
@@ -34,11 +21,6 @@ void AddNumberedKeys(SIniConfigCreator& c, std::initializer_list<const char*> fo
         }
 }
 
-void AddKeys(SIniConfigCreator& c, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        c.AddIntKey(name);
-}
 
 } // namespace
 
@@ -73,7 +55,7 @@ SPlayerTitleSetCreator::SPlayerTitleSetCreator() : STabCreatorOf<SPlayerTitleSet
     AddStrColumn("title_attr_name");
     AddStrColumn("title_attr_desc");
     AddIntColumn("title_attr_color");
-    AddNumberedColumns(*this, "title_attr_append_%d", 0, kTitleAppendCount - 1, false);
+    SAddIntColumns(*this, "title_attr_append_%d", 0, kTitleAppendCount - 1);
     AddIntColumn("title_attr_persist");
     AddIntColumn("title_attr_priority");
     AddStrColumn("title_attr_displayef");
@@ -112,7 +94,7 @@ SPlayerAchieveCreator::SPlayerAchieveCreator() : STabCreatorOf<SPlayerAchieveCfg
     AddIntColumn("achieve_exp");
     AddIntColumn("achieve_money");
     AddIntColumn("achieve_bind_money");
-    AddNumberedColumns(*this, "achieve_item_%d", 0, kAchieveItemCount - 1, true);
+    SAddStrColumns(*this, "achieve_item_%d", 0, kAchieveItemCount - 1);
     AddStrColumn("achieve_ef");
     AddStrColumn("achieve_simpdesc");
     AddIntColumn("achieve_valid");
@@ -143,7 +125,7 @@ SPlayerLvCreator::SPlayerLvCreator() : STabCreatorOf<SPlayerLvCfg>("")
     AddIntColumn("lv_defense");
     AddIntColumn("lv_magattack");
     AddIntColumn("lv_magdefense");
-    AddNumberedColumns(*this, "lv_skill%d", 0, 2, false);
+    SAddIntColumns(*this, "lv_skill%d", 0, 2);
     AddIntColumn("lv_theory_maxlifeuplimit");
     AddIntColumn("lv_theory_maxmanauplimit");
     AddIntColumn("lv_theory_maxexploderesist");
@@ -152,14 +134,14 @@ SPlayerLvCreator::SPlayerLvCreator() : STabCreatorOf<SPlayerLvCfg>("")
     AddIntColumn("lv_theory_maxdefense");
     AddIntColumn("lv_theory_maxmagattack");
     AddIntColumn("lv_theory_maxmagdefense");
-    AddNumberedColumns(*this, "lv_theroy_elem_attack_%d", 0, 4, false);
-    AddNumberedColumns(*this, "lv_theroy_elem_attackprob_begin_%d", 0, 4, false);
-    AddNumberedColumns(*this, "lv_theroy_elem_resist_begin_%d", 0, 4, false);
+    SAddIntColumns(*this, "lv_theroy_elem_attack_%d", 0, 4);
+    SAddIntColumns(*this, "lv_theroy_elem_attackprob_begin_%d", 0, 4);
+    SAddIntColumns(*this, "lv_theroy_elem_resist_begin_%d", 0, 4);
     AddIntColumn("lv_theroy_ignore_resist");
     AddIntColumn("lv_theroy_dec_dmg");
     AddIntColumn("lv_theroy_liferecovery");
     AddIntColumn("lv_theroy_manacovery");
-    AddNumberedColumns(*this, "lv_stone_status_id_%d", 0, 4, false);
+    SAddIntColumns(*this, "lv_stone_status_id_%d", 0, 4);
     AddIntColumn("lv_weapn_energy_rec");
     AddIntColumn("lv_theory_weapon_energy_rec");
     AddStrColumn("lv_tip");
@@ -169,7 +151,7 @@ SPlayerLvCreator::SPlayerLvCreator() : STabCreatorOf<SPlayerLvCfg>("")
     AddIntColumn("lv_horse_speed");
     AddIntColumn("lv_exp_pray_rate");
     AddIntColumn("lv_energy_pray_rate");
-    AddNumberedColumns(*this, "lv_skill_learn_id_%d", 0, 4, false);
+    SAddIntColumns(*this, "lv_skill_learn_id_%d", 0, 4);
     AddIntColumn("lv_guide_enable");
     AddIntColumn("lv_status");
 }
@@ -208,10 +190,10 @@ SPlayerCfgCreator::SPlayerCfgCreator() : SIniConfigCreator(kPlayerCfgPath)
 {
     AddSection("PlayerCommonVar");
     AddNumberedKeys(*this, {"player_newrole_mapid_%d", "player_newrole_map_revive_%d"}, 0, 3);
-    AddKeys(*this, {"playersave_max_interval", "playersave_total_interval", "playerlog_exp_add_amount",
+    SAddIntKeys(*this, {"playersave_max_interval", "playersave_total_interval", "playerlog_exp_add_amount",
                     "player_pk_protoct_level"});
-    AddNumberedKeys(*this, {"player_com_cd_series_%d"}, 0, 4);
-    AddKeys(*this, {"player_box_initsize", "player_store_initsize", "player_hurt_dly", "player_overweight_status",
+    SAddIntKeys(*this, "player_com_cd_series_%d", 0, 4);
+    SAddIntKeys(*this, {"player_box_initsize", "player_store_initsize", "player_hurt_dly", "player_overweight_status",
                     "player_pkboundery_demon", "player_deathdrop_bagdemon", "player_deathdropequip_demon",
                     "player_deathabradequip_demon", "player_pkboundery_pulish", "player_deathdrop_bagpulish",
                     "player_deathdropequip_pulish", "player_deathabradequip_pulish", "player_pkboundery_alert",
@@ -227,13 +209,13 @@ SPlayerCfgCreator::SPlayerCfgCreator() : SIniConfigCreator(kPlayerCfgPath)
                     "player_chat_min_level_in_globalroom", "player_chat_min_level_in_maproom",
                     "player_online_status_id", "player_team_invite_expire_time", "player_fatigue_time",
                     "player_instance_choice_time"});
-    AddNumberedKeys(*this, {"player_team_fatigue_percent_%d"}, 1, 5);
-    AddKeys(*this, {"player_instance_choice_time"});
-    AddNumberedKeys(*this, {"player_instance_rank_line_%d"}, 0, 4);
-    AddKeys(*this, {"player_instance_lv_n", "player_friend_invite_expire_time"});
-    AddNumberedKeys(*this, {"player_frd_appellation_intimiy_minval_%d"}, 0, 5);
-    AddNumberedKeys(*this, {"player_intimity_act_status_id_%d"}, 0, 3);
-    AddKeys(*this, {"player_intimity_act_buff_time", "player_intimity_dec_val_per_day", "player_frd_summon_status_id",
+    SAddIntKeys(*this, "player_team_fatigue_percent_%d", 1, 5);
+    SAddIntKeys(*this, {"player_instance_choice_time"});
+    SAddIntKeys(*this, "player_instance_rank_line_%d", 0, 4);
+    SAddIntKeys(*this, {"player_instance_lv_n", "player_friend_invite_expire_time"});
+    SAddIntKeys(*this, "player_frd_appellation_intimiy_minval_%d", 0, 5);
+    SAddIntKeys(*this, "player_intimity_act_status_id_%d", 0, 3);
+    SAddIntKeys(*this, {"player_intimity_act_buff_time", "player_intimity_dec_val_per_day", "player_frd_summon_status_id",
                     "player_frd_trans_status_id", "player_trade_def_fix", "player_trade_def_p",
                     "player_death_item_general", "player_death_item_detail", "player_death_item_particular",
                     "player_death_item_level", "player_death_itemprice", "player_autorun_ef_b_limit_min",
@@ -248,7 +230,7 @@ SPlayerCfgCreator::SPlayerCfgCreator() : SIniConfigCreator(kPlayerCfgPath)
                     {"player_common_val_eco_exp_%d", "player_common_val_eco_bindmoney_%d",
                      "player_common_val_eco_conmoney_%d", "player_common_val_eco_taskval_%d"},
                     0, 1);
-    AddKeys(*this, {"player_house_lvup_param0", "player_house_lvup_param1", "player_house_lvup_param2",
+    SAddIntKeys(*this, {"player_house_lvup_param0", "player_house_lvup_param1", "player_house_lvup_param2",
                     "player_drop_maxexchange_fatigue", "player_drop_money_exchange_param", "player_abrade_hit_cnt",
                     "player_instance_ministun_atk", "player_instance_hel_p", "player_instance_protect_keep",
                     "player_instance_finalkill", "player_instance_break", "player_instance_breaked",
@@ -257,17 +239,17 @@ SPlayerCfgCreator::SPlayerCfgCreator() : SIniConfigCreator(kPlayerCfgPath)
                     "player_talent_maintalent_p", "player_talent_gainscdgroup_lv",
                     "player_talent_gainextratalent_money", "player_instance_special_extra_p",
                     "player_instance_ride_share_exp", "player_instance_ride_max_strength"});
-    AddNumberedKeys(*this, {"player_ride_color_rand_prob_%d"}, 0, 5);
-    AddNumberedKeys(*this, {"player_ride_color_attr_p_%d"}, 0, 5);
-    AddKeys(*this, {"player_sale_maxcnt_item", "player_sale_min_time", "player_sale_min_price",
+    SAddIntKeys(*this, "player_ride_color_rand_prob_%d", 0, 5);
+    SAddIntKeys(*this, "player_ride_color_attr_p_%d", 0, 5);
+    SAddIntKeys(*this, {"player_sale_maxcnt_item", "player_sale_min_time", "player_sale_min_price",
                     "player_exp_normalupline", "player_exp_userlv_level"});
-    AddNumberedKeys(*this, {"player_damageed_aitrigger_line_%d"}, 0, 5);
-    AddNumberedKeys(*this, {"player_damageed_aitrigger_rec_%d"}, 0, 5);
-    AddKeys(*this, {"player_ride_dec_val", "player_daytask_hour", "player_histroy_param_a", "player_histroy_param_b",
+    SAddIntKeys(*this, "player_damageed_aitrigger_line_%d", 0, 5);
+    SAddIntKeys(*this, "player_damageed_aitrigger_rec_%d", 0, 5);
+    SAddIntKeys(*this, {"player_ride_dec_val", "player_daytask_hour", "player_histroy_param_a", "player_histroy_param_b",
                     "player_exp_gain_param1", "player_exp_gain_param2", "player_exp_gain_param3",
                     "player_exp_gain_param_a", "player_fade_death_buffid"});
-    AddNumberedKeys(*this, {"player_elem_buffid_%d"}, 0, 4);
-    AddKeys(*this, {"player_weaktask_wday", "player_doubleexptime", "player_tribbleexptime", "player_double_lv",
+    SAddIntKeys(*this, "player_elem_buffid_%d", 0, 4);
+    SAddIntKeys(*this, {"player_weaktask_wday", "player_doubleexptime", "player_tribbleexptime", "player_double_lv",
                     "player_tribble_lv", "player_canlogin_enter", "player_lifeskill_lvreduce",
                     "player_lifeskill_lvreducemin", "player_comlvup_event", "player_histroychg_event",
                     "player_friendchg_event", "player_skilllvup_event", "player_online_buffid",
@@ -276,8 +258,8 @@ SPlayerCfgCreator::SPlayerCfgCreator() : SIniConfigCreator(kPlayerCfgPath)
                     "player_pray_baseinterval", "player_twin_pray_p", "player_pray_signle_skill_id",
                     "player_pray_act_id", "player_pray_energy_maxlimit_c", "player_pray_energy_maxlimit_base",
                     "player_pray_setting_chg_cost", "player_pray_energy_price"});
-    AddNumberedKeys(*this, {"player_ride_color_attr_rev_%d"}, 0, 5);
-    AddKeys(*this, {"player_ride_regen_cost", "player_ride_feed_cost", "player_league_contribute_buffid",
+    SAddIntKeys(*this, "player_ride_color_attr_rev_%d", 0, 5);
+    SAddIntKeys(*this, {"player_ride_regen_cost", "player_ride_feed_cost", "player_league_contribute_buffid",
                     "player_league_pray_buffid", "player_league_openleagueui_buffid", "player_twin_pray_dist",
                     "player_common_ride_gain", "player_common_sale_buffid", "player_common_chatwithtool_buffid",
                     "player_common_pray_buffid", "player_common_equip_revive", "player_common_taskrand_buffid",
@@ -304,22 +286,22 @@ SPlayerCfgCreator::SPlayerCfgCreator() : SIniConfigCreator(kPlayerCfgPath)
                     "player_common_verifyaward_cfg1"});
 
     AddSection("PlayerPray");
-    AddNumberedKeys(*this, {"player_pray_skillgroup_id_%d"}, 0, 3);
+    SAddIntKeys(*this, "player_pray_skillgroup_id_%d", 0, 3);
 
     AddSection("PlayerRandTask");
-    AddKeys(*this, {"task_rand_max_rcv", "task_rand_refreshinterval", "task_rand_introducetask"});
-    AddNumberedKeys(*this, {"task_rand_id_begin_%d"}, 0, 3);
+    SAddIntKeys(*this, {"task_rand_max_rcv", "task_rand_refreshinterval", "task_rand_introducetask"});
+    SAddIntKeys(*this, "task_rand_id_begin_%d", 0, 3);
 
     AddSection("PlayerTreasureBowl");
-    AddKeys(*this, {"player_treasure_bindmoneyearn", "player_treasure_bindib_a", "player_treasure_bindib_b",
+    SAddIntKeys(*this, {"player_treasure_bindmoneyearn", "player_treasure_bindib_a", "player_treasure_bindib_b",
                     "player_treasure_limitdo", "player_treasure_selflimitdo", "player_treasure_cd",
                     "player_treasure_times", "player_treasure_total_times"});
 
     AddSection("SPlayerGBoss");
-    AddNumberedKeys(*this, {"gboss_life_p_%d"}, 0, 5);
-    AddKeys(*this, {"gboss_map_id"});
-    AddNumberedKeys(*this, {"gboss_enterpos_%d"}, 0, 4);
-    AddKeys(*this, {"gboss_totaltime", "gboss_money_rwd_a", "gboss_money_rwd_b", "gboss_money_exp_a",
+    SAddIntKeys(*this, "gboss_life_p_%d", 0, 5);
+    SAddIntKeys(*this, {"gboss_map_id"});
+    SAddIntKeys(*this, "gboss_enterpos_%d", 0, 4);
+    SAddIntKeys(*this, {"gboss_totaltime", "gboss_money_rwd_a", "gboss_money_rwd_b", "gboss_money_exp_a",
                     "gboss_money_exp_b"});
 
     AddSection("SPlayerBillboardFigure");
@@ -331,17 +313,17 @@ SPlayerCfgCreator::SPlayerCfgCreator() : SIniConfigCreator(kPlayerCfgPath)
         }
 
     AddSection("SPlayerBattleAttr");
-    AddNumberedKeys(*this, {"player_battle_map_id_%d"}, 0, 2);
-    AddKeys(*this, {"player_battle_lv"});
+    SAddIntKeys(*this, "player_battle_map_id_%d", 0, 2);
+    SAddIntKeys(*this, {"player_battle_lv"});
 
     AddSection("PlayerInstClean");
-    AddNumberedKeys(*this, {"instclean_member_addexp%d"}, 0, 2);
+    SAddIntKeys(*this, "instclean_member_addexp%d", 0, 2);
     AddStrKey("instclean_addexp_item", 64);
     AddStrKey("instclean_fshclean_item", 64);
-    AddKeys(*this, {"instclean_fsh_minute_cost", "instclean_buff"});
+    SAddIntKeys(*this, {"instclean_fsh_minute_cost", "instclean_buff"});
 
     AddSection("PlayerOfflineBack");
-    AddKeys(*this, {"offback_base_expcfg", "offback_multiple_expcfg0", "offback_multiple_expcfg1",
+    SAddIntKeys(*this, {"offback_base_expcfg", "offback_multiple_expcfg0", "offback_multiple_expcfg1",
                     "offback_max_taskexp", "offback_max_taskmoney", "offback_com_ibgaincfg", "offback_gold_gaincfg",
                     "offback_ib_gaincfg", "offback_max_day"});
 }
