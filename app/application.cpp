@@ -14,6 +14,7 @@
 #include "base/crash_filter.h"
 #include "base/machine_info.h"
 #include "base/process_services.h"
+#include "config/res_bundle.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "luaapi/game_ui.h"
@@ -232,6 +233,8 @@ SAppServices SDefaultAppServices()
             g->Release();
     };
     s.registerGameUI = [](lua_State* L) { SRegisterGameUI(L); };
+    s.loadUiBundle = [] { return SLoadFileBundle("./misc/scui.cfg", kBundleScui); };
+    s.freeUiBundle = [] { SFreeFileBundle(kBundleScui); };
     return s;
 }
 

@@ -1,34 +1,73 @@
 #include "app/client_wiring.h"
 
+#include "app/application.h"
+#include "config/cfg_list.h"
+#include "config/cfg_startup.h"
 #include "config/res_bundle.h"
+#include "config/string_tables.h"
+#include "config/style_tables.h"
+#include "config/text_filter.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "core/global_data.h"
 #include "luaapi/client_all.h"
 
 #include <atomic>
+#include <string>
 
 namespace {
 
 std::atomic<int32_t> g_tinyMode{0};
+std::atomic<int32_t> g_startMode{0};
+
+// The configuration manager's " Cfg Load Failed" lines go to the game log,
+// through the application's lock (the logic may run on its own thread).
+void CfgLogLine(const char* line)
+{
+    if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
+        app->WriteGameLog(std::string(line) + "\n");
+}
+
+const char* ToolText(int32_t kind, int32_t id, int32_t index)
+{
+    auto* table = dynamic_cast<SToolTxt*>(SGetFixedCfg(SCfgSlotOf(kScriptResName)));
+    return table != nullptr ? table->GetText(kind, id, index) : nullptr;
+}
+
+int32_t FilterText(char* text, char fill) { return SFilterText(text, SGetTextFilter(), fill) & 1; }
+
+const char* StringResText(int32_t id) { return SGetStringResText(id, SGetStringResTable()); }
 
 } // namespace
 
 void SInstallClientWiring(const SLaunchParams& params)
 {
     g_tinyMode = params.startMode != kStartNormal ? 1 : 0;
+    g_startMode = params.startMode;
+
+    SSetLogicCfgLog(CfgLogLine);
 
     SLuaApiHost host;
     SFillLuaApiHostFromCore(&host);
     host.isTiny = []() -> int32_t { return g_tinyMode.load(); };
+    host.getCfg = SGetCfgByName;
+    host.toolText = ToolText;
+    host.filterText = FilterText;
     SSetLuaApiHost(host);
 
     SClientCoreHooks core = SGetClientCoreHooks();
     core.openLuaApi = client_all_open;
     core.findUiBundledScript = SFindUiBundledScript;
+    core.initCfgList = SInitClientCfgList;
+    core.releaseCfgList = SReleaseClientCfgList;
+    core.stringResText = StringResText;
     SSetClientCoreHooks(core);
 
     SClientInterfaceHooks iface = SGetClientInterfaceHooks();
+    iface.initLogicCfg = SInitLogicCfg;
+    iface.createPlayerPool = SCreatePlayerPool;
+    iface.initGlobalData = [] { return SInitGlobalData(g_startMode.load()); };
     iface.freeStartupBundles = SFreeFileBundles;
-    iface.releaseLogicCfg = SFreeAllFileBundles;
+    iface.releaseLogicCfg = SReleaseLogicCfg;
     SSetClientInterfaceHooks(iface);
 }

@@ -2,8 +2,10 @@
 #include "app/launch_params.h"
 
 // Connects the layers that cannot name each other: the client core opens the
-// Lua API package through a hook, the Lua API reaches the core through its
-// host table, and the client interface frees the start-up bundles. Pieces of
-// the client that are not built yet stay unset, so their steps are skipped.
-// Call once, before the application runs.
+// Lua API package, takes its table readers and looks up string texts through
+// hooks; the client interface runs the configuration start-up, creates the
+// object pools and frees the bundles and tables; the Lua API reaches the
+// core, the tables, the script texts and the text filter through its host
+// table. Pieces of the client that are not built yet stay unset, so their
+// steps are skipped. Call once, before the application runs.
 void SInstallClientWiring(const SLaunchParams& params);

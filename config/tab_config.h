@@ -159,6 +159,29 @@ struct SCfgRow {
     static const char* GetStr(int32_t column, const SCfgRow& view);
     // 0.0 in the corresponding cases.
     static float GetFloat(int32_t column, const SCfgRow& view);
+
+    // Readers of single columns, named by their column number (the level
+    // tables' rows are read through them).
+    static int32_t GetIntCol4(const SCfgRow& view) { return GetInt(4, view); }
+    static int32_t GetIntCol5(const SCfgRow& view) { return GetInt(5, view); }
+    static int32_t GetIntCol11(const SCfgRow& view) { return GetInt(11, view); }
+    static int32_t GetIntCol12(const SCfgRow& view) { return GetInt(12, view); }
+    static int32_t GetIntCol16(const SCfgRow& view) { return GetInt(16, view); }
+    static int32_t GetIntCol17(const SCfgRow& view) { return GetInt(17, view); }
+    static int32_t GetIntCol18(const SCfgRow& view) { return GetInt(18, view); }
+    static int32_t GetIntCol19(const SCfgRow& view) { return GetInt(19, view); }
+    static int32_t GetIntCol20(const SCfgRow& view) { return GetInt(20, view); }
+    static int32_t GetIntCol21(const SCfgRow& view) { return GetInt(21, view); }
+    static int32_t GetIntCol22(const SCfgRow& view) { return GetInt(22, view); }
+    static int32_t GetIntCol48(const SCfgRow& view) { return GetInt(48, view); }
+    static int32_t GetIntCol49(const SCfgRow& view) { return GetInt(49, view); }
+    static int32_t GetIntCol52(const SCfgRow& view) { return GetInt(52, view); }
+    static int32_t GetIntCol55(const SCfgRow& view) { return GetInt(55, view); }
+    static int32_t GetIntCol56(const SCfgRow& view) { return GetInt(56, view); }
+    static int32_t GetIntCol62(const SCfgRow& view) { return GetInt(62, view); }
+    static const char* GetStrCol50(const SCfgRow& view) { return GetStr(50, view); }
+    // The integer widened to 64 bits with its sign.
+    static int64_t GetInt64Col53(const SCfgRow& view) { return GetInt(53, view); }
 };
 
 // Cell getters: column in declaration order, row from 0. `table` is the

@@ -1,5 +1,8 @@
 #include "config/text_filter.h"
 
+#include "config/cfg_list.h"
+#include "config/cfg_startup.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -337,6 +340,17 @@ int SIsValidNameWith(const char* name, STextFilter* filter)
     return STextFilter::IsTextAllowed(name, filter, 1) && STextFilter::IsTextAllowed(name, filter, 0) ? 1 : 0;
 }
 
+STextFilter* SGetTextFilter() { return dynamic_cast<STextFilter*>(SGetFixedCfg(SCfgSlotOf(kTextFilterName))); }
+
+int SIsTextAllowed(const char* text, int list)
+{
+    if (text == nullptr || *text == 0)
+        return 1;
+    return STextFilter::IsTextAllowed(text, SGetTextFilter(), list);
+}
+
+int SIsValidName(const char* name) { return SIsValidNameWith(name, SGetTextFilter()); }
+
 SNameGenAttrCreator::SNameGenAttrCreator() : STabCreatorOf<SNameGenCfg>("")
 {
     AddStrColumn("namgen_keyword");
@@ -344,22 +358,6 @@ SNameGenAttrCreator::SNameGenAttrCreator() : STabCreatorOf<SNameGenCfg>("")
 
 bool SRegisterNameGenCfgs()
 {
-    if (!gLogicCfgMgr)
-        return false;
-    SSmtPtr<IPakfile> file(new (std::nothrow) SPakfile());
-    if (!file)
-        return false;
-    for (int n = 1; n <= kNameGenCount; ++n) {
-        char path[64];
-        char name[32];
-        std::snprintf(path, sizeof path, "./settings/player/names/gen%d.txt", n);
-        std::snprintf(name, sizeof name, "namegen%d", n);
-        if (!file->Open(path, nullptr, kPakfileRead, 1))
-            break;  // later numbers are not looked at
-        gNameGenCreators[n - 1].SetPath(path);
-        if (!gLogicCfgMgr->Register(name, &gNameGenCreators[n - 1], 0))
-            return false;
-        file->Close();
-    }
-    return true;
+    const SCfgStartupEntry* family = SFindCfgStartupEntry(kNameGenNameForm);
+    return family != nullptr && SRegisterCfgEntry(gLogicCfgMgr, *family);
 }

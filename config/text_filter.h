@@ -106,12 +106,23 @@ extern STextFilterCreator gTextFilterCreator;
 // filter (the current "TextFilter" version); 0 otherwise.
 int SIsValidNameWith(const char* name, STextFilter* filter);
 
+// The "TextFilter" version the client core's reader block sees; null
+// before the block is filled.
+STextFilter* SGetTextFilter();
+// 1 for a null or empty text; otherwise STextFilter::IsTextAllowed with the
+// current filter (0 without one).
+int SIsTextAllowed(const char* text, int list);
+// SIsValidNameWith on the current filter.
+int SIsValidName(const char* name);
+
 // ---------------------------------------------------------------- name words
 
 // Ten tables of one text column, "namgen_keyword": the words from which the
 // role-creation screen composes a suggested name. Table n (1..10) is
 // "namegen<n>" on "./settings/player/names/gen<n>.txt".
 constexpr int kNameGenCount = 10;
+constexpr const char* kNameGenNameForm = "namegen%d";
+constexpr const char* kNameGenPathForm = "./settings/player/names/gen%d.txt";
 
 class SNameGenCfg : public STabConfigHelper {
 public:

@@ -338,6 +338,17 @@ void SFireExitGameEvent()
         FireEvent(g_pClientCore->GetScriptEnv(), "OnLoginEvent", "ExitGame");
 }
 
+void SExc2Rolelist()
+{
+    SClientCore* core = g_pClientCore;
+    if (core == nullptr)
+        return;
+    FireEvent(core->GetScriptEnv(), "OnLoginEvent", "ExitGame");
+    if (auto* login = dynamic_cast<IClientLoginState*>(core->GetModules().GetModule(EClientModule::LoginMgr)))
+        login->SetLoginMode(kLoginModeRoleList);
+    core->GetModules().ResetAll();
+}
+
 void SStartPingMeasure()
 {
     if (g_pClientCore != nullptr)

@@ -53,6 +53,8 @@ public:
     virtual int32_t GetLoginState() const = 0;
     // After a lost connection: start an automatic login when one is due.
     virtual void CheckAutoLogin() = 0;
+    // The login mode its next reset acts on: 2 returns to the role list.
+    virtual void SetLoginMode(int32_t mode) = 0;
 
 protected:
     ~IClientLoginState() = default;
@@ -61,6 +63,8 @@ protected:
 inline constexpr int32_t kLoginStateInGame = 9;
 // OnCoreEvent.Disconnect's argument.
 inline constexpr int32_t kDisconnectReason = 15;
+// The login mode that returns to the role list.
+inline constexpr int32_t kLoginModeRoleList = 2;
 
 // Prints script output and errors as lines of the application log and of
 // the debugger output.
@@ -150,6 +154,9 @@ void SExit();
 void SExit2Rolelist();
 // OnLoginEvent.ExitGame.
 void SFireExitGameEvent();
+// Back to the role list keeping the connection: OnLoginEvent.ExitGame, the
+// login module's mode set to 2, every module reset (last registered first).
+void SExc2Rolelist();
 // After a map load ends: round trips count from ten seconds on.
 void SStartPingMeasure();
 

@@ -15,6 +15,7 @@
 #include "core/client_core.h"
 #include "core/core_dispatch.h"
 #include "core/net_client.h"
+#include "platform/graphics/graphic.h"
 #include "sys/clock.h"
 #include "script/script_dbg.h"
 
@@ -65,6 +66,13 @@ int32_t SWaitAndPump(int32_t ms)
     return static_cast<int32_t>(std::min<uint32_t>(passed, INT32_MAX));
 }
 SFlashWindowFunc SGetFlashWindowFunc() { return g_pFlash; }
+
+void SPlayMessageSound(const char* name)
+{
+    if (g_pAudio == nullptr || name == nullptr || *name == 0 || g_nLogicFlag != 0)
+        return;
+    g_pAudio->PlaySound(name, 1.0f, 1.0f, 0, 0, -1, 0);
+}
 IClient* SGetNetClient() { return g_pNetClient; }
 IScriptRemoteDbgSvr* SGetDebugServer() { return g_pDebugServer; }
 
@@ -94,7 +102,11 @@ int32_t SClientInterface::Init(IGraphic* graphic)
     m_bNavBuilt = true;
     if (g_hooks.initLogicCfg != nullptr) {
         m_bCfgStarted = true;
-        g_hooks.initLogicCfg();
+        // The logic must not run on tables that did not load.
+        if (!g_hooks.initLogicCfg()) {
+            SGlobalLog().Printf("LogicCfg Init Failed");
+            return 0;
+        }
     }
     if (SGetClientCore() != nullptr)
         return 0;

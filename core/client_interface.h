@@ -31,7 +31,7 @@ struct SClientInterfaceHooks {
     // started); null: SCreateScriptRemoteDbgSvr.
     IScriptRemoteDbgSvr* (*createDebugServer)() = nullptr;
     // Version file, configuration manager, resource bundles, every table;
-    // its result is not used.
+    // false fails Init ("LogicCfg Init Failed").
     bool (*initLogicCfg)() = nullptr;
     // The local player's pool (capacity 1); its result is not checked.
     bool (*createPlayerPool)() = nullptr;
@@ -66,8 +66,8 @@ public:
     SClientInterface() = default;
 
     // 1 or 0: "Scripts Failed" (a debugger object exists already or cannot
-    // be made), "g_MathUtility Init Failed", "SNavInit Init Failed"; 0 when
-    // a core exists already.
+    // be made), "g_MathUtility Init Failed", "SNavInit Init Failed",
+    // "LogicCfg Init Failed"; 0 when a core exists already.
     int32_t Init(IGraphic* graphic) override;
     // 1 or 0: "NetWork Init Failed", "GlobalData Failed", "InitCore Failed".
     int32_t InitLogic(IAudio* audio, int32_t flag, SPumpFunc pump, void* pumpContext,
@@ -112,6 +112,10 @@ int32_t SPumpOnce();
 // without running the pump).
 int32_t SWaitAndPump(int32_t ms);
 SFlashWindowFunc SGetFlashWindowFunc();
+// Plays the sound of a system message through the audio device given to
+// InitLogic: nothing without one, for an empty name, or when the logic runs
+// with a non-zero flag.
+void SPlayMessageSound(const char* name);
 IClient* SGetNetClient();
 IScriptRemoteDbgSvr* SGetDebugServer();
 

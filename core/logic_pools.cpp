@@ -39,11 +39,10 @@ SLogicPool& SGetLogicPool(ELogicPool id)
     return *pools[static_cast<int32_t>(id)];
 }
 
-int SLogicPool::CreateRaw(int32_t itemSize, const void* type, DestroyFn destroy)
+int SLogicPool::CreateRaw(int32_t itemSize, const void* type, DestroyFn destroy, int32_t capacity)
 {
-    if (m_pool.has_value())
+    if (m_pool.has_value() || capacity <= 0)
         return 0;
-    const int32_t capacity = Info().capacity;
     std::unique_ptr<std::atomic<uint8_t>[]> live(new (std::nothrow) std::atomic<uint8_t>[static_cast<size_t>(capacity)]);
     if (!live)
         return 0;

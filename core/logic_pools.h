@@ -69,16 +69,18 @@ public:
 
     const SLogicPoolInfo& Info() const { return kLogicPoolTable[static_cast<int32_t>(m_id)]; }
 
-    // Creates the pool for objects of type T with the table's capacity.
-    // 1 on success; 0 when it exists already, T needs more than 16-byte
-    // alignment, or the tables cannot be allocated.
+    // Creates the pool for objects of type T with the table's capacity, or
+    // with `capacity` when it is above 0. 1 on success; 0 when it exists
+    // already, T needs more than 16-byte alignment, or the tables cannot be
+    // allocated.
     template <class T>
-    int Create()
+    int Create(int32_t capacity = 0)
     {
         static_assert(!std::is_array_v<T>, "pool objects are single objects");
         if (alignof(T) > SObjPool::kAlign)
             return 0;
-        return CreateRaw(static_cast<int32_t>(sizeof(T)), TypeTag<T>(), &DestroyAs<T>);
+        return CreateRaw(static_cast<int32_t>(sizeof(T)), TypeTag<T>(), &DestroyAs<T>,
+                         capacity > 0 ? capacity : Info().capacity);
     }
     bool IsCreated() const { return m_pool.has_value(); }
 
@@ -128,7 +130,8 @@ public:
     // Objects allocated now.
     int32_t GetLiveCount() const;
     // The companion capacity value: the bound of valid indices while the
-    // pool exists, 0 before it is created and after it is freed.
+    // pool exists (the capacity it was created with), 0 before it is
+    // created and after it is freed.
     int32_t GetCapacity() const { return m_nCapacity; }
 
     // Destroys every object still allocated, frees the storage and clears
@@ -150,7 +153,7 @@ private:
         static_cast<T*>(obj)->~T();
     }
 
-    int CreateRaw(int32_t itemSize, const void* type, DestroyFn destroy);
+    int CreateRaw(int32_t itemSize, const void* type, DestroyFn destroy, int32_t capacity);
     int32_t TakeIndex();
     void MarkLive(int32_t index);
     void* GetLive(int32_t index) const;

@@ -70,8 +70,8 @@ void SSetLuaApiHost(const SLuaApiHost& host);
 const SLuaApiHost& SGetLuaApiHost();
 
 // Fills the pieces that the client core provides (script environment,
-// clocks, the random state, the exits and leaving at once, the trace log,
-// the statistics switch, the window flash) and leaves the others as they
-// are. The tables, the script texts, the filter, the role-list return and
-// the tiny-mode and sound pieces come from their owners.
+// clocks, the random state, the exits, leaving at once and the role-list
+// return, the trace log, the statistics switch, the window flash, the
+// message sound) and leaves the others as they are. The tables, the script
+// texts, the filter and the tiny mode come from their owners.
 void SFillLuaApiHostFromCore(SLuaApiHost* host);

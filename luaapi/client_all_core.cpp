@@ -20,6 +20,8 @@ void SFillLuaApiHostFromCore(SLuaApiHost* host)
         if (SClientCore* core = SGetClientCore())
             ::SExcExit(core, 0);
     };
+    host->exc2RoleList = []() { ::SExc2Rolelist(); };
+    host->playMessageSound = [](const char* file) { ::SPlayMessageSound(file); };
     host->traceLog = [](const char* text) { ::STraceLog(text); };
     // The statistics switch and the flash callback that the application
     // handed to the client interface both live in the core.

@@ -5,7 +5,9 @@
 
 RUN_FOLDER is emptied and filled from sample/data: the INI files and the pack
 list get CR LF line ends, scripts/ and settings/ go into paks/sample.spk
-(written by tools/spk_writer.py), and PROGRAM is copied in beside them.
+(written by tools/spk_writer.py), the resource bundles of BUNDLES go into
+misc/ (written by tools/bundle_writer.py), and PROGRAM is copied in beside
+them.
 scenario.json holds the scripted game server's steps.
 """
 import json
@@ -19,6 +21,17 @@ ROOT = os.path.dirname(HERE)
 DATA = os.path.join(HERE, "data")
 PACKED = ("scripts", "settings")
 TEXT_WITH_CRLF = (".ini", ".txt")
+
+# The resource bundles of "./misc/", written with tools/bundle_writer.py:
+# each holds the files of the data tree below the listed folders. The pack
+# list does not ask for loose files, so the client loads the start-up
+# bundles with its tables and serves the UI scripts from the UI bundle.
+BUNDLES = {
+    "motion": [], "quest": [], "npcres": [],
+    "revive": ["settings/map/revive/"], "spawn": ["settings/map/spawn/"], "trap": ["settings/map/trap/"],
+    "movie": [], "dlg": [], "item": ["settings/item/"],
+    "scui": ["scripts/ui/"],
+}
 
 # What the scripted game server does with each connection. Nothing connects
 # yet (no module of this build logs in); later work adds its steps here.
@@ -61,6 +74,16 @@ def main(argv):
                     os.path.join(run, "paks", "sample.spk")],
                    input=json.dumps({"members": members}).encode(), check=True,
                    stdout=subprocess.DEVNULL)
+
+    for name, folders in sorted(BUNDLES.items()):
+        args = ["/usr/bin/python3", os.path.join(ROOT, "tools", "bundle_writer.py"), "write",
+                os.path.join(run, "misc", name + ".cfg")]
+        for member in members:
+            rel = member["name"][2:]
+            if any(rel.startswith(folder) for folder in folders):
+                args += ["--file", member["name"], member["file"]]
+        os.makedirs(os.path.join(run, "misc"), exist_ok=True)
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
     shutil.copy2(program, os.path.join(run, os.path.basename(program)))
     with open(os.path.join(run, "scenario.json"), "w", encoding="utf-8") as f:

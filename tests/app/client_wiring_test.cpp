@@ -1,4 +1,6 @@
 #include "app/client_wiring.h"
+#include "app/application.h"
+#include "tests/config/cfg_test_util.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "luaapi/client_all.h"
@@ -35,4 +37,52 @@ TEST(ClientWiring, CoreOpensTheLuaApiPackage)
     ASSERT_NE(SGetLuaApiHost().isTiny, nullptr);
     EXPECT_EQ(SGetLuaApiHost().isTiny(), 1);
     ASSERT_NE(SGetLuaApiHost().scriptEnv, nullptr);
+}
+
+// The product's start-up pieces are all set: the configuration start-up,
+// the pools, the core's readers and string texts, and the Lua API's tables,
+// script texts, filter, role-list return and message sound.
+TEST(ClientWiring, EveryStartupPieceIsSet)
+{
+    SInstallClientWiring(SLaunchParams{});
+    const SClientInterfaceHooks& iface = SGetClientInterfaceHooks();
+    EXPECT_NE(iface.initLogicCfg, nullptr);
+    EXPECT_NE(iface.createPlayerPool, nullptr);
+    EXPECT_NE(iface.initGlobalData, nullptr);
+    EXPECT_NE(iface.releaseLogicCfg, nullptr);
+    const SClientCoreHooks& core = SGetClientCoreHooks();
+    EXPECT_NE(core.initCfgList, nullptr);
+    EXPECT_NE(core.releaseCfgList, nullptr);
+    EXPECT_NE(core.stringResText, nullptr);
+    const SLuaApiHost& host = SGetLuaApiHost();
+    EXPECT_NE(host.getCfg, nullptr);
+    EXPECT_NE(host.toolText, nullptr);
+    EXPECT_NE(host.filterText, nullptr);
+    EXPECT_NE(host.exc2RoleList, nullptr);
+    EXPECT_NE(host.playMessageSound, nullptr);
+    const SAppServices services = SDefaultAppServices();
+    EXPECT_TRUE(services.loadUiBundle);
+    EXPECT_TRUE(services.freeUiBundle);
+}
+
+// On the sample tables the core's text lookup answers, so time spans get
+// their unit words, and the Lua API sees the tables by name.
+TEST(ClientWiring, SampleTablesReachTheCoreAndTheScripts)
+{
+    SInstallClientWiring(SLaunchParams{});
+    zktest::GameFolder game(true);
+    ASSERT_TRUE(SGetClientInterfaceHooks().initLogicCfg());
+    ASSERT_TRUE(SGetClientCoreHooks().initCfgList());
+    EXPECT_STREQ(STimeIntrvalToStr(90), "1 minutes30 seconds");
+    EXPECT_STREQ(STimeIntrvalToStr(2 * 86400 + 5), "2 days");
+    EXPECT_NE(SGetLuaApiHost().getCfg("MultiVal"), nullptr);
+    EXPECT_EQ(SGetLuaApiHost().getCfg("NoSuchTable"), nullptr);
+    char text[] = "a badword here";
+    EXPECT_EQ(SGetLuaApiHost().filterText(text, '*'), 0);
+    EXPECT_STREQ(text, "a ******* here");
+    char watched[] = "watchme";
+    EXPECT_EQ(SGetLuaApiHost().filterText(watched, '*'), 1);
+    SGetClientCoreHooks().releaseCfgList();
+    SGetClientInterfaceHooks().releaseLogicCfg();
+    EXPECT_STREQ(STimeIntrvalToStr(90), "130");
 }

@@ -207,6 +207,27 @@ TEST_F(Core, LeavingTheGameOnPurposeRaisesNoDisconnect)
     EXPECT_EQ("ExitGame;ExitGame;Disconnect 15;", Log());
 }
 
+// Back to the role list: the exit event, the login module told to return
+// to the role list before the resets (last registered first), and the
+// connection kept.
+TEST_F(Core, BackToTheRoleListKeepsTheConnection)
+{
+    InitCore();
+    Journal().loginState = kLoginStateInGame;
+    coretest::FakeConnection cnn;
+    SSetServerConnection(&cnn);
+    Journal().events.clear();
+    SExc2Rolelist();
+    EXPECT_EQ("ExitGame;", Log());
+    EXPECT_EQ(kLoginModeRoleList, Journal().loginMode);
+    EXPECT_EQ(35, Journal().Count("reset "));
+    ASSERT_FALSE(Journal().events.empty());
+    EXPECT_EQ("reset SClientLoginMgr", Journal().events.back());
+    EXPECT_EQ(0, cnn.closes);
+    EXPECT_EQ(1, SSendPacket("x", 1));
+    SSetServerConnection(nullptr);
+}
+
 TEST_F(Core, ExitOutsideTheGameResetsAtOnceAndSendsNothing)
 {
     InitCore();

@@ -138,6 +138,22 @@ TEST_F(Interface, TheLastReleaseEndsWhatShutdownWasNeverAskedToEnd)
     iface = nullptr;
 }
 
+// Tables that did not load stop the start-up before the core exists; the
+// shutdown still releases what the configuration start-up made.
+TEST_F(Interface, AFailedConfigurationStartFailsInit)
+{
+    hooks.initLogicCfg = [] {
+        HookCalls().push_back("cfg");
+        return false;
+    };
+    hooks.releaseLogicCfg = [] { HookCalls().push_back("release cfg"); };
+    SSetClientInterfaceHooks(hooks);
+    EXPECT_EQ(0, iface->Init(nullptr));
+    EXPECT_EQ(nullptr, SGetClientCore());
+    iface->Shutdown();
+    EXPECT_EQ((std::vector<std::string>{"cfg", "release cfg"}), HookCalls());
+}
+
 TEST_F(Interface, HooksRunInTheirPlaceAndPoolsAreFreed)
 {
     hooks.createDebugServer = [] { return static_cast<IScriptRemoteDbgSvr*>(nullptr); };
@@ -146,7 +162,7 @@ TEST_F(Interface, HooksRunInTheirPlaceAndPoolsAreFreed)
     EXPECT_EQ(nullptr, SGetClientCore());
 
     hooks.createDebugServer = nullptr;
-    hooks.initLogicCfg = [] { HookCalls().push_back("cfg"); return false; };  // result not used
+    hooks.initLogicCfg = [] { HookCalls().push_back("cfg"); return true; };
     hooks.createPlayerPool = [] {
         HookCalls().push_back("player");
         return gPlayers.Create<PlayerRecord>() == 1;

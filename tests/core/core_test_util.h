@@ -68,6 +68,7 @@ struct ModuleJournal {
     int failInitSlot = -1;              // this slot's Init answers false
     int32_t loginState = 0;
     int autoLoginChecks = 0;
+    int loginMode = -1;
     std::function<void(const uint8_t*, uint32_t)> onMessage;  // runs inside OnMessage
 
     void Clear() { *this = ModuleJournal{}; }
@@ -116,6 +117,7 @@ public:
     RecLoginModule() : RecModule(EClientModule::LoginMgr) {}
     int32_t GetLoginState() const override { return Journal().loginState; }
     void CheckAutoLogin() override { ++Journal().autoLoginChecks; }
+    void SetLoginMode(int32_t mode) override { Journal().loginMode = mode; }
 };
 
 template <int Slot>

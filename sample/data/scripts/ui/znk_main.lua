@@ -22,6 +22,11 @@ end
 
 print("[sample ui] znk_main.lua loaded")
 
+-- The tables the client loaded at start-up, seen from the scripts.
+if SIdToString then
+  log("tables", SIdToString(109), SIdToMultiVal(1, 3), SIdToTipDesc(1), STransToolTxt(1, 1, 0))
+end
+
 Login = Login or {}
 function Login.SetInitIP(host, port)
   log("Login.SetInitIP", host, port, type(port))

@@ -1,0 +1,135 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "config/logic_cfg.h"
+#include "config/map_tables.h"
+#include "config/rank_tables.h"
+#include "config/tab_config.h"
+#include "config/task_tables.h"
+
+// The block of table readers that the logic reads most tables through.
+// The client core fills it when it initialises: one reader for each fixed
+// table of the list below and for the numbers of the per-index families.
+// A fixed table that cannot be found stops the core's initialisation.
+// Accessors hand out the version a reader sees; the client never reloads a
+// table, so that is the version loaded at start-up.
+
+// The fixed tables in the order they are taken. The tables of the world
+// objects, skills, items and NPCs, and the login scene's table, are added at
+// their places by the modules that declare them.
+inline constexpr const char* kCfgReaderNames[] = {
+    "StringRes", "scriptres", "RepresentStyle", "MultiVal", "FatigueCfg", "PlayerCfg", "MapTemplate", "PathSet",
+    "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg", "InstanceChoice", "TooltipCfg", "TooltipDescCfg",
+    "task", "TaskSeries", "AudioCfg", "RankList", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
+    "LeagueBuild", "LeagueTask", "lifeskillsource", "taskrandrange", "sign_in_rule", "circletaskseries",
+    "PlayerLvGuide", "pointrank", "constellation", "constellbuff", "constellstar", "LeagueCfg",
+    "PlayerTitleColorGroup", "PlayerAchieveColorGroup", "scheduletasks", "scheduletasksrwd", "LeagueBuildUpgrade",
+    "taskvaldesc", "LeagueShopSell", "lvgift", "app", "vipcfg", "firstgift", "instanlist", "randomtask",
+    "upgradecommend", "answerquestion", "VCard", "questionreward", "GBoss", "Rankwrd", "starsoul", "Movie",
+    "SvrOpenTask", "FestivalTask", "constellcfg", "CoolDownCfg", "FuncSwitch", "InstanceClean", "LeagueWarAward",
+    "BattleRaceCfg", "ActRankList",
+};
+inline constexpr int32_t kCfgReaderCount = static_cast<int32_t>(std::size(kCfgReaderNames));
+
+// The slot of a fixed table; a name that is not in the list does not compile.
+consteval int32_t SCfgSlotOf(std::string_view name)
+{
+    for (int32_t i = 0; i < kCfgReaderCount; ++i)
+        if (name == kCfgReaderNames[i])
+            return i;
+    throw "not a fixed table of the reader block";
+}
+
+// Per-index families of the block.
+inline constexpr int32_t kCfgPlayerLvSlots = 5;    // by profession
+inline constexpr int32_t kCfgNameGenSlots = 10;    // number n at index n - 1
+
+class SClientCfgList {
+public:
+    SClientCfgList() = default;
+    ~SClientCfgList();
+    SClientCfgList(const SClientCfgList&) = delete;
+    SClientCfgList& operator=(const SClientCfgList&) = delete;
+
+    // Takes the readers from the global manager: every fixed table in list
+    // order (a table this build does not declare is left out), then the
+    // families. False, with the missing table's name written to the
+    // debugger output, at the first fixed table the manager does not know;
+    // the readers taken so far stay for ReleaseAll. Readers held from
+    // before are released first.
+    bool Init();
+    // Releases every reader taken and empties every slot.
+    void ReleaseAll();
+
+    // The families' readers, each number's slot none when not registered.
+    void FetchPlayerLvCfgs();
+    void FetchNameGenCfgs(ILogicCfgReader* slots[kCfgNameGenSlots], std::map<std::string, ILogicCfgReader*>& names);
+
+    ILogicCfgReader* Fixed(int32_t slot) const
+    {
+        return slot >= 0 && slot < kCfgReaderCount ? m_fixed[slot] : nullptr;
+    }
+    // The reader of any table the block holds, by name; null when none.
+    ILogicCfgReader* FindReader(const char* name) const;
+    // The name of the fixed table that stopped Init; empty when none did.
+    const std::string& GetMissingName() const { return m_missing; }
+    size_t GetReaderCount() const { return m_names.size(); }
+
+    ILogicCfgReader* m_fixed[kCfgReaderCount] = {};
+    ILogicCfgReader* m_playerLv[kCfgPlayerLvSlots] = {};
+    SMapCfgReaders m_maps;
+    ILogicCfgReader* m_nameGen[kCfgNameGenSlots] = {};
+    STaskRwdItemReaders m_taskRwdItems;
+    SRechargeRankReaders m_rechargeRanks;
+
+private:
+    // Takes the reader of `name` into the slot (none when not registered).
+    void Fetch(const char* name, ILogicCfgReader** slot);
+
+    std::map<std::string, ILogicCfgReader*> m_names;
+    std::string m_missing;
+};
+
+// The process's block, filled by the client core's initialisation and
+// emptied by its shutdown.
+SClientCfgList& SGetClientCfgList();
+// The core's hooks.
+bool SInitClientCfgList();
+void SReleaseClientCfgList();
+
+// The version a fixed slot's reader sees; null when the slot is empty.
+ILogicCfg* SGetFixedCfg(int32_t slot);
+// The version of any table the block holds, by name; null when none.
+ILogicCfg* SGetCfgByName(const char* name);
+
+#define ZK_CFG_ACCESSOR(Fn, Name) \
+    inline ILogicCfg* Fn() { return SGetFixedCfg(SCfgSlotOf(Name)); }
+ZK_CFG_ACCESSOR(SGetStringResTable, "StringRes")
+ZK_CFG_ACCESSOR(SGetPlayerCfgTable, "PlayerCfg")
+ZK_CFG_ACCESSOR(SGetLvGiftTable, "lvgift")
+ZK_CFG_ACCESSOR(SGetHouseLvTable, "houselv")
+ZK_CFG_ACCESSOR(SGetMarrageCfgTable, "MarrageCfg")
+ZK_CFG_ACCESSOR(SGetMovieTable, "Movie")
+ZK_CFG_ACCESSOR(SGetAudioCfgTable, "AudioCfg")
+ZK_CFG_ACCESSOR(SGetTaskValDescTable, "taskvaldesc")
+ZK_CFG_ACCESSOR(SGetConstellStarTable, "constellstar")
+ZK_CFG_ACCESSOR(SGetLeagueBuildUpgradeTable, "LeagueBuildUpgrade")
+ZK_CFG_ACCESSOR(SGetFirstGiftTable, "firstgift")
+ZK_CFG_ACCESSOR(SGetBattleRaceCfgTable, "BattleRaceCfg")
+#undef ZK_CFG_ACCESSOR
+
+// The "MReve_%d" / "MSpawn_%d" table of a map; null for an id outside
+// 1..512 or a map without one.
+ILogicCfg* SGetMapReviveTable(int32_t mapId);
+ILogicCfg* SGetMapSpawnTable(int32_t mapId);
+// Row level - 1 of the level table of a profession; an empty view when the
+// profession is outside 0..4, sub is not 0, the table is not there or the
+// level is outside 1..rows.
+SCfgRow SGetPlayerLvRow(int32_t profession, int32_t sub, int32_t level);
+// Integer key n of the first section of "PlayerCfg"; -1 when missing.
+int32_t SGetPlayerCfgInt(int32_t key);

@@ -1,0 +1,292 @@
+#include "config/cfg_startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "pak/ini_file.h"
+#include "config/activity_tables.h"
+#include "config/league_tables.h"
+#include "config/map_tables.h"
+#include "config/player_feature_tables.h"
+#include "config/player_tables.h"
+#include "config/quiz_race_tables.h"
+#include "config/rank_tables.h"
+#include "config/task_tables.h"
+#include "config/res_bundle.h"
+#include "config/string_tables.h"
+#include "config/style_tables.h"
+#include "config/text_filter.h"
+#include "pak/pak_manager.h"
+#include "pak/pakfile.h"
+
+namespace {
+
+SLogicVersion g_version;
+SLogicCfgStartupHooks g_hooks;
+
+// A single table; a null declaration marks a table that a later module
+// declares.
+constexpr SCfgStartupEntry Table(const char* name, int32_t stage, ILogicCfgCreator* creator = nullptr)
+{
+    SCfgStartupEntry e;
+    e.name = name;
+    e.stage = stage;
+    e.creator = creator;
+    return e;
+}
+
+// A family whose numbers have a table when `rule` finds the file; with
+// `stopAtGap` the first number without one ends it.
+SCfgStartupEntry Family(const char* name, int32_t stage, ECfgFamilyRule rule, bool stopAtGap, const char* pathForm,
+                        int32_t first, int32_t last, int32_t bundleSlot,
+                        ILogicCfgCreator* (*element)(int32_t, const char*))
+{
+    SCfgStartupEntry e;
+    e.name = name;
+    e.stage = stage;
+    e.family = true;
+    e.rule = rule;
+    e.stopAtGap = stopAtGap;
+    e.pathForm = pathForm;
+    e.first = first;
+    e.last = last;
+    e.bundleSlot = bundleSlot;
+    e.element = element;
+    return e;
+}
+
+// The same from a family's description.
+SCfgStartupEntry Family(const SCfgFamilyDesc& d, ILogicCfgCreator* (*element)(int32_t, const char*))
+{
+    return Family(d.nameFormat, d.stage, d.rule, d.stopAtGap, d.pathFormat, d.first, d.last, d.bundleSlot, element);
+}
+
+// Element n - first of an array of declarations, its path set.
+template <auto& Array, int32_t First>
+ILogicCfgCreator* ElementOf(int32_t n, const char* path)
+{
+    const int64_t i = int64_t{n} - First;
+    if (i < 0 || i >= static_cast<int64_t>(std::size(Array)))
+        return nullptr;
+    Array[i].SetPath(path);
+    return &Array[i];
+}
+
+SCfgStartupEntry PlayerLvFamily()
+{
+    SCfgStartupEntry e = Family(kPlayerLvNameForm, 1, ECfgFamilyRule::kOpens, false, kPlayerLvPathForm, 0,
+                                kPlayerLvProfCount - 1, -1, ElementOf<gPlayerLvCreators, 0>);
+    e.always = true;
+    e.withSubNumber = true;
+    return e;
+}
+
+// The registration order. Tables of the world objects, skills, items and
+// NPCs, and the login scene's table, are added at their places by the
+// modules that declare them.
+const SCfgStartupEntry kStartupList[] = {
+    // General, task and activity tables.
+    Table(kStringResName, 0, &gStringResCreator),
+    Table(kScriptResName, 0, &gToolTxtCreator),
+    Table(kRepresentStyleName, 0, &gRepresentStyleCreator),
+    Table(kMultiValName, 0, &gMultivalCfgCreator),
+    Table("ChatFace", 0, &gChatImageSetCreator),
+    Table(kTextFilterName, 0, &gTextFilterCreator),
+    Table(kMovieName, 0, &gMovieCreator),
+    Table(kTooltipName, 0, &gTooltipTemplateCreator),
+    Table(kTooltipDescName, 0, &gTooltipDescCreator),
+    Table(kTaskCfgName, 0, &gTaskCfgSetCreator),
+    Table("lvgift", 0, &gLGiftCreator),
+    Table("vipcfg", 0, &gVIPCfgCreator),
+    Table("app", 0, &gAppCreator),
+    Table("VCard", 0, &gVCardCfgCreator),
+    Table(kGBossName, 0, &gGBossCfgCreator),
+    Table(kTaskSeriesName, 0, &gTaskSeriesCfgCreator),
+    Table(kAudioCfgName, 0, &gAudioCfgCreator),
+    Table("lifeskillsource", 0, &gLifeResSetCreator),
+    Table("houselv", 0, &gPlayerHouseLvCreator),
+    Table(kTaskRandRangeName, 1, &gTaskRandRangeCfgCreator),
+    Table(kCircleTaskName, 1, &gCircleTaskCfgCreator),
+    Table("pointrank", 1, &gScoreTypeSetCreator),
+    Table("constellation", 1, &gConstellationSetCreator),
+    Table("constellbuff", 1, &gConstellBuffSetCreator),
+    Table("constellstar", 1, &gConstellStarSetCreator),
+    Table("constellcfg", 1, &gConstellCfgCreator),
+    Table(kScheduleTasksName, 1, &gScheduleTaskCfgCreator),
+    Table(kScheduleTasksRwdName, 1, &gScheduleTaskRwdCreator),
+    Table("firstgift", 1, &gFirstGiftCfgCreator),
+    Table("instanlist", 1, &gInstanListCfgCreator),
+    Table(kRandomTaskName, 1, &gRandomTaskCfgCreator),
+    Table("upgradecommend", 1, &gUpgradeCommendCfgCreator),
+    Table("answerquestion", 1, &gAnswerQuestCfgCreator),
+    Table("AnswerCommonCfg", 1, &gAnswerCommonCfgCreator),
+    Table("questionreward", 1, &gQuestionRewardCfgCreator),
+    Table("starsoul", 1, &gStarSoulCfgCreator),
+    Table("SvrOpenTask", 1, &gSvrOpenTaskCfgCreator),
+    Table("FestivalTask", 1, &gFestivalTaskCfgCreator),
+    Table("BattleRaceCfg", 1, &gBattleRaceCfgCreator),
+    Family(kRechargeRankFamily, ElementOf<gRechargeRankCreators, 1>),
+    // Player tables.
+    Table(kPlayerCfgName, 0, &gPlayerCfgCreator),
+    Table(kPlayerFaceName, 0, &gPlayerFaceSetCreator),
+    Table(kFatigueCfgName, 0, &gFatigueSetCreator),
+    Table("MarrageCfg", 0, &gMarriageCfgCreator),
+    Table(kPlayerAchieveName, 0, &gPlayerAchieveCreator),
+    Table(kPlayerTitleName, 0, &gPlayerTitleSetCreator),
+    Table(kPlayerLvGuideName, 0, &gPlayerLvGuideCreator),
+    Table(kTitleColorGroupName, 0, &gTitleColorGroupSetCreator),
+    Table(kAchieveColorGroupName, 0, &gAchieveColorGroupSetCreator),
+    Table(kTaskValDescName, 0, &gTaskValCreator),
+    Table("CoolDownCfg", 1, &gCoolDownCreator),
+    Table("FuncSwitch", 1, &gFuncSwitchCfgCreator),
+    Family(kNameGenNameForm, 0, ECfgFamilyRule::kOpens, true, kNameGenPathForm, 1, kNameGenCount, -1,
+           ElementOf<gNameGenCreators, 1>),
+    // Map tables.
+    Table(kMapTemplateName, 0, &gMapTemplateSetCreator),
+    Table(kInstanceChoiceName, 0, &gInstanceChoiceCreator),
+    Table(kInstanceCleanName, 0, &gInstanceCleanCreator),
+    Family(kMapSpawnFamily, ElementOf<gMapSpawnCfgCreators, 1>),
+    Family(kMapAreaFamily, ElementOf<gMapAreaCfgCreators, 1>),
+    Family(kMapReviveFamily, ElementOf<gMapReviveCfgCreators, 1>),
+    Family(kMapTrapFamily, ElementOf<gMapTrapCfgCreators, 1>),
+    Family(kInstRwdFamily, ElementOf<gInstRwdCreators, 1>),
+    Table(kMapPathSetName, 0, &gMapPathSetCreator),
+    Table(kRankListName, 0, &gRankListSetCreator),
+    Table("Rankwrd", 0, &gRankWrdSetCreator),
+    PlayerLvFamily(),
+    // Among the item tables.
+    Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
+    Table("sign_in_rule", 1, &gSignupRuleSetCreator),
+    Table("ActRankList", 1, &gActRankListCreator),
+    // League tables.
+    Table("LeagueBuild", 1, &gLeagueBuildSetCreator),
+    Table("LeagueTask", 1, &gLeagueTaskSetCreator),
+    Table("LeagueCfg", 1, &gLeagueCfgCreator),
+    Table("LeagueBuildUpgrade", 1, &gLeagueBuildUpgradeSetCreator),
+    Table("LeagueShopSell", 1, &gLeagueShopSellSetCreator),
+    Table("LeagueWarAward", 1, &gLeagueWarAwardCfgCreator),
+};
+
+// Formats a family's name or path for number n (and 0 for the forms that
+// take a second number).
+void FormatNumbered(char* out, size_t size, const char* form, int32_t n, bool withSub)
+{
+    if (withSub)
+        std::snprintf(out, size, form, n, 0);
+    else
+        std::snprintf(out, size, form, n);
+}
+
+bool RegisterFamily(ILogicCfgMgr* mgr, const SCfgStartupEntry& e)
+{
+    SCfgFamilyDesc desc{};
+    desc.rule = e.rule;
+    desc.bundleSlot = e.bundleSlot;
+    for (int32_t n = e.first; n <= e.last; ++n) {
+        char path[160];
+        char name[64];
+        FormatNumbered(path, sizeof path, e.pathForm, n, e.withSubNumber);
+        FormatNumbered(name, sizeof name, e.name, n, e.withSubNumber);
+        if (!e.always && !SCfgFamilyHasFile(desc, path)) {
+            if (e.stopAtGap)
+                break;
+            continue;
+        }
+        ILogicCfgCreator* creator = e.element(n, path);
+        if (creator == nullptr || !mgr->Register(name, creator, e.stage))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- version
+
+const SLogicVersion& SGetLogicVersion() { return g_version; }
+
+void SReadLogicVersion(const char* path)
+{
+    g_version = SLogicVersion{};
+    SIniFile ini;
+    if (!ini.Load(path))
+        return;
+    ini.GetInt("Version", "MajorVersion", &g_version.major, 0);
+    ini.GetInt("Version", "MinorVersion", &g_version.minor, 0);
+    ini.GetInt("Version", "RevisionVersion", &g_version.revision, 0);
+    ini.GetInt("Version", "BuildVersion", &g_version.build, 0);
+}
+
+// ---------------------------------------------------------------- the list
+
+std::span<const SCfgStartupEntry> SCfgStartupList() { return kStartupList; }
+
+const SCfgStartupEntry* SFindCfgStartupEntry(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const SCfgStartupEntry& e : kStartupList)
+        if (std::strcmp(e.name, name) == 0)
+            return &e;
+    return nullptr;
+}
+
+bool SIsCfgPending(const char* name)
+{
+    const SCfgStartupEntry* e = SFindCfgStartupEntry(name);
+    return e != nullptr && e->IsPending();
+}
+
+bool SRegisterCfgEntry(ILogicCfgMgr* mgr, const SCfgStartupEntry& entry)
+{
+    if (mgr == nullptr)
+        return false;
+    if (entry.IsPending())
+        return true;
+    if (entry.IsFamily())
+        return RegisterFamily(mgr, entry);
+    return mgr->Register(entry.name, entry.creator, entry.stage);
+}
+
+bool SRegisterCfgList(ILogicCfgMgr* mgr, std::span<const SCfgStartupEntry> list)
+{
+    for (const SCfgStartupEntry& e : list)
+        if (!SRegisterCfgEntry(mgr, e))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void SSetLogicCfgStartupHooks(const SLogicCfgStartupHooks& hooks) { g_hooks = hooks; }
+
+bool SInitLogicCfg() { return SInitLogicCfgWith(kStartupList); }
+
+bool SInitLogicCfgWith(std::span<const SCfgStartupEntry> list)
+{
+    SReadLogicVersion("./version.ini");
+    if (g_hooks.initCastActionIds != nullptr)
+        g_hooks.initCastActionIds();
+    if (gLogicCfgMgr != nullptr)
+        return false;
+    gLogicCfgMgr = SCreateLogicCfgMgr();
+    if (gLogicCfgMgr == nullptr)
+        return false;
+    if (!SLoadFileBundles())
+        return false;
+    if (!SRegisterCfgList(gLogicCfgMgr, list))
+        return false;
+    return gLogicCfgMgr->LoadAll();
+}
+
+void SReleaseLogicCfg()
+{
+    SFreeAllFileBundles();
+    if (gLogicCfgMgr != nullptr) {
+        gLogicCfgMgr->ReleaseAll();
+        gLogicCfgMgr->Release();
+        gLogicCfgMgr = nullptr;
+    }
+}

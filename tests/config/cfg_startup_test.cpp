@@ -1,0 +1,210 @@
+#include "config/cfg_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/cfg_list.h"
+#include "config/player_tables.h"
+#include "config/res_bundle.h"
+#include "tests/config/cfg_test_util.h"
+#include "tests/support/test_support.h"
+
+// The configuration start-up over a game folder: version file, manager,
+// start-up bundles, registration and loading, in loose and bundle mode.
+
+namespace {
+
+using zktest::GameFolder;
+using zktest::WriteFile;
+
+std::vector<std::string>& LogLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+class CfgStartup : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        LogLines().clear();
+        SSetLogicCfgLog([](const char* line) { LogLines().push_back(line); });
+    }
+    void TearDown() override
+    {
+        SReleaseClientCfgList();
+        SReleaseLogicCfg();
+        SSetLogicCfgLog(nullptr);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CfgStartup, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Loose" : "Bundles"; });
+
+TEST_P(CfgStartup, StartsOnTheSampleTables)
+{
+    GameFolder game(GetParam());
+    WriteFile("version.ini", "[Version]\r\nMajorVersion=3\r\n");
+    ASSERT_TRUE(SInitLogicCfg()) << (LogLines().empty() ? "" : LogLines()[0]);
+    // Only the major number was given.
+    EXPECT_EQ(SGetLogicVersion().major, 3);
+    EXPECT_EQ(SGetLogicVersion().minor, 0);
+    EXPECT_EQ(SGetLogicVersion().revision, 0);
+    EXPECT_EQ(SGetLogicVersion().build, 0);
+    EXPECT_TRUE(LogLines().empty());
+
+    // A second start-up finds the manager and keeps it.
+    ILogicCfgMgr* mgr = gLogicCfgMgr;
+    EXPECT_FALSE(SInitLogicCfg());
+    EXPECT_EQ(gLogicCfgMgr, mgr);
+
+    // The reader block finds every table this build declares.
+    ASSERT_TRUE(SInitClientCfgList());
+    EXPECT_NE(SGetStringResTable(), nullptr);
+    EXPECT_NE(SGetPlayerCfgTable(), nullptr);
+    EXPECT_NE(SGetCfgByName("namegen3"), nullptr);
+    EXPECT_EQ(SGetCfgByName("namegen4"), nullptr);
+    const SCfgRow row = SGetPlayerLvRow(2, 0, 1);
+    ASSERT_NE(row.row, nullptr);
+    EXPECT_EQ(SCfgRow::GetInt(kLvLevel, row), 1);
+}
+
+TEST_P(CfgStartup, MissingVersionFileIsNoFailure)
+{
+    GameFolder game(GetParam());
+    WriteFile("version.ini", "[Version]\r\nMajorVersion=1\r\nMinorVersion=2\r\nRevisionVersion=3\r\nBuildVersion=4\r\n");
+    SReadLogicVersion("./version.ini");
+    EXPECT_EQ(SGetLogicVersion().build, 4);
+    std::remove("version.ini");
+    ASSERT_TRUE(SInitLogicCfg());
+    EXPECT_EQ(SGetLogicVersion().major, 0);
+    EXPECT_EQ(SGetLogicVersion().build, 0);
+}
+
+// A table file that is missing or does not parse fails the start-up with
+// the table's name in the game log; stage 1 tables load (and fail) first.
+TEST_P(CfgStartup, MissingOrBrokenFixedFileFails)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* text;  // null: the file is removed
+        const char* line;
+    } cases[] = {
+        {"missing face table", "settings/player/face.txt", nullptr, "PlayerFace Cfg Load Failed"},
+        {"missing string table", "settings/stringres.txt", nullptr, "StringRes Cfg Load Failed"},
+        {"level row with a negative experience", "settings/player/playerlv/levelup_2_0.txt",
+         "lv_lv\tlv_exp_low\tlv_exp_high\r\n1\t1\t1\r\n1\t-1\t0\r\n", "PlayerLv20 Cfg Load Failed"},
+        {"missing text filter", "settings/chat/textfilter.txt", nullptr, "TextFilter Cfg Load Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogLines().clear();
+        GameFolder game(GetParam());
+        if (c.text != nullptr)
+            WriteFile(c.file, c.text);
+        else
+            std::remove(c.file);
+        EXPECT_FALSE(SInitLogicCfg());
+        EXPECT_EQ(LogLines(), std::vector<std::string>{c.line});
+        SReleaseLogicCfg();
+        EXPECT_EQ(gLogicCfgMgr, nullptr);
+    }
+}
+
+// Without the start-up bundles only the loose-file mode starts.
+TEST_P(CfgStartup, MissingStartupBundle)
+{
+    GameFolder game(GetParam());
+    std::remove("misc/trap.cfg");
+    EXPECT_EQ(SInitLogicCfg(), GetParam());
+    EXPECT_TRUE(LogLines().empty());
+}
+
+// ---------------------------------------------------------------- load order
+
+std::vector<std::string>& Created()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+// A declaration that notes every version it makes (the manager makes one
+// per load) under its own name.
+class NotingCreator : public STabConfigCreator {
+public:
+    explicit NotingCreator(const char* name) : STabConfigCreator("./settings/player/face.txt"), m_name(name)
+    {
+        AddIntColumn("face_id");
+    }
+    ILogicCfg* Create() override
+    {
+        Created().push_back(m_name);
+        return STabConfigCreator::Create();
+    }
+
+private:
+    std::string m_name;
+};
+
+NotingCreator gFirst0("first0"), gFirst1("first1"), gSecond0("second0"), gSecond1("second1");
+NotingCreator gFamily[3] = {NotingCreator("family1"), NotingCreator("family2"), NotingCreator("family3")};
+
+ILogicCfgCreator* FamilyElement(int32_t n, const char*) { return &gFamily[n - 1]; }
+
+TEST_P(CfgStartup, StageOneLoadsFirstInListOrder)
+{
+    GameFolder game(GetParam());
+    SCfgStartupEntry family;
+    family.name = "family%d";
+    family.stage = 1;
+    family.family = true;
+    family.always = true;
+    family.pathForm = "./settings/none%d.txt";
+    family.first = 1;
+    family.last = 3;
+    family.element = FamilyElement;
+    SCfgStartupEntry single[4];
+    const char* names[4] = {"first0", "first1", "second0", "second1"};
+    NotingCreator* creators[4] = {&gFirst0, &gFirst1, &gSecond0, &gSecond1};
+    for (int i = 0; i < 4; ++i) {
+        single[i].name = names[i];
+        single[i].stage = i % 2;
+        single[i].creator = creators[i];
+    }
+    SCfgStartupEntry pending;
+    pending.name = "notyet";
+    const SCfgStartupEntry list[] = {single[0], single[1], pending, family, single[2], single[3]};
+    Created().clear();
+    ASSERT_TRUE(SInitLogicCfgWith(list));
+    EXPECT_EQ(Created(), (std::vector<std::string>{"first1", "family1", "family2", "family3", "second1", "first0",
+                                                   "second0"}));
+    // The pending entry was not registered.
+    EXPECT_EQ(gLogicCfgMgr->GetReader("notyet"), nullptr);
+}
+
+// The client's own list keeps the dependent tables behind the ones they
+// read: within one stage, list order is load order.
+TEST(CfgStartupList, DependentTablesComeLater)
+{
+    auto at = [](const char* name) {
+        const auto list = SCfgStartupList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (std::string(list[i].name) == name)
+                return static_cast<int>(i);
+        ADD_FAILURE() << name;
+        return -1;
+    };
+    auto stage = [](const char* name) { return SFindCfgStartupEntry(name)->stage; };
+    EXPECT_LT(at("taskrandrange"), at("circletaskseries"));
+    EXPECT_EQ(stage("taskrandrange"), stage("circletaskseries"));
+    for (const char* before : {"MapTemplate", "InstanceChoice"}) {
+        EXPECT_LT(at(before), at("RankList"));
+        EXPECT_EQ(stage(before), stage("RankList"));
+    }
+}
+
+} // namespace
