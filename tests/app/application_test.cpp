@@ -189,9 +189,10 @@ TEST_F(AppTest, QuitWhileTheUiNeverBecomesReadyEndsInBoundedTime)
             ASSERT_TRUE(TickUntil(app, [&] { return w.journal.Has("ui Standalone 1"); }, &ended));
         }
         // In single-thread mode the wait for the UI runs inside one tick: the
-        // quit arrives from another thread while it waits.
+        // quit arrives from another thread while it waits (the UI manager
+        // exists then).
         std::thread quitter([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(zktest::WaitFor([&] { return w.journal.Has("ui Standalone 1"); }));
             w.window->PostQuit(0);
         });
         const auto start = Clock::now();
