@@ -237,9 +237,10 @@ bool SAppShell::HandleInput(const SInputRecord& r)
     }
 }
 
+void SAppShell::PlaceCursor() { m_window.PlaceCursor(m_input.IsMouseCaptured()); }
+
 void SAppShell::OnMainFrame()
 {
-    m_window.PlaceCursor(m_input.IsMouseCaptured());
     m_window.ApplyCursorVisibility();
     m_ime.ApplyPending();
 }
@@ -271,7 +272,7 @@ void SAppShell::ShowWeb()
     if (m_host.HostFullWindow())
         if (IGraphic* g = m_host.HostGraphic())
             g->SetOverlayWindow(true);
-    m_web.Show();
+    m_web.Show(m_host.HostWindow());
 }
 
 void SAppShell::HideWeb()
@@ -279,7 +280,7 @@ void SAppShell::HideWeb()
     if (m_host.HostFullWindow())
         if (IGraphic* g = m_host.HostGraphic())
             g->SetOverlayWindow(false);
-    m_web.Hide();
+    m_web.Hide(m_host.HostWindow());
 }
 
 void SAppShell::MoveWeb(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -309,8 +310,8 @@ void SAppShell::RunScriptText(const char* text)
     if (m_host.HostMultiThread()) {
         SInputRecord r;
         r.type = kInputScriptText;
-        r.text = new std::string(text);
-        m_host.HostPushInput(r);
+        r.text = std::make_unique<std::string>(text);
+        m_host.HostPushInput(std::move(r));
         return;
     }
     if (IUiManager* ui = m_host.HostUi())
@@ -323,10 +324,10 @@ void SAppShell::CallScriptWithText(const char* function, const std::string& text
         SInputRecord r;
         r.type = kInputScriptText;
         r.a = kScriptCallWithText;
-        r.text = new std::string(function);
+        r.text = std::make_unique<std::string>(function);
         r.text->push_back('\0');
         r.text->append(text);
-        m_host.HostPushInput(r);
+        m_host.HostPushInput(std::move(r));
         return;
     }
     if (IUiManager* ui = m_host.HostUi()) {
@@ -603,7 +604,7 @@ public:
     {
         return m_app.PostToMainWindow(message, wParam, lParam, std::move(data));
     }
-    bool HostPushInput(const SInputRecord& record) override { return m_app.PushInputRecord(record); }
+    bool HostPushInput(SInputRecord&& record) override { return m_app.PushInputRecord(std::move(record)); }
     IMainWindow* HostWindow() override { return m_app.GetWindow(); }
     IWindowPointer* HostPointer() override { return dynamic_cast<IWindowPointer*>(m_app.GetWindow()); }
     IGraphic* HostGraphic() override { return m_app.GetGraphic(); }
@@ -647,6 +648,7 @@ public:
         return m_shell.HandleMessage(message, wParam, lParam, data, result);
     }
     bool HandleInput(const SInputRecord& record) override { return m_shell.HandleInput(record); }
+    void PlaceCursor() override { m_shell.PlaceCursor(); }
     void OnMainFrame() override { m_shell.OnMainFrame(); }
     void FlashIfInactive() override { m_shell.FlashIfInactive(); }
     void OnUiUpdate(uint32_t now) override { m_shell.OnUiUpdate(now); }

@@ -112,6 +112,7 @@ public:
     bool HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam, const SMessageData* data,
                        int64_t* result) override;
     bool HandleInput(const SInputRecord& record) override;
+    void PlaceCursor() override;
     void OnMainFrame() override;
     void FlashIfInactive() override;
     void OnUiUpdate(uint32_t now) override;

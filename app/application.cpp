@@ -111,7 +111,7 @@ int64_t OnClose(SWinApplication& app, uint64_t, int64_t, const SMessageData*)
     if (app.IsMultiThread()) {
         SInputRecord r;
         r.type = kInputClose;
-        app.PushInputRecord(r);
+        app.PushInputRecord(std::move(r));
     } else {
         app.RunUiScript("MainUI.OnClose()");
     }
@@ -297,8 +297,8 @@ SWinApplication::~SWinApplication()
     StopLogicThread();
     // Records that never reached the logic thread still own their texts.
     SInputRecord r;
-    while (PopInputRecord(&r))
-        delete r.text;
+    while (PopInputRecord(&r)) {
+    }
     if (m_GameLog.is_open())
         m_GameLog.close();
 }
@@ -528,7 +528,7 @@ bool SWinApplication::PostToMainWindow(uint32_t message, uint64_t wParam, int64_
     return m_pWindow && m_pWindow->PostMessage(message, wParam, lParam, std::move(data));
 }
 
-bool SWinApplication::PushInputRecord(const SInputRecord& record)
+bool SWinApplication::PushInputRecord(SInputRecord&& record)
 {
     uint8_t bytes[kRecordBytes] = {};
     PutU32(bytes, record.type);
@@ -536,11 +536,11 @@ bool SWinApplication::PushInputRecord(const SInputRecord& record)
     PutU32(bytes + 8, static_cast<uint32_t>(record.b));
     PutU32(bytes + 12, FloatBits(record.x));
     PutU32(bytes + 16, FloatBits(record.y));
-    PutU64(bytes + 24, reinterpret_cast<uintptr_t>(record.text));
-    if (m_InputRing.PushRecord(bytes, kRecordBytes))
-        return true;
-    delete record.text;
-    return false;
+    PutU64(bytes + 24, reinterpret_cast<uintptr_t>(record.text.get()));
+    if (!m_InputRing.PushRecord(bytes, kRecordBytes))
+        return false;   // the record still owns its text and frees it
+    (void)record.text.release();   // the ring holds it until the pop
+    return true;
 }
 
 bool SWinApplication::PopInputRecord(SInputRecord* record)
@@ -549,7 +549,7 @@ bool SWinApplication::PopInputRecord(SInputRecord* record)
     const uint8_t* bytes = m_InputRing.PopRecord(&length);
     if (bytes == nullptr)
         return false;
-    *record = SInputRecord();
+    *record = SInputRecord();   // frees the text of the record it held
     if (length != kRecordBytes)
         return true;   // not one of ours: a record of no type
     record->type = GetU32(bytes);
@@ -557,7 +557,7 @@ bool SWinApplication::PopInputRecord(SInputRecord* record)
     record->b = static_cast<int32_t>(GetU32(bytes + 8));
     record->x = BitsFloat(GetU32(bytes + 12));
     record->y = BitsFloat(GetU32(bytes + 16));
-    record->text = reinterpret_cast<std::string*>(static_cast<uintptr_t>(GetU64(bytes + 24)));
+    record->text.reset(reinterpret_cast<std::string*>(static_cast<uintptr_t>(GetU64(bytes + 24))));
     return true;
 }
 
@@ -570,7 +570,6 @@ void SWinApplication::DrainInputRing()
         } else if (r.type < kInputRecordTypes && m_HandlerTable[r.type] != nullptr) {
             m_HandlerTable[r.type](*this, r);
         }
-        delete r.text;
     }
 }
 
@@ -679,6 +678,8 @@ bool SWinApplication::Frame()
         Dispatch(msg);
         tookMessage = true;
     }
+    if (m_pShell)
+        m_pShell->PlaceCursor();
     if (m_pGraphic != nullptr) {
         const bool active =
             m_bStartupDone.load() ? !(m_pWindow && m_pWindow->IsMinimised()) : m_bUiCreated.load();

@@ -164,14 +164,16 @@ protected:
 SApplicationBase* SGetCurrentApp();
 void SSetCurrentApp(SApplicationBase* app);
 
-// One input record for the logic thread.
+// One input record for the logic thread. It owns its text, so it can only be
+// moved: the ring holds the text's address between the push, which releases
+// it, and the pop, which takes it back.
 struct SInputRecord {
     uint32_t type = 0;
     int32_t a = 0;
     int32_t b = 0;
     float x = 0.0f;
     float y = 0.0f;
-    std::string* text = nullptr;   // owned heap copy (ScriptText only)
+    std::unique_ptr<std::string> text;   // script text and composition string only
 };
 inline constexpr uint32_t kInputRecordTypes = 19;
 inline constexpr uint32_t kInputClose = 3;
@@ -197,8 +199,8 @@ public:
     bool PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam,
                           std::shared_ptr<const SMessageData> data = nullptr);
     // Queues an input record for the logic thread (main thread). False when
-    // the ring is full (the text copy is then freed).
-    bool PushInputRecord(const SInputRecord& record);
+    // the ring is full (the record and its text are then dropped).
+    bool PushInputRecord(SInputRecord&& record);
 
     // The UI tick: at most one UI update and draw per 33 ms.
     void UiTick();

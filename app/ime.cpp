@@ -104,8 +104,8 @@ void SImeState::CompositionMessage(uint64_t wParam, int64_t flags, const SMessag
         r.type = kRecImeComposition;
         r.a = static_cast<int32_t>(wParam);
         r.b = static_cast<int32_t>(flags);
-        r.text = new std::string(std::move(text));
-        m_host.HostPushInput(r);   // a dropped record frees its text
+        r.text = std::make_unique<std::string>(std::move(text));
+        m_host.HostPushInput(std::move(r));   // a dropped record frees its text
         return;
     }
     CompositionRule(flags, text);
@@ -146,7 +146,7 @@ void SImeState::EndCompositionMessage(uint64_t wParam, int64_t lParam)
         r.type = kRecImeEndComposition;
         r.a = static_cast<int32_t>(wParam);
         r.b = static_cast<int32_t>(lParam);
-        m_host.HostPushInput(r);
+        m_host.HostPushInput(std::move(r));
         return;
     }
     RunText(m_host, "IME.Hide()");
@@ -164,7 +164,7 @@ bool SImeState::NotifyMessage(uint64_t code, int64_t lParam)
             r.type = kRecImeNotify;
             r.a = static_cast<int32_t>(code);
             r.b = static_cast<int32_t>(lParam);
-            m_host.HostPushInput(r);
+            m_host.HostPushInput(std::move(r));
         } else {
             NotifyRule(static_cast<int32_t>(code));
         }
@@ -173,7 +173,7 @@ bool SImeState::NotifyMessage(uint64_t code, int64_t lParam)
         if (m_host.HostMultiThread()) {
             SInputRecord r;
             r.type = kRecImeSentenceMode;
-            m_host.HostPushInput(r);
+            m_host.HostPushInput(std::move(r));
         } else {
             RunText(m_host, "ChatWindow.Refresh()");
         }

@@ -76,7 +76,7 @@ void SInputRules::KeyMessage(bool down, uint64_t wParam, int64_t lParam)
         r.type = down ? kRecKeyDown : kRecKeyUp;
         r.a = down ? 0 : 1;
         r.b = static_cast<int32_t>(code);
-        m_host.HostPushInput(r);
+        m_host.HostPushInput(std::move(r));
         return;
     }
     if (IUiManager* ui = m_host.HostUi())
@@ -93,7 +93,7 @@ void SInputRules::CharMessage(uint64_t wParam)
         r.type = kRecChar;
         r.a = 2;
         r.b = unit;
-        m_host.HostPushInput(r);
+        m_host.HostPushInput(std::move(r));
         return;
     }
     if (IUiManager* ui = m_host.HostUi())
@@ -111,7 +111,7 @@ void SInputRules::ButtonMessage(int32_t button, int32_t action, int64_t lParam)
         r.b = action;
         r.x = static_cast<float>(x);
         r.y = static_cast<float>(y);
-        m_host.HostPushInput(r);
+        m_host.HostPushInput(std::move(r));
         return;
     }
     ButtonRule(button, action, x, y);
@@ -122,7 +122,7 @@ void SInputRules::FocusMessage(bool gained)
     if (m_host.HostMultiThread()) {
         SInputRecord r;
         r.type = gained ? kRecFocusGained : kRecFocusLost;
-        m_host.HostPushInput(r);
+        m_host.HostPushInput(std::move(r));
         return;
     }
     if (gained)
@@ -300,7 +300,7 @@ void SInputRules::SInputEvent::OnRelativeMove(float x, float y)
         r.type = kRecCapturedMove;
         r.x = x;
         r.y = y;
-        m_rules.m_host.HostPushInput(r);
+        m_rules.m_host.HostPushInput(std::move(r));
         return;
     }
     m_rules.CapturedMoveRule(x, y);
@@ -313,7 +313,7 @@ void SInputRules::SInputEvent::OnMouseMove(int32_t x, int32_t y)
         r.type = kRecPointerMove;
         r.a = x;
         r.b = y;
-        m_rules.m_host.HostPushInput(r);
+        m_rules.m_host.HostPushInput(std::move(r));
         return;
     }
     m_rules.PointerMoveRule(x, y);
@@ -325,7 +325,7 @@ void SInputRules::SInputEvent::OnWheel(float delta)
         SInputRecord r;
         r.type = kRecWheel;
         r.x = delta;
-        m_rules.m_host.HostPushInput(r);
+        m_rules.m_host.HostPushInput(std::move(r));
         return;
     }
     m_rules.WheelRule(delta);
@@ -338,7 +338,7 @@ void SInputRules::SInputEvent::Relay(uint32_t type, int32_t a, int32_t b)
         r.type = type;
         r.a = a;
         r.b = b;
-        m_rules.m_host.HostPushInput(r);
+        m_rules.m_host.HostPushInput(std::move(r));
         return;
     }
     IUiManager* ui = m_rules.m_host.HostUi();

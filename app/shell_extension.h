@@ -18,10 +18,13 @@ public:
     virtual bool HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam, const SMessageData* data,
                                int64_t* result) = 0;
     // An input record (logic thread in multi-thread mode): true when
-    // handled. The caller frees the record's text either way.
+    // handled. The record keeps its text either way.
     virtual bool HandleInput(const SInputRecord& record) = 0;
-    // Each main frame after its message: pointer placement and visibility,
-    // the input method's association.
+    // Each main frame right after its message, before the graphics: the
+    // pointer's placement.
+    virtual void PlaceCursor() = 0;
+    // Each main frame at its end: the pointer's visibility, the input
+    // method's association.
     virtual void OnMainFrame() = 0;
     // The client core asked for attention.
     virtual void FlashIfInactive() = 0;

@@ -1,5 +1,7 @@
 #include "app/web_window.h"
 
+#include "platform/window/window.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -265,20 +267,24 @@ bool SIEWindow::Create()
     return true;
 }
 
-void SIEWindow::Show()
+void SIEWindow::Show(IMainWindow* game)
 {
     if (!m_view.created && !Create())
         return;
     m_view.visible = true;
     Navigate();
     m_gameEnabled = false;
+    if (game != nullptr)
+        game->Enable(false);
 }
 
-void SIEWindow::Hide()
+void SIEWindow::Hide(IMainWindow* game)
 {
     if (!m_view.created)
         return;
     m_gameEnabled = true;
+    if (game != nullptr)
+        game->Enable(true);
     m_query.clear();
     Destroy();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class IMainWindow;
+
 // The web page window. There is no browser control in this build: the page
 // window is a web view that records the page it shows, its rectangle and
 // whether it is shown (and can hand an http or https address to the user's
@@ -104,8 +106,10 @@ public:
     ~SIEWindow();
 
     bool Create();
-    void Show();
-    void Hide();
+    // Shows the page and disables the game window (when given) so that the
+    // player's input reaches only the page; Hide enables it again.
+    void Show(IMainWindow* game = nullptr);
+    void Hide(IMainWindow* game = nullptr);
     void Destroy();
     void Navigate();
     void SetAddress(const std::string& address);

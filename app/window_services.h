@@ -34,7 +34,7 @@ public:
                           std::shared_ptr<const SMessageData> data = nullptr) = 0;
     // An input record for the logic thread (main thread). False when it was
     // dropped; its text is freed then.
-    virtual bool HostPushInput(const SInputRecord& record) = 0;
+    virtual bool HostPushInput(SInputRecord&& record) = 0;
     virtual IMainWindow* HostWindow() = 0;
     // Null for a backend without a pointer (headless).
     virtual IWindowPointer* HostPointer() = 0;

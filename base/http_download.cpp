@@ -1271,6 +1271,14 @@ void SHttpDownLoad::SetLimits(int64_t limit, int32_t tolerance)
     m_pThread->m_nTolerance.store(tolerance == INT32_MIN ? INT32_MAX : std::abs(tolerance));
 }
 
+bool SHttpDownLoad::EventRingFull() const
+{
+    if (!m_pThread)
+        return false;
+    const SRingBuffer& ring = m_pThread->m_ring;
+    return ring.UsedBytes() + 2 * (SDownLoadEvent::kRecordBytes + 4) > ring.Capacity();
+}
+
 double SHttpDownLoad::AvgSpeed()
 {
     return m_pThread ? m_pThread->m_dAvgSpeed.load() : 0.0;

@@ -298,6 +298,9 @@ public:
     // workers; it must outlive them. A log belongs to one thread: change it
     // only while no job runs.
     void SetLog(SLog* log);
+    // True while the events not yet read leave no room for another one (the
+    // worker then waits with its next file or job event).
+    bool EventRingFull() const;
 
 protected:
     ~SHttpDownLoad() override;

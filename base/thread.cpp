@@ -5,6 +5,14 @@
 
 #include <system_error>
 
+namespace {
+
+std::atomic<int32_t> g_liveThreads{0};
+
+} // namespace
+
+int32_t SThread::LiveThreads() { return g_liveThreads.load(std::memory_order_acquire); }
+
 SThread::~SThread()
 {
     Stop();
@@ -40,6 +48,7 @@ int SThread::Start()
     } catch (const std::system_error&) {
         return 0;
     }
+    g_liveThreads.fetch_add(1, std::memory_order_acq_rel);
     m_bStarted.store(1, std::memory_order_release);
     // The id is the thread's own to read; wait until it has published it.
     m_nThreadId.wait(0, std::memory_order_acquire);
@@ -53,7 +62,9 @@ void SThread::Stop()
     if (m_hThread.get_id() == std::this_thread::get_id()) {
         // Joining itself would never return: the thread ends on its own.
         m_hThread.detach();
+        g_liveThreads.fetch_sub(1, std::memory_order_acq_rel);
         return;
     }
     m_hThread.join();
+    g_liveThreads.fetch_sub(1, std::memory_order_acq_rel);
 }

@@ -42,6 +42,10 @@ public:
     // True while a thread exists that has not been stopped yet.
     bool HasThread() const { return m_hThread.joinable(); }
 
+    // Threads of this process started here and not stopped yet: the
+    // program's own threads, whatever else (a sanitizer, a library) runs.
+    static int32_t LiveThreads();
+
     // 1 while the body runs on the thread.
     std::atomic<int32_t> m_bRunning{0};
     // 1 once a thread was created.

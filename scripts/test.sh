@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# Sets up, builds and runs every test. ZK_BUILD chooses the build:
+#   (unset)  Debug with AddressSanitizer and UndefinedBehaviorSanitizer, in build/test
+#   release  optimised (RelWithDebInfo) without sanitizers, in build/release-test
+#   tsan     the whole suite under ThreadSanitizer, in build/tsan
+# ZK_JOBS sets the parallel jobs of the build and the test run (default: all
+# processors). Arguments go to ctest (e.g. -R crash).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${ZK_JOBS:-$(nproc)}"
+case "${ZK_BUILD:-}" in
+  "")      dir="$root/build/test";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON) ;;
+  release) dir="$root/build/release-test"; options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=OFF) ;;
+  tsan)    dir="$root/build/tsan";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=OFF -DZK_TSAN=ON) ;;
+  *) echo "ZK_BUILD: unknown build '${ZK_BUILD}' (none, release or tsan)" >&2; exit 2 ;;
+esac
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON
-cmake --build "$root/build/test" --parallel "$(nproc)"
-cd "$root/build/test"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+cmake -S "$root" -B "$dir" -G Ninja "${options[@]}"
+cmake --build "$dir" --parallel "$jobs"
+cd "$dir"
+ctest --output-on-failure --parallel "$jobs" "$@"

@@ -114,6 +114,19 @@ void SHeadlessWindow::Flash(bool start)
     Record(start ? "Flash 1" : "Flash 0");
 }
 
+void SHeadlessWindow::Enable(bool enabled)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_enabled = enabled;
+    Record(enabled ? "Enable 1" : "Enable 0");
+}
+
+bool SHeadlessWindow::IsEnabled() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_enabled;
+}
+
 int64_t SHeadlessWindow::DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam)
 {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -42,6 +42,8 @@ public:
     bool IsMinimised() const override;
     void SetTitle(const std::string& title) override;
     void Flash(bool start) override;
+    void Enable(bool enabled) override;
+    bool IsEnabled() const override;
 
     int32_t ScreenWidth() const override;
     int32_t ScreenHeight() const override;
@@ -94,6 +96,7 @@ private:
     bool m_created = false;
     bool m_minimised = false;
     bool m_topmost = false;
+    bool m_enabled = true;
     std::string m_title;
     uint32_t m_style = 0;
     SWindowRect m_placement;

@@ -38,6 +38,23 @@ SDisplayMode ModeOf(const SDL_DisplayMode& m)
     return d;
 }
 
+bool IsUserInput(uint32_t type)
+{
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<SSdlWindow> SSdlWindow::Open()
@@ -101,6 +118,12 @@ void SSdlWindow::TranslateEvent(const SDL_Event& e, std::vector<SWindowMessage>*
         out->push_back(Message(message, key.virtualKey, SKeyMessageLParam(key, down, e.key.repeat != 0, alt)));
         break;
     }
+    case SDL_KEYMAPCHANGED:
+        // Another keyboard layout: the input method's association is
+        // applied again. Text arrives as UTF-8 whatever the layout, so no
+        // input code page follows the layout.
+        out->push_back(Message(wm::kInputLangChange, 0, 0));
+        break;
     case SDL_TEXTINPUT:
         for (char16_t unit : STextInputUnits(e.text.text))
             out->push_back(Message(wm::kChar, unit, 1));
@@ -251,6 +274,9 @@ void SSdlWindow::Flash(bool start)
         SDL_FlashWindow(m_window, start ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL);
 }
 
+void SSdlWindow::Enable(bool enabled) { m_enabled = enabled; }
+bool SSdlWindow::IsEnabled() const { return m_enabled; }
+
 int32_t SSdlWindow::ScreenWidth() const { return CurrentDisplayMode().width; }
 int32_t SSdlWindow::ScreenHeight() const { return CurrentDisplayMode().height; }
 
@@ -304,7 +330,10 @@ void SSdlWindow::PumpEvents(uint32_t waitMs)
     SDL_Event e;
     bool got = waitMs > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(waitMs)) != 0 : SDL_PollEvent(&e) != 0;
     while (got) {
-        if (e.type == SDL_TEXTEDITING && !m_compositionOn) {
+        if (!m_enabled && IsUserInput(e.type)) {
+            // A page shows above the window: the player's input is the
+            // page's, none of it reaches the game.
+        } else if (e.type == SDL_TEXTEDITING && !m_compositionOn) {
             // The input method is not wanted: no composition reaches the
             // game.
         } else if (e.type == SDL_MOUSEMOTION && m_warpPending && e.motion.x == m_warpX && e.motion.y == m_warpY) {

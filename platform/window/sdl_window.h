@@ -77,6 +77,8 @@ public:
     SWindowRect Placement() const override;
     void SetTitle(const std::string& title) override;
     void Flash(bool start) override;
+    void Enable(bool enabled) override;
+    bool IsEnabled() const override;
 
     int32_t ScreenWidth() const override;
     int32_t ScreenHeight() const override;
@@ -115,6 +117,7 @@ private:
     SDL_Window* m_window = nullptr;
     bool m_registered = false;
     bool m_compositionOn = false;
+    bool m_enabled = true;
     IInputDisplay* m_display = nullptr;
     bool m_warpPending = false;
     int32_t m_warpX = 0, m_warpY = 0;

@@ -122,6 +122,11 @@ public:
     // Flashes the taskbar button while the window is not active (start) or
     // stops it.
     virtual void Flash(bool start) = 0;
+    // Enables or disables the window's input: while disabled, no keyboard,
+    // mouse, wheel or text input reaches its queue (a page shown above it
+    // takes them). Messages posted by the program still arrive.
+    virtual void Enable(bool enabled) = 0;
+    virtual bool IsEnabled() const = 0;
 
     // The screen: its size, the desktop's client area, the current display
     // mode and every display mode in the system's order.

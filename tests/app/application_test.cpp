@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 using namespace std::string_literals;
 #include <thread>
@@ -232,9 +233,10 @@ TEST_F(AppTest, QuitWhileTheUiNeverBecomesReadyEndsInBoundedTime)
             ASSERT_TRUE(TickUntil(app, [&] { return w.journal.Has("ui Standalone 1"); }, &ended));
         }
         // In single-thread mode the wait for the UI runs inside one tick: the
-        // quit arrives from another thread while it waits.
+        // quit arrives from another thread while it waits (the UI manager
+        // exists then).
         std::thread quitter([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(zktest::WaitFor([&] { return w.journal.Has("ui Standalone 1"); }));
             w.window->PostQuit(0);
         });
         const auto start = Clock::now();
@@ -350,19 +352,45 @@ TEST_F(AppTest, InputRecordsOfUnknownTypeAreDroppedAndTheirTextFreed)
     Started st(w);
     SInputRecord bad;
     bad.type = 19;
-    bad.text = new std::string("Never()");
-    ASSERT_TRUE(st.app.PushInputRecord(bad));
+    bad.text = std::make_unique<std::string>("Never()");
+    ASSERT_TRUE(st.app.PushInputRecord(std::move(bad)));
     SInputRecord text;
     text.type = kInputScriptText;
-    text.text = new std::string("Ran()");
-    ASSERT_TRUE(st.app.PushInputRecord(text));
+    text.text = std::make_unique<std::string>("Ran()");
+    ASSERT_TRUE(st.app.PushInputRecord(std::move(text)));
     SInputRecord key;
     key.type = 4;
     key.b = 65;
-    ASSERT_TRUE(st.app.PushInputRecord(key));
+    ASSERT_TRUE(st.app.PushInputRecord(std::move(key)));
     EXPECT_TRUE(TickUntil(st.app, [&] { return w.journal.Has("ui OnInput 0 65"); }));
     EXPECT_TRUE(w.journal.Has("ui DoString Ran()"));
     EXPECT_FALSE(w.journal.Has("ui DoString Never()"));
+}
+
+// A record owns its text: it cannot be copied (a copy would free the text
+// twice), and every text is freed exactly once whether the ring refuses the
+// record, the logic thread never takes it or the application goes away first
+// (the leak checker of the sanitizer build sees the rest).
+static_assert(!std::is_copy_constructible_v<SInputRecord> && !std::is_copy_assignable_v<SInputRecord>);
+static_assert(std::is_nothrow_move_constructible_v<SInputRecord>);
+
+TEST_F(AppTest, QueuedInputTextsAreFreedOnceWhenTheRingIsFullOrNeverDrained)
+{
+    World w;
+    SWinApplication app(w.Services());
+    int pushed = 0;
+    bool refused = false;
+    for (int i = 0; i < 100000 && !refused; ++i) {
+        SInputRecord r;
+        r.type = kInputScriptText;
+        r.text = std::make_unique<std::string>("Queued(" + std::to_string(i) + ")");
+        if (app.PushInputRecord(std::move(r)))
+            ++pushed;
+        else
+            refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_GT(pushed, 1000);
 }
 
 TEST_F(AppTest, RestartStartsTheLauncherAfterShutdownAndReportsAUiError)

@@ -83,6 +83,10 @@ TEST(Ime, RequestsCountAndTheSwitchDecidesTheComposition)
     shell.HandleMessage(posted[0].message, posted[0].wParam, posted[0].lParam, nullptr, &result);
     EXPECT_TRUE(ime.Enabled());
     EXPECT_EQ(h.log.Named("Pointer::SetTextInput").back(), "Pointer::SetTextInput(true)");
+    // A new keyboard layout applies the association again at once.
+    h.log.Clear();
+    shell.HandleMessage(wm::kInputLangChange, 0, 0, nullptr, &result);
+    EXPECT_EQ(h.log.Named("Pointer::SetTextInput"), std::vector<std::string>{"Pointer::SetTextInput(true)"});
 }
 
 TEST(Ime, EditingEventsBecomeCompositionMessagesCarryingTheirText)
@@ -122,7 +126,6 @@ TEST(Ime, CompositionTextTravelsInsideTheRecord)
     ASSERT_EQ(h.ui->scriptCalls.size(), 1u);
     EXPECT_EQ(h.ui->scriptCalls[0].path, "IME.UpdateInput");
     EXPECT_EQ(h.ui->scriptCalls[0].args, std::vector<std::string>{"first"});
-    delete records[0].text;
     // A record the ring cannot take frees its text (the leak checker of this
     // build would report it otherwise).
     h.ringFull = true;
@@ -188,10 +191,8 @@ TEST(Ime, HostileTextsReachLuaAsData)
             data.text = text;
             int64_t result = 0;
             shell.HandleMessage(wm::kImeComposition, 0, kGcsCompStr, &data, &result);
-            for (SInputRecord& r : h.TakeRecords()) {
+            for (SInputRecord& r : h.TakeRecords())
                 shell.HandleInput(r);
-                delete r.text;
-            }
             shell.Ime().CandidateList({text, "b"}, 0, 2);
             EXPECT_EQ(lua.Global("composed"), text);
             EXPECT_EQ(lua.Global("candidates"), "1." + text + "2.b");

@@ -300,6 +300,7 @@ TEST_F(ButtonRule, CaptureRecentresAndReturns)
     EXPECT_EQ(helper->IsMouseCaptured(), 1);
     EXPECT_FALSE(shell.Window().CursorVisibleWanted());
     EXPECT_EQ(h.log.Count("IUiManager::OnMouse"), 0u);   // the UI is not told
+    shell.PlaceCursor();
     shell.OnMainFrame();
     EXPECT_EQ(h.log.Named("Pointer::WarpMouse"), std::vector<std::string>{"Pointer::WarpMouse(100,50)"});
     EXPECT_EQ(h.log.Named("Pointer::SetCursorVisible"), std::vector<std::string>{"Pointer::SetCursorVisible(false)"});
@@ -308,6 +309,7 @@ TEST_F(ButtonRule, CaptureRecentresAndReturns)
     h.log.Clear();
     shell.InputDisplay()->OnRelativeMove(5.9f, -3.2f);
     EXPECT_EQ(Scripts(h), std::vector<std::string>{"IUiManager::DoString('Ctrl.FreeCapturedMove(5,-3)')"});
+    shell.PlaceCursor();
     shell.OnMainFrame();
     EXPECT_EQ(h.log.Named("Pointer::WarpMouse"), std::vector<std::string>{"Pointer::WarpMouse(400,300)"});
 
@@ -317,7 +319,9 @@ TEST_F(ButtonRule, CaptureRecentresAndReturns)
     h.pointer.mouseY = -20;
     helper->SetMousePos(5000, -20);
     h.log.Clear();
+    shell.PlaceCursor();
     shell.OnMainFrame();   // the requested position is taken first
+    shell.PlaceCursor();
     shell.OnMainFrame();   // then the pointer is kept inside
     EXPECT_EQ(h.log.Named("Pointer::WarpMouse"),
               (std::vector<std::string>{"Pointer::WarpMouse(5000,-20)", "Pointer::WarpMouse(800,0)"}));
@@ -390,9 +394,11 @@ TEST_F(ButtonRule, FocusLossClearsTheLeftHoldButNotTheRight)
     // While the focus is away the pointer is left alone.
     shell.Window().SetMousePos(3, 3, false);
     h.log.Clear();
+    shell.PlaceCursor();
     shell.OnMainFrame();
     EXPECT_EQ(h.log.Count("Pointer::WarpMouse"), 0u);
     shell.HandleMessage(wm::kActivate, 1, 0, nullptr, &result);
+    shell.PlaceCursor();
     shell.OnMainFrame();
     EXPECT_EQ(h.log.Count("Pointer::WarpMouse"), 1u);
 }

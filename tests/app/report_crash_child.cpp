@@ -16,16 +16,7 @@
 
 #include "app/error_report.h"
 #include "base/crash_filter.h"
-
-namespace {
-
-__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughNull()
-{
-    int* volatile p = nullptr;
-    *p = 42;
-}
-
-} // namespace
+#include "tests/support/crash_now.h"
 
 int main(int argc, char** argv)
 {
@@ -55,6 +46,6 @@ int main(int argc, char** argv)
     if (!SInstallDumpFilter(dumpName.c_str(), SCrashCallback))
         return 4;
     SKeepDumpFilter();
-    WriteThroughNull();
+    CrashWritingThroughNull();
     return 5;
 }

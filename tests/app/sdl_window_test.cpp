@@ -325,6 +325,76 @@ TEST_F(SdlWindowTest, PushedEventsArriveAsWindowMessages)
     EXPECT_EQ(tail.back().message, wm::kQuit);
 }
 
+// A change of keyboard layout arrives as the layout message, on which the
+// input method's association is applied again.
+TEST_F(SdlWindowTest, KeymapChangeArrivesAsTheLayoutMessage)
+{
+    CreateWindow(wm::kStylePopup, 200, 100);
+    window->Show(wm::kShowShow);
+    Drain(50);
+    SDL_Event e{};
+    e.type = SDL_KEYMAPCHANGED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    bool seen = false;
+    for (const SWindowMessage& m : Drain(200))
+        seen = seen || m.message == wm::kInputLangChange;
+    EXPECT_TRUE(seen);
+}
+
+// While disabled (a page shows above it) the window hands out none of the
+// player's input; posted messages and the close request still arrive.
+TEST_F(SdlWindowTest, DisabledWindowDropsThePlayersInput)
+{
+    CreateWindow(wm::kStylePopup, 200, 100);
+    window->Show(wm::kShowShow);
+    Drain(50);
+    auto pushInput = [] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_A;
+        EXPECT_EQ(SDL_PushEvent(&e), 1);
+        e = SDL_Event{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "a");
+        EXPECT_EQ(SDL_PushEvent(&e), 1);
+        e = SDL_Event{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        EXPECT_EQ(SDL_PushEvent(&e), 1);
+        e = SDL_Event{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = 1;
+        EXPECT_EQ(SDL_PushEvent(&e), 1);
+        e = SDL_Event{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 5;
+        e.motion.y = 6;
+        EXPECT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto inputOf = [](const std::vector<SWindowMessage>& messages) {
+        std::vector<uint32_t> out;
+        for (const SWindowMessage& m : messages)
+            if (m.message != wm::kPaint && m.message != wm::kActivate)
+                out.push_back(m.message);
+        return out;
+    };
+
+    EXPECT_TRUE(window->IsEnabled());
+    window->Enable(false);
+    EXPECT_FALSE(window->IsEnabled());
+    pushInput();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    window->PostMessage(1030, 0, 0);
+    EXPECT_EQ(inputOf(Drain(200)), (std::vector<uint32_t>{1030u, wm::kClose}));
+
+    window->Enable(true);
+    pushInput();
+    EXPECT_EQ(inputOf(Drain(200)), (std::vector<uint32_t>{wm::kKeyDown, wm::kChar, wm::kLButtonDown,
+                                                          SSdlWindow::kMouseWheel, wm::kMouseMove}));
+}
+
 TEST_F(SdlWindowTest, ScreenshotShowsTheLogoCentredOnWhite)
 {
     zktest::TempDir dir;

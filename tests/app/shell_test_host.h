@@ -76,8 +76,6 @@ public:
     }
     ~ShellTestHost()
     {
-        for (SInputRecord& r : records)
-            delete r.text;
         ui->Release();
         graphic->Release();
     }
@@ -96,13 +94,11 @@ public:
         posted.push_back(std::move(m));
         return true;
     }
-    bool HostPushInput(const SInputRecord& record) override
+    bool HostPushInput(SInputRecord&& record) override
     {
-        if (ringFull) {
-            delete record.text;   // what a full ring does with a dropped record
-            return false;
-        }
-        records.push_back(record);
+        if (ringFull)
+            return false;   // the dropped record frees its text, as a full ring does
+        records.push_back(std::move(record));
         return true;
     }
     IMainWindow* HostWindow() override { return &window; }

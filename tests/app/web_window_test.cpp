@@ -132,17 +132,60 @@ TEST(WebWindow, CloseFromThePageAndShowAgain)
     helper->MoveWebWindow(10, 20, 300, 200);
     EXPECT_TRUE(shell.Web().IsVisible());
     EXPECT_FALSE(shell.Web().GameWindowEnabled());
+    EXPECT_FALSE(h.window.IsEnabled());   // the player's input is the page's
     EXPECT_EQ(shell.Web().View().page, "http://127.0.0.1/register");
     EXPECT_EQ(shell.Web().View().width, 300);
     EXPECT_EQ(shell.Web().View().height, 200);
     EXPECT_EQ(shell.CallPageFunction("SWinClose", nullptr, 0), kPageOk);
     EXPECT_FALSE(shell.Web().Exists());
     EXPECT_TRUE(shell.Web().GameWindowEnabled());
+    EXPECT_TRUE(h.window.IsEnabled());
     EXPECT_EQ(shell.CallPageFunction("NoSuchFunction", nullptr, 0), kPageUnknownName);
     // A fresh page window shows the last address again.
     helper->ShowWebWindow();
     EXPECT_EQ(shell.Web().View().page, "http://127.0.0.1/register");
     EXPECT_EQ(shell.Web().View().width, 0);
+}
+
+// The game window takes no input while a page shows, in both thread modes
+// (the services post the show and hide to the main thread in the second).
+TEST(WebWindow, GameWindowIsDisabledWhileAPageShows)
+{
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi);
+        ShellTestHost h;
+        h.multiThread = multi;
+        SAppShell shell(h);
+        IUIAppHelper* helper = shell.AppHelper();
+        auto run = [&] {
+            int64_t result = 0;
+            for (const SWindowMessage& m : h.TakePosted())
+                shell.HandleMessage(m.message, m.wParam, m.lParam, m.data.get(), &result);
+        };
+        auto enables = [&] {
+            std::vector<std::string> out;
+            for (const std::string& c : h.window.Calls())
+                if (c.rfind("Enable ", 0) == 0)
+                    out.push_back(c);
+            return out;
+        };
+        helper->HideWebWindow();   // no page: nothing to give back
+        run();
+        EXPECT_TRUE(enables().empty());
+        helper->NavigateWebWindow("http://127.0.0.1/news");
+        helper->ShowWebWindow();
+        run();
+        EXPECT_FALSE(h.window.IsEnabled());
+        helper->HideWebWindow();
+        run();
+        EXPECT_TRUE(h.window.IsEnabled());
+        helper->ShowWebWindow();
+        run();
+        EXPECT_FALSE(h.window.IsEnabled());
+        EXPECT_EQ(shell.CallPageFunction("SWinClose", nullptr, 0), kPageOk);
+        EXPECT_TRUE(h.window.IsEnabled());
+        EXPECT_EQ(enables(), (std::vector<std::string>{"Enable 0", "Enable 1", "Enable 0", "Enable 1"}));
+    }
 }
 
 TEST(WebWindow, PlacedRelativeToTheMainWindowsOuterRectangle)
@@ -221,7 +264,6 @@ TEST(WebWindow, PageTextsReachLuaAsData)
                 // application's record 18 handler's (it runs the text).
                 if (!shell.HandleInput(r) && r.type == kInputScriptText && r.text != nullptr)
                     lua.ui()->DoString(r.text->c_str());
-                delete r.text;
             }
             std::string expected;
             for (char16_t u : text)

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/crash_filter.h"
+#include "tests/support/crash_now.h"
 
 namespace {
 
@@ -37,14 +38,8 @@ void WriteMarker(const char* dumpFile)
     std::fclose(f);
 }
 
-// The faults the tests provoke; kept out of the sanitizers' reach so that
+// The overflow the tests provoke; kept out of the sanitizers' reach so that
 // the hardware, not a sanitizer report, ends the program.
-__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughNull()
-{
-    int* volatile p = nullptr;
-    *p = 42;
-}
-
 __attribute__((noinline, no_sanitize("address", "undefined"))) int Recurse(int depth)
 {
     volatile char pad[1024];
@@ -77,7 +72,7 @@ int main(int argc, char** argv)
         return 5;
 
     if (mode == "null" || mode == "nocallback") {
-        WriteThroughNull();
+        CrashWritingThroughNull();
     } else if (mode == "abort") {
         std::abort();
     } else if (mode == "overflow") {
@@ -94,12 +89,12 @@ int main(int argc, char** argv)
         // The working directory is gone: the dump cannot be written.
         if (::mkdir("gone", 0700) != 0 || ::chdir("gone") != 0 || ::rmdir("../gone") != 0)
             return 6;
-        WriteThroughNull();
+        CrashWritingThroughNull();
     } else if (mode == "keep") {
         // Other code takes over SIGSEGV; keeping the filter takes it back.
         ::signal(SIGSEGV, OtherHandler);
         SKeepDumpFilter();
-        WriteThroughNull();
+        CrashWritingThroughNull();
     } else if (mode == "exit") {
         return 0;
     } else {

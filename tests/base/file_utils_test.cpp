@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -738,28 +739,13 @@ TEST(TextTest, ParseIntQuad)
 
 class TimeTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The zone of the test; the previous one comes back when it ends.
+    void UseZone(const char* tz)
     {
-        const char* tz = std::getenv("TZ");
-        m_hadTz = tz != nullptr;
-        if (tz)
-            m_oldTz = tz;
+        m_zone.reset();
+        m_zone.emplace(tz);
     }
-    void TearDown() override
-    {
-        if (m_hadTz)
-            ::setenv("TZ", m_oldTz.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    static void UseZone(const char* tz)
-    {
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    bool m_hadTz = false;
-    std::string m_oldTz;
+    std::optional<zktest::ScopedTimeZone> m_zone;
 };
 
 TEST_F(TimeTest, FormatTimeInUtcPlusEight)

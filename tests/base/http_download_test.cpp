@@ -353,20 +353,18 @@ std::vector<Access> ReadAccessLog(const std::string& path)
 
 // The body sizes of the 206 answers in the access log. nginx writes a line
 // once it has finished a request, which can be a moment after the client
-// has all the bytes: wait (at most 2 s) for `expected` of them.
+// has all the bytes: wait (bounded) for `expected` of them.
 std::vector<int64_t> PartialBodies(const std::string& path, size_t expected)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
     std::vector<int64_t> sizes;
-    for (;;) {
+    zktest::WaitFor([&] {
         sizes.clear();
         for (const Access& a : ReadAccessLog(path))
             if (a.status == 206)
                 sizes.push_back(a.bytes);
-        if (sizes.size() >= expected || Clock::now() > deadline)
-            return sizes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return sizes.size() >= expected;
+    });
+    return sizes;
 }
 
 // A listening socket on 127.0.0.1 that records when each connection came
@@ -668,9 +666,7 @@ TEST_F(HttpDownloadTest, SizeMismatchFailsEveryAttempt)
     EXPECT_EQ(Types(WaitJobEnd(m_down.Get())), (std::vector<int32_t>{0, 5}));
     EXPECT_EQ(m_down->LastError(), kDownErrSizeMismatch);
     EXPECT_FALSE(std::filesystem::exists(Local("f.bin.tmp")));
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (ReadAccessLog(logs / "access.log").size() < 3 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    zktest::WaitFor([&] { return ReadAccessLog(logs / "access.log").size() >= 3; });
     EXPECT_EQ(ReadAccessLog(logs / "access.log").size(), 3u);
 }
 
@@ -707,9 +703,7 @@ TEST_F(HttpDownloadTest, PauseEndsTheJobWithItsEvent)
     SDownLoadItem item = Item("slow", silent.Url("/f.bin"), Local("f.bin"));
     m_down->SetRetry(2, 30);
     ASSERT_TRUE(m_down->StartAsync(&item, 1));
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (silent.Accepted().empty() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(zktest::WaitFor([&] { return !silent.Accepted().empty(); }));
     ASSERT_EQ(silent.Accepted().size(), 1u);
     const auto paused = Clock::now();
     m_down->Pause();
@@ -735,9 +729,7 @@ TEST_F(HttpDownloadTest, StopEndsARunningJobQuietly)
     Listener silent(true);
     SDownLoadItem item = Item("slow", silent.Url("/f.bin"), Local("f.bin"));
     ASSERT_TRUE(m_down->StartAsync(&item, 1));
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (silent.Accepted().empty() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(zktest::WaitFor([&] { return !silent.Accepted().empty(); }));
     const auto start = Clock::now();
     m_down->Stop();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
@@ -764,11 +756,18 @@ TEST_F(HttpDownloadTest, EmptyJobs)
     EXPECT_TRUE(m_down->StartAsync(nullptr, 3));
     SDownLoadItem item;
     EXPECT_TRUE(m_down->StartAsync(&item, 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(m_down->PopEvent(), nullptr);
     EXPECT_TRUE(m_down->RunSync(&item, 0));
     EXPECT_TRUE(m_down->RunSync(nullptr, 0));
     EXPECT_EQ(m_down->PopEvent(), nullptr);  // a synchronous job writes no events
+    // The empty jobs wrote nothing later either: the events of the next job
+    // (a file already present) are the first to come.
+    const std::string local = Local("present.bin");
+    zktest::WriteFile(local, "x");
+    SDownLoadItem present = Item("present", "http://127.0.0.1:1/none", local, 1, Crc("x"));
+    ASSERT_TRUE(m_down->StartAsync(&present, 1));
+    const auto events = WaitJobEnd(m_down.Get());
+    EXPECT_EQ(Types(events), (std::vector<int32_t>{kDownEventJobStart, kDownEventFileExists, kDownEventJobDone}));
 }
 
 TEST_F(HttpDownloadTest, SettingsNeedAWorker)
@@ -802,7 +801,8 @@ TEST_F(HttpDownloadTest, FileEventsSurviveAFullRing)
         items.push_back(Item(std::to_string(i), "http://127.0.0.1:1/none", local, 1, Crc(data)));
     }
     ASSERT_TRUE(m_down->StartAsync(items.data(), count));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it fill the ring
+    // The worker fills the ring and waits for room before anything is read.
+    ASSERT_TRUE(zktest::WaitFor([&] { return m_down->EventRingFull(); }));
     auto events = WaitJobEnd(m_down.Get(), 20000);
     ASSERT_EQ(events.size(), count + 2);
     for (uint32_t i = 0; i < count; ++i) {

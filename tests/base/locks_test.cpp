@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -12,16 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Polls until the condition holds; false after two seconds.
-bool WaitFor(const std::function<bool()>& cond)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return cond();
-}
+using zktest::WaitFor;
 
 TEST(SRWLockTest, LockThatWasNeverInitialisedIsNeverTaken)
 {
@@ -79,8 +72,7 @@ TEST(SRWLockTest, WritersLeaveAdmitsAllWaitingReadersBeforeAWaitingWriter)
         readers.emplace_back([&] {
             lock.EnterShared();
             ++readersIn;
-            while (!releaseReaders.load())
-                std::this_thread::sleep_for(1ms);
+            releaseReaders.wait(false);
             lock.Leave();
         });
     ASSERT_TRUE(WaitFor([&] { return lock.GetWaitingReaders() == 2; }));
@@ -95,12 +87,12 @@ TEST(SRWLockTest, WritersLeaveAdmitsAllWaitingReadersBeforeAWaitingWriter)
     ASSERT_TRUE(WaitFor([&] { return readersIn.load() == 2; }));
     EXPECT_EQ(lock.GetState(), 2);
     EXPECT_EQ(lock.GetWaitingReaders(), 0);
-    EXPECT_EQ(lock.GetWaitingWriters(), 1);
-    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(lock.GetWaitingWriters(), 1);   // still queued behind the readers
     EXPECT_FALSE(writerIn.load());
 
     // The last reader out hands the lock to the writer.
     releaseReaders.store(true);
+    releaseReaders.notify_all();
     for (auto& t : readers)
         t.join();
     writer.join();
@@ -154,8 +146,7 @@ TEST(SSpinWaitLockTest, ContendedEnterWithoutEventFailsAtOnceAndLeavesNoCount)
         std::thread holder([&] {
             EXPECT_EQ(lock.Enter(), 1);
             held.store(true);
-            while (!release.load())
-                std::this_thread::sleep_for(1ms);
+            release.wait(false);
             lock.Leave();
         });
         ASSERT_TRUE(WaitFor([&] { return held.load(); }));
@@ -167,6 +158,7 @@ TEST(SSpinWaitLockTest, ContendedEnterWithoutEventFailsAtOnceAndLeavesNoCount)
         EXPECT_EQ(lock.m_nLock.load(), 1);  // only the holder
 
         release.store(true);
+        release.notify_all();
         holder.join();
         EXPECT_EQ(lock.m_nLock.load(), 0);
         EXPECT_EQ(lock.Enter(), 1);

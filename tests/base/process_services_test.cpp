@@ -42,6 +42,9 @@ private:
     bool m_hadOld = false;
 };
 
+// Only an installed locale: one built into a private folder would be found
+// through LOCPATH, and the C library's newlocale (which start-up uses)
+// keeps a copy of that path it never frees.
 bool LocaleInstalled(const char* name)
 {
     locale_t loc = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
@@ -115,10 +118,13 @@ TEST(ProcessServicesTest, CharacterTypeFollowsTheUserNumbersStayClassic)
         {"de_DE.UTF-8", nullptr},  // decimal comma, where installed
         {"xx_NOWHERE.bogus", "C"},
     };
+    std::string missing;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lcAll);
-        if (!c.expectedCtype && !LocaleInstalled(c.lcAll))
+        if (!c.expectedCtype && !LocaleInstalled(c.lcAll)) {
+            missing += std::string(" ") + c.lcAll;
             continue;
+        }
         LocaleScope scope(c.lcAll);
         ASSERT_EQ(InitProcessServices(), 1);
         EXPECT_EQ(Current(LC_CTYPE), c.expectedCtype ? c.expectedCtype : c.lcAll);
@@ -133,6 +139,8 @@ TEST(ProcessServicesTest, CharacterTypeFollowsTheUserNumbersStayClassic)
         EXPECT_EQ(out.str(), "1234567 0.5");
         ShutdownProcessServices();
     }
+    if (!missing.empty())
+        GTEST_SKIP() << "locales not installed here:" << missing;
 }
 
 }  // namespace

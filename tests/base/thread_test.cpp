@@ -152,6 +152,7 @@ TEST(SThreadHelperTest, DestroyingTheOwnerJoinsTheThread)
 
 TEST(SThreadTest, SecondStartWithoutStopIsRefusedAndRestartAfterStopWorks)
 {
+    const int32_t live = SThread::LiveThreads();
     Owner o;
     o.thread.m_pOwner = &o;
     o.thread.m_pfnBody = &Owner::Loop;
@@ -159,9 +160,13 @@ TEST(SThreadTest, SecondStartWithoutStopIsRefusedAndRestartAfterStopWorks)
     const uint32_t first = o.thread.m_nThreadId.load();
     EXPECT_EQ(o.thread.Start(), 0);
     EXPECT_EQ(o.thread.m_nThreadId.load(), first);
+    EXPECT_EQ(SThread::LiveThreads(), live + 1);   // the refused start made none
     o.stop.store(true);
     o.thread.Stop();
     EXPECT_TRUE(o.bodyFinished.load());
+    EXPECT_EQ(SThread::LiveThreads(), live);
+    o.thread.Stop();
+    EXPECT_EQ(SThread::LiveThreads(), live);
 
     o.thread.m_pfnBody = &Owner::Body;
     ASSERT_EQ(o.thread.Start(), 1);

@@ -17,16 +17,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using zktest::WaitFor;
 
 // Columns: Ver (updatable: every reload takes the file's value) and Fixed
 // (kept from the version in which the row first appeared).

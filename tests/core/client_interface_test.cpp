@@ -1,13 +1,12 @@
 #include "core/client_interface.h"
 
-#include <dirent.h>
-
 #include <clocale>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/thread.h"
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "core/net_client.h"
@@ -15,21 +14,14 @@
 #include "script/script_dbg.h"
 #include "tests/core/core_test_util.h"
 #include "tests/support/fakes/recording_graphic.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using coretest::Journal;
 
-int ThreadCount()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.' ? 1 : 0;
-        closedir(d);
-    }
-    return n;
-}
+// The client's own threads (a sanitizer may run threads of its own).
+int ThreadCount() { return SThread::LiveThreads(); }
 
 struct PlayerRecord {
     int level = 1;
@@ -317,8 +309,7 @@ TEST(TimeTexts, IntervalsAndDates)
     const Case cases[] = {{90061, "1d"}, {3661, "1h"}, {61, "1m1s"}, {60, "1m"}, {59, "59s"}, {0, ""}, {-5, ""}};
     for (const Case& c : cases)
         EXPECT_STREQ(c.text, STimeIntrvalToStr(c.seconds)) << c.seconds;
-    setenv("TZ", "UTC", 1);
-    tzset();
+    zktest::ScopedTimeZone utc("UTC0");
     EXPECT_STREQ("2024Y3M9D", STimeToTimeStr(1709985600));  // 2024-03-09 12:00 UTC
     SSetClientCoreHooks({});
     EXPECT_STREQ("202439", STimeToTimeStr(1709985600));   // no string table: empty texts

@@ -60,17 +60,8 @@ std::string ReceiveHex(IConnection* c, int ms = 5000, int* nullsBefore = nullptr
     return out;
 }
 
-int CountThreads()
-{
-    int n = 0;
-    DIR* d = ::opendir("/proc/self/task");
-    if (d == nullptr)
-        return -1;
-    while (dirent* e = ::readdir(d))
-        n += e->d_name[0] != '.';
-    ::closedir(d);
-    return n;
-}
+// The client's own threads (a sanitizer may run threads of its own).
+int CountThreads() { return SThread::LiveThreads(); }
 
 // A plain loopback listener for tests that need no protocol.
 class Listener {

@@ -351,21 +351,9 @@ TEST(IniNumbers, OutOfRangeFloats)
 // Numbers in data files are written with "." whatever the player's locale.
 TEST(IniNumbers, UserLocaleDoesNotChangeTheConversions)
 {
-    zktest::TempDir dir;
-    const auto made = zktest::RunCommand(
-        {"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", dir / "de_DE.UTF-8"});
-    const char* oldLocPath = std::getenv("LOCPATH");
-    const std::string savedLocPath = oldLocPath ? oldLocPath : "";
-    ::setenv("LOCPATH", dir.path().c_str(), 1);
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!set || made.exitCode != 0) {
-        std::setlocale(LC_ALL, "C");
-        if (oldLocPath)
-            ::setenv("LOCPATH", savedLocPath.c_str(), 1);
-        else
-            ::unsetenv("LOCPATH");
+    zktest::ScopedLocale german("de_DE.UTF-8");
+    if (!german.Available() || std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "no comma-decimal locale can be built here";
-    }
     // The locale took: the C library itself now reads "1,5" as 1.5.
     EXPECT_EQ(std::strtod("1,5", nullptr), 1.5);
 
@@ -385,12 +373,6 @@ TEST(IniNumbers, UserLocaleDoesNotChangeTheConversions)
     int v = 0;
     EXPECT_TRUE(tab.GetIntByName(2, "v", &v));
     EXPECT_EQ(v, 1);
-
-    std::setlocale(LC_ALL, "C");
-    if (oldLocPath)
-        ::setenv("LOCPATH", savedLocPath.c_str(), 1);
-    else
-        ::unsetenv("LOCPATH");
 }
 
 class IniLoad : public ::testing::Test {

@@ -71,17 +71,6 @@ private:
     std::future<std::string> m_future;
 };
 
-// Polls `pred` every 5 ms until it holds or `ms` passed.
-template <class Pred>
-bool WaitFor(Pred pred, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using zktest::WaitFor;
 
 } // namespace zkdbg_test

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "base/hex_text.h"
 
@@ -190,6 +194,66 @@ ScopedTimeZone::~ScopedTimeZone()
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int limitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+namespace {
+
+bool LocaleLoads(const std::string& name)
+{
+    locale_t loc = ::newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr))
+        return false;
+    ::freelocale(loc);
+    return true;
+}
+
+} // namespace
+
+ScopedLocale::ScopedLocale(const std::string& name)
+{
+    if (LocaleLoads(name)) {
+        m_available = true;
+        return;
+    }
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos)
+        return;
+    m_dir = std::make_unique<TempDir>();
+    const CommandResult made = RunCommand(
+        {"/usr/bin/localedef", "-i", name.substr(0, dot), "-f", name.substr(dot + 1), *m_dir / name});
+    if (made.exitCode != 0)
+        return;
+    if (const char* old = std::getenv("LOCPATH")) {
+        m_oldPath = old;
+        m_hadPath = true;
+    }
+    ::setenv("LOCPATH", m_dir->path().c_str(), 1);
+    // Asked through setlocale: newlocale keeps a copy of LOCPATH it never
+    // frees, which the leak checker of the sanitizer build reports.
+    m_available = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    std::setlocale(LC_ALL, "C");
+}
+
+ScopedLocale::~ScopedLocale()
+{
+    std::setlocale(LC_ALL, "C");
+    if (m_dir == nullptr)
+        return;
+    if (m_hadPath)
+        ::setenv("LOCPATH", m_oldPath.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
 }
 
 int64_t LocalStamp(int year, int month, int day, int hour, int minute, int second)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,30 @@ public:
 private:
     std::string m_old;
     bool m_had = false;
+};
+
+// Waits until the condition holds, checking it every millisecond; false
+// when it still does not hold after `limitMs` (generous: a loaded machine
+// or a sanitizer build is slow, and a passing wait costs nothing).
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 10000);
+
+// Makes a locale ("de_DE.UTF-8") usable for the lifetime of the object:
+// the installed one when there is one, else one built by localedef into a
+// private folder that LOCPATH names meanwhile. Available() is false when
+// neither works; the test then skips visibly. The C library's locale is
+// "C" again afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const std::string& name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool Available() const { return m_available; }
+private:
+    std::unique_ptr<TempDir> m_dir;
+    std::string m_oldPath;
+    bool m_hadPath = false;
+    bool m_available = false;
 };
 
 // The Unix time of a local date and time of the current zone (daylight

@@ -66,12 +66,12 @@ void RunAndQuit()
         SInputRecord r;
         r.type = 4;
         r.b = i;
-        app.PushInputRecord(r);
+        app.PushInputRecord(std::move(r));
     }
     SInputRecord text;
     text.type = kInputScriptText;
-    text.text = new std::string("Typed()");
-    app.PushInputRecord(text);
+    text.text = std::make_unique<std::string>("Typed()");
+    app.PushInputRecord(std::move(text));
     std::thread poster([&] {
         for (int i = 0; i < 100; ++i)
             app.PostToMainWindow(UM_IDLE, 0, 0);
