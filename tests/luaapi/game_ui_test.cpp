@@ -312,20 +312,22 @@ TEST(GameUiModules, TooltipElementsFromLua)
               "ERROR: invalid 'self' in function 'GetValue'");
 
     // A removed element is kept across ParseTooltip; one still in the list
-    // is destroyed by it.
-    EXPECT_EQ(fx.Eval("K = G:GetElem(1) L = G:GetElem(0) G:RemoveElem(1) "
+    // is destroyed by it. The stale one is looked at before anything new is
+    // made, so no new element can have taken its address.
+    EXPECT_EQ(fx.Eval("K = G:GetElem(1) L = G:GetElem(0) G:RemoveElem(1) G:ParseTooltip('') "
+                      "local ok, err = pcall(function() return L:GetAttrType() end) "
+                      // A stale element given as an argument is nil: a null entry.
+                      "G:PushBackElem(L) local n, e = G:GetElemCount(), G:GetElem(0) "
                       "G:ParseTooltip('FixedAttr=5|50|0|0') "
                       "local k = tolua.cast(K, 'SRangeAttrElem') "
-                      "local ok, err = pcall(function() return L:GetAttrType() end) "
                       "G:InsertElem(0, K) "
-                      "return k:GetLowValue(), tostring(ok), string.match(err, 'invalid.*'), G:GeneratorFormateStr()"),
-              "3|false|invalid 'self' in function 'GetAttrType'|"
+                      "return k:GetLowValue(), tostring(ok), string.match(err, 'invalid.*'), n, tostring(e), "
+                      "G:GeneratorFormateStr()"),
+              "3|false|invalid 'self' in function 'GetAttrType'|1|nil|"
               "##Layout=0|ff000000##RangeAttr=2|3|0|4|0|7##FixedAttr=5|50|0|0##");
     // A wrong cast is no way around the check.
     EXPECT_EQ(fx.Eval("return tolua.cast(K, 'SLayoutElem'):GetColor()"),
               "ERROR: invalid 'self' in function 'GetColor'");
-    // A stale element given as an argument is nil: a null entry.
-    EXPECT_EQ(fx.Eval("G:PushBackElem(L) return G:GetElemCount(), G:GetElem(2)"), "3|nil");
 
     // Left removed at the end: the generator frees it when it goes (ASan).
     EXPECT_EQ(fx.Eval("G:RemoveElem(0) G:SetLineExtHeight(300) G:SetColor(-1) "
