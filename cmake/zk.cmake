@@ -13,10 +13,38 @@ function(zk_library name dir)
   endif()
 endfunction()
 
+# zk_library_folders(NAME FOLDERS... DEPS ...): one static library from every
+# .cpp below several folders of the repository (a layer made of folders).
+function(zk_library_folders name)
+  cmake_parse_arguments(arg "" "" "FOLDERS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(folder IN LISTS arg_FOLDERS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${arg_DEPS})
+endfunction()
+
 # The layers, bottom to top: one folder and one library each. A layer may use
 # the ones below it, never the ones above; upward calls go through hook tables
 # that app/client_wiring.cpp fills.
-set(ZK_LAYERS sys base pak platform script core config uitext layout luaapi app)
+set(ZK_LAYERS sys base pak platform script core config logic uitext layout luaapi app)
+# A layer is its own folder, except the game logic: its modules call each
+# other in cycles (the player owns items, NPCs call player control, maps hold
+# NPCs), so they form one library, zk_logic (logic/CMakeLists.txt), from one
+# folder per module.
+set(ZK_LAYER_FOLDERS_logic login player item social control)
+
+# The folders of a layer.
+function(zk_layer_folders layer out)
+  if(DEFINED ZK_LAYER_FOLDERS_${layer})
+    set(${out} ${ZK_LAYER_FOLDERS_${layer}} PARENT_SCOPE)
+  else()
+    set(${out} ${layer} PARENT_SCOPE)
+  endif()
+endfunction()
 # Outside libraries of our own naming that only the layers from a given one
 # up may link: Lua belongs to the script layer and above.
 set(ZK_LAYER_FLOOR_zk_lua script)

@@ -295,6 +295,14 @@ int32_t SSendPacket(const void* data, uint32_t length)
     return cnn->Send(data, length) != 0 ? 1 : 0;
 }
 
+IClientLoginState* SGetClientLoginState()
+{
+    SClientCore* core = g_pClientCore;
+    if (core == nullptr)
+        return nullptr;
+    return dynamic_cast<IClientLoginState*>(core->GetModules().GetModule(EClientModule::LoginMgr));
+}
+
 void SExcExit(SClientCore* core, int32_t raiseDisconnect)
 {
     if (core == nullptr)

@@ -44,27 +44,46 @@ struct SClientCoreHooks {
 void SSetClientCoreHooks(const SClientCoreHooks& hooks);
 const SClientCoreHooks& SGetClientCoreHooks();
 
-// What the core needs of the login module (the module in the LoginMgr slot
-// implements it beside IClientLogicModule). Without it the login state
-// counts as 0 (not in game).
+// What the core and the other logic modules need of the login module (the
+// module in the LoginMgr slot implements it beside IClientLogicModule).
+// Without it the login state counts as 0 (not in game).
 class IClientLoginState {
 public:
     // 9 means in game; above 2 the role list was reached.
     virtual int32_t GetLoginState() const = 0;
-    // After a lost connection: start an automatic login when one is due.
+    // After a lost connection or a kick: arm an automatic login with the
+    // stored values when one is due (the next reset then logs in again).
     virtual void CheckAutoLogin() = 0;
-    // The login mode its next reset acts on: 2 returns to the role list.
+    // What its next reset does (kLoginMode*).
     virtual void SetLoginMode(int32_t mode) = 0;
+    // The enter-game message arrived: login state 8; the poll reaches 9
+    // 120 ms later.
+    virtual void BeginEnterGame() = 0;
+    // One step of the login poll, at once (the start-game message runs it).
+    virtual void PollStep() = 0;
+    // A server-switch login to host:port with the server's token; with
+    // `roleSelection` 0 the login result leads straight into the game.
+    virtual void StartSwitchLogin(const char* host, int32_t port, const char* token,
+                                  int32_t roleSelection) = 0;
+    // 1 when in game (state 9) for more than 5,000 ms.
+    virtual int32_t IsInGameSettled() const = 0;
 
 protected:
     ~IClientLoginState() = default;
 };
 
+// The login module of the current core; null without a core or without a
+// login module in this build.
+IClientLoginState* SGetClientLoginState();
+
 inline constexpr int32_t kLoginStateInGame = 9;
 // OnCoreEvent.Disconnect's argument.
 inline constexpr int32_t kDisconnectReason = 15;
-// The login mode that returns to the role list.
+// The login modes (what the login module's next reset does).
+inline constexpr int32_t kLoginModeLoginScreen = 0;
+inline constexpr int32_t kLoginModeAutoLogin = 1;
 inline constexpr int32_t kLoginModeRoleList = 2;
+inline constexpr int32_t kLoginModeServerSwitch = 3;
 
 // Prints script output and errors as lines of the application log and of
 // the debugger output.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include "core/client_core.h"
@@ -118,6 +119,14 @@ public:
     int32_t GetLoginState() const override { return Journal().loginState; }
     void CheckAutoLogin() override { ++Journal().autoLoginChecks; }
     void SetLoginMode(int32_t mode) override { Journal().loginMode = mode; }
+    // The core itself never calls these.
+    void BeginEnterGame() override { ADD_FAILURE() << "BeginEnterGame"; }
+    void PollStep() override { ADD_FAILURE() << "PollStep"; }
+    void StartSwitchLogin(const char*, int32_t, const char*, int32_t) override
+    {
+        ADD_FAILURE() << "StartSwitchLogin";
+    }
+    int32_t IsInGameSettled() const override { return 0; }
 };
 
 template <int Slot>
