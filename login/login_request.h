@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+
+// The client's login messages (client message 2): the 482-byte login request
+// (sub-message 0) with its password block and machine fingerprint, and the
+// role requests of the role screen (sub-messages 1 to 5). Pure builders:
+// they read only what they are given, so the login worker thread may call
+// them. Every text is NUL-terminated and cut to its field; integers are
+// little-endian; the message is zero-filled first.
+
+inline constexpr uint32_t kLoginRequestBytes = 482;
+inline constexpr uint32_t kCreateRoleRequestBytes = 24;
+inline constexpr uint32_t kDeleteRoleRequestBytes = 275;
+inline constexpr uint32_t kSelectRoleRequestBytes = 19;
+inline constexpr uint32_t kRolePageRequestBytes = 3;
+inline constexpr uint32_t kRenameRoleRequestBytes = 36;
+
+// The facts the machine fingerprint is made of. The fingerprint is left zero
+// when any of them cannot be had (no graphics object yet, a machine record
+// that cannot be read).
+struct SLoginMachineFacts {
+    char deviceText[512] = {};   // the graphics device description
+    uint32_t deviceA = 0;        // the two numbers that follow it
+    uint32_t deviceB = 0;
+    char cpuBrand[49] = {};
+    uint32_t cpuFamily = 0;
+    uint32_t cpuStepping = 0;
+    uint8_t mac[6] = {};         // first network adapter
+    uint32_t memoryKb = 0;       // total physical memory
+    char disk[512] = {};         // "%s_%s" of the first disk's model and serial
+};
+
+// Everything the login request carries.
+struct SLoginRequestFields {
+    const char* account = "";        // already lower-cased; cut to 31 characters
+    const char* password = "";
+    int32_t plainPassword = 0;       // login type 1: the password as it is
+    int32_t pwdEncodeMode = 0;       // 0 AES (hex text), 1 Base64 of "account password"
+    int32_t loginTypeFlag = 0;       // login type 2
+    int32_t versions[4] = {};        // major, minor, revision, build
+    uint8_t mac[6] = {};             // hardware address sent at 343 (zeros when unknown)
+    const SLoginMachineFacts* fingerprint = nullptr;   // null: fingerprint field zero
+    uint8_t startModeByte = 0;       // see SLoginStartModeByte
+    const char* extraText1 = "";     // cut to 32
+    const char* extraText2 = "";     // cut to 5
+    int32_t extraValue = 0;
+    const char* extraText3 = "";     // cut to 32
+    int32_t extraByte = 0;           // low byte
+    int32_t svrAd = 0;
+    const char* switchToken = "";    // cut to 49
+};
+
+// Writes the login request. The password block is built with the AES key
+// installed by set_aes_key_128; buffers that held the password are wiped.
+void SBuildLoginRequest(const SLoginRequestFields& fields, uint8_t out[kLoginRequestBytes]);
+
+// The 256-byte password block at offset 38 alone (the same rules).
+void SBuildPasswordBlock(const char* account, const char* password, int32_t plainPassword,
+                         int32_t pwdEncodeMode, uint8_t out[256]);
+
+// 32 upper-case hex digits and a NUL of the MD5 of the fingerprint text.
+void SBuildFingerprint(const SLoginMachineFacts& facts, char out[33]);
+
+// Reads the machine facts (graphics device description, processor, first
+// adapter, memory, disk); false when any cannot be had. `mac` is filled
+// whenever the adapter could be read, even when false is answered.
+bool SGatherLoginMachineFacts(SLoginMachineFacts* facts, uint8_t mac[6]);
+
+// The start-mode byte: 0 when "./fullres.ini" exists (or its query fails
+// with an error other than not-found), else the start mode.
+uint8_t SLoginStartModeByte(int32_t startMode);
+
+// The role requests; each answers its length.
+uint32_t SBuildCreateRoleRequest(uint8_t out[kCreateRoleRequestBytes], int32_t prof, int32_t sex,
+                                 int32_t hairStyle, int32_t hairColor, int32_t face, const char* name);
+uint32_t SBuildDeleteRoleRequest(uint8_t out[kDeleteRoleRequestBytes], const char* name,
+                                 const char* password);
+uint32_t SBuildSelectRoleRequest(uint8_t out[kSelectRoleRequestBytes], const char* name);
+uint32_t SBuildRolePageRequest(uint8_t out[kRolePageRequestBytes], int32_t page);
+uint32_t SBuildRenameRoleRequest(uint8_t out[kRenameRoleRequestBytes], const char* name,
+                                 const char* newName);
