@@ -180,6 +180,19 @@ protected:
             world.templateKeys[2 * slot + 1] = 500 + slot;
         PlaceMovieRoles("new");
     }
+    // The selection view with `count` roles of profession 0 (template row
+    // 0), the log and the events cleared.
+    void EnterSelection(int32_t count)
+    {
+        SClientRoleInfo roles[kMaxKeptRoles];
+        for (SClientRoleInfo& r : roles)
+            r = Role();
+        world.templateKeys[0] = 40;
+        PlaceMovieRoles("sel");
+        scene.PrepareSelRole(roles, count);
+        world.Clear();
+        Events();
+    }
     void EnterCreation()
     {
         CreationWorld();
@@ -390,12 +403,7 @@ TEST_F(LoginScene, CreationViewInWebMode)
 
 TEST_F(LoginScene, ReselectingTheSelectedSlotRaisesNothing)
 {
-    SClientRoleInfo roles[2] = {Role(), Role()};
-    world.templateKeys[0] = 40;
-    PlaceMovieRoles("sel");
-    scene.PrepareSelRole(roles, 2);
-    world.Clear();
-    Events();
+    EnterSelection(2);
     scene.ShowNewRole(0);
     EXPECT_TRUE(world.calls.empty());
     EXPECT_EQ(Events(), "");
@@ -473,10 +481,7 @@ TEST_F(LoginScene, ActionEndChainOfSlot3With212)
 
 TEST_F(LoginScene, ActionEndChainOfTheSelectionView)
 {
-    SClientRoleInfo roles[2] = {Role(), Role()};
-    world.templateKeys[0] = 40;
-    PlaceMovieRoles("sel");
-    scene.PrepareSelRole(roles, 2);
+    EnterSelection(2);
     scene.ShowNewRole(1);
     world.Clear();
     // 155 ends: the idle action loops; nothing follows it.
@@ -521,10 +526,7 @@ TEST_F(LoginScene, MouseClickAnswers)
             scene.PrepareCreateRole();
             scene.ShowNewRole(0);
         } else {
-            SClientRoleInfo roles[5] = {Role(), Role(), Role(), Role(), Role()};
-            world.templateKeys[0] = 40;
-            PlaceMovieRoles("sel");
-            scene.PrepareSelRole(roles, 5);
+            EnterSelection(5);
         }
         ASSERT_EQ(scene.GetSelectedSlot(), 0);
         world.Clear();
@@ -592,11 +594,7 @@ TEST_F(LoginScene, HoverInTheCreationView)
 
 TEST_F(LoginScene, HoverInTheSelectionViewKeepsTheSelectedOutline)
 {
-    SClientRoleInfo roles[2] = {Role(), Role()};
-    world.templateKeys[0] = 40;
-    PlaceMovieRoles("sel");
-    scene.PrepareSelRole(roles, 2);
-    world.Clear();
+    EnterSelection(2);
     world.pickedSlot = 0;
     scene.MouseHover(1, 1);
     world.pickedSlot = 1;
