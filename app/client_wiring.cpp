@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
+#include "login/login_env.h"
 #include "luaapi/client_all.h"
 #include "player/player_set.h"
 
@@ -45,6 +46,7 @@ void SInstallClientWiring(const SLaunchParams& params)
 {
     g_tinyMode = params.startMode != kStartNormal ? 1 : 0;
     g_startMode = params.startMode;
+    SSetLoginStartMode(params.startMode);
 
     SSetLogicCfgLog(CfgLogLine);
 
