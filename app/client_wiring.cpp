@@ -11,6 +11,8 @@
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "luaapi/client_all.h"
+#include "map/map_cell.h"
+#include "map/map_geometry.h"
 
 #include <atomic>
 #include <string>
@@ -63,11 +65,17 @@ void SInstallClientWiring(const SLaunchParams& params)
     core.stringResText = StringResText;
     SSetClientCoreHooks(core);
 
+    SGlobalDataHooks data;
+    data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
+    data.createGeometryCache = SResetGeometryCache;
+    SSetGlobalDataHooks(data);
+
     SClientInterfaceHooks iface = SGetClientInterfaceHooks();
     iface.initLogicCfg = SInitLogicCfg;
     iface.createPlayerPool = SCreatePlayerPool;
     iface.initGlobalData = [] { return SInitGlobalData(g_startMode.load()); };
     iface.freeStartupBundles = SFreeFileBundles;
     iface.releaseLogicCfg = SReleaseLogicCfg;
+    iface.poolHooks.freeGeometryCache = SFreeGeometryCache;
     SSetClientInterfaceHooks(iface);
 }

@@ -19,6 +19,7 @@
 
 class IPakfileMgr;
 class IInputDisplay;
+class IGeometryLibrary;
 
 // Opaque handles of the platform: the main window and the module instance.
 using SWindowHandle = void*;
@@ -148,6 +149,10 @@ public:
     virtual void SetTimeScale(float scale) = 0;
     // Null takes the callback back.
     virtual void SetRepresentCallback(SRepresentCallback callback) = 0;
+
+    // The map geometry side of the library (platform/geometry/geometry.h),
+    // owned by the graphics object; null when this library has none.
+    virtual IGeometryLibrary* GetGeometryLibrary() { return nullptr; }
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/geometry/null_geometry.h"
 #include "platform/graphics/graphic.h"
 
 // The graphics library of this build: nothing is drawn and nothing is
@@ -115,6 +116,8 @@ public:
     void RunAction() override { m_actions.fetch_add(1, std::memory_order_relaxed); }
     void SetTimeScale(float scale) override;
     void SetRepresentCallback(SRepresentCallback callback) override { m_representCallback.store(callback); }
+    // An empty flat world (null_geometry.h).
+    IGeometryLibrary* GetGeometryLibrary() override { return &m_geometry; }
 
     // What the client can read back (tests and diagnostics).
     bool Initialised() const { return m_init.load(); }
@@ -147,4 +150,5 @@ private:
     mutable std::mutex m_lock;   // guards the texts and the target record
     std::string m_screenshotDir;
     SGraphicTargetRect m_target;
+    SNullGeometryLibrary m_geometry;
 };

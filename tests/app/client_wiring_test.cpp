@@ -3,6 +3,9 @@
 #include "tests/config/cfg_test_util.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "core/global_data.h"
+#include "map/map_cell.h"
+#include "map/map_geometry.h"
 #include "luaapi/client_all.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +88,21 @@ TEST(ClientWiring, SampleTablesReachTheCoreAndTheScripts)
     SGetClientCoreHooks().releaseCfgList();
     SGetClientInterfaceHooks().releaseLogicCfg();
     EXPECT_STREQ(STimeIntrvalToStr(90), "130");
+}
+
+// The map module claims the cell pool for its cells and its geometry cache
+// is made with the pools and freed with them.
+TEST(ClientWiring, MapCellsAndGeometryCacheComeWithThePools)
+{
+    SInstallClientWiring(SLaunchParams{});
+    const SClientInterfaceHooks& iface = SGetClientInterfaceHooks();
+    EXPECT_EQ(iface.poolHooks.freeGeometryCache, &SFreeGeometryCache);
+    ASSERT_TRUE(iface.initGlobalData());
+    SMapCell* cell = SMapCell::Create();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Column, -1);
+    SMapCell::Destroy(cell);
+    EXPECT_EQ(g_MapCells.GetCapacity(), 2592);
+    SFreeLogicPools(nullptr, &iface.poolHooks);
+    EXPECT_EQ(SMapCell::Create(), nullptr);
 }

@@ -1,0 +1,207 @@
+#include "map/map_cell.h"
+
+#include "core/logic_pools.h"
+
+namespace {
+
+// The answer while the other modules are not there: nothing is valid and
+// nothing is done.
+class SNoCellObjects final : public IMapCellObjects {
+public:
+    bool IsNpcValid(int32_t) override { return false; }
+    bool IsObjValid(int32_t) override { return false; }
+    bool IsMissleValid(int32_t) override { return false; }
+    bool IsLocalAvatar(int32_t) override { return false; }
+    void DestroyNpc(int32_t) override {}
+    void DetachNpc(int32_t) override {}
+    void DestroyObj(int32_t) override {}
+    void DestroyMissle(int32_t) override {}
+    int32_t ObjId(int32_t) override { return 0; }
+    int32_t FocusedObjId() override { return 0; }
+    void FocusNearestObj() override {}
+};
+
+SNoCellObjects g_noObjects;
+IMapCellObjects* g_pObjects = &g_noObjects;
+
+bool Unlink(SCellList& list, int32_t value, int32_t* const* cursors, int32_t count)
+{
+    const int32_t pos = list.Find(value);
+    if (pos == kCellListEnd)
+        return false;
+    list.EraseAt(pos, cursors, count);
+    return true;
+}
+
+// Walks a list with one of the cell's cursors, handing each index to
+// `visit`, which may unlink what it visits (or other nodes). A node the
+// visit left in place is stepped over.
+template <class Visit>
+void WalkWithCursor(SCellList& list, int32_t& cursor, Visit visit)
+{
+    cursor = list.Begin();
+    while (cursor != kCellListEnd) {
+        const int32_t pos = cursor;
+        const uint32_t serial = list.SerialAt(pos);
+        visit(list.At(pos));
+        if (cursor != kCellListEnd && list.SerialAt(cursor) == serial)
+            cursor = list.Next(cursor);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the list
+
+int32_t SCellList::Find(int32_t value) const
+{
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i].value == value)
+            return static_cast<int32_t>(i);
+    return kCellListEnd;
+}
+
+void SCellList::EraseAt(int32_t pos, int32_t* const* cursors, int32_t cursorCount)
+{
+    const int32_t last = Size() - 1;
+    for (int32_t i = 0; i < cursorCount; ++i) {
+        int32_t& c = *cursors[i];
+        if (c == kCellListEnd || c < pos)
+            continue;
+        if (c == pos)
+            c = pos < last ? pos : kCellListEnd;  // the next node moves into pos
+        else
+            --c;
+    }
+    m_nodes.erase(m_nodes.begin() + pos);
+}
+
+void SCellList::Clear()
+{
+    std::vector<Node>().swap(m_nodes);
+}
+
+// ---------------------------------------------------------------- the objects
+
+void SSetMapCellObjects(IMapCellObjects* objects) { g_pObjects = objects != nullptr ? objects : &g_noObjects; }
+IMapCellObjects& SGetMapCellObjects() { return *g_pObjects; }
+
+// ---------------------------------------------------------------- the cell
+
+SMapCell* SMapCell::Create() { return g_MapCells.New<SMapCell>(); }
+
+void SMapCell::Setup(SMapCell* cell, int32_t column, int32_t row, int32_t mapSlot, int32_t index)
+{
+    cell->Column = column;
+    cell->Row = row;
+    cell->MapSlot = mapSlot;
+    cell->Index = index;
+    for (int32_t& n : cell->Neighbours)
+        n = -1;
+    for (int32_t& c : cell->NpcCursor)
+        c = kCellListEnd;
+    cell->MissleCursor = kCellListEnd;
+    cell->ObjCursor = kCellListEnd;
+}
+
+bool SMapCell::LinkNpc(SMapCell* cell, int32_t npc)
+{
+    if (!g_pObjects->IsNpcValid(npc))
+        return false;
+    cell->Npcs.Append(npc);
+    return true;
+}
+
+bool SMapCell::LinkObj(SMapCell* cell, int32_t obj)
+{
+    if (!g_pObjects->IsObjValid(obj))
+        return false;
+    cell->Objs.Append(obj);
+    return true;
+}
+
+bool SMapCell::LinkMissle(SMapCell* cell, int32_t missle)
+{
+    if (!g_pObjects->IsMissleValid(missle))
+        return false;
+    cell->Missles.Append(missle);
+    return true;
+}
+
+bool SMapCell::UnlinkNpc(SMapCell* cell, int32_t npc)
+{
+    int32_t* const cursors[] = {&cell->NpcCursor[0], &cell->NpcCursor[1], &cell->NpcCursor[2],
+                                &cell->NpcCursor[3]};
+    return Unlink(cell->Npcs, npc, cursors, kMapCellNpcCursors);
+}
+
+bool SMapCell::UnlinkObj(SMapCell* cell, int32_t obj)
+{
+    int32_t* const cursors[] = {&cell->ObjCursor};
+    return Unlink(cell->Objs, obj, cursors, 1);
+}
+
+bool SMapCell::UnlinkMissle(SMapCell* cell, int32_t missle)
+{
+    int32_t* const cursors[] = {&cell->MissleCursor};
+    return Unlink(cell->Missles, missle, cursors, 1);
+}
+
+void SMapCell::BeginNpcs(SMapCell* cell, int32_t cursor)
+{
+    if (cursor >= 0 && cursor < kMapCellNpcCursors)
+        cell->NpcCursor[cursor] = cell->Npcs.Begin();
+}
+
+void SMapCell::Clear(SMapCell* cell)
+{
+    IMapCellObjects& objects = *g_pObjects;
+    WalkWithCursor(cell->Npcs, cell->NpcCursor[kClearCursor], [&](int32_t npc) {
+        if (!objects.IsNpcValid(npc))
+            return;
+        if (objects.IsLocalAvatar(npc))
+            objects.DetachNpc(npc);
+        else
+            objects.DestroyNpc(npc);
+    });
+    WalkWithCursor(cell->Objs, cell->ObjCursor, [&](int32_t obj) {
+        if (!objects.IsObjValid(obj))
+            return;
+        const int32_t id = objects.ObjId(obj);
+        objects.DestroyObj(obj);
+        if (id != 0 && id == objects.FocusedObjId())
+            objects.FocusNearestObj();
+    });
+    WalkWithCursor(cell->Missles, cell->MissleCursor, [&](int32_t missle) { objects.DestroyMissle(missle); });
+
+    cell->MissleCursor = kCellListEnd;
+    cell->ObjCursor = kCellListEnd;
+    // The lists are emptied under them: no cursor may keep a position.
+    for (int32_t& c : cell->NpcCursor)
+        c = kCellListEnd;
+    cell->Column = -1;
+    cell->Row = -1;
+    cell->Npcs.Clear();
+    cell->Objs.Clear();
+    cell->Missles.Clear();
+}
+
+void SMapCell::Destroy(SMapCell* cell)
+{
+    if (cell != nullptr)
+        g_MapCells.Delete(cell);
+}
+
+int32_t SMapCellIter::NextNpc(SMapCell* cell)
+{
+    int32_t& cursor = cell->NpcCursor[kNpcIterCursor];
+    while (cursor != kCellListEnd) {
+        const int32_t npc = cell->Npcs.At(cursor);
+        cursor = cell->Npcs.Next(cursor);
+        if (g_pObjects->IsNpcValid(npc))
+            return npc;
+    }
+    return -1;
+}
+
+int SCreateMapCellPool(int32_t capacity) { return g_MapCells.Create<SMapCell>(capacity); }
