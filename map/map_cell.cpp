@@ -1,5 +1,7 @@
 #include "map/map_cell.h"
 
+#include <algorithm>
+
 #include "core/logic_pools.h"
 
 namespace {
@@ -41,12 +43,13 @@ void WalkWithCursor(SCellList& list, int32_t& cursor, Visit visit)
 {
     cursor = list.Begin();
     while (cursor != kCellListEnd) {
-        const int32_t pos = cursor;
-        const uint32_t serial = list.SerialAt(pos);
-        visit(list.At(pos));
-        if (cursor != kCellListEnd && list.SerialAt(cursor) == serial)
+        list.Watch(cursor);
+        visit(list.At(cursor));
+        // Still there: the cursor still stands on it.
+        if (!list.WatchedGone() && cursor != kCellListEnd)
             cursor = list.Next(cursor);
     }
+    list.Watch(kCellListEnd);
 }
 
 } // namespace
@@ -55,10 +58,8 @@ void WalkWithCursor(SCellList& list, int32_t& cursor, Visit visit)
 
 int32_t SCellList::Find(int32_t value) const
 {
-    for (size_t i = 0; i < m_nodes.size(); ++i)
-        if (m_nodes[i].value == value)
-            return static_cast<int32_t>(i);
-    return kCellListEnd;
+    const auto it = std::find(m_values.begin(), m_values.end(), value);
+    return it == m_values.end() ? kCellListEnd : static_cast<int32_t>(it - m_values.begin());
 }
 
 void SCellList::EraseAt(int32_t pos, int32_t* const* cursors, int32_t cursorCount)
@@ -73,12 +74,21 @@ void SCellList::EraseAt(int32_t pos, int32_t* const* cursors, int32_t cursorCoun
         else
             --c;
     }
-    m_nodes.erase(m_nodes.begin() + pos);
+    if (m_watch != kCellListEnd && m_watch >= pos) {
+        if (m_watch == pos) {
+            m_watchGone = true;
+            m_watch = kCellListEnd;
+        } else {
+            --m_watch;
+        }
+    }
+    m_values.erase(m_values.begin() + pos);
 }
 
 void SCellList::Clear()
 {
-    std::vector<Node>().swap(m_nodes);
+    std::vector<int32_t>().swap(m_values);
+    m_watch = kCellListEnd;
 }
 
 // ---------------------------------------------------------------- the objects

@@ -25,15 +25,13 @@ inline constexpr int32_t kClearCursor = 0;    // the cursor Clear walks
 // A list of pool indices whose nodes a cursor can name by position.
 class SCellList {
 public:
-    int32_t Size() const { return static_cast<int32_t>(m_nodes.size()); }
-    bool Empty() const { return m_nodes.empty(); }
-    int32_t At(int32_t pos) const { return m_nodes[static_cast<size_t>(pos)].value; }
-    // An identity of the node at pos that no later node of this list reuses.
-    uint32_t SerialAt(int32_t pos) const { return m_nodes[static_cast<size_t>(pos)].serial; }
-    int32_t Begin() const { return m_nodes.empty() ? kCellListEnd : 0; }
+    int32_t Size() const { return static_cast<int32_t>(m_values.size()); }
+    bool Empty() const { return m_values.empty(); }
+    int32_t At(int32_t pos) const { return m_values[static_cast<size_t>(pos)]; }
+    int32_t Begin() const { return m_values.empty() ? kCellListEnd : 0; }
     int32_t Next(int32_t pos) const { return pos + 1 < Size() ? pos + 1 : kCellListEnd; }
 
-    void Append(int32_t value) { m_nodes.push_back(Node{value, ++m_serial}); }
+    void Append(int32_t value) { m_values.push_back(value); }
     // Position of the first node holding value; kCellListEnd when none.
     int32_t Find(int32_t value) const;
     // Removes the node at pos; each cursor on it moves to the next node, the
@@ -42,13 +40,18 @@ public:
     // Empties the list and gives its memory back.
     void Clear();
 
+    // Watches one node: WatchedGone() tells whether it was removed since.
+    void Watch(int32_t pos)
+    {
+        m_watch = pos;
+        m_watchGone = false;
+    }
+    bool WatchedGone() const { return m_watchGone; }
+
 private:
-    struct Node {
-        int32_t value;
-        uint32_t serial;
-    };
-    std::vector<Node> m_nodes;
-    uint32_t m_serial = 0;
+    std::vector<int32_t> m_values;
+    int32_t m_watch = kCellListEnd;  // follows its node like a cursor
+    bool m_watchGone = false;
 };
 
 // The other modules' side of a cell: whether an index names a live object,

@@ -13,8 +13,8 @@ IObstacleTables* g_pTables = nullptr;
 
 std::string ObstaclePath(const char* res)
 {
-    // kObstaclePathFormat with the name put in as it is, whatever its length.
-    return std::string("./settings/obstacle/") + (res != nullptr ? res : "") + ".dnav";
+    // The name is put in as it is, whatever its length.
+    return std::string(kObstacleFolder) + (res != nullptr ? res : "") + kObstacleSuffix;
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 
 inline constexpr int32_t kObstacleAnimations = 256;
 inline constexpr int32_t kObstacleScratchSize = 1048576;
-inline constexpr const char* kObstaclePathFormat = "./settings/obstacle/%s.dnav";
+inline constexpr const char* kObstacleFolder = "./settings/obstacle/";
+inline constexpr const char* kObstacleSuffix = ".dnav";
 
 class IObstacleTables {
 public:

@@ -153,6 +153,8 @@ public:
         log.Add("IGraphic::SetRepresentCallback", reinterpret_cast<const void*>(cb));
         representCallback = cb;
     }
+    // The geometry side the test gives (none by default).
+    IGeometryLibrary* GetGeometryLibrary() override { return geometry; }
 
     // The library's callbacks, fired by the test; false when none is set.
     bool FireEvent(int32_t kind, const void* record)
@@ -183,6 +185,7 @@ public:
     RecordingGraphicWindow* window = nullptr;
     RecordingUiRenderer* renderer = nullptr;
     RecordingAudio* audio = nullptr;
+    IGeometryLibrary* geometry = nullptr;
 
 private:
     ~RecordingGraphic() override
