@@ -22,19 +22,9 @@ constexpr int32_t kNpcs = 200;
 constexpr int32_t kOrder = 1024;
 
 // Every NPC index below the bench's count is live.
-class AllLive final : public IMapCellObjects {
+class AllLive final : public SNoMapCellObjects {
 public:
     bool IsNpcValid(int32_t npc) override { return npc >= 0 && npc < 4096; }
-    bool IsObjValid(int32_t) override { return false; }
-    bool IsMissleValid(int32_t) override { return false; }
-    bool IsLocalAvatar(int32_t) override { return false; }
-    void DestroyNpc(int32_t) override {}
-    void DetachNpc(int32_t) override {}
-    void DestroyObj(int32_t) override {}
-    void DestroyMissle(int32_t) override {}
-    int32_t ObjId(int32_t) override { return 0; }
-    int32_t FocusedObjId() override { return 0; }
-    void FocusNearestObj() override {}
 };
 
 AllLive g_live;

@@ -6,24 +6,7 @@
 
 namespace {
 
-// The answer while the other modules are not there: nothing is valid and
-// nothing is done.
-class SNoCellObjects final : public IMapCellObjects {
-public:
-    bool IsNpcValid(int32_t) override { return false; }
-    bool IsObjValid(int32_t) override { return false; }
-    bool IsMissleValid(int32_t) override { return false; }
-    bool IsLocalAvatar(int32_t) override { return false; }
-    void DestroyNpc(int32_t) override {}
-    void DetachNpc(int32_t) override {}
-    void DestroyObj(int32_t) override {}
-    void DestroyMissle(int32_t) override {}
-    int32_t ObjId(int32_t) override { return 0; }
-    int32_t FocusedObjId() override { return 0; }
-    void FocusNearestObj() override {}
-};
-
-SNoCellObjects g_noObjects;
+SNoMapCellObjects g_noObjects;
 IMapCellObjects* g_pObjects = &g_noObjects;
 
 bool Unlink(SCellList& list, int32_t value, int32_t* const* cursors, int32_t count)

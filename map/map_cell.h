@@ -82,7 +82,24 @@ protected:
     ~IMapCellObjects() = default;
 };
 
-// Null: the one that answers "none" to everything.
+// The answer while the other modules are not there: nothing is valid and
+// nothing is done.
+class SNoMapCellObjects : public IMapCellObjects {
+public:
+    bool IsNpcValid(int32_t) override { return false; }
+    bool IsObjValid(int32_t) override { return false; }
+    bool IsMissleValid(int32_t) override { return false; }
+    bool IsLocalAvatar(int32_t) override { return false; }
+    void DestroyNpc(int32_t) override {}
+    void DetachNpc(int32_t) override {}
+    void DestroyObj(int32_t) override {}
+    void DestroyMissle(int32_t) override {}
+    int32_t ObjId(int32_t) override { return 0; }
+    int32_t FocusedObjId() override { return 0; }
+    void FocusNearestObj() override {}
+};
+
+// Null: an SNoMapCellObjects.
 void SSetMapCellObjects(IMapCellObjects* objects);
 IMapCellObjects& SGetMapCellObjects();
 
