@@ -574,6 +574,37 @@ TEST_F(MapGeometryTest, DynamicObstaclesAreCountedOncePerBody)
     SMapGeometry::DestroyDynamicObstacle(&b, &w);
 }
 
+TEST_F(MapGeometryTest, BodiesBlockOnlyQueriesThatSeeTheDynamicLayer)
+{
+    ScopedMapTemplate maps(Maps());
+    for (int32_t mapId : {1, 2}) {
+        SMapGeometry w;
+        ASSERT_TRUE(w.Init(mapId));
+        auto* geometry = static_cast<zktest::FakeGeometry*>(w.Geometry());
+        SGeoAgent standing;
+        standing.pos = SPoint3{500, 0, 0};
+        standing.radius = 50;
+        standing.height = 200;
+        ASSERT_TRUE(SMapGeometry::AddDynamicObstacle(&w, &standing));
+        const bool seesBodies = mapId == 1;
+
+        SGeoAgent walker;
+        walker.pos = SPoint3{0, 0, 0};
+        SPoint3 reached;
+        int32_t blocked = -1;
+        w.MoveAlong(walker.pos, SPoint3{1000, 0, 0}, &walker, 0, 1000, 0, 0, 0, &reached, &blocked);
+        EXPECT_EQ(blocked, seesBodies ? 1 : 0) << mapId;
+        EXPECT_EQ(reached.x < 500, seesBodies) << mapId;
+        // Told to ignore that body, the walker passes it.
+        walker.exclusion = geometry->obstacleIds.at(&standing);
+        w.MoveAlong(walker.pos, SPoint3{1000, 0, 0}, &walker, 0, 1000, 0, 0, 0, &reached, &blocked);
+        EXPECT_EQ(blocked, 0) << mapId;
+        // Rays always see every layer.
+        EXPECT_EQ(w.RayCast(SPoint3{0, 0, 10}, SPoint3{1000, 0, 10}, 0, nullptr, nullptr, nullptr), 0) << mapId;
+        SMapGeometry::DestroyDynamicObstacle(&standing, &w);
+    }
+}
+
 // ---------------------------------------------------------------- the running build's world
 
 TEST_F(MapGeometryTest, NullLibraryGivesEveryMapAFlatEmptyWorld)

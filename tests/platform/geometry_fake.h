@@ -1,6 +1,9 @@
 #pragma once
 // A geometry library for tests: flat ground at a set height with boxes
-// standing on it, paths searched over a grid (at most 256 points), answers
+// standing on it, the registered bodies as cylinder obstacles (seen by
+// queries whose mask has the dynamic layer, 2, except the querying body
+// itself and the one its exclusion handle names), paths searched over a
+// grid (at most 256 points), answers
 // scripted per operation, and every call recorded. "Library absent" is
 // SSetGeometryLibrary(nullptr) (ScopedGeometryLibrary with null).
 
@@ -73,11 +76,17 @@ public:
     const std::string scene;
     const SGeoMapSize size;
     std::vector<SGeoAgent*> obstacles;
+    // The obstacle id of each registered body (what an exclusion handle names).
+    std::map<const SGeoAgent*, int32_t> obstacleIds;
+    int32_t nextObstacleId = 1001;
 
 private:
     // Walks from a toward b in steps of 8 units; the last free point and
-    // whether something was in the way.
-    bool Walk(const SPoint3& a, const SPoint3& b, SPoint3* reached, int32_t* hitBox) const;
+    // whether something was in the way (a box: its number from 1; a body:
+    // its obstacle id).
+    bool Walk(const SPoint3& a, const SPoint3& b, SPoint3* reached, int32_t* hit, const SGeoQuery& q,
+              int32_t mask) const;
+    bool BodyBlocks(const SPoint3& p, const SGeoQuery& q, int32_t mask, int32_t* id) const;
     int32_t GroundAt(int64_t x, int64_t y, int64_t from, bool* found) const;
 };
 
@@ -186,7 +195,26 @@ inline int32_t FakeGeometry::GroundAt(int64_t x, int64_t y, int64_t from, bool* 
     return *found ? static_cast<int32_t>(best) : 0;
 }
 
-inline bool FakeGeometry::Walk(const SPoint3& a, const SPoint3& b, SPoint3* reached, int32_t* hitBox) const
+inline bool FakeGeometry::BodyBlocks(const SPoint3& p, const SGeoQuery& q, int32_t mask, int32_t* id) const
+{
+    if ((mask & 2) == 0)
+        return false;
+    for (const SGeoAgent* body : obstacles) {
+        const int32_t bodyId = obstacleIds.at(body);
+        if (body == q.agent || (q.useExclusion != 0 && q.exclusion == bodyId))
+            continue;
+        const double dx = double(p.x) - body->pos.x, dy = double(p.y) - body->pos.y;
+        if (dx * dx + dy * dy <= double(body->radius) * body->radius && p.z >= body->pos.z &&
+            p.z < int64_t(body->pos.z) + body->height) {
+            *id = bodyId;
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool FakeGeometry::Walk(const SPoint3& a, const SPoint3& b, SPoint3* reached, int32_t* hit,
+                               const SGeoQuery& q, int32_t mask) const
 {
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, dz = double(b.z) - a.z;
     const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -196,16 +224,20 @@ inline bool FakeGeometry::Walk(const SPoint3& a, const SPoint3& b, SPoint3* reac
         const double f = double(i) / double(steps);
         const SPoint3 p{static_cast<int32_t>(a.x + dx * f), static_cast<int32_t>(a.y + dy * f),
                         static_cast<int32_t>(a.z + dz * f)};
-        for (size_t k = 0; k < lib.boxes.size(); ++k)
+        bool blocked = false;
+        for (size_t k = 0; k < lib.boxes.size() && !blocked; ++k)
             if (lib.boxes[k].Blocks(p.x, p.y, p.z)) {
-                *reached = last;
-                *hitBox = static_cast<int32_t>(k) + 1;
-                return true;
+                *hit = static_cast<int32_t>(k) + 1;
+                blocked = true;
             }
+        if (blocked || BodyBlocks(p, q, mask, hit)) {
+            *reached = last;
+            return true;
+        }
         last = p;
     }
     *reached = b;
-    *hitBox = 0;
+    *hit = 0;
     return false;
 }
 
@@ -311,7 +343,7 @@ inline void FakeGeometry::Trace(float x, float y, float z, float ex, float ey, c
     SPoint3 reached;
     int32_t hit = 0;
     Walk(SPoint3{int32_t(x), int32_t(y), int32_t(z)}, SPoint3{int32_t(ex), int32_t(ey), int32_t(z)}, &reached,
-         &hit);
+         &hit, q, mask);
     *ox = float(reached.x);
     *oy = float(reached.y);
     *oz = float(reached.z);
@@ -330,7 +362,7 @@ inline int32_t FakeGeometry::MoveAlong(const SPoint3& start, const SPoint3& targ
     }
     SPoint3 reached;
     int32_t hit = 0;
-    const bool stopped = Walk(start, SPoint3{target.x, target.y, start.z}, &reached, &hit);
+    const bool stopped = Walk(start, SPoint3{target.x, target.y, start.z}, &reached, &hit, q, mask);
     result->point = reached;
     result->kind = stopped ? kGeoResultStopped : 0;
     result->hitValue = hit;
@@ -349,7 +381,7 @@ inline int32_t FakeGeometry::Sweep(const SPoint3& start, const SPoint3& target, 
     }
     SPoint3 reached;
     int32_t hit = 0;
-    const bool stopped = Walk(start, target, &reached, &hit);
+    const bool stopped = Walk(start, target, &reached, &hit, q, mask);
     result->point = reached;
     result->kind = stopped ? kGeoResultStopped : 0;
     result->flags = stopped ? kGeoSweepWall : 0;
@@ -365,7 +397,7 @@ inline void FakeGeometry::SegmentTrace(float x, float y, float z, float ex, floa
     SPoint3 reached;
     int32_t hit = 0;
     Walk(SPoint3{int32_t(x), int32_t(y), int32_t(z)}, SPoint3{int32_t(ex), int32_t(ey), int32_t(ez)}, &reached,
-         &hit);
+         &hit, q, mask);
     *ox = float(reached.x);
     *oy = float(reached.y);
     *oz = float(reached.z);
@@ -377,7 +409,7 @@ inline int32_t FakeGeometry::RayCast(const SPoint3& start, const SPoint3& end, c
     lib.log.Add("Geo::RayCast", start.x, start.y, start.z, end.x, end.y, end.z, q.handle, extra, mask);
     SPoint3 reached;
     int32_t hit = 0;
-    if (!Walk(start, end, &reached, &hit))
+    if (!Walk(start, end, &reached, &hit, q, mask))
         return 0;
     result->point = reached;
     result->hitValue = hit;
@@ -409,6 +441,12 @@ inline int32_t FakeGeometry::TestPoint(const SPoint3& pos, const SGeoQuery& q, S
             result->hitValue = static_cast<int32_t>(k) + 1;
             return 1;
         }
+    int32_t id = 0;
+    if (BodyBlocks(pos, q, mask, &id)) {
+        result->kind = kGeoResultStopped;
+        result->hitValue = id;
+        return 1;
+    }
     return 0;
 }
 
@@ -445,6 +483,7 @@ inline void FakeGeometry::AddObstacle(int32_t handle, SGeoAgent* agent)
 {
     lib.log.Add("Geo::AddObstacle", handle);
     obstacles.push_back(agent);
+    obstacleIds[agent] = nextObstacleId++;
 }
 
 inline SGeoAgent* FakeGeometry::UpdateObstacle(SGeoAgent* agent)
@@ -457,6 +496,7 @@ inline void FakeGeometry::RemoveObstacle(SGeoAgent* agent)
 {
     lib.log.Add("Geo::RemoveObstacle");
     obstacles.erase(std::remove(obstacles.begin(), obstacles.end(), agent), obstacles.end());
+    obstacleIds.erase(agent);
 }
 
 } // namespace zktest
