@@ -13,6 +13,8 @@
 #include "login/login_env.h"
 #include "luaapi/client_all.h"
 #include "player/player_set.h"
+#include "map/map_cell.h"
+#include "map/map_geometry.h"
 
 #include <atomic>
 #include <string>
@@ -71,6 +73,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
+    data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
+    data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
     SClientInterfaceHooks iface = SGetClientInterfaceHooks();
@@ -79,5 +83,6 @@ void SInstallClientWiring(const SLaunchParams& params)
     iface.initGlobalData = [] { return SInitGlobalData(g_startMode.load()); };
     iface.freeStartupBundles = SFreeFileBundles;
     iface.releaseLogicCfg = SReleaseLogicCfg;
+    iface.poolHooks.freeGeometryCache = SFreeGeometryCache;
     SSetClientInterfaceHooks(iface);
 }

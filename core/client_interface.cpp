@@ -15,6 +15,7 @@
 #include "core/client_core.h"
 #include "core/core_dispatch.h"
 #include "core/net_client.h"
+#include "platform/geometry/geometry.h"
 #include "platform/graphics/graphic.h"
 #include "sys/clock.h"
 #include "script/script_dbg.h"
@@ -79,6 +80,8 @@ IScriptRemoteDbgSvr* SGetDebugServer() { return g_pDebugServer; }
 int32_t SClientInterface::Init(IGraphic* graphic)
 {
     g_pGraphic = graphic;
+    // The maps' geometry comes from the same library.
+    SSetGeometryLibrary(graphic != nullptr ? graphic->GetGeometryLibrary() : nullptr);
     if (g_pDebugServer != nullptr) {
         SGlobalLog().Printf("Scripts Failed");
         return 0;
@@ -212,6 +215,7 @@ void SClientInterface::Shutdown()
         ShutdownProcessServices();
     m_bLogicInit = 0;
     g_pGraphic = nullptr;
+    SSetGeometryLibrary(nullptr);
     g_pAudio = nullptr;
     g_pPump = nullptr;
     g_pPumpContext = nullptr;

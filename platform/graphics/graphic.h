@@ -19,6 +19,7 @@
 
 class IPakfileMgr;
 class IInputDisplay;
+class IGeometryLibrary;
 
 // Opaque handles of the platform: the main window and the module instance.
 using SWindowHandle = void*;
@@ -155,6 +156,10 @@ public:
     // most 511 characters and two numbers of the library's own (the login
     // fingerprint carries them). false when the library cannot tell.
     virtual bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) = 0;
+
+    // The map geometry side of the library (platform/geometry/geometry.h),
+    // owned by the graphics object; null when this library has none.
+    virtual IGeometryLibrary* GetGeometryLibrary() { return nullptr; }
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).

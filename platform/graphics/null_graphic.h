@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/geometry/null_geometry.h"
 #include "platform/graphics/graphic.h"
 
 // The graphics library of this build: nothing is drawn and nothing is
@@ -117,6 +118,8 @@ public:
     void SetRepresentCallback(SRepresentCallback callback) override { m_representCallback.store(callback); }
     // There is no device: a fixed description of this backend and zeros.
     bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override;
+    // An empty flat world (null_geometry.h).
+    IGeometryLibrary* GetGeometryLibrary() override { return &m_geometry; }
 
     // What the client can read back (tests and diagnostics).
     bool Initialised() const { return m_init.load(); }
@@ -149,4 +152,5 @@ private:
     mutable std::mutex m_lock;   // guards the texts and the target record
     std::string m_screenshotDir;
     SGraphicTargetRect m_target;
+    SNullGeometryLibrary m_geometry;
 };

@@ -7,6 +7,8 @@
 #include "core/logic_pools.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "map/map_cell.h"
+#include "map/map_geometry.h"
 #include "luaapi/client_all.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +110,21 @@ TEST(ClientWiring, PlayerSetAndItsPool)
     EXPECT_EQ(gPlayers.IndexOf(player), 0);
     EXPECT_EQ(player->Id, 0u);
     gPlayers.Free();
+}
+
+// The map module claims the cell pool for its cells and its geometry cache
+// is made with the pools and freed with them.
+TEST(ClientWiring, MapCellsAndGeometryCacheComeWithThePools)
+{
+    SInstallClientWiring(SLaunchParams{});
+    const SClientInterfaceHooks& iface = SGetClientInterfaceHooks();
+    EXPECT_EQ(iface.poolHooks.freeGeometryCache, &SFreeGeometryCache);
+    ASSERT_TRUE(iface.initGlobalData());
+    SMapCell* cell = SMapCell::Create();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Column, -1);
+    SMapCell::Destroy(cell);
+    EXPECT_EQ(g_MapCells.GetCapacity(), 2592);
+    SFreeLogicPools(nullptr, &iface.poolHooks);
+    EXPECT_EQ(SMapCell::Create(), nullptr);
 }

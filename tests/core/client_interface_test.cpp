@@ -10,6 +10,8 @@
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "core/net_client.h"
+#include "platform/geometry/geometry.h"
+#include "platform/graphics/graphic.h"
 #include "sys/clock.h"
 #include "script/script_dbg.h"
 #include "tests/core/core_test_util.h"
@@ -272,6 +274,24 @@ TEST_F(Interface, TheGraphicsObjectFollowsTheTimeScaleAndHoldsTheRepresentCallba
 
     iface->Shutdown();
     EXPECT_EQ(nullptr, graphic->representCallback);
+}
+
+// The maps reach the geometry through the graphics object the interface is
+// given; without one there is no geometry library.
+TEST_F(Interface, TheMapsGeometryComesFromTheGraphicsObject)
+{
+    SSmtPtr<IGraphic> graphic(SCreateGraphic());
+    ASSERT_NE(nullptr, graphic->GetGeometryLibrary());
+    ASSERT_EQ(1, iface->Init(graphic.Get()));
+    EXPECT_EQ(graphic->GetGeometryLibrary(), SGetGeometryLibrary());
+    iface->Shutdown();
+    EXPECT_EQ(nullptr, SGetGeometryLibrary());
+
+    SClientInterface* second = new SClientInterface();
+    ASSERT_EQ(1, second->Init(nullptr));
+    EXPECT_EQ(nullptr, SGetGeometryLibrary());
+    second->Shutdown();
+    second->Release();
 }
 
 TEST_F(Interface, TheLocaleCheckWritesWholeLinesToTheDebuggerOutput)

@@ -154,6 +154,8 @@ public:
         log.Add("IGraphic::SetRepresentCallback", reinterpret_cast<const void*>(cb));
         representCallback = cb;
     }
+    // The geometry side the test gives (none by default).
+    IGeometryLibrary* GetGeometryLibrary() override { return geometry; }
 
     bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override
     {
@@ -198,6 +200,7 @@ public:
     RecordingGraphicWindow* window = nullptr;
     RecordingUiRenderer* renderer = nullptr;
     RecordingAudio* audio = nullptr;
+    IGeometryLibrary* geometry = nullptr;
 
 private:
     ~RecordingGraphic() override

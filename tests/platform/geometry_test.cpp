@@ -1,0 +1,64 @@
+// The geometry of the running build: an empty flat world for every scene.
+#include "platform/geometry/null_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/null_graphic.h"
+#include "tests/support/fakes/recording_graphic.h"
+
+namespace {
+
+TEST(NullGeometry, TheGraphicsObjectCarriesAFlatEmptyWorld)
+{
+    SSmtPtr<IGraphic> graphic(SCreateGraphic());
+    IGeometryLibrary* lib = graphic->GetGeometryLibrary();
+    ASSERT_NE(lib, nullptr);
+    // A library of another make has no geometry of its own.
+    zktest::CallLog log;
+    SSmtPtr<zktest::RecordingGraphic> recording(new zktest::RecordingGraphic(log));
+    EXPECT_EQ(recording->GetGeometryLibrary(), nullptr);
+
+    int32_t h1 = -1, h2 = -1;
+    IGeometry* a = lib->CreateGeometry("any", &h1, SGeoMapSize{16000, 8000, 0});
+    IGeometry* b = lib->CreateGeometry("", &h2, SGeoMapSize{-1, -1, 0});
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(h1, 1);
+    EXPECT_EQ(h2, 2);
+    EXPECT_EQ(static_cast<SNullGeometryLibrary*>(lib)->LiveCount(), 2);
+
+    SGeoQuery q;
+    SGeoResult r;
+    int32_t height = 77;
+    EXPECT_EQ(a->QueryGround(100, 200, q, &r, &height, 500, 0, 3), 1);
+    EXPECT_EQ(height, 0);
+    height = 77;
+    EXPECT_EQ(a->QueryGround(100, 200, q, &r, &height, -5, 0, 3), 0);  // looking from under the ground
+    EXPECT_EQ(height, 77);
+    EXPECT_EQ(a->MoveAlong(SPoint3{0, 0, 30}, SPoint3{900, -400, 30}, q, 100, &r, 0, 3, 0, 0), 1);
+    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(r.point.x, 900);
+    EXPECT_EQ(r.point.z, 0);
+    EXPECT_EQ(a->Sweep(SPoint3{0, 0, 0}, SPoint3{5, 6, 7}, q, &r, 14, 0, 3), 1);
+    EXPECT_EQ(r.flags, 0u);
+    EXPECT_EQ(a->TestPoint(SPoint3{1, 2, 3}, q, &r, 0, 3), 0);
+    EXPECT_EQ(a->RayCast(SPoint3{0, 0, 0}, SPoint3{1000, 0, 0}, q, &r, 0, 3), 0);
+    SPoint3 points[4];
+    SGeoPath path{points, 4, 0};
+    EXPECT_EQ(a->FindPath(SPoint3{300, 400, 50}, SPoint3{0, 0, 0}, &path, &r, 0, q, 0xFFFF, 0, 0, 3), 1);
+    ASSERT_EQ(path.count, 1);
+    EXPECT_EQ(points[0].x, 300);
+    EXPECT_EQ(points[0].z, 0);
+    SGeoPath none{points, 0, 0};
+    EXPECT_EQ(a->FindPath(SPoint3{300, 400, 50}, SPoint3{0, 0, 0}, &none, &r, 0, q, 0xFFFF, 0, 0, 3), 0);
+    float x = 0, y = 0, z = 0;
+    a->Trace(1, 2, 3, 40, 50, q, &x, &y, &z, 0, 3, 3);
+    EXPECT_FLOAT_EQ(x, 40.0f);
+    EXPECT_EQ(lib->ReadObstacle("./settings/obstacle/a.dnav", "idle", nullptr, 0), 0);
+
+    lib->ReleaseGeometry(a, h1);
+    lib->ReleaseGeometry(b, h2);
+    EXPECT_EQ(static_cast<SNullGeometryLibrary*>(lib)->LiveCount(), 0);
+}
+
+} // namespace
