@@ -297,7 +297,8 @@ void SReadLoginKey(const char* path, uint8_t key[16])
         const int hi = HexDigit(text[2 * i]);
         const int lo = HexDigit(text[2 * i + 1]);
         good = hi >= 0 && lo >= 0;
-        parsed[i] = static_cast<uint8_t>(hi << 4 | lo);
+        if (good)
+            parsed[i] = static_cast<uint8_t>(hi << 4 | lo);
     }
     if (good)
         std::memcpy(key, parsed, 16);

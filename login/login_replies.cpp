@@ -41,6 +41,8 @@ constexpr size_t kMaxDeletePassword = 255;
 // second units.
 constexpr int32_t kCodeStringIds[24] = {109, 27,   2902, 29,   110, 111, 112,  113, 114, 22,  597, 1432,
                                         1431, 0,  2187, 2184, 2696, 2792, 0, 2844, 115, 116, 117, 118};
+// Codes 0..19 have texts; the entries after them are units.
+constexpr int32_t kCodeTextCount = 20;
 constexpr int32_t kDayUnit = 20;
 constexpr int32_t kHourUnit = 21;
 
@@ -202,7 +204,7 @@ void SClientLoginMgr::ShowCodeText(int32_t code, int32_t param)
         char buffer[1024];
         SFormatChecked(buffer, sizeof buffer, TextOf(kCodeWaitTime), {STimeIntrvalToStr(param)});
         text = buffer;
-    } else if (code >= 0 && code < kCodeWaitTime + 1) {
+    } else if (code >= 0 && code < kCodeTextCount) {
         text = TextOf(code);
     }
     FireEvent("OnPlayerEvent", "ErrorMessage", {text.c_str()});
