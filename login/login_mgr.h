@@ -72,6 +72,22 @@ int32_t SLoginCodeStringId(int32_t index);
 // "%d%s" of the time left before a role is destroyed; "" for none (all bits).
 std::string SRoleDestroyTimeText(uint32_t seconds);
 
+// The head of a role list (server message 3, sub-message 0).
+struct SRoleListHead {
+    int32_t canCreate = 1;
+    int32_t total = 0;
+    int32_t page = 0;
+    int32_t count = 0;   // records kept, 0..5
+    uint32_t serverId = 0;
+};
+// Reads a role list: its head and the kept records (at most five) in the
+// order they are shown, the one with the largest ordering key first (the
+// later of equal keys), then the others in record order, wrapping. False,
+// and nothing written, when the message is too short for its head or for
+// the records it announces.
+bool SReadRoleList(const uint8_t* data, uint32_t length, SRoleListHead* head,
+                   SClientRoleInfo roles[kMaxKeptRoles]);
+
 // The host-name failure report: written by the worker, read and cleared by
 // the poll. Shared with the workers, so one that is left to end on its own
 // never writes into a module that is gone.

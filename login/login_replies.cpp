@@ -1,4 +1,5 @@
 // The server's login messages (id 3) and the role requests of the role screen.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -217,39 +218,38 @@ void SClientLoginMgr::DropConnection(int32_t code)
     FireEvent("OnCoreEvent", "Disconnect", {code});
 }
 
-bool SClientLoginMgr::OnRoleList(const uint8_t* data, uint32_t length)
+bool SReadRoleList(const uint8_t* data, uint32_t length, SRoleListHead* head,
+                   SClientRoleInfo roles[kMaxKeptRoles])
 {
-    if (length < kRoleListHeadBytes)
+    if (data == nullptr || length < kRoleListHeadBytes)
         return false;
     const uint32_t kept = data[5] < static_cast<uint32_t>(kMaxKeptRoles) ? data[5] : kMaxKeptRoles;
     // A list whose records do not fit in the message is dropped whole.
     if (static_cast<uint64_t>(length) < kRoleListHeadBytes + static_cast<uint64_t>(kRoleRecordBytes) * kept)
         return false;
+    head->canCreate = data[2];
+    head->total = data[3];
+    head->page = data[4];
+    head->count = static_cast<int32_t>(kept);
+    head->serverId = LoadLe32(data + 6);
 
-    canCreateRole = data[2];
-    roleCount = static_cast<int32_t>(kept);
-    if (renamePending != 0) {
-        FireEvent("OnLoginEvent", "OnRenameDone");
-        renamePending = 0;
-    }
     const uint8_t* records = data + kRoleListHeadBytes;
     uint32_t first = 0;
     for (uint32_t i = 1; i < kept; ++i) {
         if (LoadLe32(records + i * kRoleRecordBytes + 60) >= LoadLe32(records + first * kRoleRecordBytes + 60))
             first = i;
     }
-    totalRoleCount = data[3];
-    rolePage = data[4];
-    serverId = LoadLe32(data + 6);
-
-    for (SClientRoleInfo& r : roles)
-        r = SClientRoleInfo{};
+    for (int32_t i = 0; i < kMaxKeptRoles; ++i)
+        roles[i] = SClientRoleInfo{};
     for (uint32_t i = 0; i < kept; ++i) {
         const uint32_t index = (first + i) % kept;
         const uint8_t* rec = records + index * kRoleRecordBytes;
         SClientRoleInfo& r = roles[i];
+        // The name field holds 16 characters and a NUL; one without a NUL
+        // is cut to 16.
         const void* nul = std::memchr(rec, 0, kRoleNameField);
-        size_t nameLength = nul != nullptr ? static_cast<const uint8_t*>(nul) - rec : kRoleNameField;
+        size_t nameLength = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - rec)
+                                           : kRoleNameField;
         if (nameLength > kRoleNameChars)
             nameLength = kRoleNameChars;
         std::memcpy(r.RoleName, rec, nameLength);
@@ -272,6 +272,25 @@ bool SClientLoginMgr::OnRoleList(const uint8_t* data, uint32_t length)
         r.listIndex = static_cast<int32_t>(index);
         r.stateByte = rec[64];
     }
+    return true;
+}
+
+bool SClientLoginMgr::OnRoleList(const uint8_t* data, uint32_t length)
+{
+    SRoleListHead head;
+    SClientRoleInfo read[kMaxKeptRoles];
+    if (!SReadRoleList(data, length, &head, read))
+        return false;
+    canCreateRole = head.canCreate;
+    roleCount = head.count;
+    if (renamePending != 0) {
+        FireEvent("OnLoginEvent", "OnRenameDone");
+        renamePending = 0;
+    }
+    totalRoleCount = head.total;
+    rolePage = head.page;
+    serverId = head.serverId;
+    std::copy(std::begin(read), std::end(read), roles);
 
     if (IScriptEnv* env = SGetScriptEnv()) {
         SScriptCall call(env, "OnLoginEvent", "LoginRoleList");
