@@ -368,7 +368,8 @@ bool SClientLoginMgr::Init()
 
     uint8_t key[16];
     SReadLoginKey(kLoginSettingsPath, key);
-    set_aes_key_128(key);
+    if (set_aes_key_128(key) != 1)
+        GameLogLine("Login key could not be installed");
     OPENSSL_cleanse(key, sizeof key);
 
     if (!pollRegistered) {
