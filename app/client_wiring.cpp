@@ -1,6 +1,7 @@
 #include "app/client_wiring.h"
 
 #include "app/application.h"
+#include "app/settings.h"
 #include "config/cfg_list.h"
 #include "config/cfg_startup.h"
 #include "config/res_bundle.h"
@@ -11,6 +12,7 @@
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "login/login_env.h"
+#include "login/login_mgr.h"
 #include "luaapi/client_all.h"
 #include "player/player_set.h"
 #include "map/map_cell.h"
@@ -24,8 +26,9 @@ namespace {
 std::atomic<int32_t> g_tinyMode{0};
 std::atomic<int32_t> g_startMode{0};
 
-// The configuration manager's " Cfg Load Failed" lines go to the game log,
-// through the application's lock (the logic may run on its own thread).
+// The configuration manager's " Cfg Load Failed" lines and the login
+// module's lines go to the game log, through the application's lock (the
+// logic may run on its own thread).
 void CfgLogLine(const char* line)
 {
     if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
@@ -51,6 +54,12 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetLoginStartMode(params.startMode);
 
     SSetLogicCfgLog(CfgLogLine);
+
+    SLoginHostHooks login;
+    login.svrAd = SGetAdvertFlag;
+    login.gameLog = CfgLogLine;
+    SSetLoginHostHooks(login);
+    SSetClientModuleFactory(EClientModule::LoginMgr, SMakeClientLoginMgr);
 
     SLuaApiHost host;
     SFillLuaApiHostFromCore(&host);
