@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class IGraphic;
+
 // The client's login messages (client message 2): the 482-byte login request
 // (sub-message 0) with its password block and machine fingerprint, and the
 // role requests of the role screen (sub-messages 1 to 5). Pure builders:
@@ -51,10 +53,18 @@ struct SLoginRequestFields {
 };
 
 // Writes the login request. The password block is built with the AES key
-// installed by set_aes_key_128; buffers that held the password are wiped.
+// installed by set_aes_key_128; the builder's own buffers that held the
+// password are wiped. `out` then holds the password block: the caller wipes
+// it (OPENSSL_cleanse) once it is sent.
 void SBuildLoginRequest(const SLoginRequestFields& fields, uint8_t out[kLoginRequestBytes]);
 
-// The 256-byte password block at offset 38 alone (the same rules).
+// The 256-byte password block at offset 38 alone, chosen in this order:
+// login type 1 (plainPassword): the password itself; encode mode 1: Base64
+// of "account password" (the account as given, already lower-cased); else
+// the AES ciphertext of the password as lower-case hex, at most 128 digits
+// (the first 64 encrypted bytes). The AES form encrypts at most the first
+// 127 characters. Every form is cut to 255 characters, so the block always
+// ends in a NUL.
 void SBuildPasswordBlock(const char* account, const char* password, int32_t plainPassword,
                          int32_t pwdEncodeMode, uint8_t out[256]);
 
@@ -65,6 +75,9 @@ void SBuildFingerprint(const SLoginMachineFacts& facts, char out[33]);
 // adapter, memory, disk); false when any cannot be had. `mac` is filled
 // whenever the adapter could be read, even when false is answered.
 bool SGatherLoginMachineFacts(SLoginMachineFacts* facts, uint8_t mac[6]);
+// The same with the graphics object given (SGetGraphic() above; null:
+// false).
+bool SGatherLoginMachineFacts(SLoginMachineFacts* facts, uint8_t mac[6], IGraphic* graphic);
 
 // The start-mode byte: 0 when "./fullres.ini" exists (or its query fails
 // with an error other than not-found), else the start mode.
@@ -73,6 +86,8 @@ uint8_t SLoginStartModeByte(int32_t startMode);
 // The role requests; each answers its length.
 uint32_t SBuildCreateRoleRequest(uint8_t out[kCreateRoleRequestBytes], int32_t prof, int32_t sex,
                                  int32_t hairStyle, int32_t hairColor, int32_t face, const char* name);
+// The delete request carries the password (cut to 255 characters): the
+// caller wipes `out` (OPENSSL_cleanse) once it is sent.
 uint32_t SBuildDeleteRoleRequest(uint8_t out[kDeleteRoleRequestBytes], const char* name,
                                  const char* password);
 uint32_t SBuildSelectRoleRequest(uint8_t out[kSelectRoleRequestBytes], const char* name);

@@ -113,6 +113,9 @@ public:
     virtual float GetSoundVolume(bool wantDefault) = 0;
 };
 
+// Size of the device description text, its NUL included.
+inline constexpr int kGraphicDeviceTextSize = 512;
+
 class IGraphic : public IZenkar {
 public:
     ~IGraphic() override = default;
@@ -148,6 +151,10 @@ public:
     virtual void SetTimeScale(float scale) = 0;
     // Null takes the callback back.
     virtual void SetRepresentCallback(SRepresentCallback callback) = 0;
+    // The description of the drawing device: a NUL-terminated text of at
+    // most 511 characters and two numbers of the library's own (the login
+    // fingerprint carries them). false when the library cannot tell.
+    virtual bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) = 0;
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).

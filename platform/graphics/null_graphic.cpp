@@ -1,5 +1,11 @@
 #include "platform/graphics/null_graphic.h"
 
+#include <cstdio>
+
+namespace {
+constexpr const char* kDeviceDescription = "null device";
+}
+
 int32_t SNullGraphicWindow::Init(SModuleHandle instance, SWindowHandle window, int32_t reserved)
 {
     return window != nullptr ? 1 : 0;
@@ -71,6 +77,16 @@ void SNullGraphic::SetTimeScale(float scale)
 {
     if (scale > 0.0f)
         m_timeScale.store(scale);
+}
+
+bool SNullGraphic::GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b)
+{
+    if (text == nullptr || a == nullptr || b == nullptr)
+        return false;
+    std::snprintf(text, kGraphicDeviceTextSize, "%s", kDeviceDescription);
+    *a = 0;
+    *b = 0;
+    return true;
 }
 
 std::string SNullGraphic::ScreenshotDir() const

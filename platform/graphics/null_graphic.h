@@ -115,6 +115,8 @@ public:
     void RunAction() override { m_actions.fetch_add(1, std::memory_order_relaxed); }
     void SetTimeScale(float scale) override;
     void SetRepresentCallback(SRepresentCallback callback) override { m_representCallback.store(callback); }
+    // There is no device: a fixed description of this backend and zeros.
+    bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override;
 
     // What the client can read back (tests and diagnostics).
     bool Initialised() const { return m_init.load(); }

@@ -148,6 +148,7 @@ public:
     void RunAction() override { m_journal->Add("graphic RunAction"); }
     void SetTimeScale(float) override {}
     void SetRepresentCallback(SRepresentCallback) override {}
+    bool GetDeviceDescription(char*, uint32_t*, uint32_t*) override { return false; }
 
     std::atomic<int> frames{0};
     std::atomic<int> logicFrames{0};

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/graphics/graphic.h"
@@ -154,6 +155,17 @@ public:
         representCallback = cb;
     }
 
+    bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override
+    {
+        log.Add("IGraphic::GetDeviceDescription");
+        if (!deviceKnown)
+            return false;
+        std::snprintf(text, kGraphicDeviceTextSize, "%s", deviceText.c_str());
+        *a = deviceA;
+        *b = deviceB;
+        return true;
+    }
+
     // The library's callbacks, fired by the test; false when none is set.
     bool FireEvent(int32_t kind, const void* record)
     {
@@ -180,6 +192,9 @@ public:
     uint32_t nextHandle = 1;
     SGraphicEventCallback eventCallback = nullptr;
     SRepresentCallback representCallback = nullptr;
+    bool deviceKnown = true;
+    std::string deviceText = "recording device";
+    uint32_t deviceA = 0, deviceB = 0;
     RecordingGraphicWindow* window = nullptr;
     RecordingUiRenderer* renderer = nullptr;
     RecordingAudio* audio = nullptr;
