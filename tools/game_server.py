@@ -39,13 +39,19 @@ Steps:
   {"sleep_ms": N}
   {"close": true}                 close the connection from the server
   {"wait_close": true}            wait until the client closes
-  {"check_login": {"account": A, "password": P, "key_hex": HEX,
-                   "switch_token": T, "start_mode": N, "versions": [4 ints]}}
+  {"check_login": {"account": A, "password": P, "key_hex": HEX, "mode": M,
+                   "switch_token": T, "start_mode": N, "versions": [4 ints],
+                   "encoder": {FIELDS}}}
         checks the last login request: the account, the password recovered
         from its block (with the AES key, default the client's built-in
-        one), and those of the optional fields that are given. Records
-        "login ok" or "login mismatch: WHAT" (the step then fails); the
-        password itself is never written anywhere.
+        one; mode "aes", "base64" or "plain", default: whichever fits), and
+        those of the optional fields that are given. With "encoder" the
+        whole request must equal, byte for byte, what tools/login_codec.py
+        encodes from those fields (its names: versions, start_mode_byte,
+        login_type, pwd_encode_mode, extra_text1, ..., switch_token; the
+        check's account, password and key are used). Records "login ok" or
+        "login mismatch: WHAT" (the step then fails); the password itself
+        is never written anywhere.
 MSG (each becomes one frame unless said otherwise):
   {"body": HEX}                   any body
   {"raw": HEX}                    bytes as they are, no frame around them
@@ -183,6 +189,39 @@ class Recorder:
         self.file.flush()
 
 
+# The login request's fields by offset, to name where two requests differ
+# (the bytes themselves are never shown: they may be the password).
+LOGIN_FIELDS = ((0, "id"), (2, "account"), (34, "protocol"), (38, "password block"),
+                (294, "versions"), (310, "fingerprint"), (343, "hardware address"),
+                (349, "start mode"), (350, "login type flag"), (351, "extra text 1"),
+                (384, "extra text 2"), (390, "extra value"), (394, "extra text 3"),
+                (427, "extra byte"), (428, "ad value"), (432, "switch token"))
+
+
+def differing_bytes(request: bytes, want: dict, key_hex: str, login_codec) -> list:
+    """Compares the request with what the independent encoder makes of the
+    expected values ("encoder": its fields, with the account, password and
+    key of the check). The machine's fingerprint and hardware address are
+    taken from the request unless the fields give the machine facts."""
+    fields = dict(want["encoder"])
+    fields.setdefault("account", want.get("account", ""))
+    fields.setdefault("password", want.get("password", ""))
+    fields.setdefault("key_hex", key_hex)
+    try:
+        expected = bytearray(login_codec.encode_login_request(fields))
+    except Exception as e:  # a bad script, not a bad client
+        return [f"encoder refused the fields ({type(e).__name__})"]
+    if "facts" not in fields:
+        expected[310:343] = request[310:343]
+    if "mac" not in fields:
+        expected[343:349] = request[343:349]
+    if bytes(expected) == request:
+        return []
+    at = next(i for i in range(len(request)) if request[i] != expected[i])
+    name = [n for start, n in LOGIN_FIELDS if start <= at][-1]
+    return [f"bytes differ from {at} ({name})"]
+
+
 def check_login(request: bytes, want: dict) -> list:
     """What differs between a login request and the expected values (an
     empty list when all agree). Never returns the password."""
@@ -193,18 +232,21 @@ def check_login(request: bytes, want: dict) -> list:
     wrong = []
     if "account" in want and fields["account"] != want["account"]:
         wrong.append(f"account {json.dumps(fields['account'])}")
-    if "password" in want:
-        # The independent decoder of the password block; imported here so the
-        # server runs without it for scripts that never check a login.
+    key_hex = want.get("key_hex", DEFAULT_LOGIN_KEY_HEX)
+    if "password" in want or "encoder" in want:
+        # The independent encoder and decoder of the login request; imported
+        # here so that scripts that never check a login do without them.
         import login_codec
-        key = bytes.fromhex(want.get("key_hex", DEFAULT_LOGIN_KEY_HEX))
+    if "password" in want:
         try:
-            password = login_codec.decode_password_block(fields["password_block"], key,
-                                                         account=fields["account"])
+            password = login_codec.decode_password_block(
+                fields["password_block"], fields["account"], bytes.fromhex(key_hex), want.get("mode"))
         except Exception:  # a block that does not decode is a mismatch
             password = None
         if password != want["password"]:
             wrong.append("password")
+    if "encoder" in want:
+        wrong += differing_bytes(request, want, key_hex, login_codec)
     if fields["protocol"] != game_wire.LOGIN_PROTOCOL_VERSION:
         wrong.append(f"protocol {fields['protocol']}")
     for name in ("switch_token", "start_mode", "versions"):

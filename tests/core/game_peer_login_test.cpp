@@ -328,6 +328,61 @@ TEST_F(ServerLogin, MismatchesAreRecordedAndEndTheScript)
     }
 }
 
+// The password is recovered from the block with the key, and with
+// "encoder" the whole request is compared with the independent encoder's.
+TEST_F(ServerLogin, PasswordAndWholeRequestAreCheckedWithoutBeingRecorded)
+{
+    const std::string fields =
+        R"({"account": "tester", "password": "Open Sesame 42", "key_hex": "5a6b2e9107c43df816a24f880be57239",
+            "versions": [1, 2, 3, 4], "start_mode_byte": 1, "extra_value": 9, "mac": [1, 2, 3, 4, 5, 6]})";
+    zktest::CommandResult encoded = zktest::RunTool("login_codec.py", {"login-request"}, fields);
+    ASSERT_EQ(0, encoded.exitCode);
+    const std::string request = FromHex(encoded.out.substr(0, 964));
+    ASSERT_EQ(482u, request.size());
+
+    struct Case {
+        const char* check;
+        const char* record;
+    } cases[] = {
+        {R"({"account": "tester", "password": "Open Sesame 42"})", "login ok"},
+        {R"({"account": "tester", "password": "Open Sesame 43"})", "login mismatch: password"},
+        // Another key does not give the password back.
+        {R"({"account": "tester", "password": "Open Sesame 42", "key_hex": "00112233445566778899aabbccddeeff"})",
+         "login mismatch: password"},
+        {R"({"account": "tester", "password": "Open Sesame 42", "mode": "base64"})", "login mismatch: password"},
+        {R"({"account": "tester", "password": "Open Sesame 42",
+             "encoder": {"versions": [1, 2, 3, 4], "start_mode_byte": 1, "extra_value": 9}})",
+         "login ok"},
+        {R"({"account": "tester", "password": "Open Sesame 42",
+             "encoder": {"versions": [1, 2, 3, 4], "start_mode_byte": 1, "extra_value": 8}})",
+         "login mismatch: bytes differ from 390 (extra value)"},
+        // The password block is compared byte for byte too.
+        {R"({"account": "tester", "password": "Open Sesame 4",
+             "encoder": {"versions": [1, 2, 3, 4], "start_mode_byte": 1, "extra_value": 9}})",
+         "login mismatch: password, bytes differ from 38 (password block)"},
+        {R"({"account": "tester", "password": "Open Sesame 42",
+             "encoder": {"versions": [1, 2, 3, 4], "start_mode_byte": 1, "extra_value": 9, "mac": [1, 2, 3, 4, 5, 7]}})",
+         "login mismatch: bytes differ from 348 (hardware address)"},
+    };
+    for (const Case& c : cases) {
+        std::string check;
+        for (char ch : std::string(c.check))
+            if (ch != '\n')
+                check += ch;
+        GamePeer server(R"({"timeout": 5, "steps": [{"expect": {"login": true}}, {"check_login": )" + check +
+                        "}]}");
+        ASSERT_TRUE(server.ok()) << server.error();
+        IConnection* cnn = Connect(server.port());
+        ASSERT_NE(nullptr, cnn);
+        ASSERT_TRUE(Send(cnn, request));
+        EXPECT_TRUE(server.WaitRecord(std::string("c0 ") + c.record + "\n")) << check << "\n" << server.Record();
+        const std::string record = server.Record();
+        EXPECT_EQ(std::string::npos, record.find("Sesame")) << check;
+        EXPECT_EQ(std::string::npos, record.find(ToHex(request.substr(38, 64)))) << check;
+        cnn->Close();
+    }
+}
+
 TEST_F(ServerLogin, RoleRequestsAreMatchedBySubMessage)
 {
     GamePeer server(R"({"timeout": 5, "steps": [
