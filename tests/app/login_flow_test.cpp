@@ -65,10 +65,16 @@ std::string EnterGame(int roleId, const std::string& name)
            R"(", "text32": "realm"}}, {"base_data": {"exp": 100, "money": 250}}, {"start_game": {}})";
 }
 
+// The server checks the request byte for byte against the independent
+// encoder: the lower-cased account, the password block under the default
+// key, the versions of version.ini, no fingerprint (the test has no
+// graphics object), the start mode "normal" and the switch token. Only the
+// hardware address is the machine's own.
 std::string CheckLogin(const std::string& token)
 {
     return R"({"check_login": {"account": "tester", "password": ")" + std::string(kPassword) +
-           R"(", "switch_token": ")" + token + R"(", "versions": [3, 1, 4, 15]}})";
+           R"(", "switch_token": ")" + token + R"(", "encoder": {"versions": [3, 1, 4, 15], "facts": null,
+           "start_mode_byte": 0, "switch_token": ")" + token + R"("}}})";
 }
 
 class LoginFlow : public ::testing::Test {
@@ -219,7 +225,7 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
 
     // Reason 5: back to the login screen, then the stored values log in
     // again on a new connection.
-    ASSERT_EQ("nil", Eval("SCallSvr('KickMe')"));
+    ASSERT_EQ("1", Eval("return SCallSvr('KickMe')"));
     ASSERT_TRUE(TickUntil([&] { return server.Record().find("c1 login ok") != std::string::npos; }))
         << Seen() << "\n" << server.Record();
     EXPECT_EQ("nil", Eval("return Me"));
@@ -227,7 +233,7 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
     EXPECT_EQ("Hero", Eval("return Me:GetName()"));
 
     // The switch: the first server lets go; the target gets the token.
-    ASSERT_EQ("nil", Eval("SCallSvr('SwitchMe')"));
+    ASSERT_EQ("1", Eval("return SCallSvr('SwitchMe')"));
     ASSERT_TRUE(TickUntil([&] { return target.Record().find("c0 login ok") != std::string::npos; }))
         << Seen() << "\n" << server.Record() << "\n" << target.Record();
     EXPECT_TRUE(server.WaitRecord("c1 peer-closed"));
