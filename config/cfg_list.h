@@ -20,12 +20,12 @@
 // table, so that is the version loaded at start-up.
 
 // The fixed tables in the order they are taken. The tables of the world
-// objects, skills, items and NPCs, and the login scene's table, are added at
-// their places by the modules that declare them.
+// objects, skills, items and NPCs are added at their places by the modules
+// that declare them.
 inline constexpr const char* kCfgReaderNames[] = {
     "StringRes", "scriptres", "RepresentStyle", "MultiVal", "FatigueCfg", "PlayerCfg", "MapTemplate", "PathSet",
-    "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg", "InstanceChoice", "TooltipCfg", "TooltipDescCfg",
-    "task", "TaskSeries", "AudioCfg", "RankList", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
+    "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg", "LoginScence", "InstanceChoice", "TooltipCfg",
+    "TooltipDescCfg", "task", "TaskSeries", "AudioCfg", "RankList", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
     "LeagueBuild", "LeagueTask", "lifeskillsource", "taskrandrange", "sign_in_rule", "circletaskseries",
     "PlayerLvGuide", "pointrank", "constellation", "constellbuff", "constellstar", "LeagueCfg",
     "PlayerTitleColorGroup", "PlayerAchieveColorGroup", "scheduletasks", "scheduletasksrwd", "LeagueBuildUpgrade",
@@ -121,6 +121,7 @@ ZK_CFG_ACCESSOR(SGetConstellStarTable, "constellstar")
 ZK_CFG_ACCESSOR(SGetLeagueBuildUpgradeTable, "LeagueBuildUpgrade")
 ZK_CFG_ACCESSOR(SGetFirstGiftTable, "firstgift")
 ZK_CFG_ACCESSOR(SGetBattleRaceCfgTable, "BattleRaceCfg")
+ZK_CFG_ACCESSOR(SGetLoginScenceTable, "LoginScence")
 #undef ZK_CFG_ACCESSOR
 
 // The "MReve_%d" / "MSpawn_%d" table of a map; null for an id outside

@@ -8,6 +8,7 @@
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
 #include "config/league_tables.h"
+#include "config/login_scene_table.h"
 #include "config/map_tables.h"
 #include "config/player_feature_tables.h"
 #include "config/player_tables.h"
@@ -84,8 +85,7 @@ SCfgStartupEntry PlayerLvFamily()
 }
 
 // The registration order. Tables of the world objects, skills, items and
-// NPCs, and the login scene's table, are added at their places by the
-// modules that declare them.
+// NPCs are added at their places by the modules that declare them.
 const SCfgStartupEntry kStartupList[] = {
     // General, task and activity tables.
     Table(kStringResName, 0, &gStringResCreator),
@@ -145,6 +145,7 @@ const SCfgStartupEntry kStartupList[] = {
            ElementOf<gNameGenCreators, 1>),
     // Map tables.
     Table(kMapTemplateName, 0, &gMapTemplateSetCreator),
+    Table(kLoginScenceName, 0, &gLoginScenceCfgCreator),
     Table(kInstanceChoiceName, 0, &gInstanceChoiceCreator),
     Table(kInstanceCleanName, 0, &gInstanceCleanCreator),
     Family(kMapSpawnFamily, ElementOf<gMapSpawnCfgCreators, 1>),

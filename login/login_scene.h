@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct SClientRoleInfo;
 class ILoginSceneWorld;
@@ -51,4 +52,96 @@ public:
     int32_t PickSlot(int32_t x, int32_t y);
     void TurnFront();
     void TurnRole(int32_t delta);
+
+    // ---------------------------------------------------------------- additions
+
+    // The world reports the end of an action that the scene played chained
+    // on a slot; runs the slot's action end chain.
+    void OnActionEnd(int32_t slot);
+
+    // The look options of the selected slot's creation model (its NPC
+    // template row 2 x slot + 1): the count of figure part `part`, and the
+    // description and colour of option `option` (1-based). 0 / "" without a
+    // selection or a world.
+    int32_t GetLookOptionNum(int32_t part) const;
+    std::string GetLookOptionDesc(int32_t part, int32_t option) const;
+    // The colour value of hair-colour option `option` (1-based).
+    uint32_t GetHairColor(int32_t option) const;
+    // Figure part 21, 19 or 20 of the selected model set to option + 1;
+    // nothing without a selected model.
+    void SwitchNewRoleFace(int32_t option);
+    void SwitchNewRoleHairStyle(int32_t option);
+    void SwitchNewRoleHairColor(int32_t option);
+
+    // The intro texts of profession 0..4 (the scene table's
+    // "login_scence_prof_%d_intro"); "" or -1 outside 0..4.
+    const char* GetProfGameTrick(int32_t prof) const;
+    const char* GetProfHistroy(int32_t prof) const;
+    const char* GetProfNickName(int32_t prof) const;
+    const char* GetProfIntro(int32_t prof) const;
+    const char* GetProfSkillDesc(int32_t prof) const;
+    int32_t GetProfDiff(int32_t prof) const;
+    const char* GetProfDef(int32_t prof) const;
+
+    // Name words: table n (1..10) is "namegen<n>". The word of row `row`
+    // (1-based) and the row count; "" and 0 outside 1..10, for a table that
+    // is not loaded or a row out of range.
+    const char* GetNewroleName(int32_t table, int32_t row) const;
+    int32_t GetNewroleTbWordCnt(int32_t table) const;
+    // Publishes a Lua table of the words of rows 1, 3, 5, ... (key k holds
+    // row k) as the global `globalName` of the core's script environment.
+    // False for a table number outside 1..10, without a name or without an
+    // environment.
+    bool GainAllNewroleWord(int32_t table, const char* globalName) const;
+
+    // A slot's model handle (-1 when it has no model) and applied figure
+    // part values.
+    int32_t GetSlotHandle(int32_t slot) const;
+    int32_t GetSlotFigure(int32_t slot, int32_t part) const;
+
+    static constexpr int32_t kSlotCount = 5;
+    static constexpr int32_t kFigureParts = 24;
+
+private:
+    struct SSlot {
+        bool built = false;
+        int32_t handle = -1;
+        int32_t figureKey = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t z = 0;
+        int32_t dir = 0;
+        int32_t figure[kFigureParts];
+        // The action end chain.
+        bool chained = false;
+        int32_t endAction = -1;
+        int32_t nextAction = -1;
+        int32_t holdAction = 0;
+
+        SSlot();
+        void Reset();
+    };
+    struct SModelSpec;
+
+    bool EnterView(int32_t phase);
+    void JumpToFrame(int32_t frame);
+    void BuildSlot(int32_t slot, const SModelSpec& spec);
+    void DestroySlot(int32_t slot);
+    void RebuildSlot(int32_t slot);
+    void Select(int32_t slot);
+    void SetChain(int32_t slot, int32_t endAction, int32_t nextAction);
+    // The slot's world while it holds a model; null otherwise.
+    ILoginSceneWorld* Model(int32_t slot) const;
+    // The pick in the current scene: false when it fails; *slot is the
+    // picked unit's slot number, -1 when the handle belongs to no unit.
+    bool Pick(int32_t x, int32_t y, int32_t* slot) const;
+    int32_t SelectedFigureKey() const;
+    void SetSelectedFigurePart(int32_t part, int32_t option);
+
+    ILoginSceneWorld* m_world = nullptr;
+    int32_t m_active = 0;
+    int32_t m_phase = 0;
+    int32_t m_selected = -1;
+    int32_t m_hovered = -1;
+    SSlot m_slots[kSlotCount];
 };
