@@ -11,6 +11,7 @@
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "luaapi/client_all.h"
+#include "player/player_set.h"
 
 #include <atomic>
 #include <string>
@@ -61,7 +62,14 @@ void SInstallClientWiring(const SLaunchParams& params)
     core.initCfgList = SInitClientCfgList;
     core.releaseCfgList = SReleaseClientCfgList;
     core.stringResText = StringResText;
+    core.serverTime = SPlayerSetServerTime;
     SSetClientCoreHooks(core);
+
+    // The player set: its module and the record type of its pool.
+    SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
+    SGlobalDataHooks data;
+    data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
+    SSetGlobalDataHooks(data);
 
     SClientInterfaceHooks iface = SGetClientInterfaceHooks();
     iface.initLogicCfg = SInitLogicCfg;

@@ -132,6 +132,16 @@ public:
     void UpdateClock();
     // The login module's state (0 without a login module).
     int32_t GetLoginState() const;
+    // Advanced on every level change of the local player, so that readers
+    // can tell that level-dependent values need a new look; it never takes
+    // the value -1.
+    int32_t GetLevelChangeCount() const { return m_nLevelChangeCount; }
+    void AdvanceLevelChangeCount()
+    {
+        m_nLevelChangeCount = static_cast<int32_t>(static_cast<uint32_t>(m_nLevelChangeCount) + 1u);
+        if (m_nLevelChangeCount == -1)
+            m_nLevelChangeCount = 0;
+    }
 
     int32_t m_bExitRequested = 0;
     int32_t m_bGameEnded = 0;
@@ -145,6 +155,7 @@ private:
     uint32_t m_nClock = 0;
     SFrameScheduler m_Scheduler;
     SFrameStats m_Stats;
+    int32_t m_nLevelChangeCount = 0;
 };
 
 // The core; null when none exists.

@@ -1,0 +1,28 @@
+#include "social/lua_event.h"
+
+#include "core/client_core.h"
+#include "script/script_call.h"
+
+bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args)
+{
+    IScriptEnv* env = SGetScriptEnv();
+    if (env == nullptr || env->GetLuaState() == nullptr)
+        return false;
+    SScriptCall call(env, table, name);
+    if (!call.IsFound())
+        return false;
+    for (const SLuaEventArg& a : args) {
+        switch (a.kind) {
+        case SLuaEventArg::Kind::Int:
+            env->PushInt(a.i);
+            break;
+        case SLuaEventArg::Kind::UInt:
+            env->PushUInt(a.u);
+            break;
+        case SLuaEventArg::Kind::Str:
+            env->PushString(a.s);
+            break;
+        }
+    }
+    return call.Call();
+}

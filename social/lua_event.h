@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+// Raising the scripts' event functions (a category table and an event name,
+// such as OnPlayerEvent.ExpChged) with a short list of arguments. A function
+// the scripts do not define is skipped, and nothing happens without a core
+// or its script environment.
+
+struct SLuaEventArg {
+    enum class Kind : uint8_t { Int, UInt, Str };
+    Kind kind;
+    int32_t i = 0;
+    uint32_t u = 0;
+    const char* s = nullptr;
+
+    SLuaEventArg(int32_t v) : kind(Kind::Int), i(v) {}
+    SLuaEventArg(uint32_t v) : kind(Kind::UInt), u(v) {}
+    SLuaEventArg(const char* v) : kind(Kind::Str), s(v != nullptr ? v : "") {}
+};
+
+// True when the function existed and ran without a script error.
+bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args = {});
