@@ -29,17 +29,7 @@ std::vector<std::string> RunWire(const std::string& command, const std::vector<s
         input += line + "\n";
     zktest::CommandResult r = zktest::RunTool("game_wire.py", {command}, input);
     EXPECT_EQ(0, r.exitCode);
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : r.out) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return out;
+    return zktest::CompleteLines(r.out);
 }
 
 std::string Zeros(size_t n) { return std::string(n * 2, '0'); }
