@@ -34,7 +34,7 @@ constexpr const char* kUiScript = R"(
 seen = {}
 local function note(text) seen[#seen + 1] = text end
 OnLoginEvent = {
-  LoginAccountRet = function(code) note("ret " .. code) end,
+  LoginAccountRet = function(code) note("ret " .. code .. (Me and " with Me" or "")) end,
   LoginRoleList = function(roles, page)
     local names = {}
     for i = 1, #roles do names[#names + 1] = roles[i].RoleName end
@@ -153,7 +153,11 @@ protected:
         return login != nullptr ? login->GetLoginState() : -1;
     }
 
-    bool InGame() { return TickUntil([&] { return LoginState() == 9; }); }
+    // State 9 with the local player published.
+    bool InGame()
+    {
+        return TickUntil([&] { return LoginState() == 9 && Eval("return Me ~= nil") == "true"; });
+    }
 
     zktest::ScopedTimeZone m_tz{"UTC"};
     zktest::GameFolder m_game{true};
@@ -228,9 +232,10 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
     ASSERT_EQ("1", Eval("return SCallSvr('KickMe')"));
     ASSERT_TRUE(TickUntil([&] { return server.Record().find("c1 login ok") != std::string::npos; }))
         << Seen() << "\n" << server.Record();
-    EXPECT_EQ("nil", Eval("return Me"));
     ASSERT_TRUE(InGame()) << Seen() << "\n" << server.Record();
     EXPECT_EQ("Hero", Eval("return Me:GetName()"));
+    // The player was gone when the new login was answered.
+    EXPECT_NE(std::string::npos, Seen().find("exit; ret 1; roles Hero,Second")) << Seen();
 
     // The switch: the first server lets go; the target gets the token.
     ASSERT_EQ("1", Eval("return SCallSvr('SwitchMe')"));
