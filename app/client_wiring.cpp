@@ -1,6 +1,7 @@
 #include "app/client_wiring.h"
 
 #include "app/application.h"
+#include "app/settings.h"
 #include "config/cfg_list.h"
 #include "config/cfg_startup.h"
 #include "config/res_bundle.h"
@@ -10,6 +11,8 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
+#include "login/login_env.h"
+#include "login/login_mgr.h"
 #include "luaapi/client_all.h"
 #include "player/player_set.h"
 
@@ -21,8 +24,9 @@ namespace {
 std::atomic<int32_t> g_tinyMode{0};
 std::atomic<int32_t> g_startMode{0};
 
-// The configuration manager's " Cfg Load Failed" lines go to the game log,
-// through the application's lock (the logic may run on its own thread).
+// The configuration manager's " Cfg Load Failed" lines and the login
+// module's lines go to the game log, through the application's lock (the
+// logic may run on its own thread).
 void CfgLogLine(const char* line)
 {
     if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
@@ -47,6 +51,13 @@ void SInstallClientWiring(const SLaunchParams& params)
     g_startMode = params.startMode;
 
     SSetLogicCfgLog(CfgLogLine);
+
+    SLoginHostHooks login;
+    login.svrAd = SGetAdvertFlag;
+    login.gameLog = CfgLogLine;
+    SSetLoginHostHooks(login);
+    SSetLoginStartMode(params.startMode);
+    SSetClientModuleFactory(EClientModule::LoginMgr, SMakeClientLoginMgr);
 
     SLuaApiHost host;
     SFillLuaApiHostFromCore(&host);

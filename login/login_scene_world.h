@@ -90,8 +90,9 @@ public:
 
     // ---------------------------------------------------------------- audio
 
-    virtual void PlaySound(const char* name, float volume, float pitch, int32_t a, int32_t b, int32_t loop,
-                           int32_t c) = 0;
+    // The audio device's play and stop operations with the values the
+    // scene passes (1.0, 1.0, 0, 0, -1, 0 and -1).
+    virtual void PlaySound(const char* name, float v1, float v2, int32_t a, int32_t b, int32_t c, int32_t d) = 0;
     virtual void StopSound(const char* name, int32_t channel) = 0;
 
 protected:
