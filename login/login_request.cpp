@@ -122,6 +122,16 @@ void BuildAesBlock(const char* password, uint8_t out[kPasswordBlockBytes])
     PutText(out, kPasswordBlockBytes, hex.text());
 }
 
+// Zero-fills a request of `size` bytes, writes its message id and
+// sub-message and answers where its own fields begin.
+uint8_t* StartRequest(uint8_t* out, uint32_t size, uint8_t sub)
+{
+    std::memset(out, 0, size);
+    out[0] = kClientLoginMessage;
+    out[1] = sub;
+    return out + 2;
+}
+
 } // namespace
 
 void SBuildPasswordBlock(const char* account, const char* password, int32_t plainPassword,
@@ -212,9 +222,7 @@ uint8_t SLoginStartModeByte(int32_t startMode)
 
 void SBuildLoginRequest(const SLoginRequestFields& fields, uint8_t out[kLoginRequestBytes])
 {
-    std::memset(out, 0, kLoginRequestBytes);
-    out[0] = kClientLoginMessage;
-    out[1] = 0;
+    StartRequest(out, kLoginRequestBytes, 0);
     PutText(out + kAccountAt, kAccountField, fields.account);
     StoreLe32(out + kProtocolAt, kProtocolVersion);
     SBuildPasswordBlock(fields.account, fields.password, fields.plainPassword, fields.pwdEncodeMode,
@@ -241,54 +249,43 @@ void SBuildLoginRequest(const SLoginRequestFields& fields, uint8_t out[kLoginReq
 uint32_t SBuildCreateRoleRequest(uint8_t out[kCreateRoleRequestBytes], int32_t prof, int32_t sex,
                                  int32_t hairStyle, int32_t hairColor, int32_t face, const char* name)
 {
-    std::memset(out, 0, kCreateRoleRequestBytes);
-    out[0] = kClientLoginMessage;
-    out[1] = 1;
-    out[2] = static_cast<uint8_t>(prof);
-    out[3] = static_cast<uint8_t>(sex);
+    uint8_t* body = StartRequest(out, kCreateRoleRequestBytes, 1);
+    body[0] = static_cast<uint8_t>(prof);
+    body[1] = static_cast<uint8_t>(sex);
     // The scripts count the choices from 0, the server from 1.
-    out[4] = static_cast<uint8_t>(hairStyle + 1);
-    out[5] = static_cast<uint8_t>(hairColor + 1);
-    out[6] = static_cast<uint8_t>(face + 1);
-    PutText(out + 7, kRoleNameField, name);
+    body[2] = static_cast<uint8_t>(hairStyle + 1);
+    body[3] = static_cast<uint8_t>(hairColor + 1);
+    body[4] = static_cast<uint8_t>(face + 1);
+    PutText(body + 5, kRoleNameField, name);
     return kCreateRoleRequestBytes;
 }
 
 uint32_t SBuildDeleteRoleRequest(uint8_t out[kDeleteRoleRequestBytes], const char* name,
                                  const char* password)
 {
-    std::memset(out, 0, kDeleteRoleRequestBytes);
-    out[0] = kClientLoginMessage;
-    out[1] = 2;
-    PutText(out + 2, kRoleNameField, name);
-    PutText(out + 2 + kRoleNameField, kDeletePasswordField, password);
+    uint8_t* body = StartRequest(out, kDeleteRoleRequestBytes, 2);
+    PutText(body, kRoleNameField, name);
+    PutText(body + kRoleNameField, kDeletePasswordField, password);
     return kDeleteRoleRequestBytes;
 }
 
 uint32_t SBuildSelectRoleRequest(uint8_t out[kSelectRoleRequestBytes], const char* name)
 {
-    std::memset(out, 0, kSelectRoleRequestBytes);
-    out[0] = kClientLoginMessage;
-    out[1] = 3;
-    PutText(out + 2, kRoleNameField, name);
+    PutText(StartRequest(out, kSelectRoleRequestBytes, 3), kRoleNameField, name);
     return kSelectRoleRequestBytes;
 }
 
 uint32_t SBuildRolePageRequest(uint8_t out[kRolePageRequestBytes], int32_t page)
 {
-    out[0] = kClientLoginMessage;
-    out[1] = 4;
-    out[2] = static_cast<uint8_t>(page);
+    StartRequest(out, kRolePageRequestBytes, 4)[0] = static_cast<uint8_t>(page);
     return kRolePageRequestBytes;
 }
 
 uint32_t SBuildRenameRoleRequest(uint8_t out[kRenameRoleRequestBytes], const char* name,
                                  const char* newName)
 {
-    std::memset(out, 0, kRenameRoleRequestBytes);
-    out[0] = kClientLoginMessage;
-    out[1] = 5;
-    PutText(out + 2, kRoleNameField, name);
-    PutText(out + 2 + kRoleNameField, kRoleNameField, newName);
+    uint8_t* body = StartRequest(out, kRenameRoleRequestBytes, 5);
+    PutText(body, kRoleNameField, name);
+    PutText(body + kRoleNameField, kRoleNameField, newName);
     return kRenameRoleRequestBytes;
 }
