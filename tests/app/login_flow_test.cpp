@@ -28,8 +28,9 @@ using zktest::GamePeer;
 constexpr const char* kPassword = "flow-Pass 7";
 
 // Event handlers of the test's UI: every event is noted in `seen` (a list
-// the test reads back); the role list selects the first role, as the
-// sample UI does.
+// the test reads back). The role list is raised before the role screen is
+// up (state 3), where a selection is refused; the test selects the first
+// role once it is, as a player would.
 constexpr const char* kUiScript = R"(
 seen = {}
 local function note(text) seen[#seen + 1] = text end
@@ -39,7 +40,7 @@ OnLoginEvent = {
     local names = {}
     for i = 1, #roles do names[#names + 1] = roles[i].RoleName end
     note("roles " .. table.concat(names, ",") .. " page " .. page)
-    if roles[1] then LoginMgr:SelectRole(roles[1].RoleName) end
+    firstRole = roles[1] and roles[1].RoleName
   end,
   ExitGame = function() note("exit") end,
 }
@@ -87,7 +88,7 @@ protected:
         if (!fs::exists(m_game / "scripts/player/preload_c.lua"))
             zktest::WriteFile(m_game / "scripts/player/preload_c.lua", "-- nothing to preload\n");
         zktest::WriteFile(m_game / "version.ini",
-                          "[Version]\nMajorVersion=3\nMinorVersion=1\nRevisionVersion=4\nBuildVersion=15\n");
+                          "[Version]\r\nMajorVersion=3\r\nMinorVersion=1\r\nRevisionVersion=4\r\nBuildVersion=15\r\n");
         SInstallClientWiring(SLaunchParams{});
         m_iface = new SClientInterface();
         ASSERT_EQ(1, m_iface->Init(nullptr));
@@ -153,6 +154,15 @@ protected:
         return login != nullptr ? login->GetLoginState() : -1;
     }
 
+    // Once the role screen is up, the first role of the list is chosen.
+    bool SelectFirstRole()
+    {
+        if (!TickUntil([&] { return LoginState() == 3; }))
+            return false;
+        return Eval("LoginMgr:SelectRole(firstRole); return firstRole") == "Hero" &&
+               TickUntil([&] { return LoginState() == 7 || LoginState() >= 8; });
+    }
+
     // State 9 with the local player published.
     bool InGame()
     {
@@ -181,13 +191,18 @@ TEST_F(LoginFlow, LogsInSelectsARoleAndEntersTheGame)
     ASSERT_EQ("Tester", Eval("account = 'Tester'; LoginMgr:StartLogin('127.0.0.1', " +
                              std::to_string(server.port()) + ", account, '" + kPassword +
                              "'); return account"));
+    ASSERT_TRUE(SelectFirstRole()) << Seen() << "\n" << server.Record();
     ASSERT_TRUE(InGame()) << Seen() << "\n" << server.Record();
     EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
     EXPECT_EQ("true", Eval("return LoginMgr:IsPlaying() == 1 or LoginMgr:IsPlaying() == true"));
     EXPECT_EQ("Hero", Eval("return Me:GetName()"));
     EXPECT_EQ(0u, Seen().rfind("ret 1; roles Hero,Second page 0; start Hero", 0)) << Seen();
-    const std::vector<std::string> received = server.Received();
-    ASSERT_LE(2u, received.size());
+    // The login messages the server saw (the client's pings aside).
+    std::vector<std::string> received;
+    for (const std::string& line : server.Received())
+        if (line.rfind("login ", 0) == 0)
+            received.push_back(line);
+    ASSERT_EQ(2u, received.size());
     EXPECT_EQ("login request account=\"tester\" protocol=519 version=3.1.4.15 start-mode=0 "
               "switch-token=\"\" password block present",
               received[0]);
@@ -225,6 +240,7 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
 
     ASSERT_EQ("nil", Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) +
                           ", 'tester', '" + kPassword + "')"));
+    ASSERT_TRUE(SelectFirstRole()) << Seen() << "\n" << server.Record();
     ASSERT_TRUE(InGame()) << Seen() << "\n" << server.Record();
 
     // Reason 5: back to the login screen, then the stored values log in
@@ -232,6 +248,7 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
     ASSERT_EQ("1", Eval("return SCallSvr('KickMe')"));
     ASSERT_TRUE(TickUntil([&] { return server.Record().find("c1 login ok") != std::string::npos; }))
         << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(SelectFirstRole()) << Seen() << "\n" << server.Record();
     ASSERT_TRUE(InGame()) << Seen() << "\n" << server.Record();
     EXPECT_EQ("Hero", Eval("return Me:GetName()"));
     // The player was gone when the new login was answered.
