@@ -60,16 +60,28 @@ end
 -- What the login brings back, seen from the scripts.
 OnLoginEvent = OnLoginEvent or {}
 function OnLoginEvent.LoginAccountRet(code) log("OnLoginEvent.LoginAccountRet", code) end
+
+-- The role list arrives before the role screen takes a choice, so the
+-- first role is only noted here; the sample server then asks for the
+-- choice a player would make with a click (S2CGate.AutoSelectRole).
+local first_role = nil
 function OnLoginEvent.LoginRoleList(roles, page)
   local names = {}
   for i = 1, #roles do
     names[#names + 1] = roles[i].RoleName
   end
   log("OnLoginEvent.LoginRoleList page", page, "roles", table.concat(names, ", "))
-  if roles[1] ~= nil then
-    log("selecting role", roles[1].RoleName)
-    LoginMgr:SelectRole(roles[1].RoleName)
+  first_role = roles[1] and roles[1].RoleName
+end
+
+S2CGate = S2CGate or {}
+function S2CGate.AutoSelectRole()
+  if first_role == nil or not has_login_module() then
+    log("S2CGate.AutoSelectRole: no role to select")
+    return
   end
+  log("selecting role", first_role)
+  LoginMgr:SelectRole(first_role)
 end
 function OnLoginEvent.ExitGame() log("OnLoginEvent.ExitGame") end
 
