@@ -264,4 +264,39 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
     EXPECT_NE(std::string::npos, target.Received().at(0).find("switch-token=\"switch-token-7\""));
 }
 
+// The main job's sample: the sample UI script against the sample server's
+// scenario logs in with the account and password the command line gives,
+// picks the first role and shows Me, without ever printing the password.
+TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
+{
+    if (!HasLoginModules())
+        GTEST_SKIP() << "the login module and the player set are not part of this build";
+    zktest::CommandResult scenario = zktest::RunCommand(
+        {zktest::PythonPath(), "-c",
+         "import json, sys; sys.path.insert(0, sys.argv[1]); import prepare; print(json.dumps(prepare.SCENARIO))",
+         zktest::SourceDir() + "/sample"});
+    ASSERT_EQ(0, scenario.exitCode);
+    GamePeer server(scenario.out);
+    ASSERT_TRUE(server.ok()) << server.error();
+
+    ASSERT_TRUE(m_env->DoString("printed = {}; print = function(s) printed[#printed + 1] = s end"));
+    ASSERT_TRUE(m_env->DoString("dofile('./scripts/ui/znk_main.lua')"));
+    ASSERT_TRUE(m_env->DoString(("Login.SetInitIP('127.0.0.1', " + std::to_string(server.port()) +
+                                 ") Login.SetAutoLogin('tester', 'sample-password')")
+                                    .c_str()));
+    auto printed = [&] { return Eval("return table.concat(printed, '\\n')"); };
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"MainUI.Show: playing\" 1") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string log = printed();
+    for (const char* line : {"[sample ui] \"logging in to\" \"127.0.0.1\"",
+                             "[sample ui] \"OnLoginEvent.LoginRoleList page\" 0 \"roles\" \"Aldric, Brenna\"",
+                             "[sample ui] \"selecting role\" \"Aldric\"",
+                             "[sample ui] \"OnCoreEvent.StartGame: in game as\" \"Aldric\"",
+                             "[sample ui] \"MainUI.Show: playing\" 1 \"Me\" \"Aldric\""})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    EXPECT_EQ(std::string::npos, log.find("sample-password"));
+    EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
+    EXPECT_EQ(std::string::npos, server.Record().find("sample-password"));
+}
+
 } // namespace
