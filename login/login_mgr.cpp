@@ -327,8 +327,6 @@ SClientLoginMgr::SClientLoginMgr()
 
 SClientLoginMgr::~SClientLoginMgr()
 {
-    if (attempt)
-        attempt->timeoutSec.store(0);
     StopAttempt();
     ReapLeftWorkers(kFinalWaitMs);
     WipePassword();
@@ -337,7 +335,6 @@ SClientLoginMgr::~SClientLoginMgr()
 bool SClientLoginMgr::Init()
 {
     state = 0;
-    timeoutSec = 0;
     StopAttempt();
     host.clear();
     account.clear();
@@ -382,9 +379,6 @@ bool SClientLoginMgr::Init()
 
 void SClientLoginMgr::Shutdown()
 {
-    timeoutSec = 0;
-    if (attempt)
-        attempt->timeoutSec.store(0);
     StopAttempt();
     // The network client outlives the modules: a worker still in a connect
     // ends before it is gone.
@@ -426,8 +420,10 @@ void SClientLoginMgr::ReapLeftWorkers(uint32_t waitMs)
 
 void SClientLoginMgr::StopAttempt()
 {
+    timeoutSec = 0;
     if (attempt) {
         SLoginAttempt& a = *attempt;
+        a.timeoutSec.store(0);
         {
             std::lock_guard<std::mutex> hold(a.m);
             a.cv.notify_all();
@@ -501,15 +497,8 @@ void SClientLoginMgr::StartLogin(const char* hostArg, int32_t portArg, const cha
                                  const char* text2, int32_t value1, const char* text3, int32_t value2,
                                  int32_t value3)
 {
-    if (state != 0) {
-        timeoutSec = 0;
-        if (attempt)
-            attempt->timeoutSec.store(0);
-        StopAttempt();
-        state = 0;
-    }
-    if (attempt)
-        attempt->timeoutSec.store(0);
+    // A running attempt ends first; a leftover worker or connection is
+    // released in any state.
     StopAttempt();
 
     state = 1;
@@ -544,15 +533,8 @@ void SClientLoginMgr::StartLogin(const char* hostArg, int32_t portArg, const cha
 void SClientLoginMgr::StartSwitchLogin(const char* hostArg, int32_t portArg, const char* token,
                                        int32_t roleSel)
 {
-    if (state != 0) {
-        timeoutSec = 0;
-        if (attempt)
-            attempt->timeoutSec.store(0);
-        StopAttempt();
-        state = 0;
-    }
-    if (attempt)
-        attempt->timeoutSec.store(0);
+    // A running attempt ends first; a leftover worker or connection is
+    // released in any state.
     StopAttempt();
 
     state = 1;
@@ -572,9 +554,6 @@ void SClientLoginMgr::StartSwitchLogin(const char* hostArg, int32_t portArg, con
 
 void SClientLoginMgr::CancelLogin()
 {
-    timeoutSec = 0;
-    if (attempt)
-        attempt->timeoutSec.store(0);
     StopAttempt();
     state = 0;
 }
@@ -656,9 +635,6 @@ void SClientLoginMgr::ClearRoleList()
 
 void SClientLoginMgr::Reset()
 {
-    timeoutSec = 0;
-    if (attempt)
-        attempt->timeoutSec.store(0);
     StopAttempt();
     state = 0;
     if (resumeMode != kLoginModeServerSwitch) {

@@ -203,6 +203,8 @@ public:
 private:
     friend struct SLoginReplies;
 
+    // Ends the current attempt: its time-out becomes 0, the worker is waited
+    // for (bounded) and a connection not yet handed over is closed.
     void StopAttempt();
     void StartWorker();
     void ClearRoleList();

@@ -55,6 +55,8 @@ for _, n in ipairs({ "LoginAccountRet", "EnterExc", "LoginRoleList", "OnRenameDo
                      "DelRoleRet", "OnRenameNeed", "OnShowAccount", "ExitGame" }) do
   OnLoginEvent[n] = rec(n)
 end
+local recList = OnLoginEvent.LoginRoleList
+OnLoginEvent.LoginRoleList = function(t, page) lastRoles = t; recList(t, page) end
 OnCoreEvent = { Disconnect = rec("Disconnect"), OnQueueChge = rec("OnQueueChge") }
 OnPlayerEvent = { ErrorMessage = rec("ErrorMessage") }
 S2CGate = {}
@@ -189,6 +191,7 @@ protected:
         plat::SetTestClock(50000, 1700000000);
         SClientCoreHooks hooks;
         hooks.stringResText = TextOf;
+        AdjustHooks(hooks);
         SSetClientCoreHooks(hooks);
         SLoginHostHooks host;
         host.svrAd = [] { return int32_t{0}; };
@@ -208,7 +211,8 @@ protected:
         factories.make[static_cast<int>(EClientModule::LoginMgr)] = &SMakeClientLoginMgr;
         ASSERT_EQ(1, SNewClientCore(&factories));
         core = SGetClientCore();
-        RegisterLoginTypes(core->GetScriptEnv()->GetLuaState());
+        if (hooks.openLuaApi == nullptr)
+            RegisterLoginTypes(core->GetScriptEnv()->GetLuaState());
         ASSERT_EQ(1, core->Init());
         mgr = SGetClientLoginMgr();
         ASSERT_NE(mgr, nullptr);
@@ -232,6 +236,9 @@ protected:
         filter->Release();
         plat::ClearTestClock();
     }
+
+    // A test that opens the Lua API package sets it here.
+    virtual void AdjustHooks(SClientCoreHooks& hooks) { (void)hooks; }
 
     std::string Log() { return coretest::LuaGlobal(core->GetScriptEnv()->GetLuaState(), "log"); }
     void ClearLog() { core->GetScriptEnv()->DoString("log = ''"); }

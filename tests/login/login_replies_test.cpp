@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "login/login_scene.h"
 #include "tests/login/login_mgr_test_util.h"
+#include "tests/login/login_scene_fake.h"
 
 namespace {
 
@@ -403,6 +405,45 @@ TEST_F(LoginReplies, RenameAnswerComesBeforeTheList)
     ClearLog();
     Deliver(RoleList({{.name = "newalice"}}));
     EXPECT_EQ("LoginRoleList #1 0;", Log());
+}
+
+TEST_F(LoginReplies, DoubleClickOnARoleModel)
+{
+    scenetest::RecordingWorld world;
+    mgr->GetScene().SetWorld(&world);
+    struct Unset {
+        SLoginScene& scene;
+        ~Unset() { scene.SetWorld(nullptr); }
+    } unset{mgr->GetScene()};
+    FakeConnection* conn = Reach(6);
+    // bob (the larger key) stands in slot 0 and must be renamed first.
+    Deliver(RoleList({{.name = "alice", .key = 1}, {.name = "bob", .flags = 1 << 3, .key = 2}}));
+    const size_t sent = conn->sent.size();
+    struct Case {
+        int32_t picked;
+        const char* wantLog;
+        int wantState;
+    };
+    const Case cases[] = {
+        {-1, "", 3},                 // nothing under the point
+        {3, "", 3},                  // a slot without a role
+        {0, "OnRenameNeed;", 3},
+        {1, "", 7},                  // alice is selected
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        world.pickedSlot = c.picked;
+        ClearLog();
+        mgr->MouseDBClick(10, 20);
+        EXPECT_EQ(c.wantLog, Log());
+        EXPECT_EQ(c.wantState, mgr->GetLoginState());
+    }
+    ASSERT_EQ(sent + 1, conn->sent.size());
+    EXPECT_STREQ("alice", reinterpret_cast<const char*>(&conn->sent.back()[2]));
+    // Out of the role screen a double click selects nothing.
+    world.pickedSlot = 1;
+    mgr->MouseDBClick(10, 20);
+    EXPECT_EQ(sent + 1, conn->sent.size());
 }
 
 TEST_F(LoginReplies, ShowLoginAccountUnlessBackToRoleList)
