@@ -181,13 +181,11 @@ ILoginSceneWorld* SLoginScene::Model(int32_t slot) const
 void SLoginScene::DestroySlot(int32_t slot)
 {
     SSlot& s = m_slots[slot];
-    if (s.built) {
-        // Scripts drop what they attached to the handle; a slot that never
-        // held a model has nothing to announce.
-        Raise("OnRoleNodeDestroy", {s.handle});
-        if (m_world != nullptr)
-            m_world->ReleaseModel(slot);
-    }
+    // Every slot is announced, an empty one with the handle -1: the scripts
+    // drop whatever they attached to the slot's node.
+    Raise("OnRoleNodeDestroy", {s.handle});
+    if (s.built && m_world != nullptr)
+        m_world->ReleaseModel(slot);
     s.Reset();
 }
 

@@ -44,8 +44,12 @@ public:
     void PrepareSelRole(const SClientRoleInfo* roles, int32_t count);
     void PrepareCreateRole();
     void ReturnNewRole();
+    // Selects slot 0..4 or none (-1); other numbers select nothing.
     void ShowNewRole(int32_t slot);
+    // The slot under the point becomes the hover (outlined).
     void MouseHover(int32_t x, int32_t y);
+    // Selects the slot under the point; answers the selected slot, or -1
+    // when nothing usable was picked.
     int32_t MouseClick(int32_t x, int32_t y);
     // The slot 0..4 of the model under the screen point, -1 when none (the
     // double click's lookup; selects nothing).
@@ -53,7 +57,7 @@ public:
     void TurnFront();
     void TurnRole(int32_t delta);
 
-    // ---------------------------------------------------------------- additions
+    // ---------------------------------------------------------------- chains, looks and texts
 
     // The world reports the end of an action that the scene played chained
     // on a slot; runs the slot's action end chain.

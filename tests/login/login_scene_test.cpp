@@ -180,6 +180,19 @@ protected:
             world.templateKeys[2 * slot + 1] = 500 + slot;
         PlaceMovieRoles("new");
     }
+    // The selection view with `count` roles of profession 0 (template row
+    // 0), the log and the events cleared.
+    void EnterSelection(int32_t count)
+    {
+        SClientRoleInfo roles[kMaxKeptRoles];
+        for (SClientRoleInfo& r : roles)
+            r = Role();
+        world.templateKeys[0] = 40;
+        PlaceMovieRoles("sel");
+        scene.PrepareSelRole(roles, count);
+        world.Clear();
+        Events();
+    }
     void EnterCreation()
     {
         CreationWorld();
@@ -199,6 +212,11 @@ protected:
 
 using Calls = std::vector<std::string>;
 
+// Entering a view leaves the scene first: every empty slot is announced
+// with the handle -1.
+const std::string kEmptySlotsLeft = "OnRoleNodeDestroy -1;OnRoleNodeDestroy -1;OnRoleNodeDestroy -1;"
+                                    "OnRoleNodeDestroy -1;OnRoleNodeDestroy -1;";
+
 // ---------------------------------------------------------------- views
 
 TEST_F(LoginScene, NoRolesBuildsNothingAndSelectsNothing)
@@ -212,12 +230,12 @@ TEST_F(LoginScene, NoRolesBuildsNothingAndSelectsNothing)
         EXPECT_EQ(world.Count("PlayAction"), 0);
         EXPECT_EQ(scene.GetSelectedSlot(), -1);
         EXPECT_EQ(scene.GetPhase(), 1);
-        EXPECT_EQ(Events(), "");
+        EXPECT_EQ(Events(), kEmptySlotsLeft);
     }
     scene.PrepareSelRole(nullptr, 3);
     EXPECT_EQ(world.Count("CreateModel"), 0);
     EXPECT_EQ(scene.GetSelectedSlot(), -1);
-    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(Events(), kEmptySlotsLeft);
     // The selection view jumps to its frame once; entering it again does not.
     EXPECT_EQ(world.Calls("CameraOperation"), Calls{"CameraOperation 2 0 1 0 0"});
     EXPECT_EQ(world.Calls("JumpMovieToFrame"), Calls{"JumpMovieToFrame 120"});
@@ -252,14 +270,15 @@ TEST_F(LoginScene, SelectionViewBuildsTheKeptRolesAndSelectsTheFirst)
     EXPECT_EQ(world.Calls("PlayAction 0"), (Calls{"PlayAction 0 0 1 0", "PlayAction 0 155 0 1"}));
     EXPECT_EQ(world.Calls("SetOutline"), Calls{"SetOutline 0 1"});
     EXPECT_EQ(scene.GetSelectedSlot(), 0);
-    EXPECT_EQ(Events(), "OnRoleNodeCret 0 100;OnRoleNodeCret 2 101;OnRoleSel 0;");
+    EXPECT_EQ(Events(), kEmptySlotsLeft + "OnRoleNodeCret 0 100;OnRoleNodeCret 2 101;OnRoleSel 0;");
 
     // Leaving announces and releases every model; hiding touches only models.
     scene.HideModels();
     EXPECT_EQ(world.Calls("SetModelVisible"), (Calls{"SetModelVisible 0 0", "SetModelVisible 2 0"}));
     scene.Leave();
     EXPECT_EQ(world.Calls("ReleaseModel"), (Calls{"ReleaseModel 0", "ReleaseModel 2"}));
-    EXPECT_EQ(Events(), "OnRoleNodeDestroy 100;OnRoleNodeDestroy 101;");
+    EXPECT_EQ(Events(), "OnRoleNodeDestroy 100;OnRoleNodeDestroy -1;OnRoleNodeDestroy 101;OnRoleNodeDestroy -1;"
+                        "OnRoleNodeDestroy -1;");
     EXPECT_EQ(scene.GetSlotHandle(0), -1);
     EXPECT_EQ(scene.GetSlotFigure(0, 6), 1);
 }
@@ -297,7 +316,7 @@ TEST_F(LoginScene, NothingIsBuiltOutsideAnArmedSceneOrWithoutAWorld)
     scene.PrepareSelRole(roles, 1);
     EXPECT_EQ(scene.GetPhase(), 1);
     EXPECT_EQ(scene.GetSelectedSlot(), 0);
-    EXPECT_EQ(Events(), "OnRoleSel 0;");
+    EXPECT_EQ(Events(), kEmptySlotsLeft + "OnRoleSel 0;");
     EXPECT_EQ(scene.MouseClick(1, 2), -1);
     EXPECT_EQ(scene.GetLookOptionNum(21), 0);
     EXPECT_TRUE(world.calls.empty());
@@ -354,7 +373,7 @@ TEST_F(LoginScene, CreationViewStopsAtTheFirstMissingTemplate)
     EXPECT_EQ(world.Count("ClearHideReasons"), 0);
     EXPECT_EQ(world.Count("AddBodyEffect") + world.Count("SetColorParam"), 0);
     EXPECT_EQ(scene.GetSelectedSlot(), -1);
-    EXPECT_EQ(Events(), "OnNewRoleNodeCret 0 100;OnNewRoleNodeCret 1 101;");
+    EXPECT_EQ(Events(), kEmptySlotsLeft + "OnNewRoleNodeCret 0 100;OnNewRoleNodeCret 1 101;");
 }
 
 TEST_F(LoginScene, CreationViewInWebMode)
@@ -370,7 +389,7 @@ TEST_F(LoginScene, CreationViewInWebMode)
     // No focus jump and no sound in web mode.
     EXPECT_EQ(world.Count("JumpMovieToFrame"), 1);
     EXPECT_EQ(world.Count("PlaySound"), 0);
-    EXPECT_EQ(Events(), "OnNewRoleNodeCret 0 100;OnNewRoleNodeCret 1 101;OnNewRoleNodeCret 2 102;"
+    EXPECT_EQ(Events(), kEmptySlotsLeft + "OnNewRoleNodeCret 0 100;OnNewRoleNodeCret 1 101;OnNewRoleNodeCret 2 102;"
                         "OnNewRoleNodeCret 3 103;OnNewRoleNodeCret 4 104;OnSwitchDone;OnNewRoleSel 0;");
     // Another selection puts the previous model back in its pose.
     world.Clear();
@@ -384,12 +403,7 @@ TEST_F(LoginScene, CreationViewInWebMode)
 
 TEST_F(LoginScene, ReselectingTheSelectedSlotRaisesNothing)
 {
-    SClientRoleInfo roles[2] = {Role(), Role()};
-    world.templateKeys[0] = 40;
-    PlaceMovieRoles("sel");
-    scene.PrepareSelRole(roles, 2);
-    world.Clear();
-    Events();
+    EnterSelection(2);
     scene.ShowNewRole(0);
     EXPECT_TRUE(world.calls.empty());
     EXPECT_EQ(Events(), "");
@@ -467,10 +481,7 @@ TEST_F(LoginScene, ActionEndChainOfSlot3With212)
 
 TEST_F(LoginScene, ActionEndChainOfTheSelectionView)
 {
-    SClientRoleInfo roles[2] = {Role(), Role()};
-    world.templateKeys[0] = 40;
-    PlaceMovieRoles("sel");
-    scene.PrepareSelRole(roles, 2);
+    EnterSelection(2);
     scene.ShowNewRole(1);
     world.Clear();
     // 155 ends: the idle action loops; nothing follows it.
@@ -515,10 +526,7 @@ TEST_F(LoginScene, MouseClickAnswers)
             scene.PrepareCreateRole();
             scene.ShowNewRole(0);
         } else {
-            SClientRoleInfo roles[5] = {Role(), Role(), Role(), Role(), Role()};
-            world.templateKeys[0] = 40;
-            PlaceMovieRoles("sel");
-            scene.PrepareSelRole(roles, 5);
+            EnterSelection(5);
         }
         ASSERT_EQ(scene.GetSelectedSlot(), 0);
         world.Clear();
@@ -586,11 +594,7 @@ TEST_F(LoginScene, HoverInTheCreationView)
 
 TEST_F(LoginScene, HoverInTheSelectionViewKeepsTheSelectedOutline)
 {
-    SClientRoleInfo roles[2] = {Role(), Role()};
-    world.templateKeys[0] = 40;
-    PlaceMovieRoles("sel");
-    scene.PrepareSelRole(roles, 2);
-    world.Clear();
+    EnterSelection(2);
     world.pickedSlot = 0;
     scene.MouseHover(1, 1);
     world.pickedSlot = 1;
