@@ -167,8 +167,8 @@ void SPlayerSet::PublishMe(SPlayer* player)
         return;
     const int top = env->GetTop();
     env->SetGlobalModiMode(true);
-    // A user type the scripts do not know pushes nothing: then "Me" is
-    // left alone rather than set to whatever lies below.
+    // A user type the scripts do not know is refused: then "Me" is left
+    // alone rather than set to whatever lies below.
     const bool pushed = player != nullptr ? env->PushUserType({player, "SPlayer"}) : env->PushNil();
     if (pushed && env->GetTop() == top + 1)
         env->SetGlobal("Me");

@@ -419,9 +419,16 @@ bool SScriptEnv::PushUserType(const SScriptUserType& object)
 {
     if (!m_opened || !lua_checkstack(m_L, 2))
         return false;
-    if (object.typeName && *object.typeName)
+    if (object.typeName && *object.typeName) {
+        // tolua++ assumes the type is registered; for a name the state does
+        // not know it would index a nil metatable.
+        luaL_getmetatable(m_L, object.typeName);
+        const bool known = lua_istable(m_L, -1);
+        lua_pop(m_L, 1);
+        if (!known)
+            return false;
         tolua_pushusertype(m_L, object.object, object.typeName);
-    else
+    } else
         tolua_pushuserdata(m_L, object.object);
     return true;
 }

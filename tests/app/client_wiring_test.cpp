@@ -3,6 +3,10 @@
 #include "tests/config/cfg_test_util.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "core/global_data.h"
+#include "core/logic_pools.h"
+#include "player/player.h"
+#include "player/player_set.h"
 #include "luaapi/client_all.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +89,23 @@ TEST(ClientWiring, SampleTablesReachTheCoreAndTheScripts)
     SGetClientCoreHooks().releaseCfgList();
     SGetClientInterfaceHooks().releaseLogicCfg();
     EXPECT_STREQ(STimeIntrvalToStr(90), "130");
+}
+
+// The player set is part of the build: its module factory is set, and the
+// player pool is created for its player records.
+TEST(ClientWiring, PlayerSetAndItsPool)
+{
+    SInstallClientWiring(SLaunchParams{});
+    const SClientModuleFactory make = SGetClientModuleFactories().make[static_cast<int>(EClientModule::PlayerSet)];
+    ASSERT_NE(make, nullptr);
+    EXPECT_NE(dynamic_cast<SPlayerSet*>(make().get()), nullptr);
+    EXPECT_NE(SGetClientCoreHooks().serverTime, nullptr);
+
+    ASSERT_TRUE(SCreatePlayerPool());
+    EXPECT_EQ(gPlayers.GetCapacity(), 1);
+    SPlayer* player = gPlayers.New<SPlayer>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(gPlayers.IndexOf(player), 0);
+    EXPECT_EQ(player->Id, 0u);
+    gPlayers.Free();
 }

@@ -44,6 +44,9 @@ TEST_F(PlayerBinding, MeAndPlayerSetFromLua)
         {"PlayerSet:GetCount()", "1"},
         {"PlayerSet:FindPlayer(3000000000):GetName()", "Hero"},
         {"PlayerSet:FindPlayer(1)", "nil"},
+        {"PlayerSet:FindPlayer(0/0)", "nil"},
+        {"PlayerSet:FindPlayer(-1)", "nil"},
+        {"PlayerSet:GetAchievement(-1)", ""},
         {"PlayerSet:GetAchievement(1)", ""},
         {"PlayerSet:ReloadScripts()", "1"},
     };

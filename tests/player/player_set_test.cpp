@@ -8,6 +8,7 @@
 
 #include "config/player_tables.h"
 #include "player/player.h"
+#include "tests/core/core_test_util.h"
 #include "tests/player/player_test_util.h"
 
 namespace {
@@ -75,6 +76,27 @@ TEST_F(PlayerSetTest, EnterGameBuildsAndPublishesTheLocalPlayer)
 
 // A second entry, an empty name and a zero id are refused, yet the server
 // value of the message is taken.
+// The core routes ids 4 to 24 to the module with the lengths it expects.
+TEST_F(PlayerSetTest, ServerMessagesReachThePlayerSetThroughTheCore)
+{
+    coretest::FakeConnection cnn;
+    Bytes base(70, 0);
+    base[0] = 5;
+    StoreLe32(base.data() + 37, 900);
+    cnn.incoming = {EnterGame(77, "Hero"), base, Short({16, 9}), Short({24})};
+    SSetServerConnection(&cnn);
+    core->PollConnection();
+    ASSERT_NE(SGetMe(), nullptr);
+    EXPECT_EQ(SGetMe()->GetItemList().GetItemboxMoney(0), 900);
+    const Events ev = Raised();
+    ASSERT_GE(ev.size(), 3u);
+    EXPECT_EQ(ev[ev.size() - 3], "OnPlayerEvent.ChgScorePercent 9");
+    EXPECT_EQ(ev[ev.size() - 2], "OnCoreEvent.StartGame");
+    EXPECT_EQ(Login().calls, (std::vector<std::string>{"BeginEnterGame", "PollStep"}));
+    EXPECT_EQ(cnn.closes, 0);
+    SSetServerConnection(nullptr);
+}
+
 TEST_F(PlayerSetTest, RefusedEntriesLeaveThePlayerAsItWas)
 {
     struct Case {

@@ -21,6 +21,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "sys/clock.h"
+#include "tests/config/table_fixture.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
 
@@ -38,24 +39,6 @@ private:
     ILogicCfg* m_cfg;
 };
 
-// A tab table of `creator`'s columns from a text (a header line, a line the
-// reader skips, then the rows), released with the object.
-struct LoadedTable {
-    LoadedTable(STabConfigCreator& creator, const std::string& text)
-    {
-        auto* t = static_cast<STabConfigHelper*>(creator.Create());
-        char* copy = new char[text.size() + 1];
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-        t->SetText(copy, true);
-        ok = t->Parse(nullptr);
-        table = t;
-    }
-    ~LoadedTable() { table->Release(); }
-    LoadedTable(const LoadedTable&) = delete;
-    LoadedTable& operator=(const LoadedTable&) = delete;
-    ILogicCfg* table = nullptr;
-    bool ok = false;
-};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -264,14 +247,18 @@ protected:
         Login().calls.clear();
     }
 
-    // Loads a table into a slot of the core's reader block for the test.
+    // Loads a table (a header line, a line the reader skips, then the rows)
+    // into a slot of the core's reader block for the test.
     bool InstallTable(ILogicCfgReader** slot, STabConfigCreator& creator, const std::string& text)
     {
-        m_tables.push_back(std::make_unique<LoadedTable>(creator, text));
-        auto* reader = new TableReader(m_tables.back()->table);
+        cfgtest::TablePtr table = cfgtest::ParseTab(creator, text);
+        if (table == nullptr)
+            return false;
+        auto* reader = new TableReader(table.get());
+        m_tables.push_back(std::move(table));
         m_readers.push_back(reader);
         *slot = reader;
-        return m_tables.back()->ok;
+        return true;
     }
 
     SClientCore* core = nullptr;
@@ -279,7 +266,7 @@ protected:
     int32_t initOk = 0;
 
 private:
-    std::vector<std::unique_ptr<LoadedTable>> m_tables;
+    std::vector<cfgtest::TablePtr> m_tables;
     std::vector<ILogicCfgReader*> m_readers;
     zktest::TempDir m_dir;
     std::unique_ptr<zktest::ScopedCwd> m_cwd;

@@ -443,6 +443,18 @@ TEST(ScriptEnvStack, PushesStopAtTheStackLimit)
     fx.env->SetTop(0);
 }
 
+// A type name the state does not know is refused and pushes nothing.
+TEST(ScriptEnvStack, PushUserTypeOfAnUnknownTypeIsRefused)
+{
+    EnvFixture fx;
+    int object = 0;
+    EXPECT_FALSE(fx.env->PushUserType({&object, "NoSuchType"}));
+    EXPECT_EQ(fx.env->GetTop(), 0);
+    EXPECT_TRUE(fx.env->PushUserType({&object, nullptr}));
+    EXPECT_EQ(fx.env->GetTop(), 1);
+    fx.env->SetTop(0);
+}
+
 TEST(ScriptEnvStack, ClosedOperationsAnswerNothing)
 {
     EnvFixture fx;
