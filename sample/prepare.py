@@ -33,9 +33,34 @@ BUNDLES = {
     "scui": ["scripts/ui/"],
 }
 
-# What the scripted game server does with each connection. Nothing connects
-# yet (no module of this build logs in); later work adds its steps here.
-SCENARIO = {"timeout": 10, "steps": [{"wait_close": True}]}
+# What the scripted game server does with each connection: it takes the
+# sample account's login (the password checked against the block the client
+# sends, with the key both sides use by default), offers two roles, asks the
+# UI script to pick the first (a server call: the role screen takes a choice
+# only after the list has arrived, where a player would click) and brings
+# that role into the game. The connection stays open until the client
+# closes it.
+SAMPLE_ROLES = [
+    {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
+    {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
+]
+SCENARIO = {"timeout": 20, "steps": [
+    {"expect": {"login": True}},
+    {"check_login": {"account": "tester", "password": "sample-password",
+                     "key_hex": "5a6b2e9107c43df816a24f880be57239"}},
+    {"send": [{"login_result": {"code": 1}}]},
+    {"send": [{"role_list": {"create": 1, "total": 2, "page": 0, "server_id": 7,
+                             "roles": SAMPLE_ROLES}},
+              {"call": {"name": "AutoSelectRole"}}]},
+    {"expect": {"role_request": 3}},
+    {"send": [{"enter_game": {"role_id": 1001, "name": "Aldric", "text32": "sample realm",
+                              "flag": 0, "server_value": 0}},
+              {"base_data": {"exp": 1500, "fatigue": 40, "money": 12345, "store_money": 500,
+                             "bind_money": 77}},
+              {"exp": {"exp": 1750}},
+              {"start_game": {}}]},
+    {"wait_close": True},
+]}
 
 
 def crlf(text):

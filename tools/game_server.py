@@ -10,7 +10,11 @@ record file (one line each, flushed at once), so a test can read it while
 the server runs:
 
   c0 connected
-  c0 recv HEX | DESCRIPTION     a whole frame from the client
+  c0 recv HEX | DESCRIPTION     a whole frame from the client; the password
+                                and machine facts of a login request are
+                                shown as "[hidden START-END]", never written
+  c0 login ok                   a check_login step found what it expected
+  c0 login mismatch: WHAT       ... or did not (then the step fails)
   c0 step 2 ok
   c0 fail REASON                a step failed; the connection is closed
   c0 done                       all steps ran
@@ -23,6 +27,10 @@ closes it. The server runs until it gets SIGTERM or SIGINT.
 Script (JSON):
   {"timeout": 10,                 seconds an "expect"/"wait_close" may wait
    "steps": [STEP, ...]}
+or, for a client that connects more than once (a new login after a kick, a
+server switch), one script per connection in the order they arrive, the
+last one serving every later connection:
+  {"timeout": 10, "connections": [{"steps": [...]}, {"timeout": 5, "steps": [...]}]}
 Steps:
   {"send": [MSG, ...], "split": "bytes", "gap_ms": 1}
         send the messages; with "split": "bytes" one byte per write, with
@@ -31,6 +39,19 @@ Steps:
   {"sleep_ms": N}
   {"close": true}                 close the connection from the server
   {"wait_close": true}            wait until the client closes
+  {"check_login": {"account": A, "password": P, "key_hex": HEX, "mode": M,
+                   "switch_token": T, "start_mode": N, "versions": [4 ints],
+                   "encoder": {FIELDS}}}
+        checks the last login request: the account, the password recovered
+        from its block (with the AES key, default the client's built-in
+        one; mode "aes", "base64" or "plain", default: whichever fits), and
+        those of the optional fields that are given. With "encoder" the
+        whole request must equal, byte for byte, what tools/login_codec.py
+        encodes from those fields (its names: versions, start_mode_byte,
+        login_type, pwd_encode_mode, extra_text1, ..., switch_token; the
+        check's account, password and key are used). Records "login ok" or
+        "login mismatch: WHAT" (the step then fails); the password itself
+        is never written anywhere.
 MSG (each becomes one frame unless said otherwise):
   {"body": HEX}                   any body
   {"raw": HEX}                    bytes as they are, no frame around them
@@ -41,8 +62,27 @@ MSG (each becomes one frame unless said otherwise):
   {"numbered": {"count": N, "min": A, "max": B, "seed": S, "first": K}}
         N frames of random lengths A..B (at least 4): bytes 0-3 the sequence
         number (from K), byte i >= 4 = (sequence + i) & 0xFF
+  the login reply and the player messages (game_wire.server_message_from_json):
+  {"login_result": {"code": C, "param": P, "short": false}}
+  {"role_list": {"create": 1, "total": 2, "page": 0, "server_id": 7, "count": N,
+                 "roles": [{"name": .., "prof": .., "level": .., "key": .., "sex": ..,
+                            "face": .., "freeze": .., "forbid_chat": .., "rename": ..,
+                            "map_id": .., "destroy_seconds": .., "figure": [..],
+                            "color": .., "element": .., "state": ..}, ...]}}
+  {"queue_position": {"position": N}}
+  {"enter_game": {"role_id": N, "name": .., "appearance": HEX, "text32": .., "flag": 0,
+                  "server_value": 0}}
+  {"base_data": {"exp": .., "fatigue": .., "money": .., ..., "length": 66}}
+  {"exp": {"exp": N}}  {"fatigue": {"fatigue": N}}  {"kicked": {"reason": N}}
+  {"switch_server": {"host": H, "port": N or "self", "token": T, "role_selection": 0}}
+  {"map_timer": {"first": A, "second": B}}  {"delayed_action": {"op": N, "value": V}}
+  {"score_rank": {"rank": R, "percent": P}}  {"score_percent": {"percent": P}}
+  {"attr": {"type": T, "value": V}}  {"start_game": {}}
+  {"player": {"id": N, "hex": HEX}}       any player message: the id, then the bytes
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
+  {"login": true}                 a login request (client message 2 sub 0)
+  {"role_request": SUB}           a role request (message 2, sub 1 to 5)
 """
 import argparse
 import asyncio
@@ -76,8 +116,21 @@ def numbered_frames(desc) -> list:
     return out
 
 
-def message_bodies(msg) -> list:
-    """Bodies (to be framed) of one MSG; [] for raw pieces."""
+# The key the client encrypts the password block with unless its game
+# folder sets another.
+DEFAULT_LOGIN_KEY_HEX = "5a6b2e9107c43df816a24f880be57239"
+
+
+def message_bodies(msg, own_port=0) -> list:
+    """Bodies (to be framed) of one MSG; [] for raw pieces. `own_port` is
+    what a server switch to port "self" names."""
+    if len(msg) == 1 and next(iter(msg)) in game_wire.SERVER_MESSAGE_KINDS:
+        if "switch_server" in msg and msg["switch_server"].get("port") == "self":
+            msg = {"switch_server": dict(msg["switch_server"], port=own_port)}
+        try:
+            return [game_wire.server_message_from_json(msg)]
+        except (game_wire.WireError, KeyError, TypeError, ValueError) as e:
+            raise StepFailed(f"bad message {msg!r}: {e}")
     if "body" in msg:
         return [bytes.fromhex(msg["body"])]
     if "ping_reply" in msg:
@@ -88,19 +141,23 @@ def message_bodies(msg) -> list:
         return [game_wire.server_call(call["name"], args)]
     if "bundle" in msg:
         desc = msg["bundle"]
-        inner = [b for m in desc.get("messages", []) for b in message_bodies(m)]
+        inner = [b for m in desc.get("messages", []) for b in message_bodies(m, own_port)]
         return [game_wire.bundle(inner, desc.get("compressed", False))]
     if "numbered" in msg:
         return numbered_frames(msg["numbered"])
     raise StepFailed(f"unknown message {msg!r}")
 
 
-def message_bytes(msg) -> bytes:
+def message_bytes(msg, own_port=0) -> bytes:
     if "raw" in msg:
         return bytes.fromhex(msg["raw"])
     if "length_word" in msg:
         return struct.pack("<I", msg["length_word"])
-    return b"".join(game_wire.frame(b) for b in message_bodies(msg))
+    return b"".join(game_wire.frame(b) for b in message_bodies(msg, own_port))
+
+
+def is_login_request(body: bytes) -> bool:
+    return len(body) >= 2 and body[0] == game_wire.C2S_LOGIN and body[1] == 0
 
 
 def matches(match, body: bytes) -> bool:
@@ -116,6 +173,10 @@ def matches(match, body: bytes) -> bool:
         return len(body) == 5 and body[0] == game_wire.C2S_PING
     if "id" in match:
         return len(body) > 0 and body[0] == match["id"]
+    if "login" in match:
+        return is_login_request(body)
+    if "role_request" in match:
+        return len(body) >= 2 and body[0] == game_wire.C2S_LOGIN and body[1] == match["role_request"]
     raise StepFailed(f"unknown match {match!r}")
 
 
@@ -128,15 +189,83 @@ class Recorder:
         self.file.flush()
 
 
+# The login request's fields by offset, to name where two requests differ
+# (the bytes themselves are never shown: they may be the password).
+LOGIN_FIELDS = ((0, "id"), (2, "account"), (34, "protocol"), (38, "password block"),
+                (294, "versions"), (310, "fingerprint"), (343, "hardware address"),
+                (349, "start mode"), (350, "login type flag"), (351, "extra text 1"),
+                (384, "extra text 2"), (390, "extra value"), (394, "extra text 3"),
+                (427, "extra byte"), (428, "ad value"), (432, "switch token"))
+
+
+def differing_bytes(request: bytes, want: dict, key_hex: str, login_codec) -> list:
+    """Compares the request with what the independent encoder makes of the
+    expected values ("encoder": its fields, with the account, password and
+    key of the check). The machine's fingerprint and hardware address are
+    taken from the request unless the fields give the machine facts."""
+    fields = dict(want["encoder"])
+    fields.setdefault("account", want.get("account", ""))
+    fields.setdefault("password", want.get("password", ""))
+    fields.setdefault("key_hex", key_hex)
+    try:
+        expected = bytearray(login_codec.encode_login_request(fields))
+    except Exception as e:  # a bad script, not a bad client
+        return [f"encoder refused the fields ({type(e).__name__})"]
+    if "facts" not in fields:
+        expected[310:343] = request[310:343]
+    if "mac" not in fields:
+        expected[343:349] = request[343:349]
+    if bytes(expected) == request:
+        return []
+    at = next(i for i in range(len(request)) if request[i] != expected[i])
+    name = [n for start, n in LOGIN_FIELDS if start <= at][-1]
+    return [f"bytes differ from {at} ({name})"]
+
+
+def check_login(request: bytes, want: dict) -> list:
+    """What differs between a login request and the expected values (an
+    empty list when all agree). Never returns the password."""
+    try:
+        fields = game_wire.decode_login_request(request)
+    except game_wire.WireError as e:
+        return [str(e)]
+    wrong = []
+    if "account" in want and fields["account"] != want["account"]:
+        wrong.append(f"account {json.dumps(fields['account'])}")
+    key_hex = want.get("key_hex", DEFAULT_LOGIN_KEY_HEX)
+    if "password" in want or "encoder" in want:
+        # The independent encoder and decoder of the login request; imported
+        # here so that scripts that never check a login do without them.
+        import login_codec
+    if "password" in want:
+        try:
+            password = login_codec.decode_password_block(
+                fields["password_block"], fields["account"], bytes.fromhex(key_hex), want.get("mode"))
+        except Exception:  # a block that does not decode is a mismatch
+            password = None
+        if password != want["password"]:
+            wrong.append("password")
+    if "encoder" in want:
+        wrong += differing_bytes(request, want, key_hex, login_codec)
+    if fields["protocol"] != game_wire.LOGIN_PROTOCOL_VERSION:
+        wrong.append(f"protocol {fields['protocol']}")
+    for name in ("switch_token", "start_mode", "versions"):
+        if name in want and fields[name] != want[name]:
+            wrong.append(f"{name.replace('_', '-')} {json.dumps(fields[name])}")
+    return wrong
+
+
 class Connection:
-    def __init__(self, index, reader, writer, script, record):
+    def __init__(self, index, reader, writer, script, record, own_port=0):
         self.tag = f"c{index}"
         self.reader = reader
         self.writer = writer
         self.script = script
         self.record = record
+        self.own_port = own_port
         self.frames = game_wire.FrameReader()
         self.received = []          # bodies not yet matched by an expect
+        self.last_login = None      # the last login request's body
         self.arrived = asyncio.Event()
         self.eof = False
 
@@ -155,7 +284,10 @@ class Connection:
                     self.log(f"bad-frame {e}")
                     break
                 for body in bodies:
-                    self.log(f"recv {body.hex()} | {game_wire.describe_client_message(body)}")
+                    self.log(f"recv {game_wire.recordable_hex(body)} | "
+                             f"{game_wire.describe_client_message(body)}")
+                    if is_login_request(body):
+                        self.last_login = body
                     self.received.append(body)
                 self.arrived.set()
         except (ConnectionError, OSError):
@@ -181,7 +313,7 @@ class Connection:
                 pass
 
     async def send(self, step):
-        data = b"".join(message_bytes(m) for m in step["send"])
+        data = b"".join(message_bytes(m, self.own_port) for m in step["send"])
         gap = step.get("gap_ms", 0) / 1000.0
         if step.get("split") == "bytes":
             pieces = [data[i:i + 1] for i in range(len(data))]
@@ -221,6 +353,14 @@ class Connection:
                     self.writer.close()
                 elif "wait_close" in step:
                     await self.wait_for(lambda: self.eof, "the client to close")
+                elif "check_login" in step:
+                    if self.last_login is None:
+                        raise StepFailed("no login request to check")
+                    wrong = check_login(self.last_login, step["check_login"])
+                    if wrong:
+                        self.log("login mismatch: " + ", ".join(wrong))
+                        raise StepFailed("login mismatch")
+                    self.log("login ok")
                 else:
                     raise StepFailed(f"unknown step {step!r}")
                 self.log(f"step {number} ok")
@@ -235,9 +375,20 @@ class Connection:
         self.writer.close()
 
 
+def connection_script(script, index):
+    """The script of the index-th connection: one of "connections" (the
+    last one again for every later connection), or the whole script."""
+    scripts = script.get("connections")
+    if not scripts:
+        return script
+    own = scripts[min(index, len(scripts) - 1)]
+    return dict(own, timeout=own.get("timeout", script.get("timeout", 10)))
+
+
 async def serve(script, record):
     count = 0
     tasks = set()
+    port = 0
 
     async def accepted(reader, writer):
         nonlocal count
@@ -246,7 +397,8 @@ async def serve(script, record):
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         index = count
         count += 1
-        task = asyncio.ensure_future(Connection(index, reader, writer, script, record).run())
+        task = asyncio.ensure_future(
+            Connection(index, reader, writer, connection_script(script, index), record, port).run())
         tasks.add(task)
         task.add_done_callback(tasks.discard)
 

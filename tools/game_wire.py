@@ -22,14 +22,23 @@ Server to client: id 0 bundle (byte 1 compressed flag, then a run of
 16-bit-length-prefixed messages, LZO1X when compressed), id 1 ping reply,
 id 2 server call (name length, name, NUL, tagged arguments).
 
+Client message 2 is the login request (sub 0) and the role requests (subs
+1 to 5); server message 3 the login reply (role list, result, queue
+position) and 4 to 24 the player messages. Builders for them take plain
+values; server_message_from_json takes the scripted server's JSON form.
 Later modules add their messages with register_client_message and
-register_server_message; describe_client_message then names them.
+register_server_message; describe_client_message then names them, and
+recordable_hex leaves out what a message must never have written down
+(the password, the machine fingerprint and hardware address).
 
 Command line (one case per line on standard input, one answer per line):
   decode-values    hex of tagged values  -> "ok NOTATION" | "bad REASON"
                    ("ok" only when re-encoding gives the same bytes)
   decode-request   hex of a request body -> "ok NAME NOTATION" | "bad REASON"
   encode-values    JSON list of values   -> hex (JSON form: see value_from_json)
+  encode-server    JSON message          -> hex | "bad REASON" (server_message_from_json)
+  describe-client  hex of a client body  -> "RECORDABLE-HEX | DESCRIPTION"
+  describe-server  hex of a server body  -> DESCRIPTION
 """
 import json
 import math
@@ -298,17 +307,19 @@ def decode_server_call(body: bytes):
 
 # ---------------------------------------------------------------- message registry
 
-# id -> (name, describe(body) -> str); later modules add theirs.
+# id -> (name, describe(body) -> str, hidden(body) -> [(start, end), ...]);
+# later modules add theirs. `hidden` names the byte ranges that must never
+# be written to a record (secrets, machine facts).
 _client_messages = {}
 _server_messages = {}
 
 
-def register_client_message(msg_id: int, name: str, describe=None):
-    _client_messages[msg_id] = (name, describe)
+def register_client_message(msg_id: int, name: str, describe=None, hidden=None):
+    _client_messages[msg_id] = (name, describe, hidden)
 
 
 def register_server_message(msg_id: int, name: str, describe=None):
-    _server_messages[msg_id] = (name, describe)
+    _server_messages[msg_id] = (name, describe, None)
 
 
 def _describe_request(body):
@@ -320,19 +331,415 @@ register_client_message(C2S_REQUEST, "request", _describe_request)
 register_client_message(C2S_PING, "ping", lambda body: str(decode_ping(body)))
 
 
-def describe_client_message(body: bytes) -> str:
-    """One line for a message from the client: "request Name u3", "ping 123",
-    a registered module message, or "id N HEX"."""
+def _describe(table, body: bytes) -> str:
     if not body:
         return "empty"
-    entry = _client_messages.get(body[0])
+    entry = table.get(body[0])
     if entry is None:
         return f"id {body[0]} {body[1:].hex()}"
-    name, describe = entry
+    name, describe, _ = entry
     try:
         return f"{name} {describe(body)}".rstrip() if describe else f"{name} {body[1:].hex()}".rstrip()
     except WireError as e:
         return f"{name} bad {e}"
+
+
+def describe_client_message(body: bytes) -> str:
+    """One line for a message from the client: "request Name u3", "ping 123",
+    a registered module message, or "id N HEX"."""
+    return _describe(_client_messages, body)
+
+
+def describe_server_message(body: bytes) -> str:
+    """One line for a message to the client, in the same forms."""
+    return _describe(_server_messages, body)
+
+
+def recordable_hex(body: bytes) -> str:
+    """The hex of a client message for a record, each hidden range replaced
+    by "[hidden START-END]" (END exclusive)."""
+    entry = _client_messages.get(body[0]) if body else None
+    ranges = sorted(entry[2](body)) if entry and entry[2] else []
+    out, pos = [], 0
+    for start, end in ranges:
+        if start >= len(body):
+            break
+        end = min(end, len(body))
+        out.append(body[pos:start].hex() + f"[hidden {start}-{end}]")
+        pos = end
+    out.append(body[pos:].hex())
+    return "".join(out)
+
+
+# ---------------------------------------------------------------- login and player messages
+
+# Client -> server: message 2 carries the login request (sub 0, 482 bytes)
+# and the role requests of the role screen (subs 1 to 5).
+C2S_LOGIN = 2
+LOGIN_REQUEST_BYTES = 482
+LOGIN_PROTOCOL_VERSION = 519
+ROLE_REQUEST_BYTES = {1: 24, 2: 275, 3: 19, 4: 3, 5: 36}
+ROLE_REQUEST_NAMES = {1: "create-role", 2: "delete-role", 3: "select-role", 4: "role-page",
+                      5: "rename-role"}
+# Bytes of the login request that are secret or identify the machine: the
+# password block (38-293), the fingerprint (310-342) and the hardware
+# address (343-348). They never go into a record; see redact_client_message.
+LOGIN_SECRET_RANGES = ((38, 294), (310, 349))
+# The delete-role request carries the password in the clear (19-274).
+DELETE_SECRET_RANGES = ((19, 275),)
+
+# Server -> client: message 3 is the login reply, 4 to 24 the player messages.
+S2C_LOGIN = 3
+ROLE_RECORD_BYTES = 65
+NO_DESTROY = 0xFFFFFFFF
+ENTER_GAME_BYTES = 109
+BASE_DATA_BYTES = 66
+SWITCH_SERVER_BYTES = 74
+
+
+def text_field(text, size: int) -> bytes:
+    """A NUL-terminated text cut to fit `size` bytes, NUL-padded."""
+    raw = text.encode("latin-1") if isinstance(text, str) else bytes(text)
+    return raw[:size - 1].ljust(size, b"\0")
+
+
+def padded_text(text, size: int) -> bytes:
+    """A text cut to `size` bytes and NUL-padded, without a forced NUL: a
+    text of `size` characters fills the field."""
+    raw = text.encode("latin-1") if isinstance(text, str) else bytes(text)
+    return raw[:size].ljust(size, b"\0")
+
+
+def raw_field(data, size: int) -> bytes:
+    """Bytes as given (hex text or bytes), cut or zero-padded to `size`."""
+    raw = bytes.fromhex(data) if isinstance(data, str) else bytes(data or b"")
+    return raw[:size].ljust(size, b"\0")
+
+
+def field_text(field: bytes) -> str:
+    return field.split(b"\0", 1)[0].decode("latin-1")
+
+
+def role_record(name="", prof=0, level=1, face=0, sex=0, forbid_chat=0, freeze=0, rename=0,
+                map_id=0, destroy_seconds=NO_DESTROY, figure=(), color=0, element=255, key=0,
+                state=0, unread=0) -> bytes:
+    """One 65-byte role record of the role list. The name field is 17 bytes;
+    a name given as bytes of 17 or more is written as it is (no NUL), so a
+    test can send a name without its terminator."""
+    if isinstance(name, (bytes, bytearray)) and len(name) >= 17:
+        name_field = bytes(name[:17])
+    else:
+        name_field = text_field(name, 17)
+    flags = (forbid_chat & 1) | (freeze & 1) << 1 | (sex & 1) << 2 | (rename & 0x1F) << 3
+    figure_bytes = bytes(int(v) & 0xFF for v in list(figure)[:24]).ljust(24, b"\0")
+    out = (name_field + bytes([flags, prof & 0xFF, level & 0xFF, face & 0xFF])
+           + struct.pack("<I", unread & 0xFFFFFFFF) + struct.pack("<h", map_id)
+           + struct.pack("<I", destroy_seconds & 0xFFFFFFFF) + figure_bytes
+           + struct.pack("<I", color & 0xFFFFFFFF) + bytes([element & 0xFF])
+           + struct.pack("<I", key & 0xFFFFFFFF) + bytes([state & 0xFF]))
+    assert len(out) == ROLE_RECORD_BYTES
+    return out
+
+
+def role_list(roles=(), create=1, total=None, page=0, server_id=0, count=None) -> bytes:
+    """Message 3 sub 0. `roles` are dicts of role_record's arguments; `count`
+    overrides the record count byte (to claim more records than are sent)."""
+    records = [role_record(**r) for r in roles]
+    n = len(records) if count is None else count
+    total = len(records) if total is None else total
+    return (bytes([S2C_LOGIN, 0, create & 0xFF, total & 0xFF, page & 0xFF, n & 0xFF])
+            + struct.pack("<I", server_id & 0xFFFFFFFF) + b"".join(records))
+
+
+def login_result(code: int, param: int = 0, short: bool = False) -> bytes:
+    """Message 3 sub 1: the code and its 32-bit parameter (only code 19 uses
+    it). With `short` the message stops after the code."""
+    out = bytes([S2C_LOGIN, 1, code & 0xFF])
+    return out if short else out + struct.pack("<i", param)
+
+
+def queue_position(position: int) -> bytes:
+    return bytes([S2C_LOGIN, 2]) + struct.pack("<i", position)
+
+
+def enter_game(role_id: int, name="", appearance=b"", text32="", flag=0, server_value=0) -> bytes:
+    out = (bytes([4]) + struct.pack("<I", role_id & 0xFFFFFFFF) + raw_field(appearance, 50)
+           + text_field(name, 17) + padded_text(text32, 32)
+           + bytes([flag & 0xFF]) + struct.pack("<i", server_value))
+    assert len(out) == ENTER_GAME_BYTES
+    return out
+
+
+# Base data (message 5): (name, offset, struct format), in byte order.
+BASE_DATA_FIELDS = (
+    ("base_value_a", 1, "<i"), ("exp", 5, "<Q"), ("fatigue", 13, "<i"), ("gm_flag", 17, "<B"),
+    ("attr0", 18, "<B"), ("attr1", 19, "<H"), ("attr2", 21, "<i"), ("base_value_b", 29, "<i"),
+    ("new_role_flag", 33, "<i"), ("money", 37, "<i"), ("store_money", 41, "<i"),
+    ("bind_money", 45, "<i"), ("store_bind_money", 49, "<i"), ("attr5", 53, "<i"),
+    ("attr6", 57, "<i"), ("mute_until", 62, "<i"),
+)
+
+
+def base_data(length: int = BASE_DATA_BYTES, **values) -> bytes:
+    """Message 5; unnamed fields are 0. `length` cuts or pads the message."""
+    known = {name for name, _, _ in BASE_DATA_FIELDS}
+    unknown = set(values) - known
+    if unknown:
+        raise WireError(f"unknown base data fields {sorted(unknown)}")
+    out = bytearray(max(length, BASE_DATA_BYTES))
+    out[0] = 5
+    for name, offset, fmt in BASE_DATA_FIELDS:
+        struct.pack_into(fmt, out, offset, values.get(name, 0))
+    return bytes(out[:length])
+
+
+def exp_sync(exp: int) -> bytes:
+    return bytes([6]) + struct.pack("<Q", exp & 0xFFFFFFFFFFFFFFFF)
+
+
+def fatigue_sync(fatigue: int) -> bytes:
+    return bytes([7]) + struct.pack("<i", fatigue)
+
+
+def kicked(reason: int) -> bytes:
+    return bytes([9, reason & 0xFF])
+
+
+def switch_server(host: str, port: int, token="", role_selection=0) -> bytes:
+    """Message 10. The 16-byte host field is written as given (cut to 16
+    bytes, not forced to end in NUL), so a test can send a host of 16
+    characters and see the client terminate it."""
+    out = (bytes([10]) + padded_text(host, 16) + struct.pack("<H", port & 0xFFFF)
+           + padded_text(token, 54) + bytes([role_selection & 0xFF]))
+    assert len(out) == SWITCH_SERVER_BYTES
+    return out
+
+
+def map_timer(first: int, second: int) -> bytes:
+    return bytes([12]) + struct.pack("<II", first & 0xFFFFFFFF, second & 0xFFFFFFFF)
+
+
+def delayed_action(operation: int, value: int) -> bytes:
+    return bytes([14, operation & 0xFF]) + struct.pack("<I", value & 0xFFFFFFFF) + b"\0"
+
+
+def score_rank_percent(rank: int, percent: int) -> bytes:
+    return bytes([15, rank & 0xFF, percent & 0xFF])
+
+
+def score_percent(percent: int) -> bytes:
+    return bytes([16, percent & 0xFF])
+
+
+def attr_change(kind: int, value: int) -> bytes:
+    return bytes([19, kind & 0xFF]) + struct.pack("<i", value)
+
+
+def start_game() -> bytes:
+    return bytes([24])
+
+
+# ---- reading what the client sends
+
+def decode_login_request(body: bytes) -> dict:
+    """The fields of a login request. The secret parts (password block,
+    fingerprint, hardware address) are returned as bytes for the peer's own
+    checks; describe_client_message never shows them."""
+    if len(body) != LOGIN_REQUEST_BYTES or body[0] != C2S_LOGIN or body[1] != 0:
+        raise WireError(f"login request of {len(body)} bytes (expected {LOGIN_REQUEST_BYTES})")
+    return {
+        "account": field_text(body[2:34]),
+        "protocol": struct.unpack_from("<i", body, 34)[0],
+        "password_block": bytes(body[38:294]),
+        "versions": list(struct.unpack_from("<4i", body, 294)),
+        "fingerprint": bytes(body[310:343]),
+        "mac": bytes(body[343:349]),
+        "start_mode": body[349],
+        "login_type_flag": body[350],
+        "extra_text1": field_text(body[351:384]),
+        "extra_text2": field_text(body[384:390]),
+        "extra_value": struct.unpack_from("<i", body, 390)[0],
+        "extra_text3": field_text(body[394:427]),
+        "extra_byte": body[427],
+        "svr_ad": struct.unpack_from("<i", body, 428)[0],
+        "switch_token": field_text(body[432:482]),
+    }
+
+
+def decode_role_request(body: bytes) -> dict:
+    """The fields of a role request (subs 1 to 5); a delete request's
+    password is returned for the peer's checks, never described."""
+    if len(body) < 2 or body[0] != C2S_LOGIN or body[1] not in ROLE_REQUEST_BYTES:
+        raise WireError("not a role request")
+    sub = body[1]
+    if len(body) != ROLE_REQUEST_BYTES[sub]:
+        raise WireError(f"{ROLE_REQUEST_NAMES[sub]} of {len(body)} bytes "
+                        f"(expected {ROLE_REQUEST_BYTES[sub]})")
+    if sub == 1:
+        return {"sub": 1, "prof": body[2], "sex": body[3], "hair_style": body[4],
+                "hair_color": body[5], "face": body[6], "name": field_text(body[7:24])}
+    if sub == 2:
+        return {"sub": 2, "name": field_text(body[2:19]), "password": field_text(body[19:275])}
+    if sub == 3:
+        return {"sub": 3, "name": field_text(body[2:19])}
+    if sub == 4:
+        return {"sub": 4, "page": body[2]}
+    return {"sub": 5, "name": field_text(body[2:19]), "new_name": field_text(body[19:36])}
+
+
+def _describe_login_message(body: bytes) -> str:
+    if len(body) < 2:
+        raise WireError("no sub-message")
+    if body[1] == 0:
+        f = decode_login_request(body)
+        return (f"request account={json.dumps(f['account'])} protocol={f['protocol']} "
+                f"version={'.'.join(str(v) for v in f['versions'])} start-mode={f['start_mode']} "
+                f"switch-token={json.dumps(f['switch_token'])} password block present")
+    f = decode_role_request(body)
+    name = ROLE_REQUEST_NAMES[f["sub"]]
+    if f["sub"] == 1:
+        return (f"{name} prof={f['prof']} sex={f['sex']} hair={f['hair_style']} "
+                f"color={f['hair_color']} face={f['face']} name={json.dumps(f['name'])}")
+    if f["sub"] == 2:
+        shown = "password present" if f["password"] else "no password"
+        return f"{name} name={json.dumps(f['name'])} {shown}"
+    if f["sub"] == 3:
+        return f"{name} name={json.dumps(f['name'])}"
+    if f["sub"] == 4:
+        return f"{name} {f['page']}"
+    return f"{name} name={json.dumps(f['name'])} new={json.dumps(f['new_name'])}"
+
+
+def _hidden_login_bytes(body: bytes):
+    """(start, end) byte ranges of a message 2 that must not be recorded."""
+    if len(body) >= 2 and body[1] == 0:
+        return LOGIN_SECRET_RANGES
+    if len(body) >= 2 and body[1] == 2:
+        return DELETE_SECRET_RANGES
+    return ()
+
+
+def _describe_login_reply(body: bytes) -> str:
+    if len(body) < 2:
+        raise WireError("no sub-message")
+    if body[1] == 0:
+        if len(body) < 10:
+            raise WireError("role list header cut short")
+        n = body[5]
+        names = []
+        for i in range(n):
+            rec = body[10 + i * ROLE_RECORD_BYTES:10 + (i + 1) * ROLE_RECORD_BYTES]
+            if len(rec) < ROLE_RECORD_BYTES:
+                names.append("(cut short)")
+                break
+            names.append(json.dumps(field_text(rec[:17])))
+        return (f"role-list create={body[2]} total={body[3]} page={body[4]} count={n} "
+                f"server={struct.unpack_from('<I', body, 6)[0]} " + " ".join(names)).rstrip()
+    if body[1] == 1:
+        if len(body) < 3:
+            raise WireError("result cut short")
+        param = f" param={struct.unpack_from('<i', body, 3)[0]}" if len(body) >= 7 else ""
+        return f"result {body[2]}{param}"
+    if body[1] == 2:
+        if len(body) < 6:
+            raise WireError("queue position cut short")
+        return f"queue {struct.unpack_from('<i', body, 2)[0]}"
+    return f"sub {body[1]} {body[2:].hex()}"
+
+
+def _describe_enter_game(body: bytes) -> str:
+    if len(body) != ENTER_GAME_BYTES:
+        raise WireError(f"{len(body)} bytes")
+    return (f"role={struct.unpack_from('<I', body, 1)[0]} name={json.dumps(field_text(body[55:72]))} "
+            f"flag={body[104]} server-value={struct.unpack_from('<i', body, 105)[0]}")
+
+
+def _describe_base_data(body: bytes) -> str:
+    if len(body) < BASE_DATA_BYTES:
+        raise WireError(f"{len(body)} bytes")
+    return " ".join(f"{name}={struct.unpack_from(fmt, body, off)[0]}"
+                    for name, off, fmt in BASE_DATA_FIELDS)
+
+
+def _fixed(length, describe):
+    def check(body):
+        if len(body) != length:
+            raise WireError(f"{len(body)} bytes (expected {length})")
+        return describe(body)
+    return check
+
+
+def _describe_switch(body: bytes) -> str:
+    return (f"host={json.dumps(field_text(body[1:17]))} port={struct.unpack_from('<H', body, 17)[0]} "
+            f"token={json.dumps(field_text(body[19:73]))} role-selection={body[73]}")
+
+
+register_client_message(C2S_LOGIN, "login", _describe_login_message, _hidden_login_bytes)
+register_server_message(S2C_LOGIN, "login-reply", _describe_login_reply)
+register_server_message(4, "enter-game", _describe_enter_game)
+register_server_message(5, "base-data", _describe_base_data)
+register_server_message(6, "exp", _fixed(9, lambda b: str(struct.unpack_from("<Q", b, 1)[0])))
+register_server_message(7, "fatigue", _fixed(5, lambda b: str(struct.unpack_from("<i", b, 1)[0])))
+register_server_message(9, "kicked", _fixed(2, lambda b: str(b[1])))
+register_server_message(10, "switch-server", _fixed(SWITCH_SERVER_BYTES, _describe_switch))
+register_server_message(12, "map-timer", _fixed(9, lambda b: "%d %d" % struct.unpack_from("<II", b, 1)))
+register_server_message(14, "delayed-action",
+                        _fixed(7, lambda b: f"op={b[1]} value={struct.unpack_from('<I', b, 2)[0]}"))
+register_server_message(15, "score-rank", _fixed(3, lambda b: f"rank={b[1]} percent={b[2]}"))
+register_server_message(16, "score-percent", _fixed(2, lambda b: str(b[1])))
+register_server_message(19, "attr", _fixed(6, lambda b: f"{b[1]} {struct.unpack_from('<i', b, 2)[0]}"))
+register_server_message(24, "start-game", _fixed(1, lambda b: ""))
+
+
+def server_message_from_json(desc: dict) -> bytes:
+    """The body of one login or player message from its JSON form (the
+    scripted server's MSG kinds): {"login_result": {"code": 1}}, ..."""
+    if len(desc) != 1:
+        raise WireError(f"not one message: {desc!r}")
+    (kind, a), = desc.items()
+    a = a if isinstance(a, dict) else {}
+    if kind == "role_list":
+        return role_list(a.get("roles", []), a.get("create", 1), a.get("total"), a.get("page", 0),
+                         a.get("server_id", 0), a.get("count"))
+    if kind == "login_result":
+        return login_result(a["code"], a.get("param", 0), a.get("short", False))
+    if kind == "queue_position":
+        return queue_position(a["position"])
+    if kind == "enter_game":
+        return enter_game(a["role_id"], a.get("name", ""), a.get("appearance", ""),
+                          a.get("text32", ""), a.get("flag", 0), a.get("server_value", 0))
+    if kind == "base_data":
+        fields = dict(a)
+        length = fields.pop("length", BASE_DATA_BYTES)
+        return base_data(length, **fields)
+    if kind == "exp":
+        return exp_sync(a["exp"])
+    if kind == "fatigue":
+        return fatigue_sync(a["fatigue"])
+    if kind == "kicked":
+        return kicked(a["reason"])
+    if kind == "switch_server":
+        return switch_server(a["host"], a["port"], a.get("token", ""), a.get("role_selection", 0))
+    if kind == "map_timer":
+        return map_timer(a["first"], a["second"])
+    if kind == "delayed_action":
+        return delayed_action(a["op"], a.get("value", 0))
+    if kind == "score_rank":
+        return score_rank_percent(a["rank"], a["percent"])
+    if kind == "score_percent":
+        return score_percent(a["percent"])
+    if kind == "attr":
+        return attr_change(a["type"], a["value"])
+    if kind == "start_game":
+        return start_game()
+    if kind == "player":
+        return bytes([desc[kind]["id"]]) + bytes.fromhex(desc[kind].get("hex", ""))
+    raise WireError(f"unknown message kind {kind!r}")
+
+
+SERVER_MESSAGE_KINDS = ("role_list", "login_result", "queue_position", "enter_game", "base_data",
+                        "exp", "fatigue", "kicked", "switch_server", "map_timer", "delayed_action",
+                        "score_rank", "score_percent", "attr", "start_game", "player")
 
 
 # ---------------------------------------------------------------- command line
@@ -363,11 +770,30 @@ def _cmd_encode_values(line: str) -> str:
     return encode_values([value_from_json(v) for v in json.loads(line)]).hex()
 
 
+def _cmd_encode_server(line: str) -> str:
+    try:
+        return server_message_from_json(json.loads(line)).hex()
+    except (WireError, KeyError, TypeError, ValueError) as e:
+        return f"bad {e}"
+
+
+def _cmd_describe_client(line: str) -> str:
+    body = bytes.fromhex(line)
+    return f"{recordable_hex(body)} | {describe_client_message(body)}"
+
+
+def _cmd_describe_server(line: str) -> str:
+    return describe_server_message(bytes.fromhex(line))
+
+
 def main() -> int:
     commands = {
         "decode-values": _cmd_decode_values,
         "decode-request": _cmd_decode_request,
         "encode-values": _cmd_encode_values,
+        "encode-server": _cmd_encode_server,
+        "describe-client": _cmd_describe_client,
+        "describe-server": _cmd_describe_server,
     }
     if len(sys.argv) != 2 or sys.argv[1] not in commands:
         print("usage: game_wire.py " + "|".join(commands) + " < cases", file=sys.stderr)

@@ -30,6 +30,23 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
     return true;
 }
 
+// The lines of a text, without their line ends; a last line without one is
+// left out (it may still be written).
+inline std::vector<std::string> CompleteLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
 class GamePeer {
 public:
     explicit GamePeer(const std::string& scriptJson)
@@ -47,20 +64,7 @@ public:
 
     std::string Record() const { return ReadFile(m_dir / "record.txt"); }
 
-    std::vector<std::string> RecordLines() const
-    {
-        std::vector<std::string> lines;
-        std::string text = Record(), line;
-        for (char c : text) {
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        return lines;
-    }
+    std::vector<std::string> RecordLines() const { return CompleteLines(Record()); }
 
     // Waits until a line of the record contains `text`.
     bool WaitRecord(const std::string& text, int ms = 5000) const

@@ -27,14 +27,69 @@ if SIdToString then
   log("tables", SIdToString(109), SIdToMultiVal(1, 3), SIdToTipDesc(1), STransToolTxt(1, 1, 0))
 end
 
+-- The logic modules are ready before this script runs, but the server's
+-- address and the account only arrive through Login.SetInitIP and
+-- Login.SetAutoLogin, which the client calls right after it: the login
+-- starts from the second of them, once.
 Login = Login or {}
+local login = {host = nil, port = nil, started = false}
+
+local function has_login_module()
+  return type(LoginMgr) == "userdata" and LoginMgr.StartLogin ~= nil
+end
+
 function Login.SetInitIP(host, port)
   log("Login.SetInitIP", host, port, type(port))
+  login.host, login.port = host, tonumber(port)
 end
 function Login.SetAutoLogin(account, password)
   -- The password is never written out: only whether one was given.
   log("Login.SetAutoLogin", account, password ~= "" and "(password given)" or "(no password)")
+  if login.started or account == "" or login.host == nil or login.port == nil then
+    return
+  end
+  if not has_login_module() then
+    log("no login module: not logging in")
+    return
+  end
+  login.started = true
+  log("logging in to", login.host, login.port, "as", account)
+  LoginMgr:StartLogin(login.host, login.port, account, password)
 end
+
+-- What the login brings back, seen from the scripts.
+OnLoginEvent = OnLoginEvent or {}
+function OnLoginEvent.LoginAccountRet(code) log("OnLoginEvent.LoginAccountRet", code) end
+
+-- The role list arrives before the role screen takes a choice, so the
+-- first role is only noted here; the sample server then asks for the
+-- choice a player would make with a click (S2CGate.AutoSelectRole).
+local first_role = nil
+function OnLoginEvent.LoginRoleList(roles, page)
+  local names = {}
+  for i = 1, #roles do
+    names[#names + 1] = roles[i].RoleName
+  end
+  log("OnLoginEvent.LoginRoleList page", page, "roles", table.concat(names, ", "))
+  first_role = roles[1] and roles[1].RoleName
+end
+
+S2CGate = S2CGate or {}
+function S2CGate.AutoSelectRole()
+  if first_role == nil or not has_login_module() then
+    log("S2CGate.AutoSelectRole: no role to select")
+    return
+  end
+  log("selecting role", first_role)
+  LoginMgr:SelectRole(first_role)
+end
+function OnLoginEvent.ExitGame() log("OnLoginEvent.ExitGame") end
+
+OnCoreEvent = OnCoreEvent or {}
+function OnCoreEvent.StartGame()
+  log("OnCoreEvent.StartGame: in game as", Me ~= nil and Me:GetName() or "(no Me)")
+end
+function OnCoreEvent.Disconnect(code) log("OnCoreEvent.Disconnect", code) end
 function Login.SetAlwaysHide(flag) log("Login.SetAlwaysHide", flag) end
 function Login.SetIsAdult(v) log("Login.SetIsAdult", v) end
 function Login.SetGameID(v) log("Login.SetGameID", v) end
@@ -103,6 +158,15 @@ end
 
 MainUI = MainUI or {}
 function MainUI.OnClose() log("MainUI.OnClose") end
+-- Shown once when the game starts and again when the login module has
+-- settled in the game, a little later.
+function MainUI:Show()
+  local playing = "(no login module)"
+  if has_login_module() then
+    playing = LoginMgr:IsPlaying()
+  end
+  log("MainUI.Show: playing", playing, "Me", Me ~= nil and Me:GetName() or "(no Me)")
+end
 
 if SExit == nil then
   function SExit() log("SExit") end

@@ -1,0 +1,302 @@
+// The whole login against the scripted game server on 127.0.0.1: the client
+// core with its real login module and player set, wired as the program
+// wires them, driven through the scripts' LoginMgr as the UI drives it.
+// The server checks the login request against the independent encoder and
+// password decoder of tools/, and records what it saw.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include "app/client_wiring.h"
+#include "core/client_core.h"
+#include "core/client_interface.h"
+#include "script/script_env.h"
+#include "tests/config/cfg_test_util.h"
+#include "tests/core/game_peer.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using zktest::GamePeer;
+
+constexpr const char* kPassword = "flow-Pass 7";
+
+// Event handlers of the test's UI: every event is noted in `seen` (a list
+// the test reads back). The role list is raised before the role screen is
+// up (state 3), where a selection is refused; the test selects the first
+// role once it is, as a player would.
+constexpr const char* kUiScript = R"(
+seen = {}
+local function note(text) seen[#seen + 1] = text end
+OnLoginEvent = {
+  LoginAccountRet = function(code) note("ret " .. code .. (Me and " with Me" or "")) end,
+  LoginRoleList = function(roles, page)
+    local names = {}
+    for i = 1, #roles do names[#names + 1] = roles[i].RoleName end
+    note("roles " .. table.concat(names, ",") .. " page " .. page)
+    firstRole = roles[1] and roles[1].RoleName
+  end,
+  ExitGame = function() note("exit") end,
+}
+OnCoreEvent = {
+  StartGame = function() note("start " .. (Me and Me:GetName() or "no Me")) end,
+  Disconnect = function(code) note("disconnect " .. code) end,
+}
+MainUI = { Show = function() note("main ui") end }
+)";
+
+// A role list of two roles; the second has the larger ordering key and is
+// shown first.
+std::string RoleList()
+{
+    return R"({"role_list": {"create": 1, "total": 2, "server_id": 7, "roles": [
+        {"name": "Second", "prof": 2, "level": 9, "key": 1},
+        {"name": "Hero", "prof": 1, "level": 30, "key": 5}]}})";
+}
+
+std::string EnterGame(int roleId, const std::string& name)
+{
+    return R"({"enter_game": {"role_id": )" + std::to_string(roleId) + R"(, "name": ")" + name +
+           R"(", "text32": "realm"}}, {"base_data": {"exp": 100, "money": 250}}, {"start_game": {}})";
+}
+
+// The server checks the request byte for byte against the independent
+// encoder: the lower-cased account, the password block under the default
+// key, the versions of version.ini, no fingerprint (the test has no
+// graphics object), the start mode "normal" and the switch token. Only the
+// hardware address is the machine's own.
+std::string CheckLogin(const std::string& token)
+{
+    return R"({"check_login": {"account": "tester", "password": ")" + std::string(kPassword) +
+           R"(", "switch_token": ")" + token + R"(", "encoder": {"versions": [3, 1, 4, 15], "facts": null,
+           "start_mode_byte": 0, "switch_token": ")" + token + R"("}}})";
+}
+
+class LoginFlow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        fs::copy(zktest::SourceDir() + "/sample/data/scripts", m_game / "scripts", fs::copy_options::recursive);
+        fs::create_directories(m_game / "scripts/player");
+        if (!fs::exists(m_game / "scripts/player/preload_c.lua"))
+            zktest::WriteFile(m_game / "scripts/player/preload_c.lua", "-- nothing to preload\n");
+        zktest::WriteFile(m_game / "version.ini",
+                          "[Version]\r\nMajorVersion=3\r\nMinorVersion=1\r\nRevisionVersion=4\r\nBuildVersion=15\r\n");
+        SInstallClientWiring(SLaunchParams{});
+        m_iface = new SClientInterface();
+        ASSERT_EQ(1, m_iface->Init(nullptr));
+        ASSERT_EQ(1, m_iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
+        m_env = SGetScriptEnv();
+        ASSERT_NE(nullptr, m_env);
+        ASSERT_TRUE(m_env->DoString(kUiScript));
+    }
+
+    void TearDown() override
+    {
+        if (m_iface != nullptr) {
+            m_iface->Shutdown();
+            m_iface->Release();
+        }
+        SSetClientInterfaceHooks({});
+        SSetClientCoreHooks({});
+    }
+
+    bool HasLoginModules()
+    {
+        return Eval("return type(LoginMgr) == 'userdata' and type(PlayerSet) == 'userdata'") == "true";
+    }
+
+    // Runs Lua and answers its one result as text ("ERROR ..." on an error).
+    std::string Eval(const std::string& lua)
+    {
+        lua_State* L = m_env->GetLuaState();
+        const int top = lua_gettop(L);
+        std::string out;
+        if (luaL_loadstring(L, lua.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            out = std::string("ERROR ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+        } else if (lua_isboolean(L, -1)) {
+            out = lua_toboolean(L, -1) ? "true" : "false";
+        } else if (lua_isstring(L, -1)) {
+            out = lua_tostring(L, -1);
+        } else {
+            out = lua_typename(L, lua_type(L, -1));
+        }
+        lua_settop(L, top);
+        return out;
+    }
+
+    std::string Seen() { return Eval("return table.concat(seen, '; ')"); }
+
+    // Ticks the client as the application does until `done` holds (at most
+    // `ms` milliseconds).
+    bool TickUntil(const std::function<bool()>& done, int ms = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            m_iface->Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    int32_t LoginState()
+    {
+        IClientLoginState* login = SGetClientLoginState();
+        return login != nullptr ? login->GetLoginState() : -1;
+    }
+
+    // Once the role screen is up, the first role of the list is chosen.
+    bool SelectFirstRole()
+    {
+        if (!TickUntil([&] { return LoginState() == 3; }))
+            return false;
+        return Eval("LoginMgr:SelectRole(firstRole); return firstRole") == "Hero" &&
+               TickUntil([&] { return LoginState() == 7 || LoginState() >= 8; });
+    }
+
+    // State 9 with the local player published.
+    bool InGame()
+    {
+        return TickUntil([&] { return LoginState() == 9 && Eval("return Me ~= nil") == "true"; });
+    }
+
+    zktest::ScopedTimeZone m_tz{"UTC"};
+    zktest::GameFolder m_game{true};
+    SClientInterface* m_iface = nullptr;
+    IScriptEnv* m_env = nullptr;
+};
+
+TEST_F(LoginFlow, LogsInSelectsARoleAndEntersTheGame)
+{
+    if (!HasLoginModules())
+        GTEST_SKIP() << "the login module and the player set are not part of this build";
+    GamePeer server(R"({"timeout": 15, "steps": [
+        {"expect": {"login": true}}, )" + CheckLogin("") + R"(,
+        {"send": [{"login_result": {"code": 1}}, )" + RoleList() + R"(]},
+        {"expect": {"role_request": 3}},
+        {"send": [)" + EnterGame(4242, "Hero") + R"(]},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+
+    // The account is sent lower-cased; the script's own text stays as it was.
+    ASSERT_EQ("Tester", Eval("account = 'Tester'; LoginMgr:StartLogin('127.0.0.1', " +
+                             std::to_string(server.port()) + ", account, '" + kPassword +
+                             "'); return account"));
+    ASSERT_TRUE(SelectFirstRole()) << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(InGame()) << Seen() << "\n" << server.Record();
+    EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
+    EXPECT_EQ("true", Eval("return LoginMgr:IsPlaying() == 1 or LoginMgr:IsPlaying() == true"));
+    EXPECT_EQ("Hero", Eval("return Me:GetName()"));
+    EXPECT_EQ(0u, Seen().rfind("ret 1; roles Hero,Second page 0; start Hero", 0)) << Seen();
+    // The login messages the server saw (the client's pings aside).
+    std::vector<std::string> received;
+    for (const std::string& line : server.Received())
+        if (line.rfind("login ", 0) == 0)
+            received.push_back(line);
+    ASSERT_EQ(2u, received.size());
+    EXPECT_EQ("login request account=\"tester\" protocol=519 version=3.1.4.15 start-mode=0 "
+              "switch-token=\"\" password block present",
+              received[0]);
+    EXPECT_EQ("login select-role name=\"Hero\"", received[1]);
+    // The record never holds the password, in any form the test knows.
+    EXPECT_EQ(std::string::npos, server.Record().find(kPassword));
+    EXPECT_EQ(std::string::npos, server.Record().find(zktest::ToHex(std::string(kPassword))));
+}
+
+TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken)
+{
+    if (!HasLoginModules())
+        GTEST_SKIP() << "the login module and the player set are not part of this build";
+    // The server the switch sends the client to: it enters the game at once
+    // (no role selection), as the login result allows.
+    GamePeer target(R"({"timeout": 15, "steps": [
+        {"expect": {"login": true}}, )" + CheckLogin("switch-token-7") + R"(,
+        {"send": [{"login_result": {"code": 1}}]},
+        {"send": [)" + EnterGame(4243, "Hero") + R"(]},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(target.ok()) << target.error();
+    GamePeer server(R"({"timeout": 15, "connections": [
+        {"steps": [{"expect": {"login": true}}, {"send": [{"login_result": {"code": 1}}, )" + RoleList() + R"(]},
+                   {"expect": {"role_request": 3}}, {"send": [)" + EnterGame(4242, "Hero") + R"(]},
+                   {"expect": {"request": "KickMe"}}, {"send": [{"kicked": {"reason": 5}}]},
+                   {"wait_close": true}]},
+        {"steps": [{"expect": {"login": true}}, )" + CheckLogin("") + R"(,
+                   {"send": [{"login_result": {"code": 1}}, )" + RoleList() + R"(]},
+                   {"expect": {"role_request": 3}}, {"send": [)" + EnterGame(4242, "Hero") + R"(]},
+                   {"expect": {"request": "SwitchMe"}},
+                   {"send": [{"switch_server": {"host": "127.0.0.1", "port": )" +
+                    std::to_string(target.port()) + R"(, "token": "switch-token-7"}}]},
+                   {"wait_close": true}]}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+
+    ASSERT_EQ("nil", Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) +
+                          ", 'tester', '" + kPassword + "')"));
+    ASSERT_TRUE(SelectFirstRole()) << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(InGame()) << Seen() << "\n" << server.Record();
+
+    // Reason 5: back to the login screen, then the stored values log in
+    // again on a new connection.
+    ASSERT_EQ("1", Eval("return SCallSvr('KickMe')"));
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c1 login ok") != std::string::npos; }))
+        << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(SelectFirstRole()) << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(InGame()) << Seen() << "\n" << server.Record();
+    EXPECT_EQ("Hero", Eval("return Me:GetName()"));
+    // The player was gone when the new login was answered.
+    EXPECT_NE(std::string::npos, Seen().find("exit; ret 1; roles Hero,Second")) << Seen();
+
+    // The switch: the first server lets go; the target gets the token.
+    ASSERT_EQ("1", Eval("return SCallSvr('SwitchMe')"));
+    ASSERT_TRUE(TickUntil([&] { return target.Record().find("c0 login ok") != std::string::npos; }))
+        << Seen() << "\n" << server.Record() << "\n" << target.Record();
+    EXPECT_TRUE(server.WaitRecord("c1 peer-closed"));
+    ASSERT_TRUE(InGame()) << Seen() << "\n" << target.Record();
+    EXPECT_EQ("Hero", Eval("return Me:GetName()"));
+    EXPECT_NE(std::string::npos, target.Received().at(0).find("switch-token=\"switch-token-7\""));
+}
+
+// The main job's sample: the sample UI script against the sample server's
+// scenario logs in with the account and password the command line gives,
+// picks the first role and shows Me, without ever printing the password.
+TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
+{
+    if (!HasLoginModules())
+        GTEST_SKIP() << "the login module and the player set are not part of this build";
+    zktest::CommandResult scenario = zktest::RunCommand(
+        {zktest::PythonPath(), "-c",
+         "import json, sys; sys.path.insert(0, sys.argv[1]); import prepare; print(json.dumps(prepare.SCENARIO))",
+         zktest::SourceDir() + "/sample"});
+    ASSERT_EQ(0, scenario.exitCode);
+    GamePeer server(scenario.out);
+    ASSERT_TRUE(server.ok()) << server.error();
+
+    ASSERT_TRUE(m_env->DoString("printed = {}; print = function(s) printed[#printed + 1] = s end"));
+    ASSERT_TRUE(m_env->DoString("dofile('./scripts/ui/znk_main.lua')"));
+    ASSERT_TRUE(m_env->DoString(("Login.SetInitIP('127.0.0.1', " + std::to_string(server.port()) +
+                                 ") Login.SetAutoLogin('tester', 'sample-password')")
+                                    .c_str()));
+    auto printed = [&] { return Eval("return table.concat(printed, '\\n')"); };
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"MainUI.Show: playing\" 1") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string log = printed();
+    for (const char* line : {"[sample ui] \"logging in to\" \"127.0.0.1\"",
+                             "[sample ui] \"OnLoginEvent.LoginRoleList page\" 0 \"roles\" \"Aldric, Brenna\"",
+                             "[sample ui] \"selecting role\" \"Aldric\"",
+                             "[sample ui] \"OnCoreEvent.StartGame: in game as\" \"Aldric\"",
+                             "[sample ui] \"MainUI.Show: playing\" 1 \"Me\" \"Aldric\""})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    EXPECT_EQ(std::string::npos, log.find("sample-password"));
+    EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
+    EXPECT_EQ(std::string::npos, server.Record().find("sample-password"));
+}
+
+} // namespace
