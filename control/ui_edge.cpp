@@ -1,7 +1,7 @@
 #include "control/ui_edge.h"
 
 #include "core/client_core.h"
-#include "social/lua_event.h"
+#include "core/lua_event.h"
 
 void SFireUIEdgeVisible()
 {

@@ -1,6 +1,6 @@
 #include "item/player_item_list.h"
 
-#include "social/lua_event.h"
+#include "core/lua_event.h"
 
 namespace {
 

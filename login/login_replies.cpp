@@ -15,6 +15,7 @@
 #include "login/login_mgr.h"
 #include "login/login_request.h"
 #include "login/login_scene.h"
+#include "social/sys_message.h"
 #include "sys/clock.h"
 
 using login_detail::FireEvent;
@@ -208,7 +209,7 @@ void SClientLoginMgr::ShowCodeText(int32_t code, int32_t param)
     } else if (code >= 0 && code < kCodeTextCount) {
         text = TextOf(code);
     }
-    FireEvent("OnPlayerEvent", "ErrorMessage", {text.c_str()});
+    SFireErrorMessage(text.c_str());
 }
 
 void SClientLoginMgr::DropConnection(int32_t code)

@@ -8,6 +8,7 @@
 #include "config/cfg_list.h"
 #include "config/login_scene_table.h"
 #include "config/player_tables.h"
+#include "core/lua_event.h"
 #include "config/style_tables.h"
 #include "config/tab_config.h"
 #include "core/client_core.h"
@@ -63,15 +64,17 @@ const char* SelectionSound(int32_t slot)
 // core's script environment.
 void Raise(const char* name, std::initializer_list<int32_t> args)
 {
-    IScriptEnv* env = SGetScriptEnv();
-    if (env == nullptr)
-        return;
-    SScriptCall call(env, "OnLoginEvent", name);
-    if (!call.IsFound())
-        return;
-    for (int32_t a : args)
-        env->PushInt(a);
-    call.Call();
+    switch (args.size()) {
+    case 0:
+        SRaiseLuaEvent("OnLoginEvent", name);
+        break;
+    case 1:
+        SRaiseLuaEvent("OnLoginEvent", name, {args.begin()[0]});
+        break;
+    default:
+        SRaiseLuaEvent("OnLoginEvent", name, {args.begin()[0], args.begin()[1]});
+        break;
+    }
 }
 
 // The NPC template row of a role's model, 2 x profession + sex; false when

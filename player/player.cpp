@@ -8,7 +8,7 @@
 #include "config/cfg_list.h"
 #include "config/player_tables.h"
 #include "core/client_core.h"
-#include "social/lua_event.h"
+#include "core/lua_event.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
 

@@ -12,7 +12,7 @@
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "player/player.h"
-#include "social/lua_event.h"
+#include "core/lua_event.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
 

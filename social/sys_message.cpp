@@ -4,7 +4,7 @@
 #include "config/string_tables.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
-#include "social/lua_event.h"
+#include "core/lua_event.h"
 
 int32_t SSysMessage(const char* text, int32_t kind, int32_t value)
 {

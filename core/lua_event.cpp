@@ -1,4 +1,4 @@
-#include "social/lua_event.h"
+#include "core/lua_event.h"
 
 #include "core/client_core.h"
 #include "script/script_call.h"
