@@ -165,6 +165,10 @@ public:
     int32_t GetTransLevel() const;
     int32_t GetTransNeedLevel() const;
     int32_t CanUserRevive() const;
+    int32_t HasReviveItem() const;
+    int32_t CountReviveItem() const;
+    int32_t GetRevivePriceFixId() const;
+    int32_t CountItemInBox(int32_t general, int32_t detail, int32_t particular) const;
     void RegUIPos();
     // The pool slot of the last dialogue NPC while it is in our map; -1
     // otherwise (and the record is forgotten).

@@ -9,6 +9,7 @@
 #include "base/machine_info.h"
 #include "config/activity_tables.h"
 #include "config/cfg_list.h"
+#include "config/player_tables.h"
 #include "config/tab_config.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
@@ -24,8 +25,19 @@ namespace {
 
 IPlayerWorld* gPlayerWorld = nullptr;
 
-// Player configuration keys of the common section.
-constexpr int32_t kCfgEvolutionLevel = 280;  // "player_evolution_level"
+// An entry of the player configuration's common section by its key name;
+// -1 when the name is not declared (or the entry is missing).
+int32_t PlayerCfgInt(const char* key)
+{
+    const auto& sections = gPlayerCfgCreator.GetSections();
+    if (sections.size() <= static_cast<size_t>(kPlayerCommonVar))
+        return -1;
+    const auto& keys = sections[kPlayerCommonVar].keys;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].name == key)
+            return SGetPlayerCfgInt(static_cast<int32_t>(i));
+    return -1;
+}
 
 constexpr int32_t kStrPickBagFull = 77;
 // Attribute 1, bit 6: a remote revive stays a revive inside instances.
@@ -251,7 +263,34 @@ void SPlayer::StopMovie()
 
 int32_t SPlayer::GetTransCnt() const { return AvatarExists() ? gPlayerWorld->GetTransCnt() : 0; }
 int32_t SPlayer::GetTransLevel() const { return AvatarExists() ? gPlayerWorld->GetTransLevel() : 0; }
-int32_t SPlayer::GetTransNeedLevel() const { return SGetPlayerCfgInt(kCfgEvolutionLevel); }
+int32_t SPlayer::GetTransNeedLevel() const { return PlayerCfgInt("player_evolution_level"); }
+
+int32_t SPlayer::HasReviveItem() const
+{
+    return gPlayerWorld != nullptr &&
+                   gPlayerWorld->FindItemInBag(PlayerCfgInt("player_death_item_general"),
+                                               PlayerCfgInt("player_death_item_detail"),
+                                               PlayerCfgInt("player_death_item_particular"),
+                                               PlayerCfgInt("player_death_item_level"))
+               ? 1
+               : 0;
+}
+
+int32_t SPlayer::CountReviveItem() const
+{
+    return CountItemInBox(PlayerCfgInt("player_death_item_general"), PlayerCfgInt("player_death_item_detail"),
+                          PlayerCfgInt("player_death_item_particular"));
+}
+
+int32_t SPlayer::GetRevivePriceFixId() const { return PlayerCfgInt("player_death_itemprice"); }
+
+int32_t SPlayer::CountItemInBox(int32_t general, int32_t detail, int32_t particular) const
+{
+    if (gPlayerWorld == nullptr)
+        return 0;
+    const int32_t n = gPlayerWorld->CountItemsInBag(general, detail, particular);
+    return n < 0 ? 0 : n;
+}
 
 int32_t SPlayer::CanUserRevive() const
 {

@@ -45,6 +45,11 @@ public:
     virtual bool GetGroundObject(int32_t index, SGroundObjectFacts* facts) = 0;
     // The bag box: -1 when there is none, 1 full, 0 with room.
     virtual int32_t BagFullState() = 0;
+    // The stack count of the bag's items of (general, detail, particular);
+    // -1 when there is no bag box.
+    virtual int32_t CountItemsInBag(int32_t general, int32_t detail, int32_t particular) = 0;
+    // The bag holds an item of (general, detail, particular, level).
+    virtual bool FindItemInBag(int32_t general, int32_t detail, int32_t particular, int32_t level) = 0;
 
     // The server id of the NPC in a pool slot; false when the slot is empty.
     virtual bool GetNpcId(int32_t npcIndex, uint32_t* id) = 0;

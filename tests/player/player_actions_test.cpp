@@ -9,6 +9,7 @@
 
 #include "base/machine_info.h"
 #include "config/activity_tables.h"
+#include "config/player_tables.h"
 #include "login/login_env.h"
 #include "player/player.h"
 #include "player/player_world.h"
@@ -86,6 +87,17 @@ struct FakeWorld final : IPlayerWorld {
         return ground.has_value();
     }
     int32_t BagFullState() override { return bag; }
+    int32_t CountItemsInBag(int32_t g, int32_t d, int32_t p) override
+    {
+        calls.push_back("count " + std::to_string(g) + " " + std::to_string(d) + " " + std::to_string(p));
+        return bag < 0 ? -1 : 6;
+    }
+    bool FindItemInBag(int32_t g, int32_t d, int32_t p, int32_t lv) override
+    {
+        calls.push_back("find " + std::to_string(g) + " " + std::to_string(d) + " " + std::to_string(p) + " " +
+                        std::to_string(lv));
+        return bag >= 0;
+    }
     bool GetNpcId(int32_t, uint32_t* id) override
     {
         if (npcId)
@@ -487,6 +499,47 @@ TEST(AppScriptPaths, OnlyIdentifiersJoinedByDots)
     // No core: nothing can run.
     EXPECT_EQ("", SCallAppTipsFunction("A.b"));
     EXPECT_FALSE(SRunAppScriptText("x = 1", 0));
+}
+
+} // namespace
+
+namespace {
+
+class ReviveItems : public PlayerActions {
+protected:
+    void SetUp() override
+    {
+        PlayerActions::SetUp();
+        const std::string text = "[PlayerCommonVar]\r\nplayer_death_item_general=5\r\nplayer_death_item_detail=6\r\n"
+                                 "player_death_item_particular=7\r\nplayer_death_item_level=8\r\n"
+                                 "player_death_itemprice=42\r\nplayer_evolution_level=60\r\n";
+        cfg = cfgtest::ParseIni(gPlayerCfgCreator, text);
+        ASSERT_NE(cfg, nullptr);
+        reader = new playertest::TableReader(cfg.get());
+        SGetClientCfgList().m_fixed[SCfgSlotOf("PlayerCfg")] = reader;
+    }
+    void TearDown() override
+    {
+        SGetClientCfgList().m_fixed[SCfgSlotOf("PlayerCfg")] = nullptr;
+        reader->Release();
+        PlayerActions::TearDown();
+    }
+    cfgtest::TablePtr cfg;
+    playertest::TableReader* reader = nullptr;
+};
+
+TEST_F(ReviveItems, TheReviveItemIsTheConfiguredOne)
+{
+    EXPECT_EQ(1, me->HasReviveItem());
+    EXPECT_EQ(6, me->CountReviveItem());
+    EXPECT_EQ(42, me->GetRevivePriceFixId());
+    EXPECT_EQ(60, me->GetTransNeedLevel());
+    EXPECT_EQ(world.calls, (std::vector<std::string>{"find 5 6 7 8", "count 5 6 7"}));
+    world.bag = -1;  // no bag box
+    EXPECT_EQ(0, me->HasReviveItem());
+    EXPECT_EQ(0, me->CountItemInBox(1, 2, 3));
+    SSetPlayerWorld(nullptr);
+    EXPECT_EQ(0, me->CountReviveItem());
 }
 
 } // namespace
