@@ -75,6 +75,9 @@ struct SPlayerDialogNpc {
 // A world gift: genre, detail, particular, level, count.
 using SWorldGiftRecord = std::array<uint8_t, 20>;
 
+// 1 for professions 1 and 3 (the try-on model variant), else 0.
+inline int32_t SGetProfModelVariant(int32_t prof) { return prof == 1 || prof == 3 ? 1 : 0; }
+
 class SPlayer {
 public:
     // A fresh, empty player (Id 0) in a pool item.
@@ -161,6 +164,9 @@ public:
     // 1 when handled, 0 when refused (a movie plays, or id 0).
     int32_t PlayMovie(int32_t movieId);
     void StopMovie();
+    int32_t GetTeamId() const;
+    int32_t IsInTeam() const { return GetTeamId() != 0 ? 1 : 0; }
+    void SetTeamId(int32_t id);
     int32_t GetTransCnt() const;
     int32_t GetTransLevel() const;
     int32_t GetTransNeedLevel() const;

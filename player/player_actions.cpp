@@ -261,6 +261,14 @@ void SPlayer::StopMovie()
 
 // ------------------------------------------------------------------ queries
 
+int32_t SPlayer::GetTeamId() const { return AvatarExists() ? gPlayerWorld->GetAvatarTeamId() : 0; }
+
+void SPlayer::SetTeamId(int32_t id)
+{
+    if (AvatarExists() && gPlayerWorld->GetAvatarTeamId() != id)
+        gPlayerWorld->SetAvatarTeamId(id);
+}
+
 int32_t SPlayer::GetTransCnt() const { return AvatarExists() ? gPlayerWorld->GetTransCnt() : 0; }
 int32_t SPlayer::GetTransLevel() const { return AvatarExists() ? gPlayerWorld->GetTransLevel() : 0; }
 int32_t SPlayer::GetTransNeedLevel() const { return PlayerCfgInt("player_evolution_level"); }

@@ -38,6 +38,10 @@ public:
     // The avatar's transformation count and level; 0 without an avatar.
     virtual int32_t GetTransCnt() = 0;
     virtual int32_t GetTransLevel() = 0;
+    // The avatar's team id; 0 without an avatar. Setting it lets the
+    // avatar react to its synchronised team value with the old one.
+    virtual int32_t GetAvatarTeamId() = 0;
+    virtual void SetAvatarTeamId(int32_t id) = 0;
     // Any object in the map cells around the avatar (margin 1600).
     virtual bool ObjectsAroundAvatar() = 0;
 

@@ -78,6 +78,13 @@ struct FakeWorld final : IPlayerWorld {
         return avatar;
     }
     int32_t GetTransCnt() override { return 3; }
+    int32_t team = 0;
+    int32_t GetAvatarTeamId() override { return team; }
+    void SetAvatarTeamId(int32_t id) override
+    {
+        calls.push_back("team " + std::to_string(id));
+        team = id;
+    }
     int32_t GetTransLevel() override { return 4; }
     bool ObjectsAroundAvatar() override { return objectsAround; }
     bool GetGroundObject(int32_t, SGroundObjectFacts* f) override
@@ -351,7 +358,16 @@ TEST_F(PlayerActions, QueriesAnswerTheAvatarAndMapOrNothing)
     world.objectsAround = true;
     EXPECT_EQ(1, me->ObjAround());
 
+    EXPECT_EQ(0, me->IsInTeam());
+    me->SetTeamId(9);
+    me->SetTeamId(9);  // unchanged: the avatar is not told again
+    EXPECT_EQ(1, me->IsInTeam());
+    EXPECT_EQ(world.calls, (std::vector<std::string>{"team 9"}));
+
     world.avatar = false;
+    EXPECT_EQ(0, me->GetTeamId());
+    me->SetTeamId(3);
+    EXPECT_EQ(9, world.team);
     EXPECT_EQ(0, me->CanUserRevive());
     EXPECT_EQ(0, me->GetTransLevel());
     EXPECT_EQ(0, me->ObjAround());
