@@ -2,9 +2,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "item/player_item_list.h"
+#include "player/player_actions.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -73,6 +75,9 @@ struct SPlayerDialogNpc {
 // A world gift: genre, detail, particular, level, count.
 using SWorldGiftRecord = std::array<uint8_t, 20>;
 
+// 1 for professions 1 and 3 (the try-on model variant), else 0.
+inline int32_t SGetProfModelVariant(int32_t prof) { return prof == 1 || prof == 3 ? 1 : 0; }
+
 class SPlayer {
 public:
     // A fresh, empty player (Id 0) in a pool item.
@@ -137,6 +142,60 @@ public:
     SPlayerItemList& GetItemList() { return m_ItemList; }
     const SPlayerItemList& GetItemList() const { return m_ItemList; }
 
+    // Actions, requests and queries (player_actions.cpp). Requests answer 1
+    // when they were sent, 0 when a condition failed or nothing was sent.
+    int32_t ReqRevive(int32_t type);
+    int32_t ReqLocalRevive() { return ReqRevive(0); }
+    int32_t ReqDefPosRevive() { return ReqRevive(1); }
+    int32_t ReqRemoteRevive();
+    int32_t ReqLeaveInstance();
+    int32_t ReqLeaveCurMap() { return ReqLeaveInstance(); }
+    int32_t ReqEnterTeach();
+    int32_t ChgMapChnl(uint32_t line);
+    int32_t ReqTrans(uint32_t mapId);
+    int32_t ReqPick(int32_t groundObjectIndex);
+    int32_t ReqDialogNpc(int32_t npcIndex);
+    // `bits` are new-role flag bits: sent only when one of them is not set
+    // yet; they are set locally afterwards.
+    int32_t ReqChgNewroleFlag(int32_t bits);
+    int32_t ChkNewroleFlags(int32_t bits) const { return (Attr[kAttrNewroleFlags] & bits) != 0 ? 1 : 0; }
+    int32_t ReqSetEnableShowVip(uint32_t flag);
+    int32_t ReqStopMovie();
+    // 1 when handled, 0 when refused (a movie plays, or id 0).
+    int32_t PlayMovie(int32_t movieId);
+    void StopMovie();
+    int32_t GetTeamId() const;
+    int32_t IsInTeam() const { return GetTeamId() != 0 ? 1 : 0; }
+    void SetTeamId(int32_t id);
+    int32_t GetTransCnt() const;
+    int32_t GetTransLevel() const;
+    int32_t GetTransNeedLevel() const;
+    int32_t CanUserRevive() const;
+    int32_t HasReviveItem() const;
+    int32_t CountReviveItem() const;
+    int32_t GetRevivePriceFixId() const;
+    int32_t CountItemInBox(int32_t general, int32_t detail, int32_t particular) const;
+    void RegUIPos();
+    // The pool slot of the last dialogue NPC while it is in our map; -1
+    // otherwise (and the record is forgotten).
+    int32_t GetLastDlgerIndex();
+    int32_t ObjAround() const;
+    void SetPoint(int32_t kind, int32_t value);
+    int32_t GetPointVal(int32_t kind) const;
+    int32_t GetCombatVal() const { return GetPointVal(1); }
+    int32_t GetEquipValTotal() const { return GetPointVal(7); }
+    int32_t GetBattleWintimes(int32_t n) const { return n == 0 ? GetPointVal(39) : n == 1 ? GetPointVal(41) : 0; }
+    int32_t GetBattleFailedTimes(int32_t n) const { return n == 0 ? GetPointVal(40) : n == 1 ? GetPointVal(42) : 0; }
+    void ShowGuide(int32_t n);
+    std::string GetAppTips(int32_t id) const;
+    int32_t TriggerApp(int32_t id) const;
+    void OnDeath();
+    // Sends the system report (message 21); 1 when sent.
+    int32_t OnChkSys();
+    void Focus(uint32_t targetId) { m_GodViewer.Focus(targetId); }
+    void StopView() { m_GodViewer.StopView(); }
+    SPlayerComInvite& GetComInvite() { return m_ComInvite; }
+
     int32_t Index = -1;
     uint32_t Id = 0;
     int32_t NpcIndex = -1;
@@ -153,6 +212,8 @@ public:
     SPlayerItemList m_ItemList;
     SPlayerMovieState m_Movie;
     SPlayerFatigue m_Fatigue;
+    SPlayerGodViewer m_GodViewer;
+    SPlayerComInvite m_ComInvite;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;
     int32_t UIPos[3] = {-1, -1, -1};
