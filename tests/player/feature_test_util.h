@@ -68,19 +68,6 @@ protected:
         PlayerCore::SetUp();
         SSetPlayerFeatureWorld(&world);
         SSetServerConnection(&cnn);
-        Lua(R"(
-          local function logger(category)
-            return setmetatable({}, { __index = function(_, name)
-              return function(...)
-                local parts = { category .. "." .. name }
-                for i = 1, select("#", ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-                events[#events + 1] = table.concat(parts, " ")
-              end
-            end })
-          end
-          OnTaskEvent = logger("OnTaskEvent")
-          OnInstanceEvent = logger("OnInstanceEvent")
-        )");
     }
     void TearDown() override
     {
