@@ -107,6 +107,11 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     Histroy = 0;
     m_nExpOwner = index;
     m_ItemList.Reset(index);
+    m_Task.Reset(index);
+    m_BattleMan.Reset(index);
+    m_Prayer.Reset(index);
+    m_InstResults.Reset();
+    WorldGifts.clear();
     m_Fatigue.owner = index;
     m_Fatigue.Fatigue = 0;
     m_GodViewer.Reset(index);
@@ -129,6 +134,11 @@ void SPlayer::Clear()
     NpcIndex = -1;
     m_ItemList.Clear();
     Points.clear();
+    m_Task.owner = -1;
+    m_BattleMan.owner = -1;
+    m_Prayer.Clear();
+    m_InstResults.Reset();
+    WorldGifts.clear();
     m_nExpOwner = -1;
     m_Fatigue.owner = -1;
     m_GodViewer.Clear();
@@ -272,6 +282,7 @@ void SPlayer::OnLevelUp(int32_t level)
         }
     }
     SRaiseLuaEvent("OnPlayerEvent", "EndLvUpTrigger");
+    RefreshLvGiftApp();
     // The level-gift icon, the upgrade guide and the task icons come with
     // their modules.
 }

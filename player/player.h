@@ -7,6 +7,10 @@
 
 #include "item/player_item_list.h"
 #include "player/player_actions.h"
+#include "player/inst_result.h"
+#include "player/level_gift.h"
+#include "player/player_task.h"
+#include "player/prayer.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -71,9 +75,6 @@ struct SPlayerDialogNpc {
     int32_t id = 0;
     int32_t index = -1;
 };
-
-// A world gift: genre, detail, particular, level, count.
-using SWorldGiftRecord = std::array<uint8_t, 20>;
 
 // 1 for professions 1 and 3 (the try-on model variant), else 0.
 inline int32_t SGetProfModelVariant(int32_t prof) { return prof == 1 || prof == 3 ? 1 : 0; }
@@ -140,6 +141,33 @@ public:
     // The fatigue, 0 when negative.
     int32_t GetTotalFatigue() const { return m_Fatigue.Fatigue < 0 ? 0 : m_Fatigue.Fatigue; }
     SPlayerItemList& GetItemList() { return m_ItemList; }
+    SPlayerTask& GetTask() { return m_Task; }
+    const SPlayerTask& GetTask() const { return m_Task; }
+    SPrayer& GetPrayer() { return m_Prayer; }
+    SPlayerBattleMan& GetBattleMan() { return m_BattleMan; }
+    SPlayerInstResults& GetInstResults() { return m_InstResults; }
+
+    // Level-up and level gifts (level_gift.cpp). The experience the current
+    // level needs (a missing half of the row reads all bits set).
+    uint64_t GetCurLvExp() const;
+    // A row for the next level exists and the level is below the open maximum.
+    bool IsBelowMaxLevel() const;
+    bool CanLevelUp() const;
+    void ReqLevelUp() const;
+    // The smaller of the open maximum and the level table's rows.
+    int32_t GetMaxLv() const;
+    int32_t GetLvLearnableSkill(int32_t level, int32_t n) const;
+    void ReqLvUpGift(int32_t level) const;
+    bool IsLvUPGiftGained(int32_t level) const;
+    // Shows or removes the level-gift icon when a gift waits.
+    void RefreshLvGiftApp();
+    int32_t GetDoubleExpTime() const;
+    int32_t GetTribbleExpTime() const;
+    void ProcessHistroy(int32_t value);
+    const char* GetDisplyHistroy();
+
+    // Message 23 (inst_result.cpp).
+    void OnWorldGiftList(const uint8_t* data, uint32_t length);
     const SPlayerItemList& GetItemList() const { return m_ItemList; }
 
     // Actions, requests and queries (player_actions.cpp). Requests answer 1
@@ -210,14 +238,18 @@ public:
     int32_t m_nExpOwner = -1;
     int32_t Histroy = 0;
     SPlayerItemList m_ItemList;
+    SPlayerTask m_Task;
     SPlayerMovieState m_Movie;
     SPlayerFatigue m_Fatigue;
     SPlayerGodViewer m_GodViewer;
     SPlayerComInvite m_ComInvite;
+    SPlayerBattleMan m_BattleMan;
+    SPrayer m_Prayer;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;
     int32_t UIPos[3] = {-1, -1, -1};
     SPlayerDialogNpc LastDialogNpc;
+    SPlayerInstResults m_InstResults;
     uint32_t LastTransTick = 0;
     int32_t LvGiftAppShown = 0;
     int32_t NewRoleFlag = 0;
@@ -232,4 +264,7 @@ private:
     void ReportEnergy(int32_t pending, int32_t gain);
     void OnAttrEvent(int32_t type, int32_t gain);
     bool IsPraying() const;
+    bool IsLvGiftRowTaken(int32_t row) const;
+
+    char HistroyText[32] = {};
 };

@@ -207,9 +207,9 @@ int SPlayerSet::OnMessage(const uint8_t* data, uint32_t length)
     case 18: break;  // owned titles: the title module
     case 19: OnAttrMessage(data, length); break;
     case 20: break;  // shortcut bar: the shortcut module
-    case 21: break;  // prayable skills: the prayer module
+    case 21: OnPrayableSkills(data, length); break;
     case 22: break;  // a dialogue begins: the NPC set
-    case 23: break;  // world gifts: the instance gift module
+    case 23: OnWorldGifts(data, length); break;
     case 24: OnStartGame(data, length); break;
     default: break;
     }
@@ -340,6 +340,18 @@ void SPlayerSet::OnScorePercent(const uint8_t* data, uint32_t length)
 {
     if (length >= 2)
         SRaiseLuaEvent("OnPlayerEvent", "ChgScorePercent", {int32_t{data[1]}});
+}
+
+void SPlayerSet::OnPrayableSkills(const uint8_t* data, uint32_t length)
+{
+    if (SPlayer* me = SGetMe())
+        me->GetPrayer().OnPrayableSkills(data, length);
+}
+
+void SPlayerSet::OnWorldGifts(const uint8_t* data, uint32_t length)
+{
+    if (SPlayer* me = SGetMe())
+        me->OnWorldGiftList(data, length);
 }
 
 void SPlayerSet::OnAttrMessage(const uint8_t* data, uint32_t length)

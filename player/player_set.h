@@ -66,6 +66,8 @@ private:
     void OnDelayedAction(const uint8_t* data, uint32_t length);
     void OnScoreRankPercent(const uint8_t* data, uint32_t length);
     void OnScorePercent(const uint8_t* data, uint32_t length);
+    void OnPrayableSkills(const uint8_t* data, uint32_t length);
+    void OnWorldGifts(const uint8_t* data, uint32_t length);
     void OnAttrMessage(const uint8_t* data, uint32_t length);
     void OnStartGame(const uint8_t* data, uint32_t length);
     // Sets the global "Me" to the player (null: nil) with global

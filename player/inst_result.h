@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+// One member's result of an instance: member id, the three values the
+// scripts report, five values of the own result, value 2 / 10.
+struct SInsResultCache {
+    uint32_t Id = 0;
+    int32_t Values[3] = {};
+    int32_t Own[5] = {};
+    int32_t Value2Tenth = 0;
+};
+
+// A world gift the player may accept.
+struct SWorldGiftRecord {
+    int32_t General = 0;
+    int32_t Detail = 0;
+    int32_t Particular = 0;
+    int32_t Level = 0;
+    int32_t Count = 0;
+};
+
+// Message 23: id, a value (uint32), the record count (one byte), then
+// count records of five int32.
+inline constexpr uint32_t kWorldGiftHeader = 6;
+inline constexpr uint32_t kWorldGiftRecord = 20;
+inline constexpr int32_t kInstGiftColorRows = 2;
+inline constexpr int32_t kInstGiftColorCols = 12;
+
+// The results of the instance just ended, kept per member for the result
+// screen, the special and boss monsters killed in it, and the values the
+// scripts keep for the instance-gift turning.
+class SPlayerInstResults {
+public:
+    void Reset();
+
+    // `selfId` is the local player's id. The result movie and the map's end
+    // flag need the avatar in a map: without one nothing is kept.
+    void OnInstResult(uint32_t selfId, uint32_t id, int32_t v1, int32_t v2, int32_t v3);
+    void OnSelfResult(uint32_t selfId, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+    // OnInstanceEvent.InstanceResult(id, value 2 / 10): own record first,
+    // then the others in id order.
+    void ShowInsResult(uint32_t selfId) const;
+    const SInsResultCache* GetInsResult(uint32_t id) const;
+
+    int32_t GetInsSpecialCnt() const { return static_cast<int32_t>(InsSpecial.size()); }
+    int32_t GetInsSpecial(int32_t n) const;
+    int32_t GetInsBoss() const { return InsBoss.empty() ? 0 : InsBoss.front(); }
+
+    // Out-of-range indices are ignored (reads answer 0).
+    void SetInstGiftSeed(int32_t n, int32_t value);
+    int32_t GetInstGiftSeed(int32_t n) const;
+    void SetInstGiftColor(int32_t n, int32_t m, int32_t value);
+    int32_t GetInstGiftColor(int32_t n, int32_t m) const;
+
+    static void ReqBeginInstGift();
+    static void ReqInstGift();
+    static void AcceptInstGift();
+
+    std::map<uint32_t, SInsResultCache> InsResults;
+    std::vector<int32_t> InsSpecial;
+    std::list<int32_t> InsBoss;
+    int32_t InstGiftSeed[kInstGiftColorRows] = {};
+    int32_t InstGiftColor[kInstGiftColorRows][kInstGiftColorCols] = {};
+};
+
+// Applies message 23 to the list: a message shorter than its records is
+// ignored whole; otherwise the list is replaced and
+// OnPlayerEvent.OnWorldGiftLs(value) raised. True when applied.
+bool SApplyWorldGiftList(std::vector<SWorldGiftRecord>& gifts, const uint8_t* data, uint32_t length);

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+// The player's task values 1..512 that other features read as player data
+// (gift bits, experience-bonus times, last gift times, ...).
+inline constexpr int32_t kTaskValCount = 512;
+
+class SPlayerTask {
+public:
+    void Reset(int32_t owner);
+    // Value n (1..512); 0 for other n.
+    int32_t GetTaskVal(int32_t n) const;
+    // Stores value n; when it changed, OnTaskEvent.OnTaskValChg(n, value).
+    // Other n are ignored.
+    void SetTaskVal(int32_t value, int32_t n);
+
+    int32_t owner = -1;
+
+private:
+    int32_t m_values[kTaskValCount] = {};
+};
