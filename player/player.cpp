@@ -107,6 +107,14 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     Histroy = 0;
     m_nExpOwner = index;
     m_ItemList.Reset(index);
+    m_ShortCut.Reset();
+    m_Vote.Reset(index);
+    m_Achievement.Reset(index);
+    m_Title.Reset(index);
+    m_IBProvider.Reset(index);
+    m_MarriageCooper.Reset(index);
+    m_FuncSwitch.Reset(index);
+    m_LifePlant.Reset(index);
     m_Fatigue.owner = index;
     m_Fatigue.Fatigue = 0;
     for (int32_t& p : UIPos)
@@ -126,7 +134,15 @@ void SPlayer::Clear()
     // is none to destroy.
     NpcIndex = -1;
     m_ItemList.Clear();
+    m_Title.Release();
     Points.clear();
+    m_Vote.Owner = -1;
+    m_Achievement.Owner = -1;
+    m_Title.Owner = -1;
+    m_IBProvider.Owner = -1;
+    m_MarriageCooper.Owner = -1;
+    m_FuncSwitch.Owner = -1;
+    m_LifePlant.Owner = -1;
     m_nExpOwner = -1;
     m_Fatigue.owner = -1;
     m_Movie.Playing = 1;
@@ -139,6 +155,7 @@ void SPlayer::Tick()
 {
     // The area notice needs the avatar; the feature members' steps come
     // with their modules.
+    m_IBProvider.Tick(*this);
     if (PendingPrayExpTick != 0 && PendingPrayExp != 0 &&
         plat::TicksSince(plat::TickCount(), PendingPrayExpTick) > kPendingPrayExpDelayMs)
         ReportEnergy(PendingPrayExp, 0);

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "item/player_item_list.h"
+#include "player/achievement_title.h"
+#include "player/func_switch.h"
+#include "player/shortcut_vip.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -136,6 +139,14 @@ public:
     int32_t GetTotalFatigue() const { return m_Fatigue.Fatigue < 0 ? 0 : m_Fatigue.Fatigue; }
     SPlayerItemList& GetItemList() { return m_ItemList; }
     const SPlayerItemList& GetItemList() const { return m_ItemList; }
+    SPlayerShortCut& GetShortCut() { return m_ShortCut; }
+    SPlayerVote& GetVote() { return m_Vote; }
+    SPlayerAchievement& GetAchievement() { return m_Achievement; }
+    SPlayerTitle& GetTitle() { return m_Title; }
+    SPlayerIBProvider& GetIBProvider() { return m_IBProvider; }
+    SPlayerMarriageCooper& GetMarriageCooperate() { return m_MarriageCooper; }
+    SPlayerFuncSwitch& GetFuncSwitch() { return m_FuncSwitch; }
+    SPlayerLifePlant& GetLifePlant() { return m_LifePlant; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -151,8 +162,15 @@ public:
     int32_t m_nExpOwner = -1;
     int32_t Histroy = 0;
     SPlayerItemList m_ItemList;
+    SPlayerShortCut m_ShortCut;
     SPlayerMovieState m_Movie;
     SPlayerFatigue m_Fatigue;
+    SPlayerVote m_Vote;
+    SPlayerAchievement m_Achievement;
+    SPlayerTitle m_Title;
+    SPlayerIBProvider m_IBProvider;
+    SPlayerMarriageCooper m_MarriageCooper;
+    SPlayerFuncSwitch m_FuncSwitch;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;
     int32_t UIPos[3] = {-1, -1, -1};
@@ -160,6 +178,7 @@ public:
     uint32_t LastTransTick = 0;
     int32_t LvGiftAppShown = 0;
     int32_t NewRoleFlag = 0;
+    SPlayerLifePlant m_LifePlant;
     std::map<int32_t, int32_t> Points;
     int32_t PendingPrayExp = 0;
     uint32_t PendingPrayExpTick = 0;

@@ -66,6 +66,10 @@ private:
     void OnDelayedAction(const uint8_t* data, uint32_t length);
     void OnScoreRankPercent(const uint8_t* data, uint32_t length);
     void OnScorePercent(const uint8_t* data, uint32_t length);
+    // Messages 17, 18 and 20: applied to the local player when it exists.
+    void OnAchievementStates(const uint8_t* data, uint32_t length);
+    void OnTitles(const uint8_t* data, uint32_t length);
+    void OnShortcuts(const uint8_t* data, uint32_t length);
     void OnAttrMessage(const uint8_t* data, uint32_t length);
     void OnStartGame(const uint8_t* data, uint32_t length);
     // Sets the global "Me" to the player (null: nil) with global
