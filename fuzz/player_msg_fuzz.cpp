@@ -66,7 +66,13 @@ struct World {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World* world = new World();
+    static World* world = [] {
+        // The pool gives its storage back at exit without running the
+        // player's destructor; destroy the player first so what it holds
+        // (titles and the like) is freed rather than reported as lost.
+        std::atexit([] { gPlayers.Free(); });
+        return new World();
+    }();
     if (size == 0 || size > 1024)
         return 0;
     // As given, and with its first byte turned into a player message id.

@@ -112,6 +112,14 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_Prayer.Reset(index);
     m_InstResults.Reset();
     WorldGifts.clear();
+    m_ShortCut.Reset();
+    m_Vote.Reset(index);
+    m_Achievement.Reset(index);
+    m_Title.Reset(index);
+    m_IBProvider.Reset(index);
+    m_MarriageCooper.Reset(index);
+    m_FuncSwitch.Reset(index);
+    m_LifePlant.Reset(index);
     m_Fatigue.owner = index;
     m_Fatigue.Fatigue = 0;
     m_GodViewer.Reset(index);
@@ -133,12 +141,20 @@ void SPlayer::Clear()
     // is none to destroy.
     NpcIndex = -1;
     m_ItemList.Clear();
+    m_Title.Release();
     Points.clear();
     m_Task.owner = -1;
     m_BattleMan.owner = -1;
     m_Prayer.Clear();
     m_InstResults.Reset();
     WorldGifts.clear();
+    m_Vote.Owner = -1;
+    m_Achievement.Owner = -1;
+    m_Title.Owner = -1;
+    m_IBProvider.Owner = -1;
+    m_MarriageCooper.Owner = -1;
+    m_FuncSwitch.Owner = -1;
+    m_LifePlant.Owner = -1;
     m_nExpOwner = -1;
     m_Fatigue.owner = -1;
     m_GodViewer.Clear();
@@ -154,6 +170,7 @@ void SPlayer::Tick()
     m_GodViewer.Step();
     // The area notice needs the avatar; the feature members' steps come
     // with their modules.
+    m_IBProvider.Tick(*this);
     if (PendingPrayExpTick != 0 && PendingPrayExp != 0 &&
         plat::TicksSince(plat::TickCount(), PendingPrayExpTick) > kPendingPrayExpDelayMs)
         ReportEnergy(PendingPrayExp, 0);

@@ -11,6 +11,9 @@
 #include "player/level_gift.h"
 #include "player/player_task.h"
 #include "player/prayer.h"
+#include "player/achievement_title.h"
+#include "player/func_switch.h"
+#include "player/shortcut_vip.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -169,6 +172,14 @@ public:
     // Message 23 (inst_result.cpp).
     void OnWorldGiftList(const uint8_t* data, uint32_t length);
     const SPlayerItemList& GetItemList() const { return m_ItemList; }
+    SPlayerShortCut& GetShortCut() { return m_ShortCut; }
+    SPlayerVote& GetVote() { return m_Vote; }
+    SPlayerAchievement& GetAchievement() { return m_Achievement; }
+    SPlayerTitle& GetTitle() { return m_Title; }
+    SPlayerIBProvider& GetIBProvider() { return m_IBProvider; }
+    SPlayerMarriageCooper& GetMarriageCooperate() { return m_MarriageCooper; }
+    SPlayerFuncSwitch& GetFuncSwitch() { return m_FuncSwitch; }
+    SPlayerLifePlant& GetLifePlant() { return m_LifePlant; }
 
     // Actions, requests and queries (player_actions.cpp). Requests answer 1
     // when they were sent, 0 when a condition failed or nothing was sent.
@@ -239,12 +250,19 @@ public:
     int32_t Histroy = 0;
     SPlayerItemList m_ItemList;
     SPlayerTask m_Task;
+    SPlayerShortCut m_ShortCut;
     SPlayerMovieState m_Movie;
     SPlayerFatigue m_Fatigue;
     SPlayerGodViewer m_GodViewer;
     SPlayerComInvite m_ComInvite;
     SPlayerBattleMan m_BattleMan;
+    SPlayerVote m_Vote;
+    SPlayerAchievement m_Achievement;
+    SPlayerTitle m_Title;
     SPrayer m_Prayer;
+    SPlayerIBProvider m_IBProvider;
+    SPlayerMarriageCooper m_MarriageCooper;
+    SPlayerFuncSwitch m_FuncSwitch;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;
     int32_t UIPos[3] = {-1, -1, -1};
@@ -253,6 +271,7 @@ public:
     uint32_t LastTransTick = 0;
     int32_t LvGiftAppShown = 0;
     int32_t NewRoleFlag = 0;
+    SPlayerLifePlant m_LifePlant;
     std::map<int32_t, int32_t> Points;
     int32_t PendingPrayExp = 0;
     uint32_t PendingPrayExpTick = 0;

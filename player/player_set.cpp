@@ -203,10 +203,10 @@ int SPlayerSet::OnMessage(const uint8_t* data, uint32_t length)
     case 14: OnDelayedAction(data, length); break;
     case 15: OnScoreRankPercent(data, length); break;
     case 16: OnScorePercent(data, length); break;
-    case 17: break;  // achievement states: the achievement module
-    case 18: break;  // owned titles: the title module
+    case 17: OnAchievementStates(data, length); break;
+    case 18: OnTitles(data, length); break;
     case 19: OnAttrMessage(data, length); break;
-    case 20: break;  // shortcut bar: the shortcut module
+    case 20: OnShortcuts(data, length); break;
     case 21: OnPrayableSkills(data, length); break;
     case 22: break;  // a dialogue begins: the NPC set
     case 23: OnWorldGifts(data, length); break;
@@ -370,4 +370,22 @@ void SPlayerSet::OnStartGame(const uint8_t*, uint32_t)
         login->PollStep();
     SShowMainUI();
     // The quest guide's last input time: the guide is not part of this build.
+}
+
+void SPlayerSet::OnAchievementStates(const uint8_t* data, uint32_t length)
+{
+    if (SPlayer* me = SGetMe())
+        me->GetAchievement().OnStatesMessage(data, length);
+}
+
+void SPlayerSet::OnTitles(const uint8_t* data, uint32_t length)
+{
+    if (SPlayer* me = SGetMe())
+        me->GetTitle().OnTitlesMessage(data, length);
+}
+
+void SPlayerSet::OnShortcuts(const uint8_t* data, uint32_t length)
+{
+    if (SPlayer* me = SGetMe())
+        me->GetShortCut().OnShortcutMessage(data, length);
 }

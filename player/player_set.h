@@ -68,6 +68,10 @@ private:
     void OnScorePercent(const uint8_t* data, uint32_t length);
     void OnPrayableSkills(const uint8_t* data, uint32_t length);
     void OnWorldGifts(const uint8_t* data, uint32_t length);
+    // Messages 17, 18 and 20: applied to the local player when it exists.
+    void OnAchievementStates(const uint8_t* data, uint32_t length);
+    void OnTitles(const uint8_t* data, uint32_t length);
+    void OnShortcuts(const uint8_t* data, uint32_t length);
     void OnAttrMessage(const uint8_t* data, uint32_t length);
     void OnStartGame(const uint8_t* data, uint32_t length);
     // Sets the global "Me" to the player (null: nil) with global

@@ -254,8 +254,8 @@ TEST_F(PlayerSetTest, EdgeVisibilityFollowsTheLoginState)
 TEST_F(PlayerSetTest, LaterModulesMessagesAreIgnored)
 {
     Enter();
-    for (uint8_t id : {8, 11, 13, 17, 18, 20, 22}) {
-        Bytes m(id == 17 ? 513 : 300, 0);
+    for (uint8_t id : {8, 11, 13, 22}) {
+        Bytes m(300, 0);
         m[0] = id;
         EXPECT_TRUE(SendAndLog(m).empty()) << int(id);
     }
