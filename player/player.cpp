@@ -109,6 +109,8 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_ItemList.Reset(index);
     m_Fatigue.owner = index;
     m_Fatigue.Fatigue = 0;
+    m_Constellation.Reset(index);
+    m_TreasureBowl.Reset(index);
     for (int32_t& p : UIPos)
         p = -1;
     BagNoticeShown = 0;
@@ -129,6 +131,8 @@ void SPlayer::Clear()
     Points.clear();
     m_nExpOwner = -1;
     m_Fatigue.owner = -1;
+    m_Constellation.Owner = -1;
+    m_TreasureBowl.Clear();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;
     Id = 0;

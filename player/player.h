@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "item/player_item_list.h"
+#include "player/constellation.h"
+#include "player/treasure_bowl.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -136,6 +138,8 @@ public:
     int32_t GetTotalFatigue() const { return m_Fatigue.Fatigue < 0 ? 0 : m_Fatigue.Fatigue; }
     SPlayerItemList& GetItemList() { return m_ItemList; }
     const SPlayerItemList& GetItemList() const { return m_ItemList; }
+    SPlayerConstellation& GetConstellation() { return m_Constellation; }
+    SPlayerTreasureBowl& GetTreasureBowl() { return m_TreasureBowl; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -153,6 +157,8 @@ public:
     SPlayerItemList m_ItemList;
     SPlayerMovieState m_Movie;
     SPlayerFatigue m_Fatigue;
+    SPlayerConstellation m_Constellation;
+    SPlayerTreasureBowl m_TreasureBowl;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;
     int32_t UIPos[3] = {-1, -1, -1};
