@@ -293,9 +293,10 @@ int32_t SPlayerConstellation::CalcSpeedFinishCostIB(int32_t hours) const
     int64_t k = minutes * SignCfgInt(kConstellCleanOneCdCostItemCnt) / 10;
     if (k <= 0)
         k = 1;
-    // Both factors fit 32 bits, so the product fits 64.
-    const int64_t cost = price * k;
-    return cost < 0 ? 0 : SClampToInt32(cost);
+    // k can pass 32 bits (a large count per minute), so the product is
+    // taken in 128 bits and held at the 32-bit limit.
+    const __int128 cost = __int128{price} * k;
+    return cost < 0 ? 0 : cost > INT32_MAX ? INT32_MAX : static_cast<int32_t>(cost);
 }
 
 int32_t SPlayerConstellation::CheckStampStar(int32_t c, int32_t s) const
