@@ -491,7 +491,9 @@ void SPlayerConstellation::ApplyStampChange(int32_t kind, int32_t value)
         if (value >= SConstellationMgr::GetStarNum(sign)) {
             RecomputeAll();
         } else {
-            const SCfgRow row = StarRow(sign, value - 1);
+            // A server value of 0 or below names no star (and value - 1
+            // must not wrap).
+            const SCfgRow row = value >= 1 ? StarRow(sign, value - 1) : SCfgRow{};
             const int32_t attr = row.row != nullptr ? SCfgRow::GetInt(kStarAddAttr, row) : -1;
             if (attr >= 0 && attr < kStampAttrs)
                 UpAttrCache[attr] = ComputeTotalUpAttrVal(attr);

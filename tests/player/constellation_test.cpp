@@ -184,6 +184,10 @@ TEST_F(ConstellationTest, ChangeRecordsStoreClampAndTell)
     EXPECT_EQ(sign->GetStampExtraMaxCnt(), 2);
     EXPECT_EQ(sign->GetStampLv(), 1);
     EXPECT_EQ(sign->GetStampStarNum(4), 1);
+    // The smallest value names no star and changes no cached total.
+    sign->UpAttrCache[3] = 77;
+    EXPECT_EQ(Apply(Changes({{7, INT32_MIN}})), Events{"OnPlayerEvent.OnStampStarChged 4"});
+    EXPECT_EQ(sign->UpAttrCache[3], 77);
 }
 
 TEST_F(ConstellationTest, StarChangeRecomputesOneOrAllCachedTotals)
