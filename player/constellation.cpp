@@ -245,33 +245,29 @@ int64_t ScaledCost(int32_t d, int32_t level, int32_t e, int64_t lo, int64_t hi)
 
 } // namespace
 
-int64_t SPlayerConstellation::GetStarCostPoint(int32_t c, int32_t s) const
+int64_t SPlayerConstellation::StarCost(int32_t c, int32_t s, int32_t column, int64_t lo, int64_t hi) const
 {
     const SCfgRow row = StarRow(c, s);
     if (row.row == nullptr)
         return kStarCostNone;
-    return ScaledCost(SCfgRow::GetInt(kStarConsumePoint, row), GetStampLv(), SignCfgInt(kConstellCostAddPro),
-                      INT64_MIN, INT64_MAX);
+    return ScaledCost(SCfgRow::GetInt(column, row), GetStampLv(), SignCfgInt(kConstellCostAddPro), lo, hi);
+}
+
+int64_t SPlayerConstellation::GetStarCostPoint(int32_t c, int32_t s) const
+{
+    return StarCost(c, s, kStarConsumePoint, INT64_MIN, INT64_MAX);
 }
 
 int64_t SPlayerConstellation::GetStarCostExp(int32_t c, int32_t s) const
 {
-    const SCfgRow row = StarRow(c, s);
-    if (row.row == nullptr)
-        return kStarCostNone;
-    return ScaledCost(SCfgRow::GetInt(kStarConsumeExp, row), GetStampLv(), SignCfgInt(kConstellCostAddPro),
-                      INT64_MIN, INT64_MAX);
+    return StarCost(c, s, kStarConsumeExp, INT64_MIN, INT64_MAX);
 }
 
+// The money is a 32-bit value: a cost beyond it is held at the limit rather
+// than wrapped into a small or negative price.
 int32_t SPlayerConstellation::GetStarCostMoney(int32_t c, int32_t s) const
 {
-    const SCfgRow row = StarRow(c, s);
-    if (row.row == nullptr)
-        return kStarCostNone;
-    // The money is a 32-bit value: a cost beyond it is held at the limit
-    // rather than wrapped into a small or negative price.
-    return static_cast<int32_t>(ScaledCost(SCfgRow::GetInt(kStarConsumeMoney, row), GetStampLv(),
-                                           SignCfgInt(kConstellCostAddPro), INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(StarCost(c, s, kStarConsumeMoney, INT32_MIN, INT32_MAX));
 }
 
 int32_t SPlayerConstellation::CalcStampResidueTime() const

@@ -142,6 +142,9 @@ public:
     int32_t StampExStar = 0;
 
 private:
+    // The cost column of star s of sign c scaled by the stamp level, kept
+    // within [lo, hi]; kStarCostNone without the star's row.
+    int64_t StarCost(int32_t c, int32_t s, int32_t column, int64_t lo, int64_t hi) const;
     int32_t ComputeTotalUpAttrVal(int32_t attr) const;
     void RecomputeAll();
     void ApplyStampChange(int32_t kind, int32_t value);
