@@ -48,6 +48,11 @@ struct World {
             SConstellationMgr::OnMessage(msg.data(), length);
         if (lua_gettop(L) != top)
             std::abort();
+        // The pool frees its slots without destructors: what the player
+        // holds is released as leaving the game does.
+        SPlayerTreasureBowl& bowl = SGetMe()->GetTreasureBowl();
+        bowl.Records.clear();
+        bowl.BowlFriends.clear();
     }
 };
 
