@@ -124,6 +124,8 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_Fatigue.Fatigue = 0;
     m_GodViewer.Reset(index);
     m_ComInvite.owner = index;
+    m_Constellation.Reset(index);
+    m_TreasureBowl.Reset(index);
     for (int32_t& p : UIPos)
         p = -1;
     BagNoticeShown = 0;
@@ -159,6 +161,8 @@ void SPlayer::Clear()
     m_Fatigue.owner = -1;
     m_GodViewer.Clear();
     m_ComInvite.owner = -1;
+    m_Constellation.Owner = -1;
+    m_TreasureBowl.Clear();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;
     Id = 0;

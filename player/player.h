@@ -14,6 +14,8 @@
 #include "player/achievement_title.h"
 #include "player/func_switch.h"
 #include "player/shortcut_vip.h"
+#include "player/constellation.h"
+#include "player/treasure_bowl.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -234,6 +236,8 @@ public:
     void Focus(uint32_t targetId) { m_GodViewer.Focus(targetId); }
     void StopView() { m_GodViewer.StopView(); }
     SPlayerComInvite& GetComInvite() { return m_ComInvite; }
+    SPlayerConstellation& GetConstellation() { return m_Constellation; }
+    SPlayerTreasureBowl& GetTreasureBowl() { return m_TreasureBowl; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -259,8 +263,10 @@ public:
     SPlayerVote m_Vote;
     SPlayerAchievement m_Achievement;
     SPlayerTitle m_Title;
+    SPlayerConstellation m_Constellation;
     SPrayer m_Prayer;
     SPlayerIBProvider m_IBProvider;
+    SPlayerTreasureBowl m_TreasureBowl;
     SPlayerMarriageCooper m_MarriageCooper;
     SPlayerFuncSwitch m_FuncSwitch;
     int32_t BagNoticeShown = 0;
