@@ -109,6 +109,9 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_ItemList.Reset(index);
     m_Fatigue.owner = index;
     m_Fatigue.Fatigue = 0;
+    m_House.Init(index);
+    m_Signup.Init(index);
+    m_RechargeRank.Init(index);
     for (int32_t& p : UIPos)
         p = -1;
     BagNoticeShown = 0;
@@ -129,6 +132,9 @@ void SPlayer::Clear()
     Points.clear();
     m_nExpOwner = -1;
     m_Fatigue.owner = -1;
+    m_House.Clear();
+    m_Signup.Clear();
+    m_RechargeRank.Clear();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;
     Id = 0;
@@ -139,6 +145,8 @@ void SPlayer::Tick()
 {
     // The area notice needs the avatar; the feature members' steps come
     // with their modules.
+    m_House.Tick();
+    m_Signup.Tick();
     if (PendingPrayExpTick != 0 && PendingPrayExp != 0 &&
         plat::TicksSince(plat::TickCount(), PendingPrayExpTick) > kPendingPrayExpDelayMs)
         ReportEnergy(PendingPrayExp, 0);
@@ -209,6 +217,8 @@ void SPlayer::OnPlayerAttrChanged(int32_t type, int32_t value)
         return;
     const int64_t gain = int64_t{value} - Attr[type];
     Attr[type] = value;
+    if (type == kAttrHouseNpc)
+        m_House.OnHouseNpcIdChanged(static_cast<uint32_t>(value));
     OnAttrEvent(type, Low32(gain));
 }
 

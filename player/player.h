@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "item/player_item_list.h"
+#include "player/house.h"
+#include "player/recharge_rank.h"
+#include "player/signup.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -153,6 +156,9 @@ public:
     SPlayerItemList m_ItemList;
     SPlayerMovieState m_Movie;
     SPlayerFatigue m_Fatigue;
+    SPlayerHouse m_House;
+    SPlayerSigngup m_Signup;
+    SPlayerRechargeRank m_RechargeRank;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;
     int32_t UIPos[3] = {-1, -1, -1};
