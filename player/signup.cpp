@@ -24,7 +24,7 @@ constexpr int32_t kColRewardItem0 = 2;
 constexpr int32_t kColRewardCount0 = 9;
 constexpr int32_t kMemberCardCategory0 = 12;
 
-ILogicCfg* RuleTable() { return SGetCfgByName("sign_in_rule"); }
+ILogicCfg* RuleTable() { return SGetFixedCfg(SCfgSlotOf("sign_in_rule")); }
 
 SCfgRow RuleRow(int32_t row)
 {
