@@ -42,7 +42,7 @@ SCfgRow LvRow(int32_t level)
     return row;
 }
 
-int32_t LeagueInt(int32_t section, int32_t key) { return SIniCfgGetInt(SGetCfgByName("LeagueCfg"), section, key); }
+int32_t LeagueInt(int32_t section, int32_t key) { return SIniCfgGetInt(SGetFixedCfg(SCfgSlotOf("LeagueCfg")), section, key); }
 int32_t HouseEffect() { return LeagueInt(kLeagueSecCommon, kKeyHouseEffect); }
 
 bool Present(int32_t index) { return g_world != nullptr && index >= 0 && g_world->NpcId(index) != 0; }
