@@ -7,54 +7,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include <lua.hpp>
-
-#include "core/client_core.h"
-#include "core/logic_pools.h"
-#include "player/player.h"
-#include "player/player_set.h"
+#include "fuzz/player_fuzz_world.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
-#include "tolua++.h"
-
-namespace {
-
-struct World {
-    SPlayerSet* set = nullptr;
-    IScriptEnv* env = nullptr;
-
-    World()
-    {
-        SClientModuleFactories f;
-        f.make[static_cast<int>(EClientModule::PlayerSet)] = SMakePlayerSet;
-        if (SNewClientCore(&f) != 1 || SCreatePlayerPoolOfPlayers(0) != 1)
-            std::abort();
-        env = SGetScriptEnv();
-        set = dynamic_cast<SPlayerSet*>(SGetClientCore()->GetModules().GetModule(EClientModule::PlayerSet));
-        tolua_open(env->GetLuaState());
-        tolua_usertype(env->GetLuaState(), "SPlayerSet");
-        tolua_usertype(env->GetLuaState(), "SPlayer");
-        // Every event exists, so its arguments are pushed and the call made.
-        env->DoString(R"(
-          OnPlayerEvent = setmetatable({}, { __index = function() return function() end end })
-        )");
-        std::vector<uint8_t> enter(109, 0);
-        enter[0] = 4;
-        enter[1] = 7;
-        enter[55] = 'A';
-        set->OnMessage(enter.data(), static_cast<uint32_t>(enter.size()));
-        if (SGetMe() == nullptr)
-            std::abort();
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World* world = new World();
+    static zkfuzz::PlayerWorld* world = new zkfuzz::PlayerWorld();
     if (size < 2 || size > 1024)
         return 0;
+    world->EnsurePlayer();
     lua_State* L = world->env->GetLuaState();
     const int top = lua_gettop(L);
     // Exactly the input's bytes, so that reads past the end are caught.
