@@ -121,24 +121,24 @@ std::string SPlayerHouse::GetExtPlantUpLvRes() const
     return row >= 0 ? SCfgRow::GetStr(kColUpPlant, LvRow(row + 1)) : "";
 }
 
+int32_t SPlayerHouse::RaisableLevel(int32_t part) const
+{
+    if (part < 0 || part > 3 || !HasHouse() || LvTable() == nullptr)
+        return -1;
+    const int32_t level = PartLevel(part);
+    return level < LvTable()->GetLimitMarker(part) ? level : -1;
+}
+
 int32_t SPlayerHouse::GetUpLvPreConditions(int32_t part) const
 {
-    if (part < 0 || part > 3 || !HasHouse())
-        return kHouseNone;
-    const int32_t level = PartLevel(part);
-    if (LvTable() == nullptr || level >= LvTable()->GetLimitMarker(part))
-        return kHouseNone;
-    return SPlayerHouseLv::GetUpLvNeedHouseLv(SGetHouseLvTable(), level, part);
+    const int32_t level = RaisableLevel(part);
+    return level < 0 ? kHouseNone : SPlayerHouseLv::GetUpLvNeedHouseLv(SGetHouseLvTable(), level, part);
 }
 
 int32_t SPlayerHouse::GetUpLvCostContribute(int32_t part) const
 {
-    if (part < 0 || part > 3 || !HasHouse())
-        return kHouseNone;
-    const int32_t level = PartLevel(part);
-    if (LvTable() == nullptr || level >= LvTable()->GetLimitMarker(part))
-        return kHouseNone;
-    return SPlayerHouseLv::GetUpLvCost(SGetHouseLvTable(), level, part);
+    const int32_t level = RaisableLevel(part);
+    return level < 0 ? kHouseNone : SPlayerHouseLv::GetUpLvCost(SGetHouseLvTable(), level, part);
 }
 
 int32_t SPlayerHouse::GetUpLvCoolDown(int32_t part) const

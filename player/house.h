@@ -117,6 +117,9 @@ public:
 
 private:
     int32_t PartLevel(int32_t part) const;
+    // The level of a part that can still rise (below its marker); -1 for
+    // another part, without a house or table, or at the marker.
+    int32_t RaisableLevel(int32_t part) const;
     // The row (level - 1) of a part's level while it can still rise; -1 else.
     int32_t UpgradeRow(int32_t part) const;
     int32_t HousePos(bool isY) const;
