@@ -29,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SApplySignupMsg(msg.data(), static_cast<uint32_t>(msg.size()));
     if (lua_gettop(L) != top)
         std::abort();
+    // The run ends without the player pool running destructors: hold no
+    // list memory between inputs, so the exit's leak check stays quiet.
+    SPlayer* me = SGetMe();
+    std::vector<SRechargeRankInfo>().swap(me->m_RechargeRank.RankList);
+    std::vector<SRechargeRankHistoryInfo>().swap(me->m_RechargeRank.HistoryList);
+    std::vector<SCostRankInfo>().swap(me->m_RechargeRank.CostRankList);
+    std::vector<int32_t>().swap(me->m_Signup.SignupTimes);
     return 0;
 }
