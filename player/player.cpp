@@ -126,6 +126,9 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_ComInvite.owner = index;
     m_Constellation.Reset(index);
     m_TreasureBowl.Reset(index);
+    m_House.Init(index);
+    m_Signup.Init(index);
+    m_RechargeRank.Init(index);
     for (int32_t& p : UIPos)
         p = -1;
     BagNoticeShown = 0;
@@ -163,6 +166,9 @@ void SPlayer::Clear()
     m_ComInvite.owner = -1;
     m_Constellation.Owner = -1;
     m_TreasureBowl.Clear();
+    m_House.Clear();
+    m_Signup.Clear();
+    m_RechargeRank.Clear();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;
     Id = 0;
@@ -172,8 +178,10 @@ void SPlayer::Clear()
 void SPlayer::Tick()
 {
     m_GodViewer.Step();
-    // The area notice needs the avatar; the feature members' steps come
-    // with their modules.
+    m_House.Tick();
+    // The area notice needs the avatar and the item viewer's step its
+    // module: both come with those modules.
+    m_Signup.Tick();
     m_IBProvider.Tick(*this);
     if (PendingPrayExpTick != 0 && PendingPrayExp != 0 &&
         plat::TicksSince(plat::TickCount(), PendingPrayExpTick) > kPendingPrayExpDelayMs)
@@ -245,6 +253,8 @@ void SPlayer::OnPlayerAttrChanged(int32_t type, int32_t value)
         return;
     const int64_t gain = int64_t{value} - Attr[type];
     Attr[type] = value;
+    if (type == kAttrHouseNpc)
+        m_House.OnHouseNpcIdChanged(static_cast<uint32_t>(value));
     OnAttrEvent(type, Low32(gain));
 }
 

@@ -16,6 +16,9 @@
 #include "player/shortcut_vip.h"
 #include "player/constellation.h"
 #include "player/treasure_bowl.h"
+#include "player/house.h"
+#include "player/recharge_rank.h"
+#include "player/signup.h"
 
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
@@ -261,14 +264,17 @@ public:
     SPlayerComInvite m_ComInvite;
     SPlayerBattleMan m_BattleMan;
     SPlayerVote m_Vote;
+    SPlayerHouse m_House;
     SPlayerAchievement m_Achievement;
     SPlayerTitle m_Title;
+    SPlayerSigngup m_Signup;
     SPlayerConstellation m_Constellation;
     SPrayer m_Prayer;
     SPlayerIBProvider m_IBProvider;
     SPlayerTreasureBowl m_TreasureBowl;
     SPlayerMarriageCooper m_MarriageCooper;
     SPlayerFuncSwitch m_FuncSwitch;
+    SPlayerRechargeRank m_RechargeRank;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;
     int32_t UIPos[3] = {-1, -1, -1};

@@ -279,6 +279,8 @@ TEST_F(PlayerSetTest, ShortMessagesAreIgnored)
 TEST_F(PlayerSetTest, TickRunsThePlayersTick)
 {
     Enter();
+    // Today's sign-up is done: only the pray report is left to the tick.
+    SGetMe()->m_Signup.LastSignupTime = static_cast<int32_t>(SSvrUnixTimeStamp());
     Send(Attr(kAttrPrayState, 1));
     Send(ExpMsg(50));
     plat::AdvanceTestClock(1500);

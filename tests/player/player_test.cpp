@@ -26,6 +26,9 @@ protected:
         ASSERT_EQ(initOk, 1);
         Enter();
         me = SGetMe();
+        // Today's sign-up is done, so the sign-up step of the tick stays
+        // quiet in the tests of the player's own values.
+        me->m_Signup.LastSignupTime = static_cast<int32_t>(SSvrUnixTimeStamp());
     }
 
     // A base-data message of `length` bytes.
