@@ -413,7 +413,10 @@ TEST(NetClientFrames, LengthWordAboveTheLargestMessageClosesTheConnection)
 
 TEST(NetClientFrames, PeerCloseIsSeenAndTheSlotStaysTakenUntilClose)
 {
-    GamePeer server(R"({"steps": [{"send": [{"ping_reply": 9}]}, {"close": true}]})");
+    // The second connection is left open by the server, so that its state
+    // right after the connect does not race with a close from the peer.
+    GamePeer server(R"({"connections": [{"steps": [{"send": [{"ping_reply": 9}]}, {"close": true}]},
+                                        {"steps": [{"wait_close": true}]}]})");
     ASSERT_TRUE(server.ok()) << server.error();
     ClientPtr client = MakeClient(kNetRecvRingBytes, 1);
     IConnection* c = client->Connect("127.0.0.1", static_cast<uint16_t>(server.port()), 0);
