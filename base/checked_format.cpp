@@ -8,13 +8,13 @@ namespace {
 
 enum class Width { Bits32, Bits64 };
 
-// Appends printf's output for one checked conversion. `spec` holds '%',
+// Appends printf's output for one checked conversion. `conversion` holds '%',
 // the flags, width and precision (no length modifier); `conv` is the
 // conversion letter.
-void AppendOne(std::string& out, const std::string& spec, char conv, Width width, const SFmtArg& arg)
+void AppendOne(std::string& out, const std::string& conversion, char conv, Width width, const SFmtArg& arg)
 {
     char buf[512];
-    std::string f = spec;
+    std::string f = conversion;
     int n = 0;
     switch (conv) {
     case 'd': case 'i':
@@ -74,22 +74,22 @@ bool Format(std::string& out, const char* format, std::initializer_list<SFmtArg>
             ++p;
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
-            spec += *p++;
+            conversion += *p++;
         // Widths and precisions stay small so the scratch buffer holds the
         // output of a number.
         int digits = 0;
         while (IsDigit(*p)) {
-            spec += *p++;
+            conversion += *p++;
             if (++digits > 3)
                 return false;
         }
         if (*p == '.') {
-            spec += *p++;
+            conversion += *p++;
             digits = 0;
             while (IsDigit(*p)) {
-                spec += *p++;
+                conversion += *p++;
                 if (++digits > 3)
                     return false;
             }
@@ -126,7 +126,7 @@ bool Format(std::string& out, const char* format, std::initializer_list<SFmtArg>
         } else {
             return false;
         }
-        AppendOne(out, spec, conv, width, arg);
+        AppendOne(out, conversion, conv, width, arg);
     }
     return true;
 }

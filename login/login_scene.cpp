@@ -117,7 +117,7 @@ ILogicCfg* NameGenTable(int32_t n)
 } // namespace
 
 // What a slot's model is built from.
-struct SLoginScene::SModelSpec {
+struct SLoginScene::SModelLook {
     int32_t figureKey = 0;
     ILoginSceneWorld::SPlace place;
     const int32_t* figure = nullptr;   // kFigureParts values
@@ -205,23 +205,23 @@ void SLoginScene::HideModels()
             w->SetModelVisible(slot, false);
 }
 
-void SLoginScene::BuildSlot(int32_t slot, const SModelSpec& spec)
+void SLoginScene::BuildSlot(int32_t slot, const SModelLook& look)
 {
     SSlot& s = m_slots[slot];
-    if (m_world == nullptr || !m_world->CreateModel(slot, spec.figureKey, spec.place.x, spec.place.y, spec.place.z))
+    if (m_world == nullptr || !m_world->CreateModel(slot, look.figureKey, look.place.x, look.place.y, look.place.z))
         return;
     s.built = true;
-    s.figureKey = spec.figureKey;
-    s.x = spec.place.x;
-    s.y = spec.place.y;
-    s.z = spec.place.z;
-    s.dir = spec.place.dir;
-    if (spec.effect != 0)
-        m_world->AddBodyEffect(slot, spec.effect);
+    s.figureKey = look.figureKey;
+    s.x = look.place.x;
+    s.y = look.place.y;
+    s.z = look.place.z;
+    s.dir = look.place.dir;
+    if (look.effect != 0)
+        m_world->AddBodyEffect(slot, look.effect);
     m_world->TurnModel(slot, s.dir, 0);
 
     for (int32_t part = 0; part < kFigureParts; ++part) {
-        const int32_t v = spec.figure[part] > 0 ? spec.figure[part] : 1;
+        const int32_t v = look.figure[part] > 0 ? look.figure[part] : 1;
         s.figure[part] = v;
         if (part != kPartNotApplied)
             m_world->SetFigurePart(slot, part, v);
@@ -241,8 +241,8 @@ void SLoginScene::BuildSlot(int32_t slot, const SModelSpec& spec)
     s.handle = m_world->GetModelHandle(slot);
     Raise(m_phase == kPhaseCreate ? "OnNewRoleNodeCret" : "OnRoleNodeCret", {slot, s.handle});
 
-    if ((spec.color >> 24) != 0) {
-        m_world->SetColorParam(slot, spec.color);
+    if ((look.color >> 24) != 0) {
+        m_world->SetColorParam(slot, look.color);
         // The hair colour is drawn over the model colour: apply it again.
         m_world->SetFigurePart(slot, kPartHairColor, s.figure[kPartHairColor]);
     }
@@ -253,14 +253,14 @@ void SLoginScene::RebuildSlot(int32_t slot)
     const SSlot& s = m_slots[slot];
     if (!s.built)
         return;
-    SModelSpec spec;
-    spec.figureKey = s.figureKey;
-    spec.place = {s.x, s.y, s.z, s.dir};
+    SModelLook look;
+    look.figureKey = s.figureKey;
+    look.place = {s.x, s.y, s.z, s.dir};
     int32_t figure[kFigureParts];
     std::copy(std::begin(s.figure), std::end(s.figure), figure);
-    spec.figure = figure;
+    look.figure = figure;
     DestroySlot(slot);
-    BuildSlot(slot, spec);
+    BuildSlot(slot, look);
 }
 
 // ---------------------------------------------------------------- movie and views
@@ -309,16 +309,16 @@ void SLoginScene::PrepareSelRole(const SClientRoleInfo* roles, int32_t count)
     for (int32_t i = 0; i < kept && m_world != nullptr; ++i) {
         const SClientRoleInfo& role = roles[i];
         int32_t row = 0;
-        SModelSpec spec;
-        if (!RoleTemplateRow(role.Prof, role.sex, &row) || !m_world->GetNpcTemplateFigureKey(row, &spec.figureKey))
+        SModelLook look;
+        if (!RoleTemplateRow(role.Prof, role.sex, &row) || !m_world->GetNpcTemplateFigureKey(row, &look.figureKey))
             break;
         const std::string name = predef + std::to_string(i);
-        if (!m_world->FindMovieRole(name.c_str(), &spec.place))
+        if (!m_world->FindMovieRole(name.c_str(), &look.place))
             continue;
-        spec.figure = role.figureParts;
-        spec.color = role.modelColor;
-        spec.effect = ElementEffect(m_world, role);
-        BuildSlot(i, spec);
+        look.figure = role.figureParts;
+        look.color = role.modelColor;
+        look.effect = ElementEffect(m_world, role);
+        BuildSlot(i, look);
     }
     if (kept > 0)
         Select(0);
@@ -331,17 +331,17 @@ void SLoginScene::PrepareCreateRole()
     ILogicCfg* cfg = SGetLoginScenceTable();
     const std::string predef = SLoginScenceCfg::GetRoleStr(cfg, kLsNewRolePredef);
     for (int32_t slot = 0; slot < kSlotCount && m_world != nullptr; ++slot) {
-        SModelSpec spec;
-        if (!m_world->GetNpcTemplateFigureKey(2 * slot + 1, &spec.figureKey))
+        SModelLook look;
+        if (!m_world->GetNpcTemplateFigureKey(2 * slot + 1, &look.figureKey))
             break;
         int32_t figure[kFigureParts];
         for (int32_t part = 0; part < kFigureParts; ++part)
             figure[part] = std::max(SLoginScenceCfg::GetNewRoleFigure(cfg, slot, part), 1);
         const std::string name = predef + std::to_string(slot);
-        if (!m_world->FindMovieRole(name.c_str(), &spec.place))
+        if (!m_world->FindMovieRole(name.c_str(), &look.place))
             continue;
-        spec.figure = figure;
-        BuildSlot(slot, spec);
+        look.figure = figure;
+        BuildSlot(slot, look);
     }
     if (IsWeb()) {
         Raise("OnSwitchDone", {});

@@ -125,11 +125,11 @@ private:
         SSlot();
         void Reset();
     };
-    struct SModelSpec;
+    struct SModelLook;
 
     bool EnterView(int32_t phase);
     void JumpToFrame(int32_t frame);
-    void BuildSlot(int32_t slot, const SModelSpec& spec);
+    void BuildSlot(int32_t slot, const SModelLook& look);
     void DestroySlot(int32_t slot);
     void RebuildSlot(int32_t slot);
     void Select(int32_t slot);
