@@ -6,6 +6,7 @@
 namespace {
 IMapControlHost* g_controlHost = nullptr;
 IMapSetWorld* g_mapSetWorld = nullptr;
+SMapSet* g_mapSet = nullptr;
 }  // namespace
 
 void SSetMapControlHost(IMapControlHost* host)
@@ -28,9 +29,20 @@ IMapSetWorld* SGetMapSetWorld()
     return g_mapSetWorld;
 }
 
+SMapSet::SMapSet()
+{
+    g_mapSet = this;
+}
+
+SMapSet::~SMapSet()
+{
+    if (g_mapSet == this)
+        g_mapSet = nullptr;
+}
+
 SMapSet* SGetMapSet()
 {
-    return nullptr;
+    return g_mapSet;
 }
 
 std::unique_ptr<IClientLogicModule> SMakeMapSet()

@@ -89,8 +89,10 @@ IMapSetWorld* SGetMapSetWorld();
 
 class SMapSet final : public IClientLogicModule {
 public:
-    SMapSet() = default;
-    ~SMapSet() override = default;
+    // The newest map set alive is the one SGetMapSet answers (the core's
+    // module in the client; a test's own object in tests).
+    SMapSet();
+    ~SMapSet() override;
 
     bool Init() override;
     void Shutdown() override;
@@ -199,7 +201,7 @@ public:
     std::map<int32_t, SPoint3> NpcSpawnPoints;
 };
 
-// The map set of the running core; null before the core is built.
+// The map set alive (see the constructor); null when there is none.
 SMapSet* SGetMapSet();
 // The module factory the client wiring registers.
 std::unique_ptr<IClientLogicModule> SMakeMapSet();
