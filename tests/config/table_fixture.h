@@ -110,8 +110,9 @@ inline void ExpectColumns(std::initializer_list<ColumnCase> cases)
         EXPECT_EQ(cols.size(), c.count) << c.name;
         ASSERT_LT(static_cast<size_t>(c.column), cols.size()) << c.name;
         EXPECT_EQ(cols[static_cast<size_t>(c.column)].name, c.name);
-        if (c.type >= 0)
+        if (c.type >= 0) {
             EXPECT_EQ(cols[static_cast<size_t>(c.column)].type, c.type) << c.name;
+        }
     }
 }
 
