@@ -311,6 +311,13 @@ TEST_F(CodecPeer, RequestsDecodedByThePeerWithTheirConditions)
              SPlayerLifePlant::ReqHarvest();
          },
          {"ok Vote kind=i0 id=u4000000000", "ok CancelVote kind=i-1 id=u3", "ok ReqCloseWed", "ok ReqHarvst"}},
+        {"house without a house: only the cool-down clearing goes out",
+         [](CodecPeer& t) {
+             t.me->m_House.ReqLevelUp(0);
+             t.me->m_House.ReqChgName("Home");
+             t.me->m_House.ReqClearCDTime();
+         },
+         {"ok ClearHouseCD"}},
         {"prayer and instance gifts",
          [](CodecPeer& t) {
              t.me->GetPrayer().ReqApplyOfflinePray();
@@ -529,6 +536,18 @@ TEST_F(CodecMessages, FeatureMessagesEncodedByThePeerAreApplied)
          [](CodecMessages& c) {
              EXPECT_EQ(c.me->m_Signup.DataMonth, 11);
              EXPECT_EQ(c.me->m_Signup.SignupCount, 2);
+         }},
+        {"sign-up, first time 0",
+         R"({"signup_data": {"month": 4, "sets_count": 1, "times": [0, )" + t + "]}}",
+         [](CodecMessages& c) {
+             c.me->m_Signup.LastSignupTime = 77;
+             c.me->m_Signup.SignupTimes = {1, 2};
+             c.me->m_Signup.SignupCount = 2;
+         },
+         [](CodecMessages& c) {
+             EXPECT_EQ(c.me->m_Signup.GetSignupDateCnt(), 0);
+             EXPECT_EQ(c.me->m_Signup.SignupCount, 0);
+             EXPECT_EQ(c.me->m_Signup.LastSignupTime, 77);
          }},
         {"sign-up, 32 times", R"({"signup_data": {"month": 3, "times": [)" + [] {
              std::string s;
