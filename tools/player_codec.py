@@ -443,21 +443,13 @@ def _cmd_localtime(line: str) -> str:
 
 
 def main() -> int:
-    commands = {
+    return game_wire.run_line_commands("player_codec.py", {
         "decode-request": _cmd_decode_request,
         "check-report": _cmd_check_report,
         "decode-report": _cmd_decode_report,
         "encode": _cmd_encode,
         "localtime": _cmd_localtime,
-    }
-    if len(sys.argv) != 2 or sys.argv[1] not in commands:
-        print("usage: player_codec.py " + "|".join(commands) + " < cases", file=sys.stderr)
-        return 2
-    run = commands[sys.argv[1]]
-    for line in sys.stdin.read().splitlines():
-        print(run(line.strip()))
-    return 0
-
+    })
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -208,6 +208,22 @@ TEST_F(CodecPeer, RequestsDecodedByThePeerWithTheirConditions)
             c.ReqStampStarEx(4, 0);
         };
     };
+    auto buyEnergy = [](int32_t energy, int32_t n) {
+        return [=](CodecPeer& t) {
+            t.world.level = 3;
+            t.me->GetItemList().SetMoney(100000, 0, 0);
+            t.me->Attr[kAttrEnergy] = energy;
+            t.me->GetPrayer().ReqBuyEnergyPoint(*t.me, n);
+        };
+    };
+    auto twinPray = [](int64_t distSq) {
+        return [=](CodecPeer& t) {
+            t.me->Attr[kAttrFlags] = 1 << 3;
+            t.world.partnerNpc = 4;
+            t.world.distSq = distSq;
+            t.me->GetPrayer().ReqTwinPray(t.me, 555);
+        };
+    };
     const Case cases[] = {
         {"pick an item with a full bag",
          [](CodecPeer& t) { t.actions.ground = SGroundObjectFacts{1, 900}; t.actions.bag = 1; t.me->ReqPick(4); }, {}},
@@ -228,38 +244,11 @@ TEST_F(CodecPeer, RequestsDecodedByThePeerWithTheirConditions)
          [](CodecPeer& t) { t.world.level = 3; t.me->Exp = UINT64_MAX; t.me->ReqLevelUp(); }, {}},
         {"level-up below it",
          [](CodecPeer& t) { t.world.level = 2; t.me->Exp = 200; t.me->ReqLevelUp(); }, {"ok ReqLvUp"}},
-        {"energy at the limit",
-         [](CodecPeer& t) {
-             t.world.level = 3;
-             t.me->GetItemList().SetMoney(100000, 0, 0);
-             t.me->Attr[kAttrEnergy] = 60;
-             t.me->GetPrayer().ReqBuyEnergyPoint(*t.me, 1);
-         },
-         {}},
-        {"energy below the limit",
-         [](CodecPeer& t) {
-             t.world.level = 3;
-             t.me->GetItemList().SetMoney(100000, 0, 0);
-             t.me->Attr[kAttrEnergy] = 59;
-             t.me->GetPrayer().ReqBuyEnergyPoint(*t.me, 10);
-         },
-         {"ok PrayBuy n=i10"}},
-        {"twin prayer too far",
-         [](CodecPeer& t) {
-             t.me->Attr[kAttrFlags] = 1 << 3;
-             t.world.partnerNpc = 4;
-             t.world.distSq = 31 * 31;
-             t.me->GetPrayer().ReqTwinPray(t.me, 555);
-         },
-         {}},
-        {"twin prayer at the distance",
-         [](CodecPeer& t) {
-             t.me->Attr[kAttrFlags] = 1 << 3;
-             t.world.partnerNpc = 4;
-             t.world.distSq = 30 * 30;
-             t.me->GetPrayer().ReqTwinPray(t.me, 555);
-         },
-         {"ok TwiPray role=u555"}},
+        // The limit at level 3 is 2 x (0 + 10) x 3 = 60.
+        {"energy at the limit", buyEnergy(60, 1), {}},
+        {"energy below the limit", buyEnergy(59, 10), {"ok PrayBuy n=i10"}},
+        {"twin prayer too far", twinPray(31 * 31), {}},
+        {"twin prayer at the distance", twinPray(30 * 30), {"ok TwiPray role=u555"}},
         {"birthday 1900-5-3", [](CodecPeer& t) { t.me->GetConstellation().ReqSetBirthday(1900, 5, 3); },
          {"ok ReqSetBrd year=i1970 month=i5 day=i3"}},
         {"stamp while cooling down", stamp(0, 0, 100, 1000, 30), {}},
