@@ -178,6 +178,9 @@ public:
         me->Init(0, me->Id, name.c_str(), nullptr);
     }
 
+    // A fixed zone for the dates the players' features read (the ranking
+    // history's days), set before the core starts.
+    zktest::ScopedTimeZone zone{"UTC"};
     SPlayer* me = nullptr;
     ActionWorld actions;
     SignHost signHost;
@@ -421,8 +424,6 @@ protected:
         default: Send(m); break;
         }
     }
-    // The zone of the history's dates.
-    zktest::ScopedTimeZone zone{"UTC"};
 };
 
 constexpr uint32_t kT = 1700000000;   // Tuesday 2023-11-14 22:13:20 UTC
