@@ -8,7 +8,7 @@ PACKAGES=(
   libssl-dev liblzo2-dev libboost-regex-dev zlib1g-dev python3 python3-lzo
   liblua5.1-0-dev libtolua++5.1-dev lua5.1 clang libclang-rt-14-dev
   libcurl4-openssl-dev nginx-light python3-pyftpdlib curl liblzma-dev xz-utils
-  libsdl2-dev xvfb xauth openssl python3-cryptography binutils
+  libsdl2-dev xvfb xauth openssl python3-cryptography binutils tzdata
 )
 
 missing=()

@@ -786,22 +786,27 @@ def _cmd_describe_server(line: str) -> str:
     return describe_server_message(bytes.fromhex(line))
 
 
+def run_line_commands(tool: str, commands: dict) -> int:
+    """The command line of the codecs: argv[1] names a command, which
+    answers each line of standard input with one line."""
+    if len(sys.argv) != 2 or sys.argv[1] not in commands:
+        print(f"usage: {tool} " + "|".join(commands) + " < cases", file=sys.stderr)
+        return 2
+    run = commands[sys.argv[1]]
+    for line in sys.stdin.read().splitlines():
+        print(run(line.strip()))
+    return 0
+
+
 def main() -> int:
-    commands = {
+    return run_line_commands("game_wire.py", {
         "decode-values": _cmd_decode_values,
         "decode-request": _cmd_decode_request,
         "encode-values": _cmd_encode_values,
         "encode-server": _cmd_encode_server,
         "describe-client": _cmd_describe_client,
         "describe-server": _cmd_describe_server,
-    }
-    if len(sys.argv) != 2 or sys.argv[1] not in commands:
-        print("usage: game_wire.py " + "|".join(commands) + " < cases", file=sys.stderr)
-        return 2
-    run = commands[sys.argv[1]]
-    for line in sys.stdin.read().splitlines():
-        print(run(line.strip()))
-    return 0
+    })
 
 
 if __name__ == "__main__":
