@@ -172,7 +172,7 @@ void SPlayerInstanceChoicer::Open(int32_t groupId)
 
 void SPlayerInstanceChoicer::Close()
 {
-    SInstanceWorld().ClearRankingInstTimes();
+    SInstanceWorld().ClearAllInst();
     SRaiseLuaEvent("OnInstanceEvent", "InstanceChoiceClose");
 }
 

@@ -64,7 +64,7 @@ public:
     virtual int32_t GetTeamLowestLevel() { return 0; }
 
     // The ranking module empties its list of requested instance times.
-    virtual void ClearRankingInstTimes() {}
+    virtual void ClearAllInst() {}
     // The automatic guide learns that the dialog opened (it may pick the
     // instance of its task through AutoEnterForTask).
     virtual void OnInstanceChoiceOpened() {}

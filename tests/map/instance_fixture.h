@@ -47,7 +47,7 @@ public:
     bool IsInTeam() override { return inTeam; }
     bool IsTeamCaptain() override { return captain; }
     int32_t GetTeamLowestLevel() override { return teamLowest; }
-    void ClearRankingInstTimes() override { calls.push_back("ClearAllInst"); }
+    void ClearAllInst() override { calls.push_back("ClearAllInst"); }
     void OnInstanceChoiceOpened() override { calls.push_back("GuideDialogOpened"); }
     int32_t GetAutoPathTargetMap() override { return autoTarget; }
     void GetMapRelatedTasks(int32_t mapId, std::vector<int32_t>* out) override
