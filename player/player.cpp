@@ -119,9 +119,11 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_IBProvider.Reset(index);
     m_MarriageCooper.Reset(index);
     m_FuncSwitch.Reset(index);
+    m_InstClean.Init(index);
     m_LifePlant.Reset(index);
     m_Fatigue.owner = index;
     m_Fatigue.Fatigue = 0;
+    m_InstChoicer.Init(index);
     m_GodViewer.Reset(index);
     m_ComInvite.owner = index;
     m_Constellation.Reset(index);
@@ -159,9 +161,11 @@ void SPlayer::Clear()
     m_IBProvider.Owner = -1;
     m_MarriageCooper.Owner = -1;
     m_FuncSwitch.Owner = -1;
+    m_InstClean.Clear();
     m_LifePlant.Owner = -1;
     m_nExpOwner = -1;
     m_Fatigue.owner = -1;
+    m_InstChoicer.Clear();
     m_GodViewer.Clear();
     m_ComInvite.owner = -1;
     m_Constellation.Owner = -1;

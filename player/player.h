@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "item/player_item_list.h"
+#include "map/instance_choice.h"
+#include "map/instance_clean.h"
 #include "player/player_actions.h"
 #include "player/inst_result.h"
 #include "player/level_gift.h"
@@ -241,6 +243,9 @@ public:
     SPlayerComInvite& GetComInvite() { return m_ComInvite; }
     SPlayerConstellation& GetConstellation() { return m_Constellation; }
     SPlayerTreasureBowl& GetTreasureBowl() { return m_TreasureBowl; }
+    SPlayerInstanceChoicer& GetInstanceChoicer() { return m_InstChoicer; }
+    const SPlayerInstanceChoicer& GetInstanceChoicer() const { return m_InstChoicer; }
+    SPlayerInstanceClean& GetInstanceClean() { return m_InstClean; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -260,6 +265,7 @@ public:
     SPlayerShortCut m_ShortCut;
     SPlayerMovieState m_Movie;
     SPlayerFatigue m_Fatigue;
+    SPlayerInstanceChoicer m_InstChoicer;
     SPlayerGodViewer m_GodViewer;
     SPlayerComInvite m_ComInvite;
     SPlayerBattleMan m_BattleMan;
@@ -274,6 +280,7 @@ public:
     SPlayerTreasureBowl m_TreasureBowl;
     SPlayerMarriageCooper m_MarriageCooper;
     SPlayerFuncSwitch m_FuncSwitch;
+    SPlayerInstanceClean m_InstClean;
     SPlayerRechargeRank m_RechargeRank;
     int32_t BagNoticeShown = 0;
     int32_t LastAreaKind = 0;

@@ -194,7 +194,7 @@ int SPlayerSet::OnMessage(const uint8_t* data, uint32_t length)
     case 5: OnBaseData(data, length); break;
     case 6: OnExpSync(data, length); break;
     case 7: OnFatigueSync(data, length); break;
-    case 8: break;   // instance enter and completion counts: the instance-choice module
+    case 8: OnInstanceTimes(data, length); break;
     case 9: OnKicked(data, length); break;
     case 10: OnSwitchServer(data, length); break;
     case 11: break;  // entering a map: the map set
@@ -263,6 +263,17 @@ void SPlayerSet::OnFatigueSync(const uint8_t* data, uint32_t length)
     SPlayer* me = SGetMe();
     if (me != nullptr && length >= 5)
         me->SetFatigue(static_cast<int32_t>(LoadLe32(data + 1)));
+}
+
+void SPlayerSet::OnInstanceTimes(const uint8_t* data, uint32_t length)
+{
+    // Bytes 1-2 map id, 3 level, 4 enter count, 5-6 completion count.
+    SPlayer* me = SGetMe();
+    if (me == nullptr || length < 7)
+        return;
+    const SInstTimesKey key{LoadLe16(data + 1), data[3]};
+    me->GetInstanceChoicer().SetEnterTimes(key, data[4]);
+    me->GetInstanceChoicer().SetCmpTimes(key, LoadLe16(data + 5));
 }
 
 void SPlayerSet::OnKicked(const uint8_t* data, uint32_t length)

@@ -60,6 +60,7 @@ private:
     void OnBaseData(const uint8_t* data, uint32_t length);
     void OnExpSync(const uint8_t* data, uint32_t length);
     void OnFatigueSync(const uint8_t* data, uint32_t length);
+    void OnInstanceTimes(const uint8_t* data, uint32_t length);
     void OnKicked(const uint8_t* data, uint32_t length);
     void OnSwitchServer(const uint8_t* data, uint32_t length);
     void OnMapTimer(const uint8_t* data, uint32_t length);
