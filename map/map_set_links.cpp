@@ -235,81 +235,99 @@ int32_t Clamp32(int64_t v)
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// World coordinate = offset + ((scale x (coord - picture offset)) >> 10),
-// the shift keeping the sign (rounding toward minus infinity). 0 when the
-// map has no row or its scale is 0; a missing cell reads -1.
-int32_t PictureToWorld(int32_t mapId, int32_t scaleCol, int32_t pictureOffsetCol, int32_t worldOffsetCol,
-                       int32_t coord)
+// The columns of one axis of a picture: its scale, the picture's own offset
+// (none for the minimap, which starts at the world offset) and the world
+// offset.
+struct PictureAxis {
+    int32_t scaleCol;
+    int32_t pictureOffsetCol;
+    int32_t worldOffsetCol;
+};
+constexpr int32_t kNoColumn = -1;
+constexpr PictureAxis kTabX{kMapTplTabmapScale, kMapTplTabmapOffsetX, kMapTplOffsetX};
+constexpr PictureAxis kTabY{kMapTplTabmapScale, kMapTplTabmapOffsetY, kMapTplOffsetY};
+constexpr PictureAxis kMiniX{kMapTplMinimapScale, kNoColumn, kMapTplOffsetX};
+constexpr PictureAxis kMiniY{kMapTplMinimapScale, kNoColumn, kMapTplOffsetY};
+
+struct AxisValues {
+    int64_t scale = 0;
+    int64_t pictureOffset = 0;
+    int64_t worldOffset = 0;
+};
+
+// The axis of a map's row; false when the map has no row or its scale is 0
+// (every conversion then answers 0). A missing cell reads -1.
+bool ReadAxis(int32_t mapId, const PictureAxis& axis, AxisValues* out)
 {
     const SCfgRow row = TemplateRow(mapId);
     if (!row.row)
-        return 0;
-    const int64_t scale = SCfgRow::GetInt(scaleCol, row);
-    if (scale == 0)
-        return 0;
-    const int64_t pictureOffset = pictureOffsetCol < 0 ? 0 : SCfgRow::GetInt(pictureOffsetCol, row);
-    const int64_t worldOffset = SCfgRow::GetInt(worldOffsetCol, row);
-    return Clamp32(worldOffset + ((scale * (coord - pictureOffset)) >> 10));
+        return false;
+    out->scale = SCfgRow::GetInt(axis.scaleCol, row);
+    out->pictureOffset = axis.pictureOffsetCol == kNoColumn ? 0 : SCfgRow::GetInt(axis.pictureOffsetCol, row);
+    out->worldOffset = SCfgRow::GetInt(axis.worldOffsetCol, row);
+    return out->scale != 0;
 }
 
-// Picture coordinate = picture offset + ((coord - offset) x 1024) / scale,
+// World coordinate = world offset + ((scale x (coord - picture offset)) >> 10),
+// the shift keeping the sign (rounding toward minus infinity).
+int32_t PictureToWorld(int32_t mapId, const PictureAxis& axis, int32_t coord)
+{
+    AxisValues v;
+    if (!ReadAxis(mapId, axis, &v))
+        return 0;
+    return Clamp32(v.worldOffset + ((v.scale * (coord - v.pictureOffset)) >> 10));
+}
+
+// Picture coordinate = picture offset + ((coord - world offset) x 1024) / scale,
 // the division truncating toward zero.
-int32_t WorldToPicture(int32_t mapId, int32_t scaleCol, int32_t pictureOffsetCol, int32_t worldOffsetCol,
-                       int32_t coord)
+int32_t WorldToPicture(int32_t mapId, const PictureAxis& axis, int32_t coord)
 {
-    const SCfgRow row = TemplateRow(mapId);
-    if (!row.row)
+    AxisValues v;
+    if (!ReadAxis(mapId, axis, &v))
         return 0;
-    const int64_t scale = SCfgRow::GetInt(scaleCol, row);
-    if (scale == 0)
-        return 0;
-    const int64_t pictureOffset = pictureOffsetCol < 0 ? 0 : SCfgRow::GetInt(pictureOffsetCol, row);
-    const int64_t worldOffset = SCfgRow::GetInt(worldOffsetCol, row);
-    return Clamp32(pictureOffset + ((coord - worldOffset) * 1024) / scale);
+    return Clamp32(v.pictureOffset + ((coord - v.worldOffset) * 1024) / v.scale);
 }
-
-constexpr int32_t kNoPictureOffset = -1;  // the minimap starts at the world offset
 
 } // namespace
 
 int32_t SMapSet::TabCoord2MapCoordX(int32_t mapId, int32_t x) const
 {
-    return PictureToWorld(mapId, kMapTplTabmapScale, kMapTplTabmapOffsetX, kMapTplOffsetX, x);
+    return PictureToWorld(mapId, kTabX, x);
 }
 
 int32_t SMapSet::TabCoord2MapCoordY(int32_t mapId, int32_t y) const
 {
-    return PictureToWorld(mapId, kMapTplTabmapScale, kMapTplTabmapOffsetY, kMapTplOffsetY, y);
+    return PictureToWorld(mapId, kTabY, y);
 }
 
 int32_t SMapSet::MapCoordX2TabCoord(int32_t mapId, int32_t x) const
 {
-    return WorldToPicture(mapId, kMapTplTabmapScale, kMapTplTabmapOffsetX, kMapTplOffsetX, x);
+    return WorldToPicture(mapId, kTabX, x);
 }
 
 int32_t SMapSet::MapCoordY2TabCoord(int32_t mapId, int32_t y) const
 {
-    return WorldToPicture(mapId, kMapTplTabmapScale, kMapTplTabmapOffsetY, kMapTplOffsetY, y);
+    return WorldToPicture(mapId, kTabY, y);
 }
 
 int32_t SMapSet::MiniCoord2MapCoordX(int32_t mapId, int32_t x) const
 {
-    return PictureToWorld(mapId, kMapTplMinimapScale, kNoPictureOffset, kMapTplOffsetX, x);
+    return PictureToWorld(mapId, kMiniX, x);
 }
 
 int32_t SMapSet::MiniCoord2MapCoordY(int32_t mapId, int32_t y) const
 {
-    return PictureToWorld(mapId, kMapTplMinimapScale, kNoPictureOffset, kMapTplOffsetY, y);
+    return PictureToWorld(mapId, kMiniY, y);
 }
 
 int32_t SMapSet::MapCoordX2MiniCoord(int32_t mapId, int32_t x) const
 {
-    return WorldToPicture(mapId, kMapTplMinimapScale, kNoPictureOffset, kMapTplOffsetX, x);
+    return WorldToPicture(mapId, kMiniX, x);
 }
 
 int32_t SMapSet::MapCoordY2MiniCoord(int32_t mapId, int32_t y) const
 {
-    return WorldToPicture(mapId, kMapTplMinimapScale, kNoPictureOffset, kMapTplOffsetY, y);
+    return WorldToPicture(mapId, kMiniY, y);
 }
 
 int32_t SMapSet::TabCoord2MapCoordZ(int32_t mapId, int32_t x, int32_t y) const

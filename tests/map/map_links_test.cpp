@@ -36,8 +36,8 @@ std::set<int32_t> Keys(const std::map<int32_t, SPoint3>& m)
 // Maps 1 (A) .. 8; 9 has a trap table but no template row.
 //   A: two traps to B (the second wins), traps that lead nowhere (its own
 //      map, 0 without a group, an empty target cell, an unknown map 99, a
-//      group without a row), an instance-choice trap of group 1 (sub-maps
-//      7, 8, A itself and the unknown 99).
+//      group without a row, a group without a count), an instance-choice
+//      trap of group 1 (sub-maps 7, 8, A itself and the unknown 99).
 //   B: to C and back to A.  D: to C, so C is entered from D (the larger id).
 //   E <-> F: a cycle that never reaches C.
 //   C is the only city; 7 is an instance, 8 has an empty instance cell.
@@ -51,9 +51,9 @@ MapTables GraphTables()
     t.templates[7][kMapTplIsInstance] = "";
     Row emptyTarget = Trap(0, 0, 7, 7, 7);
     emptyTarget[kTrapMapId] = "";
-    t.traps[1] = {Trap(2, 0, 1, 1, 1),   Trap(1, 0, 2, 2, 2), Trap(0, 0, 3, 3, 3), emptyTarget,
-                  Trap(99, 0, 4, 4, 4),  Trap(-5, 0, 5, 5, 5), Trap(0, 6, 6, 6, 6), Trap(0, 1, 50, 60, 70),
-                  Trap(2, 0, 10, 20, 30)};
+    t.traps[1] = {Trap(2, 0, 1, 1, 1),  Trap(1, 0, 2, 2, 2),  Trap(0, 0, 3, 3, 3), emptyTarget,
+                  Trap(99, 0, 4, 4, 4), Trap(-5, 0, 5, 5, 5), Trap(0, 6, 6, 6, 6), Trap(0, 2, 8, 8, 8),
+                  Trap(0, 1, 50, 60, 70), Trap(2, 0, 10, 20, 30)};
     t.traps[2] = {Trap(3, 0, 200, 201, 202), Trap(1, 0, 210, 211, 212)};
     t.traps[3] = {};
     t.traps[4] = {Trap(3, 0, 400, 401, 402)};
@@ -63,7 +63,8 @@ MapTables GraphTables()
     Row descs;
     descs[SubCol(0, kInstChoiceDesc)] = "first";
     descs[SubCol(1, kInstChoiceDesc)] = "second";
-    t.groups = {Group(1, {7, 8, 1, 99}, descs)};
+    // Group 2 lists map 5 but its count cell is empty: no sub-maps.
+    t.groups = {Group(1, {7, 8, 1, 99}, descs), Group(2, {5}, {{kInstChoiceGroupMapCount, ""}})};
     return t;
 }
 
