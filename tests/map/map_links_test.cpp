@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/map/map_set_fixture.h"
+#include "tests/map/map_links_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
