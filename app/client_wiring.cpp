@@ -15,8 +15,10 @@
 #include "login/login_mgr.h"
 #include "luaapi/client_all.h"
 #include "player/player_set.h"
+#include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
+#include "map/map_set.h"
 
 #include <atomic>
 #include <string>
@@ -80,9 +82,12 @@ void SInstallClientWiring(const SLaunchParams& params)
 
     // The player set: its module and the record type of its pool.
     SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
+    // The map set (message 139; the player set's map entry switches it).
+    SSetClientModuleFactory(EClientModule::MapSet, SMakeMapSet);
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
+    data.createPool[static_cast<int32_t>(ELogicPool::Maps)] = SCreateMapPool;
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
