@@ -574,6 +574,15 @@ def map_marker_place(marker: int, style: int, x: int, y: int) -> bytes:
             + struct.pack("<ii", x, y))
 
 
+def map_message(op: int, marker=0, style=0, x=0, y=0) -> bytes:
+    """Message 139 with any operation byte: 0 and 1 as above, any other one
+    laid out like a placement (which the client ignores)."""
+    if op == 0:
+        return map_marker_remove(marker)
+    body = map_marker_place(marker, style, x, y)
+    return bytes([MAP_MESSAGE, op & 0xFF]) + body[2:]
+
+
 # ---- reading what the client sends
 
 def decode_login_request(body: bytes) -> dict:
@@ -794,9 +803,7 @@ def server_message_from_json(desc: dict) -> bytes:
         return map_enter(a["map_id"], a.get("x", 0), a.get("y", 0), a.get("z", 0), a.get("line", 0),
                          a.get("level", 0), a.get("owner", ""))
     if kind == "map_marker":
-        if a.get("op", 1) == 0:
-            return map_marker_remove(a["marker"])
-        return map_marker_place(a["marker"], a.get("style", 0), a.get("x", 0), a.get("y", 0))
+        return map_message(a.get("op", 1), a["marker"], a.get("style", 0), a.get("x", 0), a.get("y", 0))
     if kind == "player":
         return bytes([desc[kind]["id"]]) + bytes.fromhex(desc[kind].get("hex", ""))
     raise WireError(f"unknown message kind {kind!r}")
