@@ -197,6 +197,41 @@ TEST_F(MapSetTest, WithBothSlotsTakenTheSwitchEndsWithoutAMap)
     EXPECT_EQ(LuaText("CurMap"), "nil");
 }
 
+// Map id 0 leaves a record that never counts as live; its slot still goes
+// back with the next switch, so the two slots are never used up.
+TEST_F(MapSetTest, AMapIdZeroLosesNoSlot)
+{
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Switch(0).empty());
+        EXPECT_EQ(set->GetCurMap(), nullptr);
+        EXPECT_EQ(gMaps.GetLiveCount(), 1);
+    }
+    Switch(1);
+    ASSERT_NE(set->GetCurMap(), nullptr);
+    EXPECT_EQ(gMaps.GetLiveCount(), 1);
+    set->Reset();
+    EXPECT_EQ(gMaps.GetLiveCount(), 0);
+}
+
+// Without the player control and the neighbours the switch still runs to
+// its end for the scripts, and the tick keeps counting frames.
+TEST_F(MapSetTest, WithoutControlOrNeighboursTheSwitchStillRuns)
+{
+    SSetMapControlHost(nullptr);
+    SSetMapSetWorld(nullptr);
+    SSetMapEnterWorld(nullptr);
+    SetSpawns(1, {{0, 10, 1, 2, 3}});
+    const Events ev = Switch(1);
+    EXPECT_EQ(ev, (Events{"OnMapEvent.OnMapReload forest {} {} 0", "OnMapEvent.StopTimer 0", "OnMapEvent.CloseVs",
+                          "OnPlayerEvent.HideActivityMsg"}));
+    EXPECT_TRUE(ControlCalls().empty());
+    set->Tick(20000);
+    EXPECT_EQ(set->GetCurMap()->FrameCount, 1);
+    const Bytes enter = MapEnter(2, 1, {}, 0, "");
+    SHandleMapEnterMessage(enter.data(), static_cast<uint32_t>(enter.size()));
+    EXPECT_EQ(set->GetCurMap()->MapId, 2);
+}
+
 TEST_F(MapSetTest, SceneEffectFollowsTheInstanceLevel)
 {
     const struct {
