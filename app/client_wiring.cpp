@@ -18,6 +18,7 @@
 #include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
+#include "map/map_set.h"
 
 #include <atomic>
 #include <string>
@@ -81,6 +82,8 @@ void SInstallClientWiring(const SLaunchParams& params)
 
     // The player set: its module and the record type of its pool.
     SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
+    // The map set (message 139; the player set's map entry switches it).
+    SSetClientModuleFactory(EClientModule::MapSet, SMakeMapSet);
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
