@@ -21,3 +21,8 @@ struct SLuaEventArg {
 
 // True when the function existed and ran without a script error.
 bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args = {});
+
+// Stores an object as a script global of a user type (null: nil), with the
+// creation of globals allowed for that moment. A user type the scripts do
+// not know is refused: the global is then left as it was.
+void SPublishLuaGlobal(const char* name, void* object, const char* typeName);

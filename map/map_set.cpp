@@ -255,19 +255,7 @@ void SMapSet::AcquireMapSlot(int32_t mapId)
 
 void SMapSet::ReleaseMapSlot() { ReleaseMovieMap(); }
 
-void SMapSet::PublishCurMap(SMap* map)
-{
-    IScriptEnv* env = SGetScriptEnv();
-    if (env == nullptr)
-        return;
-    const int top = env->GetTop();
-    env->SetGlobalModiMode(true);
-    const bool pushed = map != nullptr ? env->PushUserType({map, "SMap"}) : env->PushNil();
-    if (pushed && env->GetTop() == top + 1)
-        env->SetGlobal("CurMap");
-    env->SetTop(top);
-    env->SetGlobalModiMode(false);
-}
+void SMapSet::PublishCurMap(SMap* map) { SPublishLuaGlobal("CurMap", map, "SMap"); }
 
 // ---------------------------------------------------------------- switching
 

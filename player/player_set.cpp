@@ -161,21 +161,7 @@ void SPlayerSet::Reset()
     PublishMe(nullptr);
 }
 
-void SPlayerSet::PublishMe(SPlayer* player)
-{
-    IScriptEnv* env = SGetScriptEnv();
-    if (env == nullptr)
-        return;
-    const int top = env->GetTop();
-    env->SetGlobalModiMode(true);
-    // A user type the scripts do not know is refused: then "Me" is left
-    // alone rather than set to whatever lies below.
-    const bool pushed = player != nullptr ? env->PushUserType({player, "SPlayer"}) : env->PushNil();
-    if (pushed && env->GetTop() == top + 1)
-        env->SetGlobal("Me");
-    env->SetTop(top);
-    env->SetGlobalModiMode(false);
-}
+void SPlayerSet::PublishMe(SPlayer* player) { SPublishLuaGlobal("Me", player, "SPlayer"); }
 
 void SPlayerSet::OnTick(void* context)
 {
