@@ -52,6 +52,11 @@ public:
     // item exists. Every call may
     // return the same object, re-made.
     virtual SItem* GetDescItem(const int32_t /*keys*/[4], int32_t /*count*/, uint32_t /*displayFlags*/) { return nullptr; }
+    // The description item of an item id, with a stack count.
+    virtual SItem* GetDescItemById(int32_t /*itemId*/, int32_t /*count*/) { return nullptr; }
+    // The bag's item of an item category with the most remaining time; null
+    // when the bag holds none.
+    virtual SItem* LongestItemOfCategory(int32_t /*category*/) { return nullptr; }
     // Integer column 130 of an item's template (the offline-pray percentage).
     virtual int32_t ItemTemplateInt130(const SItem* /*item*/) { return 0; }
     // A text entry of the item configuration; "" when missing.

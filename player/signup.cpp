@@ -11,6 +11,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "social/sys_message.h"
@@ -121,6 +122,20 @@ bool SPlayerSigngup::GetAccGiftItem(int32_t row, int32_t n, SSignupGiftItem* out
     const int32_t count = n < kSignupRewardColumns ? SCfgRow::GetInt(kColRewardCount0 + n, RuleRow(row)) : 0;
     out->Count = count > 0 ? count : 1;
     return true;
+}
+
+SItem* SPlayerSigngup::GetAccGiftItem(int32_t row, int32_t n) const
+{
+    SSignupGiftItem gift;
+    if (!GetAccGiftItem(row, n, &gift))
+        return nullptr;
+    return SPlayerFeatureWorld().GetDescItem(gift.Key.data(), gift.Count, 0);
+}
+
+SItem* SPlayerSigngup::GetCurMemberLevelItem() const
+{
+    const int32_t level = GetMemberLevel();
+    return level >= 0 ? SPlayerFeatureWorld().LongestItemOfCategory(kMemberCardCategory0 + level) : nullptr;
 }
 
 int32_t SPlayerSigngup::GetMemberLevel() const

@@ -43,6 +43,8 @@ struct SSignupGiftItem {
     int32_t Count = 1;
 };
 
+class SItem;
+
 class SPlayerSigngup {
 public:
     int32_t Owner = -1;
@@ -69,6 +71,10 @@ public:
     int32_t GetAccGiftCondItemCnt(int32_t row);
     // False unless the row's items were read and n is one of them.
     bool GetAccGiftItem(int32_t row, int32_t n, SSignupGiftItem* out) const;
+    // That reward as a description item with its count; null as above.
+    SItem* GetAccGiftItem(int32_t row, int32_t n) const;
+    // The member card of the member level with the most remaining time.
+    SItem* GetCurMemberLevelItem() const;
     int32_t GetMemberLevel() const;
     int32_t IsGainsCoolDown(int32_t level) const;
     uint32_t GetGainsCoolDownTime(int32_t level) const;

@@ -33,6 +33,16 @@ public:
         // A stand-in address, never read.
         return reinterpret_cast<SItem*>(&m_item);
     }
+    SItem* GetDescItemById(int32_t id, int32_t count) override
+    {
+        calls.push_back("DescItemById " + std::to_string(id) + " " + std::to_string(count));
+        return reinterpret_cast<SItem*>(&m_item);
+    }
+    SItem* LongestItemOfCategory(int32_t category) override
+    {
+        calls.push_back("Longest " + std::to_string(category));
+        return reinterpret_cast<SItem*>(&m_item);
+    }
     int32_t CountBagItems(int32_t g, int32_t d, int32_t p) override
     {
         const auto it = bag.find({g, d, p});

@@ -8,6 +8,7 @@
 #include "player/signup.h"
 #include "tests/player/player_feature_util.h"
 #include "tests/player/player_test_util.h"
+#include "tests/player/desc_item_world.h"
 
 namespace {
 
@@ -296,6 +297,29 @@ TEST_F(SignupTest, RewardRows)
     EXPECT_EQ(su->GetAccGiftCondItemCnt(1), 0);
     EXPECT_EQ(su->GetAccGiftCondItemCnt(5), 0);
     EXPECT_EQ(su->GetAccGiftCondItemCnt(-1), 0);
+
+    // As description items, with the same counts.
+    playertest::DescItemWorld items;
+    SSetPlayerFeatureWorld(&items);
+    EXPECT_NE(su->GetAccGiftItem(0, 1), nullptr);
+    EXPECT_EQ(su->GetAccGiftItem(0, 2), nullptr);
+    EXPECT_EQ(su->GetAccGiftItem(1, 0), nullptr);
+    SSetPlayerFeatureWorld(nullptr);
+    EXPECT_EQ(items.calls, std::vector<std::string>{"DescItem 7,8,0,0 1 0"});
+}
+
+// The member card shown is one of the highest member level held.
+TEST_F(SignupTest, MemberCardItemOfTheHighestLevel)
+{
+    playertest::DescItemWorld items;
+    SSetPlayerFeatureWorld(&items);
+    EXPECT_EQ(su->GetCurMemberLevelItem(), nullptr);   // no card at all
+    host.categories = {{12, 1}, {13, 1}};
+    EXPECT_NE(su->GetCurMemberLevelItem(), nullptr);
+    host.categories[14] = 1;
+    su->GetCurMemberLevelItem();
+    SSetPlayerFeatureWorld(nullptr);
+    EXPECT_EQ(items.calls, (std::vector<std::string>{"Longest 13", "Longest 14"}));
 }
 
 } // namespace
