@@ -20,15 +20,15 @@ inline constexpr int32_t kSignupReminderIcon = 2;
 inline constexpr int32_t kStrMemberGiftCoolDown = 2853;
 
 // The parts of the game the sign-up asks about that belong to other modules
-// (the item list's box search, the task values and reminder icons, the item
-// configuration). Without a host the answers are those of an empty bag and
-// no settings: no member card, task values 0, no cool-down setting.
+// (the item list's box search, the reminder icons, the item configuration).
+// Without a host the answers are those of an empty bag and no settings: no
+// member card, no cool-down setting. The collection times are the owner's
+// task values 41 to 43.
 class ISignupHost {
 public:
     virtual ~ISignupHost() = default;
     // 1 when the owner has an item of the category in its boxes.
     virtual int32_t HasItemOfCategory(int32_t category) = 0;
-    virtual uint32_t GetTaskValue(int32_t id) = 0;
     // The task module's reminder icon: add (with its argument) or remove.
     virtual void SetReminder(int32_t icon, bool add, int32_t argument) = 0;
     // "memeber_gains_timestamp" of the item configuration; -1 when missing.
