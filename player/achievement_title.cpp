@@ -10,6 +10,7 @@
 #include "config/player_tables.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
 #include "sys/clock.h"
 
 namespace {
@@ -121,6 +122,12 @@ bool SPlayerAchievement::GetAchRwdItemKeys(int32_t n, int32_t id, int32_t keys[4
         return false;
     const char* text = SCfgGetStr(kAchItem0 + n, AchTable(), id - 1);
     return text[0] != 0 && SParseIntQuad(text, keys) == 1;
+}
+
+SItem* SPlayerAchievement::GetAchRwdItem(int32_t n, int32_t id)
+{
+    int32_t keys[4] = {};
+    return GetAchRwdItemKeys(n, id, keys) ? SPlayerFeatureWorld().GetDescItem(keys, -1, 0) : nullptr;
 }
 
 int32_t SPlayerAchievement::GetState(int32_t id) const { return ValidAchId(id) ? State[id - 1] : 0; }

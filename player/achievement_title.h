@@ -31,6 +31,8 @@ protected:
 };
 void SSetTitleWearer(ITitleWearer* wearer);
 
+class SItem;
+
 class SPlayerAchievement {
 public:
     void Reset(int32_t owner);
@@ -50,6 +52,8 @@ public:
     // The four item keys of reward n (0..3) of an achievement; false when n
     // is out of range or the text is empty or unparsable.
     static bool GetAchRwdItemKeys(int32_t n, int32_t id, int32_t keys[4]);
+    // That reward as a description item; null as for the keys.
+    static SItem* GetAchRwdItem(int32_t n, int32_t id);
 
     // State of an achievement id; 0 outside 1..512.
     int32_t GetState(int32_t id) const;

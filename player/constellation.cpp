@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/byte_order.h"
+#include "base/file_utils.h"
 #include "config/cfg_list.h"
 #include "config/cfg_numbers.h"
 #include "config/ini_config.h"
@@ -12,6 +13,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
 
@@ -495,4 +497,16 @@ void SPlayerConstellation::ApplyStampChange(int32_t kind, int32_t value)
                 UpAttrCache[attr] = ComputeTotalUpAttrVal(attr);
         }
     }
+}
+
+SItem* SPlayerConstellation::GetStampEtchedItem() const
+{
+    if (SOwnerPlayer(Owner) == nullptr)
+        return nullptr;
+    int32_t keys[4] = {};
+    const char* text = SIniCfgGetStr(SignCfg(), 0, kConstellEtchedItemId);
+    if (text == nullptr || SParseIntQuad(text, keys) != 1)
+        return nullptr;
+    IPlayerFeatureWorld& world = SPlayerFeatureWorld();
+    return world.GetDescItem(keys, std::max(0, world.CountBagItems(keys[0], keys[1], keys[2])), 0);
 }

@@ -69,6 +69,8 @@ struct SSMPlayerData {
 // The open level of the sign feature ("openfunc_lv").
 int32_t SGetConstellOpenLv();
 
+class SItem;
+
 class SPlayerConstellation {
 public:
     void Reset(int32_t owner);
@@ -101,6 +103,9 @@ public:
     int32_t GetStarCostMoney(int32_t c, int32_t s) const;
     int32_t CalcStampResidueTime() const;
     int32_t CalcSpeedFinishCostIB(int32_t hours = 1) const;
+    // The etching item with the number of them in the bag as its count;
+    // null without an owner or when "etched_itemid" names no item.
+    SItem* GetStampEtchedItem() const;
 
     // The result code of the stamp check of star s of sign c (0: may send).
     int32_t CheckStampStar(int32_t c, int32_t s) const;

@@ -5,6 +5,7 @@
 #include "config/cfg_list.h"
 #include "config/ini_config.h"
 #include "config/player_tables.h"
+#include "base/file_utils.h"
 
 namespace {
 
@@ -32,12 +33,38 @@ int32_t SPlayerCfgIntNamed(int32_t section, const char* key)
     return -1;
 }
 
-int32_t SCfgRowIntNamed(const SCfgRow& row, const char* column)
+namespace {
+
+// The number of a declared column; -1 when the row is empty or the column
+// is not declared.
+int32_t NamedColumn(const SCfgRow& row, const char* column)
 {
     if (row.schema == nullptr || column == nullptr)
         return -1;
     for (size_t i = 0; i < row.schema->columns.size(); ++i)
         if (row.schema->columns[i].name == column)
-            return SCfgRow::GetInt(static_cast<int32_t>(i), row);
+            return static_cast<int32_t>(i);
     return -1;
+}
+
+} // namespace
+
+int32_t SCfgRowIntNamed(const SCfgRow& row, const char* column)
+{
+    const int32_t c = NamedColumn(row, column);
+    return c >= 0 ? SCfgRow::GetInt(c, row) : -1;
+}
+
+const char* SCfgRowStrNamed(const SCfgRow& row, const char* column)
+{
+    const int32_t c = NamedColumn(row, column);
+    return c >= 0 ? SCfgRow::GetStr(c, row) : "";
+}
+
+SItem* SDescItemOfText(const char* text, int32_t count, uint32_t displayFlags)
+{
+    int32_t keys[4] = {};
+    if (text == nullptr || *text == '\0' || SParseIntQuad(text, keys) != 1)
+        return nullptr;
+    return SPlayerFeatureWorld().GetDescItem(keys, count, displayFlags);
 }

@@ -1,8 +1,18 @@
 #include "player/inst_result.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "base/byte_order.h"
+#include "base/file_utils.h"
+#include "config/activity_tables.h"
+#include "config/cfg_list.h"
+#include "config/map_tables.h"
+#include "config/player_tables.h"
+#include "config/tab_config.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
 #include "player/feature_world.h"
@@ -37,9 +47,12 @@ void SPlayerInstResults::OnInstResult(uint32_t selfId, uint32_t id, int32_t v1, 
 {
     if (!SPlayerFeatureWorld().AvatarInMap())
         return;
-    // The result movie and the map's end flag come with the movie and map
-    // modules; the record is kept either way.
-    (void)selfId;
+    if (id == selfId) {
+        const int32_t movie = SPlayerCfgIntNamed(kPlayerCommonVar, "player_instance_movie");
+        if (movie != 0 && movie != SPlayerFeatureWorld().LoadedMovieId())
+            SPlayerFeatureWorld().PlayMovieAtAvatar(movie);
+        SPlayerFeatureWorld().SetAvatarMapGameEnd();
+    }
     SInsResultCache& r = InsResults[id];
     r.Id = id;
     r.Values[0] = v1;
@@ -100,6 +113,76 @@ int32_t SPlayerInstResults::GetInstGiftColor(int32_t n, int32_t m) const
     return n >= 0 && n < kInstGiftColorRows && m >= 0 && m < kInstGiftColorCols ? InstGiftColor[n][m] : 0;
 }
 
+void SPlayerInstResults::HideInsResult()
+{
+    SPlayerFeatureWorld().JumpLoadedMovie(kInsResultMovieJump, 1);
+}
+
+void SPlayerInstResults::OnSpecialKilled(int32_t templateId)
+{
+    int32_t function = -1;
+    if (!SPlayerFeatureWorld().NpcTemplateFunction(templateId, &function))
+        return;
+    // A cell that is not an integer reads -1: every bit of the byte set.
+    const uint32_t kind = (static_cast<uint32_t>(function) >> 8) & 0xFFu;
+    if ((kind & 0x10u) != 0)
+        InsSpecial.push_back(templateId);
+    else if ((kind & 0x01u) != 0)
+        InsBoss.push_back(templateId);
+}
+
+int32_t SPlayerInstResults::CanInstReGift()
+{
+    int32_t keys[4] = {};
+    const std::string text = SPlayerFeatureWorld().ItemCfgText("ItemStrVar", "item_inst_lucky_coin");
+    if (SParseIntQuad(text.c_str(), keys) != 1)
+        return 0;
+    return std::max(0, SPlayerFeatureWorld().CountTaskBoxItems(keys[0], keys[1], keys[2]));
+}
+
+namespace {
+
+ILogicCfg* InstanList() { return SGetFixedCfg(SCfgSlotOf("instanlist")); }
+
+int32_t InstanListCell(const char* column, int32_t n)
+{
+    SCfgRow row;
+    return SCfgGetRow(InstanList(), n, &row) ? SCfgRowIntNamed(row, column) : 0;
+}
+
+// The map template row of row n's instance; empty when n is out of range
+// or the instance has no template.
+SCfgRow InstanceTemplate(int32_t n)
+{
+    if (n < 0 || n >= SPlayerInstResults::GetCompInstCnt())
+        return {};
+    return SGetMapTemplateRow(SGetFixedCfg(SCfgSlotOf(kMapTemplateName)), SPlayerInstResults::GetCompInstId(n));
+}
+
+} // namespace
+
+int32_t SPlayerInstResults::GetCompInstCnt() { return SCfgGetRowCount(InstanList()); }
+int32_t SPlayerInstResults::GetCompInstId(int32_t n) { return InstanListCell("instanlist_instance_id", n); }
+int32_t SPlayerInstResults::GetCompInstLv(int32_t n) { return InstanListCell("instanlist_hard_lv", n); }
+
+int32_t SPlayerInstResults::GetCompInstTotalTimes(int32_t n)
+{
+    const SCfgRow row = InstanceTemplate(n);
+    if (row.row == nullptr)
+        return 0;
+    const std::string column = "map_instance_timeslimit_lv_" + std::to_string(GetCompInstLv(n));
+    return SCfgRowIntNamed(row, column.c_str());
+}
+
+int32_t SPlayerInstResults::GetCompInstAveTimes(int32_t n)
+{
+    if (InstanceTemplate(n).row == nullptr)
+        return 0;
+    const int64_t left = int64_t{GetCompInstTotalTimes(n)} -
+                         SPlayerFeatureWorld().InstanceEnterTimes(GetCompInstId(n), GetCompInstLv(n));
+    return static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
+}
+
 void SPlayerInstResults::ReqBeginInstGift() { SendPlain("ReqInstGTurn"); }
 void SPlayerInstResults::ReqInstGift() { SendPlain("ReqInsGift"); }
 void SPlayerInstResults::AcceptInstGift() { SendPlain("AcptGift"); }
@@ -127,3 +210,35 @@ bool SApplyWorldGiftList(std::vector<SWorldGiftRecord>& gifts, const uint8_t* da
 }
 
 void SPlayer::OnWorldGiftList(const uint8_t* data, uint32_t length) { SApplyWorldGiftList(WorldGifts, data, length); }
+
+void SPlayer::ReqWorldGiftLs(uint32_t n) const
+{
+    SRpcMsg msg;
+    if (msg.Begin("ReqWGift") && msg.Args().PutUInt(n))
+        msg.Send();
+}
+
+void SPlayer::AcptGainWorldGift(int32_t n) const
+{
+    SRpcMsg msg;
+    if (msg.Begin("AcptWGift") && msg.Args().PutInt(n))
+        msg.Send();
+}
+
+SItem* SPlayer::GetWorldGiftByIdx(int32_t i) const
+{
+    if (i < 0 || static_cast<size_t>(i) >= WorldGifts.size())
+        return nullptr;
+    const SWorldGiftRecord& g = WorldGifts[static_cast<size_t>(i)];
+    IPlayerFeatureWorld& world = SPlayerFeatureWorld();
+    // Gifts of general 7 are money and experience kinds that have no item of
+    // their own: each detail is shown as an item of general 2 made for it.
+    static constexpr int32_t kShownDetail[] = {756, 755, 758, 757, 759, 863};
+    if (g.General == 7 && g.Detail >= 0 && g.Detail < static_cast<int32_t>(std::size(kShownDetail))) {
+        const int32_t shown[4] = {2, kShownDetail[g.Detail], 0, 0};
+        if (SItem* item = world.GetDescItem(shown, g.Count, 0))
+            return item;
+    }
+    const int32_t keys[4] = {g.General, g.Detail, g.Particular, g.Level};
+    return world.GetDescItem(keys, g.Count, 0);
+}

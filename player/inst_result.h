@@ -27,6 +27,8 @@ struct SWorldGiftRecord {
 inline constexpr uint32_t kWorldGiftHeader = 6;
 inline constexpr uint32_t kWorldGiftRecord = 20;
 inline constexpr int32_t kInstGiftColorRows = 2;
+// Where the result movie goes on when the result screen closes.
+inline constexpr int32_t kInsResultMovieJump = 450;
 inline constexpr int32_t kInstGiftColorCols = 12;
 
 // The results of the instance just ended, kept per member for the result
@@ -54,6 +56,22 @@ public:
     int32_t GetInstGiftSeed(int32_t n) const;
     void SetInstGiftColor(int32_t n, int32_t m, int32_t value);
     int32_t GetInstGiftColor(int32_t n, int32_t m) const;
+
+    // The result screen is closed: a loaded result movie jumps on to its
+    // closing part and plays on.
+    static void HideInsResult();
+    // A special or boss monster of the instance was killed; its template's
+    // function byte says which (other templates are ignored).
+    void OnSpecialKilled(int32_t templateId);
+    // The lucky coins in the task box that allow turning a gift again.
+    static int32_t CanInstReGift();
+    // The completable instances: rows of the instance list, each with its
+    // daily entry limit at its hard level and the entries left today.
+    static int32_t GetCompInstCnt();
+    static int32_t GetCompInstId(int32_t n);
+    static int32_t GetCompInstLv(int32_t n);
+    static int32_t GetCompInstTotalTimes(int32_t n);
+    static int32_t GetCompInstAveTimes(int32_t n);
 
     static void ReqBeginInstGift();
     static void ReqInstGift();

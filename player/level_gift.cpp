@@ -4,16 +4,21 @@
 #include "player/level_gift.h"
 
 #include <cstdio>
+
+#include <lua.hpp>
 #include <limits>
 #include <string>
 
 #include "config/activity_tables.h"
 #include "config/cfg_list.h"
 #include "config/player_tables.h"
+#include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
 #include "player/feature_world.h"
 #include "player/player.h"
+#include "script/lua_number.h"
+#include "script/script_env.h"
 
 namespace {
 
@@ -161,4 +166,50 @@ const char* SPlayer::GetDisplyHistroy()
 {
     std::snprintf(HistroyText, sizeof(HistroyText), "%2f", static_cast<double>(Histroy) / 10.0);
     return HistroyText;
+}
+
+uint64_t SPlayer::GetLvExp() const { return IsBelowMaxLevel() ? GetCurLvExp() : 0; }
+
+SItem* SPlayer::GetLvUpGift(int32_t n, int32_t level) const
+{
+    if (n < 0 || n >= kLvGiftItemCount)
+        return nullptr;
+    ILogicCfg* table = SGetLvGiftTable();
+    SCfgRow row;
+    if (!SCfgGetRow(table, SLGift::FindRowByLevel(level, table), &row))
+        return nullptr;
+    const std::string countColumn = "lv_gift_attr_item_cnt_" + std::to_string(n);
+    const int32_t count = SCfgRowIntNamed(row, countColumn.c_str());
+    if (count <= 0)
+        return nullptr;
+    const std::string itemColumn = "lv_gift_attr_item_" + std::to_string(n);
+    return SDescItemOfText(SCfgRowStrNamed(row, itemColumn.c_str()), count, kDescItemShowCount);
+}
+
+int32_t SPlayer::GetBattleGroup(int32_t result) const
+{
+    // The battle group bounds are the task scripts' rule: TaskEnv.BattleGroup
+    // (player) answers them as its first and second results.
+    IScriptEnv* env = SGetScriptEnv();
+    lua_State* L = env != nullptr ? env->GetLuaState() : nullptr;
+    if (L == nullptr || result < 1 || result > 2 || !lua_checkstack(L, 4))
+        return 0;
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "TaskEnv");
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return 0;
+    }
+    lua_getfield(L, -1, "BattleGroup");
+    SScriptUserType self;
+    self.object = const_cast<SPlayer*>(this);
+    self.typeName = "SPlayer";
+    int32_t value = 0;
+    if (lua_isfunction(L, -1) && env->PushUserType(self) && lua_pcall(L, 1, 2, 0) == 0) {
+        const int at = result == 1 ? -2 : -1;
+        if (lua_isnumber(L, at))
+            value = zk_lua::NumberToInt32(lua_tonumber(L, at));
+    }
+    lua_settop(L, top);
+    return value;
 }

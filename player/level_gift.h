@@ -24,3 +24,6 @@ inline constexpr int32_t kTaskValTribbleExp = 9;
 inline constexpr int32_t kLvGiftTrackedRows = 32;
 inline constexpr int32_t kLvGiftAppIcon = 4;
 inline constexpr int32_t kLvLearnableSkillCount = 5;
+inline constexpr int32_t kLvGiftItemCount = 8;
+// Display flag bit 0 of a description item: its stack count is shown.
+inline constexpr uint32_t kDescItemShowCount = 1;

@@ -22,6 +22,8 @@
 #include "player/recharge_rank.h"
 #include "player/signup.h"
 
+class SItem;
+
 // The local player: the role this client plays, as the server describes it.
 // It lives in slot 0 of the player pool (gPlayers), built there by the
 // player set when the server admits the role and destroyed when the game is
@@ -175,9 +177,26 @@ public:
     int32_t GetTribbleExpTime() const;
     void ProcessHistroy(int32_t value);
     const char* GetDisplyHistroy();
+    // The experience of the current level; 0 at the maximum level.
+    uint64_t GetLvExp() const;
+    static int32_t GetLvLearnableMxCnt() { return kLvLearnableSkillCount; }
+    // Gift item n (0..7) of a level's row with its count; null when the row,
+    // the item or a positive count is missing.
+    SItem* GetLvUpGift(int32_t n, int32_t level) const;
+    int32_t HasLvUpGift(int32_t level) const { return GetLvUpGift(0, level) != nullptr ? 1 : 0; }
+    // The low and high bound of the player's battle group, the first and
+    // second result of TaskEnv.BattleGroup(player); 0 when it gives fewer.
+    int32_t GetBattleGroupLow() const { return GetBattleGroup(1); }
+    int32_t GetBattleGroupHigh() const { return GetBattleGroup(2); }
+    int32_t GetBattleGiftScore() const { return m_BattleMan.GiftScore; }
 
     // Message 23 (inst_result.cpp).
     void OnWorldGiftList(const uint8_t* data, uint32_t length);
+    void ReqWorldGiftLs(uint32_t n) const;
+    void AcptGainWorldGift(int32_t n) const;
+    int32_t GetWorldGiftCnt() const { return static_cast<int32_t>(WorldGifts.size()); }
+    // Gift i as a description item with the gift's count; null outside the list.
+    SItem* GetWorldGiftByIdx(int32_t i) const;
     const SPlayerItemList& GetItemList() const { return m_ItemList; }
     SPlayerShortCut& GetShortCut() { return m_ShortCut; }
     SPlayerVote& GetVote() { return m_Vote; }
@@ -205,6 +224,14 @@ public:
     // yet; they are set locally afterwards.
     int32_t ReqChgNewroleFlag(int32_t bits);
     int32_t ChkNewroleFlags(int32_t bits) const { return (Attr[kAttrNewroleFlags] & bits) != 0 ? 1 : 0; }
+    // The extended new-role flags (task value 45): asks the server to set
+    // (set != 0) or clear `bits`, when that changes one of them, and keeps
+    // the change locally. The scripts' form passes set 1.
+    int32_t ReqChgNewroleFlagEx(int32_t set, int32_t bits);
+    int32_t ChkNewroleFlagEx(int32_t bits) const;
+    // Application icon 10 with the activity's remaining seconds; 1 when added.
+    int32_t TranActivityToApp() const;
+    int32_t GetCurTalentStyleKey() const;
     int32_t ReqSetEnableShowVip(uint32_t flag);
     int32_t ReqStopMovie();
     // 1 when handled, 0 when refused (a movie plays, or id 0).
@@ -303,6 +330,7 @@ private:
     void OnAttrEvent(int32_t type, int32_t gain);
     bool IsPraying() const;
     bool IsLvGiftRowTaken(int32_t row) const;
+    int32_t GetBattleGroup(int32_t result) const;
 
     char HistroyText[32] = {};
 };

@@ -1,5 +1,7 @@
 #include "player/player_actions.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
 #include "login/login_env.h"
+#include "player/feature_world.h"
 #include "player/player.h"
 #include "player/player_world.h"
 #include "script/script_env.h"
@@ -203,6 +206,38 @@ int32_t SPlayer::ReqChgNewroleFlag(int32_t bits)
     Attr[kAttrNewroleFlags] |= bits;
     return sent;
 }
+
+int32_t SPlayer::ReqChgNewroleFlagEx(int32_t set, int32_t bits)
+{
+    // A set is asked for while a bit is still clear, a clear while a bit is
+    // still set; otherwise the server already has what is asked.
+    const int32_t flags = m_Task.GetTaskVal(kTaskValNewroleFlagsEx);
+    if (set != 0 ? (flags & bits) == bits : (flags & bits) == 0)
+        return 0;
+    const int32_t sent = SRequest("ReqSetNewroleFlag").I(bits).U(set != 0 ? 1u : 0u).Send();
+    m_Task.SetTaskVal(set != 0 ? flags | bits : flags & ~bits, kTaskValNewroleFlagsEx);
+    return sent;
+}
+
+int32_t SPlayer::ChkNewroleFlagEx(int32_t bits) const
+{
+    return (m_Task.GetTaskVal(kTaskValNewroleFlagsEx) & bits) != 0 ? 1 : 0;
+}
+
+int32_t SPlayer::TranActivityToApp() const
+{
+    int64_t start = 0;
+    int64_t duration = 0;
+    if (!SPlayerFeatureWorld().ActivityTime(&start, &duration))
+        return 0;
+    // Both values come from the server: the sum is formed in 64 bits and the
+    // remainder kept within the icon's 32-bit argument.
+    const int64_t left = std::clamp<int64_t>(start + duration - plat::UnixTime(), 0, INT32_MAX);
+    SPlayerFeatureWorld().AddApp(kActivityAppIcon, static_cast<int32_t>(left));
+    return 1;
+}
+
+int32_t SPlayer::GetCurTalentStyleKey() const { return SPlayerFeatureWorld().CurTalentStyleKey(); }
 
 int32_t SPlayer::ReqSetEnableShowVip(uint32_t flag)
 {

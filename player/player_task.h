@@ -4,6 +4,10 @@
 // The player's task values 1..512 that other features read as player data
 // (gift bits, experience-bonus times, last gift times, ...).
 inline constexpr int32_t kTaskValCount = 512;
+// Value 45: the extended new-role flags.
+inline constexpr int32_t kTaskValNewroleFlagsEx = 45;
+// The application icon of the running activity.
+inline constexpr int32_t kActivityAppIcon = 10;
 
 class SPlayerTask {
 public:

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "base/byte_order.h"
+#include "base/file_utils.h"
 #include "config/cfg_list.h"
 #include "config/player_tables.h"
 #include "core/rpc_msg.h"
@@ -202,4 +204,72 @@ void SPrayer::ReqTwinPray(const SPlayer* player, uint32_t roleId) const
     SRpcMsg msg;
     if (msg.Begin("TwiPray") && msg.Args().PutUInt(roleId))
         msg.Send();
+}
+
+namespace {
+
+// The keys of offline-pray item n (0..2); false for another n or a text
+// that does not parse.
+bool OfflinePrayKeys(int32_t n, int32_t keys[4])
+{
+    if (n < 0 || n >= kOfflinePrayItems)
+        return false;
+    const std::string key = "item_pray_" + std::to_string(n);
+    return SParseIntQuad(SPlayerFeatureWorld().ItemCfgText("PrayItems", key.c_str()).c_str(), keys) == 1;
+}
+
+} // namespace
+
+SItem* SPrayer::GetOfflinePrayItem(int32_t n)
+{
+    int32_t keys[4] = {};
+    if (!OfflinePrayKeys(n, keys))
+        return nullptr;
+    IPlayerFeatureWorld& world = SPlayerFeatureWorld();
+    const int32_t held = std::max(0, world.CountBagItems(keys[0], keys[1], keys[2]));
+    return world.GetDescItem(keys, held, 0);
+}
+
+int32_t SPrayer::OfflineRate(int32_t n, int32_t singleRate)
+{
+    const SItem* item = GetOfflinePrayItem(n);
+    if (item == nullptr)
+        return 0;
+    return ClampInt32(int64_t{SPlayerFeatureWorld().ItemTemplateInt130(item)} * singleRate / 100);
+}
+
+int32_t SPrayer::GetOfflinePrayExpSpeed(const SPlayer& player, int32_t n) const
+{
+    return OfflineRate(n, GetSinglePrayExpSpeed(player));
+}
+
+int32_t SPrayer::GetOfflinePrayEnergyPSpeed(const SPlayer& player, int32_t n) const
+{
+    return OfflineRate(n, GetSinglePrayEnergyPSpeed(player));
+}
+
+int32_t SPrayer::GetTotalAveOfflineTime(int32_t n)
+{
+    int32_t keys[4] = {};
+    if (!OfflinePrayKeys(n, keys))
+        return 0;
+    return std::max(0, SPlayerFeatureWorld().CountUnexpiredBagItems(keys));
+}
+
+int32_t SPrayer::RefreshPrayingPlayers()
+{
+    PrayingNpcs.clear();
+    IPlayerFeatureWorld& world = SPlayerFeatureWorld();
+    const int32_t prayAct = CommonInt("player_pray_act_id");
+    std::vector<int32_t> inView;
+    world.ViewNpcs(&inView);
+    for (int32_t npc : inView)
+        if (world.NpcCurAct(npc) == prayAct && (world.NpcDisplayFlags(npc) & kDisplayFlagNoPrayList) == 0)
+            PrayingNpcs.push_back(npc);
+    return static_cast<int32_t>(PrayingNpcs.size());
+}
+
+int32_t SPrayer::GetPrayingPlayerNpcs(int32_t i) const
+{
+    return i >= 0 && static_cast<size_t>(i) < PrayingNpcs.size() ? PrayingNpcs[static_cast<size_t>(i)] : -1;
 }

@@ -12,6 +12,12 @@ inline constexpr int32_t kStrCannotPray = 2447;
 // group (uint16) and skill id (uint16).
 inline constexpr uint32_t kPrayableSkillsHeader = 7;
 inline constexpr uint32_t kPrayableSkillRecord = 4;
+// The offline-pray items "item_pray_0".."item_pray_2".
+inline constexpr int32_t kOfflinePrayItems = 3;
+// Display flag bit 12 keeps a praying player out of the list.
+inline constexpr uint32_t kDisplayFlagNoPrayList = 1u << 12;
+
+class SItem;
 
 // Praying: the rates shown to the user, the checks before each pray
 // request, and the skills that may be used while praying. Rates are per
@@ -36,6 +42,18 @@ public:
     // 0 for seconds <= 0; type 1 and 2 take their percentages, other types
     // cost 1; at least one hour and at least 1.
     static int32_t CalcGainOfflineExpCostIB(int32_t seconds, int32_t type);
+    // Offline-pray item n (0..2) with the number of them in the bag as its
+    // count; null for another n, an unparsable text or no such item.
+    static SItem* GetOfflinePrayItem(int32_t n);
+    // The single rates scaled by the item's percentage; 0 without the item.
+    int32_t GetOfflinePrayExpSpeed(const SPlayer& player, int32_t n) const;
+    int32_t GetOfflinePrayEnergyPSpeed(const SPlayer& player, int32_t n) const;
+    // Unexpired items of offline-pray item n in the bag.
+    static int32_t GetTotalAveOfflineTime(int32_t n);
+    // The players in view who pray (and do not hide it); their count.
+    int32_t RefreshPrayingPlayers();
+    // The NPC pool index of entry i; -1 outside the list.
+    int32_t GetPrayingPlayerNpcs(int32_t i) const;
     static int32_t GetEnergyPLimit();
     static int32_t GetEnergyPPrice();
 
@@ -58,4 +76,5 @@ private:
     // permission flag is missing.
     static bool PrayCheck(const SPlayer* player);
     static int32_t LevelRate(const SPlayer& player, const char* column);
+    static int32_t OfflineRate(int32_t n, int32_t singleRate);
 };

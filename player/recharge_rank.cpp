@@ -11,6 +11,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
 #include "player/player.h"
 #include "player/player_set.h"
 
@@ -178,6 +179,14 @@ bool SPlayerRechargeRank::GetAwardItem(int32_t rank, int32_t n, int32_t kind, SR
     out->ItemId = static_cast<int32_t>(id);
     out->Count = SCfgRow::GetInt(kColAwardItemCnt0 + n, row);
     return true;
+}
+
+SItem* SPlayerRechargeRank::GetAwardItem(int32_t rank, int32_t n, int32_t kind) const
+{
+    SRechargeAwardItem award;
+    if (!GetAwardItem(rank, n, kind, &award))
+        return nullptr;
+    return SPlayerFeatureWorld().GetDescItemById(award.ItemId, award.Count);
 }
 
 int32_t SPlayerRechargeRank::IsAwardItemEffect(int32_t rank, int32_t n, int32_t kind) const

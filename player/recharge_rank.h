@@ -50,6 +50,8 @@ struct SRechargeAwardItem {
 // The local weekday of a Unix time, Monday = 1 ... Sunday = 7.
 int32_t SLocalWeekdayMon1(int64_t unixTime);
 
+class SItem;
+
 class SPlayerRechargeRank {
 public:
     int32_t Owner = -1;
@@ -91,6 +93,9 @@ public:
     {
         return GetAwardItem(rank, n, kRechargeRankCostKind, out);
     }
+    // The award as a description item with its count; null as above.
+    SItem* GetAwardItem(int32_t rank, int32_t n, int32_t kind = 0) const;
+    SItem* GetCostAwardItem(int32_t rank, int32_t n) const { return GetAwardItem(rank, n, kRechargeRankCostKind); }
     int32_t IsAwardItemEffect(int32_t rank, int32_t n, int32_t kind = 0) const;
     int32_t IsCostAwardItemEffect(int32_t rank, int32_t n) const
     {

@@ -1,10 +1,13 @@
 #include "player/shortcut_vip.h"
 
+#include <algorithm>
+
 #include "base/byte_order.h"
 #include "base/file_utils.h"
 #include "config/cfg_list.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
 #include "player/player.h"
 
 namespace {
@@ -112,6 +115,22 @@ bool SPlayerIBProvider::GetVipGiftKeys(int32_t n, int32_t keys[4])
 {
     const char* text = SCfgGetStr(kVipAwardItem, VipTable(), n);
     return text[0] != 0 && SParseIntQuad(text, keys) == 1;
+}
+
+SItem* SPlayerIBProvider::GetVipGift(int32_t n)
+{
+    int32_t keys[4] = {};
+    return GetVipGiftKeys(n, keys) ? SPlayerFeatureWorld().GetDescItem(keys, -1, 0) : nullptr;
+}
+
+int32_t SPlayerIBProvider::GetFirstGiftRPId(int32_t n)
+{
+    return SPlayerFeatureWorld().FirstGiftRPId(n, SPlayerFeatureWorld().AvatarProf());
+}
+
+SItem* SPlayerIBProvider::GetRechargeGift(int32_t n)
+{
+    return SPlayerFeatureWorld().FirstGiftGoods(n, std::max(0, SPlayerFeatureWorld().AvatarProf()));
 }
 
 int32_t SPlayerIBProvider::GetVipGiftState(const SPlayer& player, int32_t n) const

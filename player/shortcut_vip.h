@@ -52,6 +52,7 @@ protected:
 void SSetVipServicesHost(IVipServicesHost* host);
 
 class SPlayer;
+class SItem;
 
 class SPlayerIBProvider {
 public:
@@ -61,6 +62,11 @@ public:
     // The four item keys of row n's gift; false when the row is missing or
     // its text is empty or unparsable.
     static bool GetVipGiftKeys(int32_t n, int32_t keys[4]);
+    // Row n's gift as a description item; null as for the keys.
+    static SItem* GetVipGift(int32_t n);
+    // First-gift preview model n, and goods n, for the avatar's profession.
+    static int32_t GetFirstGiftRPId(int32_t n);
+    static SItem* GetRechargeGift(int32_t n);
     // 0: not reachable at the VIP level (or n outside the gift bits);
     // 1: reachable; 2: taken.
     int32_t GetVipGiftState(const SPlayer& player, int32_t n) const;

@@ -11,6 +11,8 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
+#include "player/owner_ref.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "social/sys_message.h"
@@ -34,7 +36,12 @@ SCfgRow RuleRow(int32_t row)
     return view;
 }
 
-uint32_t TaskValue(int32_t id) { return g_host != nullptr ? g_host->GetTaskValue(id) : 0; }
+// Task value `id` of the owner's task object; 0 without an owner.
+uint32_t TaskValue(int32_t owner, int32_t id)
+{
+    const SPlayer* player = SOwnerPlayer(owner);
+    return player != nullptr ? static_cast<uint32_t>(player->GetTask().GetTaskVal(id)) : 0;
+}
 int32_t GiftCoolDown() { return g_host != nullptr ? g_host->GetMemberGiftCoolDown() : -1; }
 
 } // namespace
@@ -123,6 +130,20 @@ bool SPlayerSigngup::GetAccGiftItem(int32_t row, int32_t n, SSignupGiftItem* out
     return true;
 }
 
+SItem* SPlayerSigngup::GetAccGiftItem(int32_t row, int32_t n) const
+{
+    SSignupGiftItem gift;
+    if (!GetAccGiftItem(row, n, &gift))
+        return nullptr;
+    return SPlayerFeatureWorld().GetDescItem(gift.Key.data(), gift.Count, 0);
+}
+
+SItem* SPlayerSigngup::GetCurMemberLevelItem() const
+{
+    const int32_t level = GetMemberLevel();
+    return level >= 0 ? SPlayerFeatureWorld().LongestItemOfCategory(kMemberCardCategory0 + level) : nullptr;
+}
+
 int32_t SPlayerSigngup::GetMemberLevel() const
 {
     if (g_host == nullptr)
@@ -141,7 +162,7 @@ int32_t SPlayerSigngup::IsGainsCoolDown(int32_t level) const
     const int32_t coolDown = GiftCoolDown();
     if (coolDown <= 0)
         return 1;
-    const uint32_t last = TaskValue(kSignupMemberTaskVal0 + level);
+    const uint32_t last = TaskValue(Owner, kSignupMemberTaskVal0 + level);
     if (last == 0)
         return 0;
     // The player's own clock, unlike the tick's ready check; the sum is kept
@@ -154,7 +175,7 @@ uint32_t SPlayerSigngup::GetGainsCoolDownTime(int32_t level) const
 {
     if (level < 0 || level >= kSignupMemberLevels || !InGame())
         return 0;
-    const int64_t elapsed = int64_t{GetTime()} - TaskValue(kSignupMemberTaskVal0 + level);
+    const int64_t elapsed = int64_t{GetTime()} - TaskValue(Owner, kSignupMemberTaskVal0 + level);
     return elapsed < 0 ? 0 : static_cast<uint32_t>(elapsed);
 }
 
@@ -230,7 +251,7 @@ bool SPlayerSigngup::IsMemberGiftReady() const
     const uint64_t now = GetTime();
     const uint32_t coolDown = static_cast<uint32_t>(GiftCoolDown());
     for (int32_t level = 0; level < kSignupMemberLevels; ++level) {
-        const uint32_t last = TaskValue(kSignupMemberTaskVal0 + level);
+        const uint32_t last = TaskValue(Owner, kSignupMemberTaskVal0 + level);
         // Unsigned like the stamps; summed in 64 bits so it cannot wrap.
         if (last != 0 && now >= uint64_t{last} + coolDown)
             return true;

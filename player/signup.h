@@ -20,15 +20,15 @@ inline constexpr int32_t kSignupReminderIcon = 2;
 inline constexpr int32_t kStrMemberGiftCoolDown = 2853;
 
 // The parts of the game the sign-up asks about that belong to other modules
-// (the item list's box search, the task values and reminder icons, the item
-// configuration). Without a host the answers are those of an empty bag and
-// no settings: no member card, task values 0, no cool-down setting.
+// (the item list's box search, the reminder icons, the item configuration).
+// Without a host the answers are those of an empty bag and no settings: no
+// member card, no cool-down setting. The collection times are the owner's
+// task values 41 to 43.
 class ISignupHost {
 public:
     virtual ~ISignupHost() = default;
     // 1 when the owner has an item of the category in its boxes.
     virtual int32_t HasItemOfCategory(int32_t category) = 0;
-    virtual uint32_t GetTaskValue(int32_t id) = 0;
     // The task module's reminder icon: add (with its argument) or remove.
     virtual void SetReminder(int32_t icon, bool add, int32_t argument) = 0;
     // "memeber_gains_timestamp" of the item configuration; -1 when missing.
@@ -42,6 +42,8 @@ struct SSignupGiftItem {
     std::array<int32_t, 4> Key = {};
     int32_t Count = 1;
 };
+
+class SItem;
 
 class SPlayerSigngup {
 public:
@@ -69,6 +71,10 @@ public:
     int32_t GetAccGiftCondItemCnt(int32_t row);
     // False unless the row's items were read and n is one of them.
     bool GetAccGiftItem(int32_t row, int32_t n, SSignupGiftItem* out) const;
+    // That reward as a description item with its count; null as above.
+    SItem* GetAccGiftItem(int32_t row, int32_t n) const;
+    // The member card of the member level with the most remaining time.
+    SItem* GetCurMemberLevelItem() const;
     int32_t GetMemberLevel() const;
     int32_t IsGainsCoolDown(int32_t level) const;
     uint32_t GetGainsCoolDownTime(int32_t level) const;

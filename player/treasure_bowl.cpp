@@ -16,8 +16,6 @@
 
 namespace {
 
-ITBowlTaskValues* g_taskValues = nullptr;
-
 int32_t BowlCfg(int32_t key) { return SIniCfgGetInt(SGetPlayerCfgTable(), kPlayerTreasureBowl, key); }
 
 // At most `cap` bytes of a wire field that need not end in a NUL.
@@ -63,7 +61,6 @@ int32_t SendNamed(const char* name)
 
 } // namespace
 
-void SSetTBowlTaskValues(ITBowlTaskValues* values) { g_taskValues = values; }
 
 std::string STBowlTimeText(uint32_t time)
 {
@@ -100,9 +97,8 @@ bool SPlayerTreasureBowl::HasOwner() const { return SOwnerPlayer(Owner) != nullp
 
 uint32_t SPlayerTreasureBowl::TaskVal() const
 {
-    if (!HasOwner() || g_taskValues == nullptr)
-        return 0;
-    return static_cast<uint32_t>(g_taskValues->GetTaskVal(Owner, kTBowlTaskVal));
+    const SPlayer* owner = SOwnerPlayer(Owner);
+    return owner != nullptr ? static_cast<uint32_t>(owner->GetTask().GetTaskVal(kTBowlTaskVal)) : 0;
 }
 
 int32_t SPlayerTreasureBowl::GetTBowlCntLmt() const { return BowlCfg(kTBowlLimitDo); }
@@ -233,15 +229,11 @@ void SPlayerTreasureBowl::CleanTBowlInfoByDay()
 {
     // The gains flag first, then the count: the task module sees two
     // changes, as the server's day change does.
-    if (HasOwner() && g_taskValues != nullptr) {
-        const uint32_t v = TaskVal();
-        g_taskValues->SetTaskVal(Owner, static_cast<int32_t>(v & ~kTBowlGainsBit), kTBowlTaskVal);
-    }
+    if (SPlayer* owner = SOwnerPlayer(Owner))
+        owner->GetTask().SetTaskVal(static_cast<int32_t>(TaskVal() & ~kTBowlGainsBit), kTBowlTaskVal);
     BowlFriends.clear();
-    if (HasOwner() && g_taskValues != nullptr) {
-        const uint32_t v = TaskVal();
-        g_taskValues->SetTaskVal(Owner, static_cast<int32_t>(v & kTBowlGainsBit), kTBowlTaskVal);
-    }
+    if (SPlayer* owner = SOwnerPlayer(Owner))
+        owner->GetTask().SetTaskVal(static_cast<int32_t>(TaskVal() & kTBowlGainsBit), kTBowlTaskVal);
     SRaiseLuaEvent("OnPlayerEvent", "OnClearTBInfoByDay");
 }
 

@@ -10,19 +10,8 @@
 // keeps them, checks the daily limits before a request and tells the
 // scripts (OnPlayerEvent).
 
-// The task values the bowl reads and writes (the task module's). Unset,
-// every value reads 0 and nothing is written.
-class ITBowlTaskValues {
-public:
-    virtual ~ITBowlTaskValues() = default;
-    virtual int32_t GetTaskVal(int32_t owner, int32_t n) = 0;
-    // Stores value n of the owner; the task module tells its scripts when
-    // the value changed.
-    virtual void SetTaskVal(int32_t owner, int32_t value, int32_t n) = 0;
-};
-void SSetTBowlTaskValues(ITBowlTaskValues* values);
-
-// Task value 34: bits 0-30 self bowls today, bit 31 gains collected.
+// Task value 34 of the owner's task object: bits 0-30 self bowls today,
+// bit 31 gains collected.
 inline constexpr int32_t kTBowlTaskVal = 34;
 inline constexpr uint32_t kTBowlGainsBit = 0x80000000u;
 // Keys of the "PlayerTreasureBowl" section of the player configuration.

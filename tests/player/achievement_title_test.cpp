@@ -5,6 +5,7 @@
 #include "config/player_tables.h"
 #include "player/achievement_title.h"
 #include "tests/player/request_log.h"
+#include "tests/player/desc_item_world.h"
 
 namespace {
 
@@ -143,6 +144,16 @@ TEST_F(AchTitleTest, GainAndRewardFollowTheTable)
     EXPECT_FALSE(SPlayerAchievement::GetAchRwdItemKeys(0, 2, keys));
     EXPECT_FALSE(SPlayerAchievement::GetAchRwdItemKeys(4, 1, keys));
     EXPECT_FALSE(SPlayerAchievement::GetAchRwdItemKeys(-1, 1, keys));
+
+    // As description items: only the rewards with keys are asked for.
+    playertest::DescItemWorld items;
+    SSetPlayerFeatureWorld(&items);
+    EXPECT_NE(SPlayerAchievement::GetAchRwdItem(0, 1), nullptr);
+    for (const auto& [n, id] : std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {4, 1}, {-1, 1}, {0, 0}})
+        EXPECT_EQ(SPlayerAchievement::GetAchRwdItem(n, id), nullptr) << n << " " << id;
+    SSetPlayerFeatureWorld(nullptr);
+    EXPECT_EQ(items.calls.size(), 1u);
+    EXPECT_EQ(SPlayerAchievement::GetAchRwdItem(0, 1), nullptr);   // no item module: none
 }
 
 TEST_F(AchTitleTest, TitleMessageReadsWholeRecordsOnly)

@@ -8,6 +8,7 @@
 #include "config/player_feature_tables.h"
 #include "player/player.h"
 #include "tests/player/feature_fixture.h"
+#include "tests/player/desc_item_world.h"
 
 namespace {
 
@@ -439,6 +440,25 @@ TEST_F(ConstellationTest, ReentryResetsTheState)
     EXPECT_EQ(sign->GetStampLv(), 0);
     EXPECT_EQ(sign->UpAttrCache[2], -1);
     EXPECT_EQ(sign->GetSpeedMatchByIdx(1), -1);
+}
+
+// The etching item named by "etched_itemid", shown with the number of them
+// in the bag; nothing without an owner or an item text.
+TEST_F(ConstellationTest, EtchedItemCarriesTheBagCount)
+{
+    playertest::DescItemWorld items;
+    items.bag[{6, 2, 9}] = 4;
+    SSetPlayerFeatureWorld(&items);
+    EXPECT_EQ(sign->GetStampEtchedItem(), nullptr);   // no text configured
+    ASSERT_TRUE(InstallIni(SCfgSlotOf("constellcfg"), gConstellCfgCreator,
+                           "[ConstellCommonVar]\r\netched_itemid=6,2,9,1\r\n"));
+    EXPECT_NE(sign->GetStampEtchedItem(), nullptr);
+    items.bagBox = false;
+    EXPECT_NE(sign->GetStampEtchedItem(), nullptr);
+    sign->Owner = 3;   // nobody there
+    EXPECT_EQ(sign->GetStampEtchedItem(), nullptr);
+    SSetPlayerFeatureWorld(nullptr);
+    EXPECT_EQ(items.calls, (Events{"DescItem 6,2,9,1 4 0", "DescItem 6,2,9,1 0 0"}));
 }
 
 } // namespace

@@ -172,3 +172,164 @@ TEST_F(LevelGift, BonusTimesHistoryAndGiftScore)
 }
 
 } // namespace
+
+namespace {
+
+using namespace playertest;
+
+class LevelGiftItems : public LevelGift {
+protected:
+    void SetUp() override
+    {
+        LevelGift::SetUp();
+        UseFixedTable(SCfgSlotOf("lvgift"), gLGiftCreator,
+                      {{{"lv_gift_attr_lv", "10"},
+                        {"lv_gift_attr_item_0", "1,2,3,4"},
+                        {"lv_gift_attr_item_cnt_0", "5"},
+                        {"lv_gift_attr_item_7", "9,9,9,9"},
+                        {"lv_gift_attr_item_cnt_7", "2"},
+                        {"lv_gift_attr_item_1", "1,2,3,4"},
+                        {"lv_gift_attr_item_cnt_1", "0"},
+                        {"lv_gift_attr_item_2", "not an item"},
+                        {"lv_gift_attr_item_cnt_2", "1"}},
+                       {{"lv_gift_attr_lv", "20"}}});
+        world.items[{1, 2, 3, 4}] = 0;
+    }
+};
+
+// Each gift item is shown with its count and the count shown (display bit
+// 0); items outside 0..7, rows that do not exist, counts below 1 and texts
+// that are not items give nothing.
+TEST_F(LevelGiftItems, GiftItemsCarryTheirCountAndShowIt)
+{
+    EXPECT_NE(nullptr, me->GetLvUpGift(0, 10));
+    EXPECT_EQ(std::vector<std::string>{"DescItem 1,2,3,4 5 1"}, world.calls);
+    world.calls.clear();
+    EXPECT_EQ(nullptr, me->GetLvUpGift(7, 10));   // asked for, but no such item
+    EXPECT_EQ(std::vector<std::string>{"DescItem 9,9,9,9 2 1"}, world.calls);
+
+    struct Case {
+        int32_t n, level;
+    } const none[] = {{-1, 10}, {8, 10}, {1, 10}, {2, 10}, {3, 10}, {0, 20}, {0, 15}, {INT32_MIN, 10}};
+    for (const Case& c : none) {
+        world.calls.clear();
+        EXPECT_EQ(nullptr, me->GetLvUpGift(c.n, c.level)) << c.n << " " << c.level;
+        EXPECT_TRUE(world.calls.empty()) << c.n << " " << c.level;
+    }
+    EXPECT_EQ(1, me->HasLvUpGift(10));
+    EXPECT_EQ(0, me->HasLvUpGift(20));
+}
+
+TEST_F(LevelGift, LuaExperienceIsZeroAtTheMaximum)
+{
+    world.level = 1;
+    EXPECT_EQ(100u, me->GetLvExp());
+    world.level = 3;   // the open maximum
+    EXPECT_EQ(0u, me->GetLvExp());
+    EXPECT_EQ(5, SPlayer::GetLvLearnableMxCnt());
+}
+
+// The bounds are the first and second results of TaskEnv.BattleGroup,
+// called with the player; fewer results, an error or no function give 0.
+TEST_F(LevelGift, BattleGroupBoundsComeFromTheTaskScripts)
+{
+    struct Case {
+        const char* script;
+        int32_t low, high;
+    } const cases[] = {
+        {"rawset(_G, 'TaskEnv', { BattleGroup = function(p) return 30, 39, 7 end })", 30, 39},
+        {"rawset(_G, 'TaskEnv', { BattleGroup = function(p) return 30 end })", 30, 0},
+        {"rawset(_G, 'TaskEnv', { BattleGroup = function(p) return 'x', 4294967295 end })", 0, -1},
+        {"rawset(_G, 'TaskEnv', { BattleGroup = function(p) error('no group') end })", 0, 0},
+        {"rawset(_G, 'TaskEnv', { BattleGroup = 5 })", 0, 0},
+        {"rawset(_G, 'TaskEnv', nil)", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(Lua(c.script));
+        EXPECT_EQ(c.low, me->GetBattleGroupLow());
+        EXPECT_EQ(c.high, me->GetBattleGroupHigh());
+    }
+    ASSERT_TRUE(Lua("rawset(_G, 'TaskEnv', { BattleGroup = function(p) rawset(_G, 'seen', p); return 1, 2 end })"));
+    me->GetBattleGroupLow();
+    EXPECT_EQ("SPlayer", LuaText("tolua.type(seen)"));
+    EXPECT_EQ(0, lua_gettop(L()));
+}
+
+} // namespace
+
+namespace {
+
+using namespace playertest;
+
+// The extended new-role flags live in task value 45: a request goes out
+// only when it changes a bit, the change is kept locally and the task
+// module hears of it.
+TEST_F(LevelGift, ExtendedNewroleFlagsSetAndClearThroughTaskValue45)
+{
+    auto frame = [](int32_t bits, uint32_t set) {
+        SRpcMsg m;
+        m.Begin("ReqSetNewroleFlag");
+        m.Args().PutInt(bits);
+        m.Args().PutUInt(set);
+        return Bytes(m.Data(), m.Data() + m.Length());
+    };
+    struct Step {
+        int32_t set, bits;
+        int32_t sent;           // 1: a request with (bits, set ? 1 : 0)
+        int32_t after;          // task value 45 afterwards
+    } const steps[] = {
+        {1, 0x20000, 1, 0x20000},
+        {1, 0x20000, 0, 0x20000},   // already set: nothing sent
+        {1, 0x20001, 1, 0x20001},   // one of the bits is new
+        {0, 0x4, 0, 0x20001},       // clearing a clear bit
+        {0, 0x20000, 1, 0x1},
+        {7, 0x2, 1, 0x3},           // any non-zero set means set
+    };
+    me->GetTask().SetTaskVal(0, kTaskValNewroleFlagsEx);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.set) + " " + std::to_string(s.bits));
+        ClearRaised();
+        const int32_t before = me->GetTask().GetTaskVal(kTaskValNewroleFlagsEx);
+        EXPECT_EQ(s.sent, me->ReqChgNewroleFlagEx(s.set, s.bits));
+        const std::vector<std::string> names = TakeRequests();
+        if (s.sent != 0) {
+            ASSERT_EQ(1u, names.size());
+            EXPECT_EQ(frame(s.bits, s.set != 0 ? 1u : 0u), sentFrames[0]);
+        } else {
+            EXPECT_TRUE(names.empty());
+        }
+        EXPECT_EQ(s.after, me->GetTask().GetTaskVal(kTaskValNewroleFlagsEx));
+        const std::vector<std::string> change{"OnTaskEvent.OnTaskValChg 45 " + std::to_string(s.after)};
+        EXPECT_EQ(s.after != before ? change : std::vector<std::string>{}, Raised());
+    }
+    EXPECT_EQ(1, me->ChkNewroleFlagEx(0x2));
+    EXPECT_EQ(1, me->ChkNewroleFlagEx(0x20002));
+    EXPECT_EQ(0, me->ChkNewroleFlagEx(0x20000));
+    EXPECT_EQ(0, me->ChkNewroleFlags(0x1));   // attribute 2 is another word
+}
+
+TEST_F(LevelGift, ActivityIconShowsTheSecondsLeft)
+{
+    plat::SetTestClock(1000, 1700000000);
+    struct Case {
+        bool activity;
+        int64_t start, duration;
+        std::vector<std::string> calls;
+    } const cases[] = {
+        {true, 1700000000 - 100, 600, {"AddApp 10 500"}},
+        {true, 1700000000 - 700, 600, {"AddApp 10 0"}},   // over: at least 0
+        {true, 1700000000, int64_t{1} << 40, {"AddApp 10 2147483647"}},
+        {false, 1700000000, 600, {}},
+    };
+    for (const Case& c : cases) {
+        world.calls.clear();
+        world.activity = c.activity;
+        world.activityStart = c.start;
+        world.activityDuration = c.duration;
+        EXPECT_EQ(c.activity ? 1 : 0, me->TranActivityToApp());
+        EXPECT_EQ(c.calls, world.calls);
+    }
+}
+
+} // namespace

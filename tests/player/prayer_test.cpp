@@ -236,4 +236,58 @@ TEST_F(Prayer, PlainRequests)
     EXPECT_EQ(Expected("OflSet", {1}), sentFrames[2]);
 }
 
+// Offline-pray item n is the item text "item_pray_n" with the number of such
+// items in the bag; its template's column 130 is the percentage of the
+// single rates it gives.
+TEST_F(Prayer, OfflinePrayItemsAndTheirRates)
+{
+    world.level = 2;
+    UseLevelTable({{{"lv_exp_low", "10"}, {"lv_exp_high", "0"}},
+                   {{"lv_exp_low", "20"}, {"lv_exp_high", "0"}, {"lv_exp_pray_rate", "1"}, {"lv_energy_pray_rate", "2"}}});
+    world.itemCfg["PrayItems/item_pray_0"] = "4,1,1,1";
+    world.itemCfg["PrayItems/item_pray_1"] = "4,1,2,1";    // no such item
+    world.itemCfg["PrayItems/item_pray_2"] = "4,1";        // not an item text
+    world.items[{4, 1, 1, 1}] = 50;
+    world.bag[{4, 1, 1, 0}] = 3;
+    world.unexpired[{4, 1, 1, 1}] = 2;
+    world.unexpired[{4, 1, 2, 1}] = 6;
+
+    ASSERT_NE(nullptr, SPrayer::GetOfflinePrayItem(0));
+    EXPECT_EQ(std::vector<std::string>{"DescItem 4,1,1,1 3 0"}, world.calls);
+    struct Case {
+        int32_t n, exp, energy, held;
+    } const cases[] = {
+        {0, 1800, 3600, 2}, {1, 0, 0, 6}, {2, 0, 0, 0}, {-1, 0, 0, 0}, {3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(c.exp, prayer().GetOfflinePrayExpSpeed(*me, c.n));
+        EXPECT_EQ(c.energy, prayer().GetOfflinePrayEnergyPSpeed(*me, c.n));
+        EXPECT_EQ(c.held, SPrayer::GetTotalAveOfflineTime(c.n));
+    }
+    // Without a bag box the item shows no count and none are held.
+    world.bagBox = false;
+    world.calls.clear();
+    SPrayer::GetOfflinePrayItem(0);
+    EXPECT_EQ(std::vector<std::string>{"DescItem 4,1,1,1 0 0"}, world.calls);
+    EXPECT_EQ(0, SPrayer::GetTotalAveOfflineTime(0));
+    // A percentage that takes the rate beyond 32 bits stays at the bound.
+    world.items[{4, 1, 1, 1}] = INT32_MAX;
+    EXPECT_EQ(INT32_MAX, prayer().GetOfflinePrayExpSpeed(*me, 0));
+}
+
+TEST_F(Prayer, PrayingPlayersAreThoseInThePrayActionNotHidden)
+{
+    UsePlayerCfg("[PlayerCommonVar]\r\nplayer_pray_act_id=17\r\n");
+    world.viewNpcs = {{3, {17, 0}}, {4, {16, 0}}, {8, {17, 1u << 12}}, {9, {17, ~(1u << 12)}}};
+    EXPECT_EQ(2, prayer().RefreshPrayingPlayers());
+    EXPECT_EQ(3, prayer().GetPrayingPlayerNpcs(0));
+    EXPECT_EQ(9, prayer().GetPrayingPlayerNpcs(1));
+    EXPECT_EQ(-1, prayer().GetPrayingPlayerNpcs(2));
+    EXPECT_EQ(-1, prayer().GetPrayingPlayerNpcs(-1));
+    world.viewNpcs.clear();
+    EXPECT_EQ(0, prayer().RefreshPrayingPlayers());
+    EXPECT_EQ(-1, prayer().GetPrayingPlayerNpcs(0));
+}
+
 } // namespace

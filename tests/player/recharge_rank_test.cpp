@@ -8,6 +8,7 @@
 #include "player/recharge_rank.h"
 #include "tests/player/player_feature_util.h"
 #include "tests/player/player_test_util.h"
+#include "tests/player/desc_item_world.h"
 
 namespace {
 
@@ -179,6 +180,16 @@ TEST_F(RechargeRankTest, RewardRowsByKindAndWeekday)
     EXPECT_FALSE(rank->GetAwardItem(1, 1, 0, &item));
     EXPECT_FALSE(rank->GetAwardItem(1, 4, 0, &item));
     EXPECT_FALSE(rank->GetAwardItem(1, -1, 0, &item));
+    {
+        playertest::DescItemWorld items;
+        SSetPlayerFeatureWorld(&items);
+        EXPECT_NE(rank->GetAwardItem(1, 0), nullptr);
+        EXPECT_EQ(rank->GetAwardItem(1, 1), nullptr);
+        EXPECT_EQ(rank->GetAwardItem(1, 0, 9), nullptr);
+        EXPECT_EQ(rank->GetCostAwardItem(1, 0), nullptr);
+        SSetPlayerFeatureWorld(nullptr);
+        EXPECT_EQ(items.calls, std::vector<std::string>{"DescItemById 501 3"});
+    }
     EXPECT_EQ(rank->IsAwardItemEffect(1, 0), 1);
     EXPECT_EQ(rank->IsAwardItemEffect(9, 0), 0);
 

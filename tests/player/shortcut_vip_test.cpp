@@ -4,6 +4,7 @@
 
 #include "config/activity_tables.h"
 #include "player/shortcut_vip.h"
+#include "tests/player/desc_item_world.h"
 #include "tests/player/request_log.h"
 
 namespace {
@@ -176,6 +177,37 @@ TEST_F(ShortcutVipTest, RechargeIconFollowsTheFirstRechargeEachSecond)
     seconds(2);
     EXPECT_EQ(host.apps, (Events{"add 1 -1", "rmv 1", "add 1 -1"}));
     EXPECT_EQ(Vip().AppShown, 1);
+}
+
+TEST_F(ShortcutVipTest, GiftItemsOfTheVipRowsAndTheFirstRecharge)
+{
+    DescItemWorld world;
+    SSetPlayerFeatureWorld(&world);
+    std::vector<cfgtest::Row> rows = {{{0, "1"}, {3, "1,2,3,4"}}, {{0, "2"}, {3, ""}}};
+    for (int32_t r = 2; r < 33; ++r)
+        rows.push_back({{0, std::to_string(r + 1)}, {3, "5,6,7," + std::to_string(r)}});
+    ASSERT_TRUE(InstallTable(&SGetClientCfgList().m_fixed[SCfgSlotOf("vipcfg")], gVIPCfgCreator,
+                             cfgtest::TabText(gVIPCfgCreator, rows)));
+    // The argument is the row itself; -1 and rows past the table give nothing.
+    EXPECT_NE(SPlayerIBProvider::GetVipGift(0), nullptr);
+    EXPECT_EQ(SPlayerIBProvider::GetVipGift(1), nullptr);
+    EXPECT_NE(SPlayerIBProvider::GetVipGift(32), nullptr);
+    EXPECT_EQ(SPlayerIBProvider::GetVipGift(-1), nullptr);
+    EXPECT_EQ(SPlayerIBProvider::GetVipGift(33), nullptr);
+    EXPECT_EQ(world.calls, (Events{"DescItem 1,2,3,4 -1 0", "DescItem 5,6,7,32 -1 0"}));
+
+    // Profession 0 without an avatar; a negative one reads 0 for the goods.
+    world.calls.clear();
+    EXPECT_EQ(SPlayerIBProvider::GetFirstGiftRPId(1), 100);
+    world.avatar = true;
+    world.prof = 3;
+    EXPECT_EQ(SPlayerIBProvider::GetFirstGiftRPId(1), 103);
+    EXPECT_EQ(SPlayerIBProvider::GetRechargeGift(2), nullptr);
+    world.prof = -4;
+    SPlayerIBProvider::GetRechargeGift(2);
+    EXPECT_EQ(world.calls, (Events{"Goods 2 3", "Goods 2 0"}));
+    SSetPlayerFeatureWorld(nullptr);
+    EXPECT_EQ(SPlayerIBProvider::GetVipGift(0), nullptr);   // no item module: none
 }
 
 } // namespace

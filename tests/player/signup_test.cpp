@@ -8,6 +8,7 @@
 #include "player/signup.h"
 #include "tests/player/player_feature_util.h"
 #include "tests/player/player_test_util.h"
+#include "tests/player/desc_item_world.h"
 
 namespace {
 
@@ -23,11 +24,9 @@ uint32_t g_svr = 0, g_stamp = 0;
 class FakeHost final : public ISignupHost {
 public:
     std::map<int32_t, int32_t> categories;
-    std::map<int32_t, uint32_t> taskVals;
     std::vector<std::string> reminders;
     int32_t coolDown = -1;
     int32_t HasItemOfCategory(int32_t c) override { return categories.count(c) ? categories[c] : 0; }
-    uint32_t GetTaskValue(int32_t id) override { return taskVals.count(id) ? taskVals[id] : 0; }
     void SetReminder(int32_t icon, bool add, int32_t arg) override
     {
         reminders.push_back((add ? "add " : "remove ") + std::to_string(icon) + (add ? " " + std::to_string(arg) : ""));
@@ -214,7 +213,7 @@ TEST_F(SignupTest, MemberGiftClocks)
     host.categories[12] = 1;
     EXPECT_EQ(su->GetMemberLevel(), 1);
     const uint32_t local = static_cast<uint32_t>(plat::UnixTime());
-    host.taskVals[42] = local - 100;   // level 1 collected 100 s ago locally
+    SGetMe()->GetTask().SetTaskVal(static_cast<int32_t>(local - 100), 42);   // level 1 collected 100 s ago locally
 
     EXPECT_EQ(su->IsGainsCoolDown(1), 1);
     EXPECT_EQ(su->CanReceive(1, 1), 0);
@@ -257,7 +256,7 @@ TEST_F(SignupTest, MemberGiftClocks)
 TEST_F(SignupTest, StampNearTheTopDoesNotWrap)
 {
     host.coolDown = 600;
-    host.taskVals[41] = 0xFFFFFF00u;
+    SGetMe()->GetTask().SetTaskVal(static_cast<int32_t>(0xFFFFFF00u), 41);
     SetServerTime(1000);
     su->LastSignupTime = static_cast<int32_t>(SPlayerSigngup::GetTime());
     ClearRaised();
@@ -296,6 +295,29 @@ TEST_F(SignupTest, RewardRows)
     EXPECT_EQ(su->GetAccGiftCondItemCnt(1), 0);
     EXPECT_EQ(su->GetAccGiftCondItemCnt(5), 0);
     EXPECT_EQ(su->GetAccGiftCondItemCnt(-1), 0);
+
+    // As description items, with the same counts.
+    playertest::DescItemWorld items;
+    SSetPlayerFeatureWorld(&items);
+    EXPECT_NE(su->GetAccGiftItem(0, 1), nullptr);
+    EXPECT_EQ(su->GetAccGiftItem(0, 2), nullptr);
+    EXPECT_EQ(su->GetAccGiftItem(1, 0), nullptr);
+    SSetPlayerFeatureWorld(nullptr);
+    EXPECT_EQ(items.calls, std::vector<std::string>{"DescItem 7,8,0,0 1 0"});
+}
+
+// The member card shown is one of the highest member level held.
+TEST_F(SignupTest, MemberCardItemOfTheHighestLevel)
+{
+    playertest::DescItemWorld items;
+    SSetPlayerFeatureWorld(&items);
+    EXPECT_EQ(su->GetCurMemberLevelItem(), nullptr);   // no card at all
+    host.categories = {{12, 1}, {13, 1}};
+    EXPECT_NE(su->GetCurMemberLevelItem(), nullptr);
+    host.categories[14] = 1;
+    su->GetCurMemberLevelItem();
+    SSetPlayerFeatureWorld(nullptr);
+    EXPECT_EQ(items.calls, (std::vector<std::string>{"Longest 13", "Longest 14"}));
 }
 
 } // namespace

@@ -16,19 +16,6 @@ using playertest::Bytes;
 using playertest::Strings;
 using Events = std::vector<std::string>;
 
-// The task module's values of the local player, with every write logged.
-class FakeTaskValues final : public ITBowlTaskValues {
-public:
-    int32_t GetTaskVal(int32_t owner, int32_t n) override { return owner == 0 ? values[n] : 0; }
-    void SetTaskVal(int32_t owner, int32_t value, int32_t n) override
-    {
-        writes.push_back(std::to_string(owner) + ":" + std::to_string(n) + "=" + std::to_string(value));
-        values[n] = value;
-    }
-    std::map<int32_t, int32_t> values;
-    std::vector<std::string> writes;
-};
-
 constexpr uint32_t kTime = 1700000000;   // 2023-11-14 22:13:20 UTC, 01:13 on the 15th at UTC+3
 
 class TreasureBowlTest : public playertest::FeatureCore {
@@ -36,15 +23,11 @@ protected:
     void SetUp() override
     {
         FeatureCore::SetUp();
-        SSetTBowlTaskValues(&tasks);
         bowl = &me->GetTreasureBowl();
         Strings()[kStrTBowlTime] = "%d/%d %02d:%02d";
     }
-    void TearDown() override
-    {
-        SSetTBowlTaskValues(nullptr);
-        FeatureCore::TearDown();
-    }
+    // Task value 34 of the local player's task object.
+    void SetBowlTask(uint32_t value) { me->GetTask().SetTaskVal(static_cast<int32_t>(value), kTBowlTaskVal); }
     // The bowl section: gains 500, bound IB 10 x level + 7, limit and self
     // limit as given (a negative limit leaves its key out).
     void LoadCfg(int32_t limit, int32_t selfLimit)
@@ -99,7 +82,6 @@ protected:
         return Raised();
     }
 
-    FakeTaskValues tasks;
     SPlayerTreasureBowl* bowl = nullptr;
 };
 
@@ -244,7 +226,7 @@ TEST_F(TreasureBowlTest, SelfAndGainsRequestsFollowTheDailyLimits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bowl->BowlCnt = c.bowls;
-        tasks.values[kTBowlTaskVal] = static_cast<int32_t>(c.taskVal);
+        SetBowlTask(c.taskVal);
         connection.sent.clear();
         EXPECT_EQ(bowl->CanBeSelfTBowl(), c.canSelf);
         EXPECT_EQ(bowl->CanBeTBowlGains(), c.canGains);
@@ -259,7 +241,7 @@ TEST_F(TreasureBowlTest, SelfAndGainsRequestsFollowTheDailyLimits)
         for (const auto& r : connection.sent)
             EXPECT_TRUE(r.args.empty());
     }
-    tasks.values[kTBowlTaskVal] = 0x80000005u;
+    SetBowlTask(0x80000005u);
     EXPECT_EQ(bowl->GetSelfTBowlCnt(), 5);
     EXPECT_EQ(bowl->GetTBowlCntLmt(), 3);
     EXPECT_EQ(bowl->GetSelfTBowlCntLmt(), 2);
@@ -274,7 +256,7 @@ TEST_F(TreasureBowlTest, MissingLimitMakesEveryCountReachIt)
     EXPECT_EQ(bowl->GetTBowlCntLmt(), -1);
     EXPECT_EQ(bowl->CanBeSelfTBowl(), 0);
     EXPECT_EQ(bowl->CanBeTBowlGains(), 1);
-    tasks.values[kTBowlTaskVal] = static_cast<int32_t>(0x80000000u);
+    SetBowlTask(0x80000000u);
     EXPECT_EQ(bowl->CanBeTBowlGains(), 0);
 }
 
@@ -296,7 +278,7 @@ TEST_F(TreasureBowlTest, CoolDownNeedsTheAvatarToCount)
 TEST_F(TreasureBowlTest, WithoutAnOwnerNothingIsSentOrCounted)
 {
     LoadCfg(3, 2);
-    tasks.values[kTBowlTaskVal] = 1;
+    SetBowlTask(1);
     bowl->BowlCnt = 3;
     bowl->Owner = 5;   // no player there
     EXPECT_EQ(bowl->GetSelfTBowlCnt(), 0);
@@ -311,17 +293,18 @@ TEST_F(TreasureBowlTest, WithoutAnOwnerNothingIsSentOrCounted)
 
 TEST_F(TreasureBowlTest, DayChangeClearsTheFlagThenTheCount)
 {
-    tasks.values[kTBowlTaskVal] = static_cast<int32_t>(0x80000005u);
+    SetBowlTask(0x80000005u);
     bowl->BowlCnt = 9;
     bowl->TBowlToFriends("Ann");
     bowl->AddTBowlRecord("Bob", kTime, 9);
     ClearRaised();
     bowl->CleanTBowlInfoByDay();
-    EXPECT_EQ(tasks.writes, (std::vector<std::string>{"0:34=5", "0:34=0"}));
     EXPECT_TRUE(bowl->GetBowlFriends().empty());
     EXPECT_EQ(bowl->GetTBowlCnt(), 9);
     EXPECT_EQ(bowl->GetRecords().size(), 1u);
-    EXPECT_EQ(Raised(), Events{"OnPlayerEvent.OnClearTBInfoByDay"});
+    EXPECT_EQ(me->GetTask().GetTaskVal(kTBowlTaskVal), 0);
+    EXPECT_EQ(Raised(), (Events{"OnTaskEvent.OnTaskValChg 34 5", "OnTaskEvent.OnTaskValChg 34 0",
+                                "OnPlayerEvent.OnClearTBInfoByDay"}));
 }
 
 TEST_F(TreasureBowlTest, ScriptOperationsRaiseTheirEventsInOrder)
