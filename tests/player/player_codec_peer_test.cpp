@@ -116,7 +116,6 @@ struct SignHost final : IConstellationHost {
 
 struct NoSignupHost final : ISignupHost {
     int32_t HasItemOfCategory(int32_t) override { return 0; }
-    uint32_t GetTaskValue(int32_t) override { return 0; }
     void SetReminder(int32_t, bool, int32_t) override {}
     int32_t GetMemberGiftCoolDown() override { return -1; }
 };

@@ -57,11 +57,9 @@ Bytes PeerMessage(const std::string& json)
 uint32_t g_svr = 0, g_stamp = 0;
 
 struct ReminderHost final : ISignupHost {
-    std::map<int32_t, uint32_t> taskVals;
     int32_t coolDown = -1;
     Lines reminders;
     int32_t HasItemOfCategory(int32_t) override { return 0; }
-    uint32_t GetTaskValue(int32_t id) override { return taskVals.count(id) ? taskVals[id] : 0; }
     void SetReminder(int32_t icon, bool add, int32_t arg) override
     {
         reminders.push_back((add ? "add " : "remove ") + std::to_string(icon) + (add ? " " + std::to_string(arg) : ""));
@@ -183,7 +181,7 @@ TEST_P(PlayerTime, SignupTickAcrossMidnight)
 TEST_P(PlayerTime, MemberGiftsLocalClockAgainstServerTime)
 {
     const int64_t m = midnights[0];
-    host.taskVals[kSignupMemberTaskVal0] = static_cast<uint32_t>(m - 100);
+    me->GetTask().SetTaskVal(static_cast<int32_t>(m - 100), kSignupMemberTaskVal0);
     host.coolDown = 100;
     SPlayerSigngup& su = me->m_Signup;
 
