@@ -8,6 +8,7 @@
 #include "config/string_tables.h"
 #include "config/style_tables.h"
 #include "config/text_filter.h"
+#include "control/player_ctrl_factory.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
@@ -80,6 +81,13 @@ void SInstallClientWiring(const SLaunchParams& params)
 
     // The player set: its module and the record type of its pool.
     SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
+    // The player control: its module, which is also the map set's control
+    // host for as long as it lives.
+    SSetClientModuleFactory(EClientModule::PlayerCtrMgr, []() -> std::unique_ptr<IClientLogicModule> {
+        std::unique_ptr<IClientLogicModule> module = SMakePlayerCtrMgr();
+        SSetMapControlHost(SAsMapControlHost(module.get()));
+        return module;
+    });
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
