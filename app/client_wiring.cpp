@@ -16,6 +16,7 @@
 #include "login/login_mgr.h"
 #include "luaapi/client_all.h"
 #include "player/player_set.h"
+#include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 
@@ -91,6 +92,7 @@ void SInstallClientWiring(const SLaunchParams& params)
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
+    data.createPool[static_cast<int32_t>(ELogicPool::Maps)] = SCreateMapPool;
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

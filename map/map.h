@@ -6,6 +6,8 @@
 #include "map/map_cell_grid.h"
 #include "map/map_geometry.h"
 
+class SItem;
+
 // One loaded map: its template id, the instance state the server announced
 // on entry, its special flags, the boss-dead and game-end marks, its grid of
 // cells (every NPC, ground object and missile in the map is linked to the
@@ -108,6 +110,9 @@ public:
     bool HaveSpecialFlagBit(uint32_t mask) const { return (SpecialFlags & mask) != 0; }
     int32_t GetInstRwdId() const;
     int32_t GetInstRwdCnt() const;
+    // The display item of reward `index` (0..11) of the instance gift list
+    // `kind` (0 or 1); null when there is none.
+    SItem* GetInstRwd(int32_t kind, int32_t index) const;
 
     // Lua views of the state.
     int32_t GetTemplateID() const { return MapId; }
@@ -142,3 +147,5 @@ public:
 SMap* SGetMapInSlot(int32_t slot);
 // A slot index inside the pool's count whose record exists.
 bool SIsMapIndexValid(int32_t slot);
+// Claims the map pool for SMap records (the global data set-up's hook): 1 or 0.
+int SCreateMapPool(int32_t capacity);
