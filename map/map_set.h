@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fixed_math.h"
+#include "config/map_tables.h"
 #include "core/client_modules.h"
 
 class SMap;
@@ -19,14 +20,8 @@ class SMap;
 // instance groups and coordinates, with the graph of how maps lead to one
 // another (built from the trap tables at start-up).
 
-// A map position: map id, an auxiliary word the operations here keep, x, y, z.
-struct SMapPos {
-    int32_t mapId = 0;
-    int32_t aux = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t z = 0;
-};
+// A map position (SMapPos: map id, an auxiliary word the operations here
+// keep, x, y, z) is the one the map tables read from text.
 
 // Where a map is entered from: the source map, the trap position, and the
 // instance-choice group and sub-map index (0, 0 for a transfer trap).
