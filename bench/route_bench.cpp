@@ -34,8 +34,7 @@ struct RouteWorld {
     zktest::CallLog log;
     ctrltest::RouteGeometryLibrary lib{log};
     ctrltest::FakeCtrlWorld world{log};
-    maptest::ScopedMapTemplate maps{{maptest::MapRow{}}};
-    std::unique_ptr<ctrltest::ScopedTrapTables> tables;
+    std::unique_ptr<maplinks::ScopedMapTables> tables;
     SMap map;
 
     explicit RouteWorld(bool throughTraps)
@@ -44,12 +43,6 @@ struct RouteWorld {
             g_MathUtility.Init();
         SSetGeometryLibrary(&lib);
         SResetGeometryCache();
-        map.MapId = kMap;
-        map.Geometry.Init(kMap);
-        map.Geometry.AddRef();
-        world.walker.map = &map;
-        world.npcPos[0] = kFrom;
-        SSetPlayerCtrlWorld(&world);
         lib.geometry.record = false;
 
         std::vector<ctrltest::Trap> traps;
@@ -58,7 +51,16 @@ struct RouteWorld {
             traps.push_back(ctrltest::Trap{SPoint3{3000, 100 * i, 0}, kMap, i});
             landings.push_back(i < kTraps ? SPoint3{2000, 100 * i, 0} : SPoint3{7000, 1000, 0});
         }
-        tables = std::make_unique<ctrltest::ScopedTrapTables>(kMap, traps, landings);
+        maplinks::MapTables t = ctrltest::SceneMaps({5});
+        t.traps[kMap] = ctrltest::TrapRows(traps);
+        t.revives[kMap] = ctrltest::ReviveRows(landings);
+        tables = std::make_unique<maplinks::ScopedMapTables>(t);
+        map.MapId = kMap;
+        map.Geometry.Init(kMap);
+        map.Geometry.AddRef();
+        world.walker.map = &map;
+        world.npcPos[0] = kFrom;
+        SSetPlayerCtrlWorld(&world);
         if (throughTraps) {
             lib.geometry.LayStraight(landings.back(), kTo, 20);
             lib.geometry.LayStraight(kFrom, traps.back().pos, 20);

@@ -274,8 +274,11 @@ bool SClientPlayerCtrMgr::FindWayToCity(SPoint3* point)
     const SMapSet* mapSet = SGetMapSet();
     if (map == nullptr || mapSet == nullptr || point == nullptr)
         return false;
-    int32_t mapId = map->MapId;
-    return mapSet->FindExitToCity(SMapPos{mapId, 0, here.x, here.y, here.z}, &mapId, point);
+    // The map set answers the position itself when the map id it is given
+    // is the position's own map; the way out is what is wanted here, so the
+    // search starts from no map.
+    int32_t cityMapId = 0;
+    return mapSet->FindExitToCity(SMapPos{map->MapId, 0, here.x, here.y, here.z}, &cityMapId, point);
 }
 
 bool SClientPlayerCtrMgr::FindFunctionNpc(uint32_t mask, SPoint3* point, int32_t* templateId)

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "map/map.h"
+#include "map/map_set.h"
 #include "tests/control/ctrl_world_fake.h"
 #include "tests/control/route_tables_fixture.h"
 #include "tests/control/route_geometry_fake.h"
-#include "tests/map/map_test_util.h"
 #include "tests/platform/geometry_fake.h"
 
 namespace {
@@ -19,10 +19,10 @@ namespace {
 using ctrltest::FakeCtrlWorld;
 using ctrltest::RouteGeometryLibrary;
 using ctrltest::ScopedCtrlWorld;
-using ctrltest::ScopedTrapTables;
+using ctrltest::ReviveRows;
+using ctrltest::SceneMaps;
 using ctrltest::Trap;
-using maptest::MapRow;
-using maptest::ScopedMapTemplate;
+using ctrltest::TrapRows;
 using zktest::CallLog;
 using zktest::ScopedGeometryLibrary;
 
@@ -38,6 +38,7 @@ protected:
             m_builtMath = true;
         }
         SResetGeometryCache();
+        m_tables = std::make_unique<maplinks::ScopedMapTables>(SceneMaps({5, 5}));
         map.MapId = kMap;
         EXPECT_TRUE(map.Geometry.Init(kMap));
         map.Geometry.AddRef();
@@ -53,13 +54,19 @@ protected:
         map.Geometry.Release();
         map.MapId = 0;
         SFreeGeometryCache();
+        m_tables.reset();
         if (m_builtMath)
             g_MathUtility.Release();
     }
 
     void SetTraps(const std::vector<Trap>& traps, const std::vector<SPoint3>& revives)
     {
-        m_tables = std::make_unique<ScopedTrapTables>(kMap, traps, revives);
+        maplinks::MapTables t = SceneMaps({5, 5});
+        t.traps[kMap] = TrapRows(traps);
+        t.revives[kMap] = ReviveRows(revives);
+        m_tables.reset();
+        m_tables = std::make_unique<maplinks::ScopedMapTables>(t);
+        ASSERT_TRUE(m_tables->Loaded());
     }
     int32_t Search(const SPoint3& from, const SPoint3& to, std::vector<SPoint3>* out, int32_t capacity = 256)
     {
@@ -77,12 +84,11 @@ protected:
     CallLog log;
     RouteGeometryLibrary lib{log};
     ScopedGeometryLibrary installed{&lib};
-    ScopedMapTemplate maps{{MapRow{}, MapRow{}}};
     SMap map;
     FakeCtrlWorld world{log};
     ScopedCtrlWorld worldInstalled{&world};
     SCtrlRouteFinder finder;
-    std::unique_ptr<ScopedTrapTables> m_tables;
+    std::unique_ptr<maplinks::ScopedMapTables> m_tables;
     bool m_builtMath = false;
 };
 
@@ -151,6 +157,64 @@ TEST_F(RouteFinderTest, TrapsAreTriedInTableOrder)
     ASSERT_EQ(Search(kFrom, kTo, &route), 2);
     EXPECT_EQ(route[0], trap1);
     EXPECT_EQ(lib.geometry.PathQueriesFrom(land2), 0);
+}
+
+TEST_F(RouteFinderTest, ScriptedLinksJoinTrapRowsAndKeepTheOutermostScript)
+{
+    // Trap rows 1..4 lead to another map, so only the scripts' links join
+    // them: link "outer" from row 1 to row 2 lands near the target; the way
+    // to row 1 needs link "inner" from row 3 to row 4.
+    const SPoint3 outerSrc{3000, 1000, 0}, outerDst{7000, 1000, 0};
+    const SPoint3 innerSrc{2000, 3000, 0}, innerDst{2500, 1000, 0};
+    SetTraps({Trap{outerSrc, kOtherMap, 1}, Trap{outerDst, kOtherMap, 1}, Trap{innerSrc, kOtherMap, 1},
+              Trap{innerDst, kOtherMap, 1}},
+             {SPoint3{8000, 8000, 0}});
+    SMapSet mapSet;
+    mapSet.AddExtraTrapData(kMap, 1, 9, "row 9 is missing");
+    mapSet.AddExtraTrapData(kMap, 1, 2, "outer");
+    mapSet.AddExtraTrapData(kMap, 3, 4, "inner");
+    lib.geometry.LayStraight(outerDst, kTo, 1);
+    lib.geometry.LayStraight(innerDst, outerSrc, 1);
+    lib.geometry.LayStraight(kFrom, innerSrc, 1);
+
+    ASSERT_TRUE(finder.FindRoute(kFrom, kTo));
+    EXPECT_EQ(finder.Count, 3);
+    EXPECT_EQ(finder.Waypoints[0], innerSrc);
+    EXPECT_EQ(finder.Waypoints[1], outerSrc);
+    EXPECT_EQ(finder.Waypoints[2], kTo);
+    EXPECT_EQ(finder.Script, "outer");
+
+    // A new plan clears the script, found or not.
+    lib.geometry.paths.clear();
+    EXPECT_FALSE(finder.FindRoute(kFrom, kTo));
+    EXPECT_EQ(finder.Script, "");
+}
+
+TEST_F(RouteFinderTest, LinksComeAfterTrapsAndTheirKeysFollowTheTrapRows)
+{
+    // Trap 1 leads back into the map; the link (rows 2 -> 3) is only tried
+    // when the trap does not give a route.
+    const SPoint3 trap{3000, 1000, 0}, landing{7000, 1000, 0};
+    const SPoint3 src{3000, 2000, 0}, dst{7000, 2000, 0};
+    SetTraps({Trap{trap, kMap, 1}, Trap{src, kOtherMap, 1}, Trap{dst, kOtherMap, 1}}, {landing});
+    SMapSet mapSet;
+    mapSet.AddExtraTrapData(kMap, 2, 3, "link");
+    lib.geometry.LayStraight(landing, kTo, 1);
+    lib.geometry.LayStraight(dst, kTo, 1);
+    lib.geometry.LayStraight(kFrom, src, 1);
+    lib.geometry.LayStraight(kFrom, trap, 1);
+
+    ASSERT_TRUE(finder.FindRoute(kFrom, kTo));
+    EXPECT_EQ(finder.Waypoints[0], trap);
+    EXPECT_EQ(finder.Script, "");
+
+    lib.geometry.paths.erase({ctrltest::RouteGeometry::XY(landing), ctrltest::RouteGeometry::XY(kTo)});
+    lib.geometry.queries.clear();
+    ASSERT_TRUE(finder.FindRoute(kFrom, kTo));
+    EXPECT_EQ(finder.Waypoints[0], src);
+    EXPECT_EQ(finder.Script, "link");
+    EXPECT_EQ(lib.geometry.PathQueriesFrom(landing), 1);
+    EXPECT_EQ(lib.geometry.PathQueriesFrom(dst), 1);
 }
 
 TEST_F(RouteFinderTest, RouteNeverPassesTheCapacity)

@@ -1,6 +1,7 @@
 #pragma once
-// Trap and revive tables of one map, seen through the client's reader block
-// for a scope: the route finder's teleport traps.
+// The tables the player control reads, made from rows: maps with a scene
+// (so their geometry can be set up), teleport traps with their landing
+// revive points, and spawn rows.
 
 #include <cstdint>
 #include <string>
@@ -8,61 +9,33 @@
 
 #include "config/cfg_list.h"
 #include "config/map_tables.h"
-#include "tests/map/map_test_util.h"
+#include "tests/map/map_set_fixture.h"
 
 namespace ctrltest {
 
+using cfgtest::Row;
+
+// A trap at `pos` leading to `mapId`, landing on revive row `toRevive`.
 struct Trap {
     SPoint3 pos;
     int32_t mapId;
     int32_t toRevive;
 };
 
-// A per-map table seen through the reader block for the test's scope.
-class ScopedMapTable {
-public:
-    ScopedMapTable(ILogicCfgReader** slot, STabConfigCreator& creator, const std::vector<cfgtest::Row>& rows)
-        : m_slot(slot), m_before(*slot)
-    {
-        m_table = cfgtest::ParseRows(creator, rows);
-        m_reader = new maptest::FixedReader(m_table.get());
-        *slot = m_reader;
-    }
-    ~ScopedMapTable()
-    {
-        *m_slot = m_before;
-        m_reader->Release();
-    }
-    ScopedMapTable(const ScopedMapTable&) = delete;
-    ScopedMapTable& operator=(const ScopedMapTable&) = delete;
-
-private:
-    ILogicCfgReader** m_slot;
-    ILogicCfgReader* m_before;
-    cfgtest::TablePtr m_table;
-    maptest::FixedReader* m_reader = nullptr;
-};
-
-inline std::vector<cfgtest::Row> TrapRows(const std::vector<Trap>& traps)
+inline std::vector<Row> TrapRows(const std::vector<Trap>& traps)
 {
-    std::vector<cfgtest::Row> rows;
-    for (size_t i = 0; i < traps.size(); ++i) {
-        const Trap& t = traps[i];
-        rows.push_back({{kTrapId, std::to_string(i + 1)},
-                        {kTrapShape, "0"},
-                        {kTrapX, std::to_string(t.pos.x)},
-                        {kTrapY, std::to_string(t.pos.y)},
-                        {kTrapZ, std::to_string(t.pos.z)},
-                        {kTrapRange, "100"},
-                        {kTrapMapId, std::to_string(t.mapId)},
-                        {kTrapToReviveId, std::to_string(t.toRevive)}});
+    std::vector<Row> rows;
+    for (const Trap& t : traps) {
+        Row r = maplinks::Trap(t.mapId, 0, t.pos.x, t.pos.y, t.pos.z);
+        r[kTrapToReviveId] = std::to_string(t.toRevive);
+        rows.push_back(r);
     }
     return rows;
 }
 
-inline std::vector<cfgtest::Row> ReviveRows(const std::vector<SPoint3>& points)
+inline std::vector<Row> ReviveRows(const std::vector<SPoint3>& points)
 {
-    std::vector<cfgtest::Row> rows;
+    std::vector<Row> rows;
     for (size_t i = 0; i < points.size(); ++i)
         rows.push_back({{kReviveId, std::to_string(i + 1)},
                         {kReviveX, std::to_string(points[i].x)},
@@ -71,19 +44,56 @@ inline std::vector<cfgtest::Row> ReviveRows(const std::vector<SPoint3>& points)
     return rows;
 }
 
-// The trap and revive tables of a map for the scope.
-class ScopedTrapTables {
-public:
-    ScopedTrapTables(int32_t mapId, const std::vector<Trap>& traps, const std::vector<SPoint3>& revives)
-        : m_traps(&SGetClientCfgList().m_maps.trap[mapId - 1], gMapTrapCfgCreators[mapId - 1], TrapRows(traps)),
-          m_revives(&SGetClientCfgList().m_maps.revive[mapId - 1], gMapReviveCfgCreators[mapId - 1],
-                    ReviveRows(revives))
-    {
+// Maps 1..n of the given types, each with a scene of 16,000 units a side.
+inline maplinks::MapTables SceneMaps(const std::vector<int32_t>& types)
+{
+    maplinks::MapTables t;
+    for (size_t i = 0; i < types.size(); ++i) {
+        const int32_t id = static_cast<int32_t>(i) + 1;
+        t.templates.push_back(maplinks::MapTpl(id, {{kMapTplType, std::to_string(types[i])},
+                                                    {kMapTplResName, "scene" + std::to_string(id)},
+                                                    {kMapTplWidth, "16000"},
+                                                    {kMapTplHight, "16000"}}));
     }
+    return t;
+}
+
+// One spawn row: an object of a type and template id standing at `pos`.
+inline Row SpawnRow(int32_t objType, int32_t objId, const SPoint3& pos)
+{
+    return {{kSpawnObjType, std::to_string(objType)}, {kSpawnObjId, std::to_string(objId)},
+            {kSpawnX, std::to_string(pos.x)},         {kSpawnY, std::to_string(pos.y)},
+            {kSpawnZ, std::to_string(pos.z)},         {kSpawnLvOffset, "0"},
+            {kSpawnRange, "0"}};
+}
+
+// A map's spawn table in the reader block for the scope.
+class ScopedSpawnTable {
+public:
+    ScopedSpawnTable(int32_t mapId, const std::vector<Row>& rows)
+        : m_slot(&SGetClientCfgList().m_maps.spawn[mapId - 1]), m_before(*m_slot),
+          m_table(cfgtest::ParseRows(gMapSpawnCfgCreators[mapId - 1], rows))
+    {
+        if (m_table) {
+            m_reader = new maptest::FixedReader(m_table.get());
+            *m_slot = m_reader;
+        }
+    }
+    ~ScopedSpawnTable()
+    {
+        *m_slot = m_before;
+        if (m_reader)
+            m_reader->Release();
+    }
+    ScopedSpawnTable(const ScopedSpawnTable&) = delete;
+    ScopedSpawnTable& operator=(const ScopedSpawnTable&) = delete;
+    bool Loaded() const { return m_table != nullptr; }
 
 private:
-    ScopedMapTable m_traps;
-    ScopedMapTable m_revives;
+    ILogicCfgReader** m_slot;
+    ILogicCfgReader* m_before;
+    cfgtest::TablePtr m_table;
+    maptest::FixedReader* m_reader = nullptr;
 };
 
 } // namespace ctrltest
