@@ -189,26 +189,28 @@ int32_t SClientPlayerCtrMgr::AutoFollowTeamMemb(uint32_t roleId)
     return AutoGoto(mapId, pos.x, pos.y, pos.z, kAutoRunTeamMember, roleId);
 }
 
-int32_t SClientPlayerCtrMgr::AutoFindRepair()
+int32_t SClientPlayerCtrMgr::AutoFindFunctionNpc(uint32_t mask)
 {
     SPoint3 pos;
     int32_t templateId = 0;
     SMap* map = AvatarMap();
-    if (map == nullptr || !FindFunctionNpc(kNpcFuncRepair, &pos, &templateId))
+    if (map == nullptr || !FindFunctionNpc(mask, &pos, &templateId))
         return 0;
-    return AutoGoto(map->MapId, pos.x, pos.y, pos.z, kAutoRunNpc, static_cast<uint32_t>(templateId));
+    // A mail NPC is used on arrival only when it is of the usable kind
+    // (npcta_type 2); a repair NPC always is.
+    const bool useOnArrival = mask != kNpcFuncMail || World().NpcTemplateType(templateId) == 2;
+    return AutoGoto(map->MapId, pos.x, pos.y, pos.z, useOnArrival ? kAutoRunNpc : kAutoRunFunctionNpc,
+                    static_cast<uint32_t>(templateId));
+}
+
+int32_t SClientPlayerCtrMgr::AutoFindRepair()
+{
+    return AutoFindFunctionNpc(kNpcFuncRepair);
 }
 
 int32_t SClientPlayerCtrMgr::AutoFindMail()
 {
-    SPoint3 pos;
-    int32_t templateId = 0;
-    SMap* map = AvatarMap();
-    if (map == nullptr || !FindFunctionNpc(kNpcFuncMail, &pos, &templateId))
-        return 0;
-    // A mail NPC of the usable kind (npcta_type 2) is used on arrival.
-    const int32_t kind = World().NpcTemplateType(templateId) == 2 ? kAutoRunNpc : kAutoRunFunctionNpc;
-    return AutoGoto(map->MapId, pos.x, pos.y, pos.z, kind, static_cast<uint32_t>(templateId));
+    return AutoFindFunctionNpc(kNpcFuncMail);
 }
 
 int32_t SClientPlayerCtrMgr::AutoGuide(int32_t mapId, int32_t n)
@@ -346,8 +348,13 @@ void SClientPlayerCtrMgr::RequestedWalk(const SPoint3& point, int32_t stopDistan
         return;
     SPoint3 walkAt = point;
     if (stopDistance != 0) {
+        // Stopping short never takes the avatar past itself: closer than
+        // the stop distance, it stays where it is instead of walking away.
         const SPoint3 back{here.x - point.x, here.y - point.y, here.z - point.z};
-        SMoveAlongVector(walkAt, back, stopDistance);
+        if (stopDistance > 0 && SCalcDistance(here, point) <= stopDistance)
+            walkAt = here;
+        else
+            SMoveAlongVector(walkAt, back, stopDistance);
     }
     ClearPendingWalk();
     const int32_t run = RunFor(SCtrlDistSq(here, point)) ? 1 : 0;

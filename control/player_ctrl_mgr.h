@@ -243,8 +243,10 @@ private:
     bool RunFor(int64_t distSq) const;
     void ClearPendingWalk();
     int32_t AutoGotoMapPoint(bool tabCoords, int32_t x, int32_t y);
-    // The avatar's map id and the position of an NPC in view.
+    // A run to the position of an NPC in view, in the avatar's map.
     int32_t AutoGotoNpcInView(int32_t npc, int32_t kind, uint32_t id);
+    // A run to the nearest NPC with the function (repair, mail).
+    int32_t AutoFindFunctionNpc(uint32_t mask);
 };
 
 // The newest player control module alive; null when there is none.

@@ -157,6 +157,22 @@ public:
     bool robotEnabled = false;
 };
 
+// The math tables for the scope (built when nobody has built them yet).
+class ScopedMathTables {
+public:
+    ScopedMathTables() : m_built(!g_MathUtility.IsBuilt() && g_MathUtility.Init() == 1) {}
+    ~ScopedMathTables()
+    {
+        if (m_built)
+            g_MathUtility.Release();
+    }
+    ScopedMathTables(const ScopedMathTables&) = delete;
+    ScopedMathTables& operator=(const ScopedMathTables&) = delete;
+
+private:
+    bool m_built;
+};
+
 // Installs a world for the test's scope.
 class ScopedCtrlWorld {
 public:

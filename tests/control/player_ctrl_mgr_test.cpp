@@ -26,10 +26,6 @@ class PlayerCtrlTest : public ::testing::Test {
 protected:
     PlayerCtrlTest()
     {
-        if (!g_MathUtility.IsBuilt()) {
-            g_MathUtility.Init();
-            m_builtMath = true;
-        }
         plat::SetTestClock(kNow, 1700000000);
         map.MapId = kMapId;
         world.walker.map = &map;
@@ -40,8 +36,6 @@ protected:
     {
         map.MapId = 0;
         plat::ClearTestClock();
-        if (m_builtMath)
-            g_MathUtility.Release();
     }
 
     // A module in the middle of a run with a pending command.
@@ -65,12 +59,12 @@ protected:
         ctrl.target = SPoint3{100, 200, 300};
     }
 
+    ctrltest::ScopedMathTables math;
     CallLog log;
     FakeCtrlWorld world{log};
     ScopedCtrlWorld installed{&world};
     SMap map;
     SClientPlayerCtrMgr ctrl;
-    bool m_builtMath = false;
 };
 
 // ---------------------------------------------------------------- state
@@ -436,6 +430,20 @@ TEST_F(PlayerCtrlTest, ApproachPointStops80UnitsBeforeThePoint)
     EXPECT_EQ(log.Named("ReqMoveTo"), (std::vector<std::string>{"ReqMoveTo(1000,2420,0,77,1)"}));
     EXPECT_EQ(ctrl.walkTimer, kNow + 60);
     EXPECT_FALSE(ctrl.HasPendingWalk());
+}
+
+TEST_F(PlayerCtrlTest, ApproachFromWithinTheStopDistanceDoesNotWalkAway)
+{
+    struct Case {
+        int32_t x;  // the point, the avatar standing at 0
+        const char* move;
+    };
+    for (const Case c : {Case{50, "CmdMoveTo(0,0,0,0)"}, Case{80, "CmdMoveTo(0,0,0,0)"},
+                         Case{81, "CmdMoveTo(1,0,0,0)"}, Case{-50, "CmdMoveTo(0,0,0,0)"}}) {
+        log.Clear();
+        ctrl.ApproachPoint(SPoint3{c.x, 0, 0}, 80);
+        EXPECT_EQ(log.Named("CmdMoveTo"), std::vector<std::string>{c.move}) << c.x;
+    }
 }
 
 TEST_F(PlayerCtrlTest, StopWalkOnlyWhenSomethingMoves)

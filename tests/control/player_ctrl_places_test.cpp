@@ -32,10 +32,6 @@ class PlayerCtrlPlacesTest : public ::testing::Test {
 protected:
     PlayerCtrlPlacesTest()
     {
-        if (!g_MathUtility.IsBuilt()) {
-            g_MathUtility.Init();
-            m_builtMath = true;
-        }
         plat::SetTestClock(5000, 1700000000);
         SResetGeometryCache();
         maplinks::MapTables t = ctrltest::SceneMaps({5, 1, 0, 4, 0});
@@ -58,10 +54,9 @@ protected:
         SFreeGeometryCache();
         tables.reset();
         plat::ClearTestClock();
-        if (m_builtMath)
-            g_MathUtility.Release();
     }
 
+    ctrltest::ScopedMathTables math;
     CallLog log;
     FakeCtrlWorld world{log};
     ScopedCtrlWorld installed{&world};
@@ -69,7 +64,6 @@ protected:
     SMapSet mapSet;
     SMap map;
     SClientPlayerCtrMgr ctrl;
-    bool m_builtMath = false;
 };
 
 TEST_F(PlayerCtrlPlacesTest, RouteToMapByExitTransportOrWayToCity)

@@ -33,10 +33,6 @@ class RouteFinderTest : public ::testing::Test {
 protected:
     RouteFinderTest()
     {
-        if (!g_MathUtility.IsBuilt()) {
-            g_MathUtility.Init();
-            m_builtMath = true;
-        }
         SResetGeometryCache();
         m_tables = std::make_unique<maplinks::ScopedMapTables>(SceneMaps({5, 5}));
         map.MapId = kMap;
@@ -55,8 +51,6 @@ protected:
         map.MapId = 0;
         SFreeGeometryCache();
         m_tables.reset();
-        if (m_builtMath)
-            g_MathUtility.Release();
     }
 
     void SetTraps(const std::vector<Trap>& traps, const std::vector<SPoint3>& revives)
@@ -81,6 +75,7 @@ protected:
     static constexpr SPoint3 kFrom{1000, 1000, 0};
     static constexpr SPoint3 kTo{9000, 1000, 0};
 
+    ctrltest::ScopedMathTables math;
     CallLog log;
     RouteGeometryLibrary lib{log};
     ScopedGeometryLibrary installed{&lib};
@@ -89,7 +84,6 @@ protected:
     ScopedCtrlWorld worldInstalled{&world};
     SCtrlRouteFinder finder;
     std::unique_ptr<maplinks::ScopedMapTables> m_tables;
-    bool m_builtMath = false;
 };
 
 // ---------------------------------------------------------------- SearchRoute
