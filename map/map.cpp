@@ -148,28 +148,68 @@ SCellList& NpcListOf(SMapCell* c) { return c->Npcs; }
 SCellList& ObjListOf(SMapCell* c) { return c->Objs; }
 SCellList& MissleListOf(SMapCell* c) { return c->Missles; }
 
-bool LinkPlaced(const SMapCellGrid& grid, int32_t mapSlot, IMapPlacedObjects& objects, bool valid,
-                SCellList& (*listOf)(SMapCell*), bool (*link)(SMapCell*, int32_t), bool (*unlink)(SMapCell*, int32_t),
-                int32_t index, int32_t cell)
+// Ground objects and missiles: the module that keeps them and the cell
+// list and link operations of their kind.
+struct SPlacedKind {
+    IMapPlacedObjects& objects;
+    bool valid;  // the index names a live object
+    SCellList& (*listOf)(SMapCell*);
+    bool (*link)(SMapCell*, int32_t);
+    bool (*unlink)(SMapCell*, int32_t);
+};
+
+SPlacedKind Missles(int32_t index)
 {
-    if (!valid)
-        return false;
-    return LinkToCell(
-        grid, mapSlot, listOf, index, cell, link, unlink, [&](int32_t i) { return objects.GetCellIndex(i); },
-        [&](int32_t i) { return objects.GetMapSlot(i); }, [&](int32_t i, int32_t c) { objects.SetCellIndex(i, c); });
+    return {SGetMapMissles(), SGetMapCellObjects().IsMissleValid(index), MissleListOf, SMapCell::LinkMissle,
+            SMapCell::UnlinkMissle};
 }
 
-void UnlinkPlaced(const SMapCellGrid& grid, IMapPlacedObjects& objects, bool valid,
-                  bool (*unlink)(SMapCell*, int32_t), int32_t cell, int32_t index)
+SPlacedKind GroundObjs(int32_t index)
+{
+    return {SGetMapGroundObjs(), SGetMapCellObjects().IsObjValid(index), ObjListOf, SMapCell::LinkObj,
+            SMapCell::UnlinkObj};
+}
+
+bool LinkPlaced(const SMapCellGrid& grid, int32_t mapSlot, const SPlacedKind& kind, int32_t index, int32_t cell)
+{
+    if (!kind.valid)
+        return false;
+    IMapPlacedObjects& objects = kind.objects;
+    return LinkToCell(
+        grid, mapSlot, kind.listOf, index, cell, kind.link, kind.unlink,
+        [&](int32_t i) { return objects.GetCellIndex(i); }, [&](int32_t i) { return objects.GetMapSlot(i); },
+        [&](int32_t i, int32_t c) { objects.SetCellIndex(i, c); });
+}
+
+void UnlinkPlaced(const SMapCellGrid& grid, const SPlacedKind& kind, int32_t cell, int32_t index)
 {
     SMapCell* c = grid.Cell(cell);
-    if (c == nullptr || !valid)
+    if (c == nullptr || !kind.valid)
         return;
-    if (unlink(c, index))
-        objects.SetCellIndex(index, -1);
+    if (kind.unlink(c, index))
+        kind.objects.SetCellIndex(index, -1);
 }
 
 constexpr SPoint3 kNowhere{-1, -1, -1};
+
+bool AddPlaced(SMap& map, const SPlacedKind& kind, int32_t index, const SPoint3& pos)
+{
+    if (!LinkPlaced(map.Grid, map.SlotIndex, kind, index, map.GetCellIndex(pos)))
+        return false;
+    kind.objects.SetMapSlot(index, map.SlotIndex);
+    kind.objects.SetPosition(index, pos);
+    return true;
+}
+
+void RemovePlaced(SMap& map, const SPlacedKind& kind, int32_t index)
+{
+    if (!kind.valid)
+        return;
+    UnlinkPlaced(map.Grid, kind, kind.objects.GetCellIndex(index), index);
+    kind.objects.SetMapSlot(index, -1);
+    kind.objects.SetCellIndex(index, -1);
+    kind.objects.SetPosition(index, kNowhere);
+}
 
 } // namespace
 
@@ -330,67 +370,22 @@ void SMap::RemoveNpc(int32_t npc)
 
 bool SMap::LinkMissleToCell(int32_t missle, int32_t cell)
 {
-    return LinkPlaced(Grid, SlotIndex, SGetMapMissles(), SGetMapCellObjects().IsMissleValid(missle),
-                      MissleListOf, SMapCell::LinkMissle, SMapCell::UnlinkMissle, missle, cell);
+    return LinkPlaced(Grid, SlotIndex, Missles(missle), missle, cell);
 }
 
-void SMap::UnlinkMissleFromCell(int32_t cell, int32_t missle)
-{
-    UnlinkPlaced(Grid, SGetMapMissles(), SGetMapCellObjects().IsMissleValid(missle), SMapCell::UnlinkMissle,
-                 cell, missle);
-}
+void SMap::UnlinkMissleFromCell(int32_t cell, int32_t missle) { UnlinkPlaced(Grid, Missles(missle), cell, missle); }
 
-bool SMap::AddMissle(const SPoint3& pos, int32_t missle)
-{
-    if (!LinkMissleToCell(missle, GetCellIndex(pos)))
-        return false;
-    IMapPlacedObjects& missles = SGetMapMissles();
-    missles.SetMapSlot(missle, SlotIndex);
-    missles.SetPosition(missle, pos);
-    return true;
-}
+bool SMap::AddMissle(const SPoint3& pos, int32_t missle) { return AddPlaced(*this, Missles(missle), missle, pos); }
 
-void SMap::RemoveMissle(int32_t missle)
-{
-    if (!SGetMapCellObjects().IsMissleValid(missle))
-        return;
-    IMapPlacedObjects& missles = SGetMapMissles();
-    UnlinkMissleFromCell(missles.GetCellIndex(missle), missle);
-    missles.SetMapSlot(missle, -1);
-    missles.SetCellIndex(missle, -1);
-    missles.SetPosition(missle, kNowhere);
-}
+void SMap::RemoveMissle(int32_t missle) { RemovePlaced(*this, Missles(missle), missle); }
 
-bool SMap::LinkObjToCell(int32_t obj, int32_t cell)
-{
-    return LinkPlaced(Grid, SlotIndex, SGetMapGroundObjs(), SGetMapCellObjects().IsObjValid(obj), ObjListOf,
-                      SMapCell::LinkObj, SMapCell::UnlinkObj, obj, cell);
-}
+bool SMap::LinkObjToCell(int32_t obj, int32_t cell) { return LinkPlaced(Grid, SlotIndex, GroundObjs(obj), obj, cell); }
 
-void SMap::UnlinkObjFromCell(int32_t cell, int32_t obj)
-{
-    UnlinkPlaced(Grid, SGetMapGroundObjs(), SGetMapCellObjects().IsObjValid(obj), SMapCell::UnlinkObj, cell, obj);
-}
+void SMap::UnlinkObjFromCell(int32_t cell, int32_t obj) { UnlinkPlaced(Grid, GroundObjs(obj), cell, obj); }
 
-bool SMap::AddObj(int32_t obj, const SPoint3& pos)
-{
-    if (!LinkObjToCell(obj, GetCellIndex(pos)))
-        return false;
-    IMapPlacedObjects& objs = SGetMapGroundObjs();
-    objs.SetMapSlot(obj, SlotIndex);
-    objs.SetPosition(obj, pos);
-    return true;
-}
+bool SMap::AddObj(int32_t obj, const SPoint3& pos) { return AddPlaced(*this, GroundObjs(obj), obj, pos); }
 
-void SMap::RemoveObj(int32_t obj)
-{
-    if (!SGetMapCellObjects().IsObjValid(obj))
-        return;
-    IMapPlacedObjects& objs = SGetMapGroundObjs();
-    UnlinkObjFromCell(objs.GetCellIndex(obj), obj);
-    objs.SetMapSlot(obj, -1);
-    objs.SetPosition(obj, kNowhere);
-}
+void SMap::RemoveObj(int32_t obj) { RemovePlaced(*this, GroundObjs(obj), obj); }
 
 // ---------------------------------------------------------------- ground
 

@@ -7,6 +7,7 @@
 #include "core/logic_pools.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "luaapi/client_all.h"
@@ -127,4 +128,20 @@ TEST(ClientWiring, MapCellsAndGeometryCacheComeWithThePools)
     EXPECT_EQ(g_MapCells.GetCapacity(), 2592);
     SFreeLogicPools(nullptr, &iface.poolHooks);
     EXPECT_EQ(SMapCell::Create(), nullptr);
+}
+
+// The map pool holds map records: two free maps after the pools are made.
+TEST(ClientWiring, MapPoolHoldsMaps)
+{
+    SInstallClientWiring(SLaunchParams{});
+    const SClientInterfaceHooks& iface = SGetClientInterfaceHooks();
+    ASSERT_TRUE(iface.initGlobalData());
+    EXPECT_EQ(gMaps.GetCapacity(), 2);
+    SMap* map = gMaps.New<SMap>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->MapId, 0);
+    EXPECT_TRUE(SIsMapIndexValid(0));
+    EXPECT_EQ(SGetMapInSlot(0), nullptr);
+    SFreeLogicPools(nullptr, &iface.poolHooks);
+    EXPECT_FALSE(SIsMapIndexValid(0));
 }

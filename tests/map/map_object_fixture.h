@@ -316,31 +316,33 @@ public:
     }
     bool Spawn(int32_t mapId, const std::vector<Named>& rows)
     {
-        return Install(&SGetClientCfgList().m_maps.spawn[mapId - 1], gMapSpawnCfgCreators[mapId - 1],
-                       TabText(gMapSpawnCfgCreators[mapId - 1], rows));
+        return Numbered(SGetClientCfgList().m_maps.spawn, gMapSpawnCfgCreators, mapId, rows);
     }
     bool Revive(int32_t mapId, const std::vector<Named>& rows)
     {
-        return Install(&SGetClientCfgList().m_maps.revive[mapId - 1], gMapReviveCfgCreators[mapId - 1],
-                       TabText(gMapReviveCfgCreators[mapId - 1], rows));
+        return Numbered(SGetClientCfgList().m_maps.revive, gMapReviveCfgCreators, mapId, rows);
     }
     bool Trap(int32_t mapId, const std::vector<Named>& rows)
     {
-        return Install(&SGetClientCfgList().m_maps.trap[mapId - 1], gMapTrapCfgCreators[mapId - 1],
-                       TabText(gMapTrapCfgCreators[mapId - 1], rows));
+        return Numbered(SGetClientCfgList().m_maps.trap, gMapTrapCfgCreators, mapId, rows);
     }
     bool Area(int32_t mapId, const std::vector<Named>& rows)
     {
-        return Install(&SGetClientCfgList().m_maps.area[mapId - 1], gMapAreaCfgCreators[mapId - 1],
-                       TabText(gMapAreaCfgCreators[mapId - 1], rows));
+        return Numbered(SGetClientCfgList().m_maps.area, gMapAreaCfgCreators, mapId, rows);
     }
     bool InstRwd(int32_t n, const std::vector<Named>& rows)
     {
-        return Install(&SGetClientCfgList().m_maps.instRwd[n - 1], gInstRwdCreators[n - 1],
-                       TabText(gInstRwdCreators[n - 1], rows));
+        return Numbered(SGetClientCfgList().m_maps.instRwd, gInstRwdCreators, n, rows);
     }
 
 private:
+    // Table n of a numbered family (slot and declaration n - 1).
+    template <class Creator>
+    bool Numbered(ILogicCfgReader** slots, Creator* creators, int32_t n, const std::vector<Named>& rows)
+    {
+        return Install(&slots[n - 1], creators[n - 1], TabText(creators[n - 1], rows));
+    }
+
     static constexpr int32_t kTemplateSlot = SCfgSlotOf(kMapTemplateName);
     ILogicCfgReader* m_fixed;
     SMapCfgReaders m_maps;
