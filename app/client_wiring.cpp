@@ -19,6 +19,7 @@
 #include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
+#include "map/map_set.h"
 
 #include <atomic>
 #include <string>
@@ -82,6 +83,8 @@ void SInstallClientWiring(const SLaunchParams& params)
 
     // The player set: its module and the record type of its pool.
     SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
+    // The map set (message 139; the player set's map entry switches it).
+    SSetClientModuleFactory(EClientModule::MapSet, SMakeMapSet);
     // The player control: its module, which is also the map set's control
     // host for as long as it lives.
     SSetClientModuleFactory(EClientModule::PlayerCtrMgr, []() -> std::unique_ptr<IClientLogicModule> {

@@ -75,10 +75,43 @@ public:
     // SNpc::GetFunctionType.
     virtual bool FindBestFunctionNpc(uint32_t* functionType) = 0;
     virtual void SetShowAllPlayers(int32_t flag) = 0;
+    // The NPC template of an id: its kind (npcta_type) and whether its
+    // introduction text (npcta_introduce) is not empty. False when the
+    // template has no row (and until the NPC tables exist).
+    virtual bool GetNpcTemplateKind(int32_t templateId, int32_t* kind, bool* introduced)
+    {
+        (void)templateId;
+        (void)kind;
+        (void)introduced;
+        return false;
+    }
 
 protected:
     ~IMapSetWorld() = default;
 };
+
+// What the player set's map-enter message asks of the NPC set and the quest
+// guide once the map is switched. Unset, nothing happens.
+class IMapEnterWorld {
+public:
+    // Adds the local player's avatar to the map at the position; false when
+    // there is no avatar or no NPC set.
+    virtual bool AddAvatarToMap(SMap* map, const SPoint3& pos) = 0;
+    // The automatic quest guide learns that the map changed.
+    virtual void OnGuideMapChanged(int32_t previousMapId) = 0;
+    // The avatar's action settles it on the ground; false without an avatar.
+    virtual bool SettleAvatarOnGround() = 0;
+
+protected:
+    ~IMapEnterWorld() = default;
+};
+void SSetMapEnterWorld(IMapEnterWorld* world);
+IMapEnterWorld* SGetMapEnterWorld();
+
+// The map-enter message (server message 11, 278 bytes) of the player set:
+// switches the map set to the announced map and sets the new map up.
+inline constexpr uint32_t kMapEnterMsgLength = 278;
+void SHandleMapEnterMessage(const uint8_t* data, uint32_t length);
 void SSetMapSetWorld(IMapSetWorld* world);
 IMapSetWorld* SGetMapSetWorld();
 
@@ -194,6 +227,26 @@ public:
     std::map<uint32_t, std::vector<SExtraTrapLink>> ExtraTrapData;
     std::map<int32_t, SMapEntry> EntryPoints;
     std::map<int32_t, SPoint3> NpcSpawnPoints;
+
+    // One run of the 50 ms tick at the millisecond time `now`.
+    void Tick(uint32_t now);
+    // 1 in a client without "./fullres.ini" (it downloads its resources
+    // while it runs), else 0; read by Init.
+    int32_t ResourceMode = 1;
+
+private:
+    static void OnTick(void* context);
+    // Step 3 of a switch (and Reset): raises RmvTabImage(0) for a live map,
+    // releases it and gives its slot back.
+    void LeaveCurrentMap();
+    void ReleaseMovieMap();
+    void PublishCurMap(SMap* map);
+    // The map-enter handling after a switch.
+    void OnMapEnter(int32_t previousMapId);
+    bool RunMapScripts();
+
+    // The obstacle files are read with the first switch of the run.
+    bool m_bObstaclesLoaded = false;
 };
 
 // The map set alive (see the constructor); null when there is none.

@@ -24,12 +24,7 @@ bool IsLinkTarget(int32_t mapId)
     return mapId > 0 && HasTemplateRow(mapId);
 }
 
-} // namespace
-
-// ---------------------------------------------------------------- the link graph
-
-namespace {
-
+// The exits of a map id; null for an id outside the template table.
 const std::map<int32_t, SPoint3>* ExitsOf(const std::vector<std::map<int32_t, SPoint3>>& exits, int32_t mapId)
 {
     if (mapId < 1 || static_cast<size_t>(mapId) > exits.size())
@@ -38,6 +33,8 @@ const std::map<int32_t, SPoint3>* ExitsOf(const std::vector<std::map<int32_t, SP
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the link graph
 
 void SMapSet::BuildExits()
 {

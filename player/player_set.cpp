@@ -11,6 +11,7 @@
 #include "control/ui_edge.h"
 #include "core/client_core.h"
 #include "core/logic_pools.h"
+#include "map/map_set.h"
 #include "player/player.h"
 #include "core/lua_event.h"
 #include "social/sys_message.h"
@@ -197,7 +198,7 @@ int SPlayerSet::OnMessage(const uint8_t* data, uint32_t length)
     case 8: break;   // instance enter and completion counts: the instance-choice module
     case 9: OnKicked(data, length); break;
     case 10: OnSwitchServer(data, length); break;
-    case 11: break;  // entering a map: the map set
+    case 11: SHandleMapEnterMessage(data, length); break;
     case 12: OnMapTimer(data, length); break;
     case 13: break;  // leaving a map: the NPC set and the ground objects
     case 14: OnDelayedAction(data, length); break;

@@ -38,7 +38,8 @@ BUNDLES = {
 # sends, with the key both sides use by default), offers two roles, asks the
 # UI script to pick the first (a server call: the role screen takes a choice
 # only after the list has arrived, where a player would click) and brings
-# that role into the game. The connection stays open until the client
+# that role into the game, in the sample valley with a marker on its large
+# map. The connection stays open until the client
 # closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
@@ -59,6 +60,12 @@ SCENARIO = {"timeout": 20, "steps": [
                              "bind_money": 77}},
               {"exp": {"exp": 1750}},
               {"start_game": {}}]},
+    # The role enters the sample valley; once the client reports the map
+    # loaded, a marker goes onto its large map.
+    {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 8000, "z": 0, "line": 1, "level": 0,
+                             "owner": "Sample League"}}]},
+    {"expect": {"request": "MapLReady"}},
+    {"send": [{"map_marker": {"op": 1, "marker": 1, "style": 1, "x": 9600, "y": 6400}}]},
     {"wait_close": True},
 ]}
 

@@ -79,6 +79,9 @@ MSG (each becomes one frame unless said otherwise):
   {"score_rank": {"rank": R, "percent": P}}  {"score_percent": {"percent": P}}
   {"attr": {"type": T, "value": V}}  {"start_game": {}}
   {"player": {"id": N, "hex": HEX}}       any player message: the id, then the bytes
+  {"map_enter": {"map_id": N, "x": .., "y": .., "z": .., "line": .., "level": .., "owner": ..}}
+  {"map_marker": {"op": 1, "marker": M, "style": S, "x": X, "y": Y}}
+        (op 0 removes: "marker" only; another op is laid out like op 1)
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)

@@ -24,7 +24,8 @@ id 2 server call (name length, name, NUL, tagged arguments).
 
 Client message 2 is the login request (sub 0) and the role requests (subs
 1 to 5); server message 3 the login reply (role list, result, queue
-position) and 4 to 24 the player messages. Builders for them take plain
+position), 4 to 24 the player messages (11 the map entry) and 139 the map
+message (markers on the large map). Builders for them take plain
 values; server_message_from_json takes the scripted server's JSON form.
 Later modules add their messages with register_client_message and
 register_server_message; describe_client_message then names them, and
@@ -539,6 +540,49 @@ def start_game() -> bytes:
     return bytes([24])
 
 
+# Map entry (message 11): map id, line number, a reserved byte, x, y, z,
+# the instance level, a reserved byte, the map's 256-byte owner text.
+MAP_ENTER_BYTES = 278
+MAP_OWNER_BYTES = 256
+
+
+def map_enter(map_id: int, x=0, y=0, z=0, line=0, level=0, owner="") -> bytes:
+    """Message 11. The owner field is written as given (cut to 256 bytes,
+    not forced to end in NUL), so a test can fill it and see the client
+    terminate it."""
+    out = (bytes([11]) + struct.pack("<Hi", map_id & 0xFFFF, line) + b"\0"
+           + struct.pack("<iii", x, y, z) + bytes([level & 0xFF]) + b"\0"
+           + padded_text(owner, MAP_OWNER_BYTES))
+    assert len(out) == MAP_ENTER_BYTES
+    return out
+
+
+# The map message (139): byte 1 the operation; 0 removes a marker from the
+# large map, 1 places one (style id, map x and y). Other operations and
+# shorter bodies are ignored by the client.
+MAP_MESSAGE = 139
+MARKER_REMOVE_BYTES = 6
+MARKER_PLACE_BYTES = 18
+
+
+def map_marker_remove(marker: int) -> bytes:
+    return bytes([MAP_MESSAGE, 0]) + struct.pack("<I", marker & 0xFFFFFFFF)
+
+
+def map_marker_place(marker: int, style: int, x: int, y: int) -> bytes:
+    return (bytes([MAP_MESSAGE, 1]) + struct.pack("<II", marker & 0xFFFFFFFF, style & 0xFFFFFFFF)
+            + struct.pack("<ii", x, y))
+
+
+def map_message(op: int, marker=0, style=0, x=0, y=0) -> bytes:
+    """Message 139 with any operation byte: 0 and 1 as above, any other one
+    laid out like a placement (which the client ignores)."""
+    if op == 0:
+        return map_marker_remove(marker)
+    body = map_marker_place(marker, style, x, y)
+    return bytes([MAP_MESSAGE, op & 0xFF]) + body[2:]
+
+
 # ---- reading what the client sends
 
 def decode_login_request(body: bytes) -> dict:
@@ -691,6 +735,29 @@ register_server_message(19, "attr", _fixed(6, lambda b: f"{b[1]} {struct.unpack_
 register_server_message(24, "start-game", _fixed(1, lambda b: ""))
 
 
+def _describe_map_enter(body: bytes) -> str:
+    map_id, line = struct.unpack_from("<Hi", body, 1)
+    x, y, z = struct.unpack_from("<iii", body, 8)
+    return (f"map={map_id} line={line} pos={x},{y},{z} level={body[20]} "
+            f"owner={json.dumps(field_text(body[22:22 + MAP_OWNER_BYTES]))}")
+
+
+def _describe_map_message(body: bytes) -> str:
+    if len(body) < 2:
+        raise WireError("no operation")
+    if body[1] == 0 and len(body) >= MARKER_REMOVE_BYTES:
+        return f"marker-remove {struct.unpack_from('<I', body, 2)[0]}"
+    if body[1] == 1 and len(body) >= MARKER_PLACE_BYTES:
+        marker, style = struct.unpack_from("<II", body, 2)
+        x, y = struct.unpack_from("<ii", body, 10)
+        return f"marker-place {marker} style={style} at={x},{y}"
+    return f"op {body[1]} of {len(body)} bytes (ignored)"
+
+
+register_server_message(11, "map-enter", _fixed(MAP_ENTER_BYTES, _describe_map_enter))
+register_server_message(MAP_MESSAGE, "map", _describe_map_message)
+
+
 def server_message_from_json(desc: dict) -> bytes:
     """The body of one login or player message from its JSON form (the
     scripted server's MSG kinds): {"login_result": {"code": 1}}, ..."""
@@ -732,6 +799,11 @@ def server_message_from_json(desc: dict) -> bytes:
         return attr_change(a["type"], a["value"])
     if kind == "start_game":
         return start_game()
+    if kind == "map_enter":
+        return map_enter(a["map_id"], a.get("x", 0), a.get("y", 0), a.get("z", 0), a.get("line", 0),
+                         a.get("level", 0), a.get("owner", ""))
+    if kind == "map_marker":
+        return map_message(a.get("op", 1), a["marker"], a.get("style", 0), a.get("x", 0), a.get("y", 0))
     if kind == "player":
         return bytes([desc[kind]["id"]]) + bytes.fromhex(desc[kind].get("hex", ""))
     raise WireError(f"unknown message kind {kind!r}")
@@ -739,7 +811,8 @@ def server_message_from_json(desc: dict) -> bytes:
 
 SERVER_MESSAGE_KINDS = ("role_list", "login_result", "queue_position", "enter_game", "base_data",
                         "exp", "fatigue", "kicked", "switch_server", "map_timer", "delayed_action",
-                        "score_rank", "score_percent", "attr", "start_game", "player")
+                        "score_rank", "score_percent", "attr", "start_game", "player", "map_enter",
+                        "map_marker")
 
 
 # ---------------------------------------------------------------- command line

@@ -16,6 +16,8 @@
 #include "app/client_wiring.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "map/map.h"
+#include "map/map_set.h"
 #include "script/script_env.h"
 #include "tests/config/cfg_test_util.h"
 #include "tests/core/game_peer.h"
@@ -297,6 +299,59 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_EQ(std::string::npos, log.find("sample-password"));
     EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
     EXPECT_EQ(std::string::npos, server.Record().find("sample-password"));
+}
+
+// In the game, the server's map entry switches the map set to the map the
+// independent peer names, the scripts learn of it, the client reports the
+// map loaded, and the marker the server places reaches the scripts in
+// large-map coordinates.
+TEST_F(LoginFlow, TheServersMapEntryAndMarkerReachTheScripts)
+{
+    if (!HasLoginModules() || SGetMapSet() == nullptr)
+        GTEST_SKIP() << "the login module, the player set or the map set is not part of this build";
+    GamePeer server(R"({"timeout": 15, "steps": [
+        {"expect": {"login": true}},
+        {"send": [{"login_result": {"code": 1}}, )" + RoleList() + R"(]},
+        {"expect": {"role_request": 3}},
+        {"send": [)" + EnterGame(4242, "Hero") + R"(]},
+        {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 7000, "z": 5, "line": 3, "level": 2,
+                                 "owner": "Hero League"}}]},
+        {"expect": {"request": "MapLReady"}},
+        {"send": [{"map_marker": {"op": 1, "marker": 77, "style": 2, "x": 9600, "y": 6400}},
+                  {"map_marker": {"op": 7, "marker": 78}},
+                  {"map_marker": {"op": 0, "marker": 77}}]},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(m_env->DoString(R"(
+local function note(text) seen[#seen + 1] = text end
+OnMapEvent.OnMapReload = function(res, spawns, traps, previous)
+  note("reload " .. res .. " spawns " .. #spawns .. " traps " .. table.concat(traps, ",") .. " previous " ..
+       previous .. " " .. CurMap:GetName())
+end
+OnMapEvent.UpdateTabImage = function(marker, x, y, text) note("place " .. marker .. " " .. x .. " " .. y .. " " .. text) end
+OnMapEvent.RmvTabImage = function(marker) note("remove " .. marker) end
+)"));
+
+    ASSERT_EQ("nil", Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', '" +
+                          kPassword + "')"));
+    ASSERT_TRUE(SelectFirstRole()) << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return Seen().find("remove 77") != std::string::npos; }))
+        << Seen() << "\n" << server.Record();
+
+    SMapSet* set = SGetMapSet();
+    ASSERT_NE(set->GetCurMap(), nullptr);
+    EXPECT_EQ(set->GetCurMap()->MapId, 1);
+    EXPECT_EQ(set->GetCurMap()->InstanceLv, 2);
+    EXPECT_EQ(set->GetCurMap()->LineNo, 3);
+    EXPECT_STREQ(set->GetCurMap()->OwnerLeague, "Hero League");
+    EXPECT_EQ("Sample Vale", Eval("return CurMap:GetName()"));
+    const std::string place = "place 77 " + std::to_string(set->MapCoordX2TabCoord(1, 9600)) + " " +
+                              std::to_string(set->MapCoordY2TabCoord(1, 6400)) + " color=yellow;bold=1";
+    // The first map of the run: the sample valley's own trap leads on.
+    EXPECT_NE(std::string::npos, Seen().find("reload sample_vale spawns 0 traps 1 previous 0 Sample Vale; " + place +
+                                             "; remove 77"))
+        << Seen();
+    EXPECT_TRUE(server.WaitRecord("c0 step 6 ok")) << server.Record();
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/map/map_set_fixture.h"
+#include "map/map.h"
+#include "tests/map/map_links_fixture.h"
+#include "tests/map/map_object_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -357,6 +359,50 @@ TEST(MapCoords, EdgeAnswers)
     EXPECT_EQ(set.MapCoordX2TabCoord(3, -3), 0);
     // No current map: no height.
     EXPECT_EQ(set.TabCoord2MapCoordZ(3, 10, 10), -1);
+}
+
+// The height of a large-map point: the ground under the converted world
+// point on the current map, looked for from the top of the world.
+class MapHeightTest : public mapobj::MapObjectTest {};
+
+TEST_F(MapHeightTest, GroundUnderTheConvertedPointOfTheCurrentMap)
+{
+    ASSERT_TRUE(tables.Template({{{"map_id", "1"},
+                                  {"map_width", "16000"},
+                                  {"map_hight", "16000"},
+                                  {"map_res_name", "scene1"},
+                                  {"map_tabmap_scale", "2048"},
+                                  {"map_tabmap_offset_x", "100"},
+                                  {"map_tabmap_offset_y", "0"},
+                                  {"map_offsetx", "1000"},
+                                  {"map_offsety", "0"}},
+                                 {{"map_id", "2"}, {"map_width", "16000"}, {"map_hight", "16000"},
+                                  {"map_res_name", "scene2"}, {"map_tabmap_scale", "1024"}}}));
+    SMapSet set;
+    EXPECT_EQ(set.TabCoord2MapCoordZ(1, 600, 50), -1);  // no current map
+
+    SMap* map = NewMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(Init(map, 1));
+    set.CurMapSlot = gMaps.IndexOf(map);
+    ASSERT_EQ(set.GetCurMap(), map);
+
+    lib.groundHeight = 5;
+    lib.boxes.push_back(zktest::GeoBox{1990, 90, 0, 2010, 110, 700});
+    geoLog.Clear();
+    // (600, 50) on the large map is (2000, 100) in the world: on the box.
+    EXPECT_EQ(set.TabCoord2MapCoordZ(1, 600, 50), 700);
+    const std::vector<std::string> calls = geoLog.Named("Geo::QueryGround");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("Geo::QueryGround(2000,100,0,", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0].find(",268435455,0,"), std::string::npos) << calls[0];
+    // (0, 0) is (800, 0): the ground beside the box.
+    EXPECT_EQ(set.TabCoord2MapCoordZ(1, 0, 0), 5);
+    // Another map than the current one has no height here.
+    EXPECT_EQ(set.TabCoord2MapCoordZ(2, 600, 50), -1);
+    // Nothing below the starting height: no ground found.
+    lib.groundHeight = 268435456;
+    EXPECT_EQ(set.TabCoord2MapCoordZ(1, 0, 0), -1);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/map/map_set_fixture.h"
+#include "tests/map/map_links_fixture.h"
 
 namespace {
 
