@@ -9,7 +9,7 @@
 
 #include "config/cfg_list.h"
 #include "config/map_tables.h"
-#include "tests/map/map_set_fixture.h"
+#include "tests/map/map_links_fixture.h"
 
 namespace ctrltest {
 
