@@ -8,6 +8,7 @@
 #include "config/string_tables.h"
 #include "config/style_tables.h"
 #include "config/text_filter.h"
+#include "control/player_ctrl_factory.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
@@ -84,6 +85,13 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
     // The map set (message 139; the player set's map entry switches it).
     SSetClientModuleFactory(EClientModule::MapSet, SMakeMapSet);
+    // The player control: its module, which is also the map set's control
+    // host for as long as it lives.
+    SSetClientModuleFactory(EClientModule::PlayerCtrMgr, []() -> std::unique_ptr<IClientLogicModule> {
+        std::unique_ptr<IClientLogicModule> module = SMakePlayerCtrMgr();
+        SSetMapControlHost(SAsMapControlHost(module.get()));
+        return module;
+    });
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;

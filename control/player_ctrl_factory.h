@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+
+#include "core/client_modules.h"
+
+// What the client wiring needs of the player control without its class:
+// the module factory and the module's face as the map set's control host.
+class IMapControlHost;
+void SSetMapControlHost(IMapControlHost* host);
+
+std::unique_ptr<IClientLogicModule> SMakePlayerCtrMgr();
+// The player control module behind `module` as a control host; null for
+// any other module.
+IMapControlHost* SAsMapControlHost(IClientLogicModule* module);
