@@ -91,8 +91,9 @@ TEST_F(PlayerCtrlPlacesTest, RouteToMapByExitTransportOrWayToCity)
         std::string script = "before";
         EXPECT_EQ(ctrl.RouteToMap(c.target, &point, &script), c.found) << c.name;
         EXPECT_EQ(point, c.point) << c.name;
-        if (c.transport || c.target == 5)
+        if (c.transport || c.target == 5) {
             EXPECT_EQ(script, c.script) << c.name;
+        }
     }
 }
 

@@ -224,8 +224,9 @@ TEST_F(RouteFinderTest, RouteNeverPassesTheCapacity)
         std::vector<SPoint3> route;
         const int32_t n = Search(kFrom, kTo, &route);
         EXPECT_EQ(n, head == 56 ? 256 : 0) << head;
-        if (n != 0)
+        if (n != 0) {
             EXPECT_EQ(route.back(), kTo);
+        }
     }
     EXPECT_EQ(log.Named("FindPath")[2], "FindPath(1000,1000,23800,1000,56,5,5)");
 }
