@@ -4,7 +4,7 @@
 #include <climits>
 #include <functional>
 
-#include "player/player_world.h"
+#include "tests/player/avatar_only_world.h"
 #include "tests/map/instance_fixture.h"
 
 namespace {
@@ -13,39 +13,14 @@ using namespace insttest;
 
 // The bag as the player's world reports it: item counts by (general,
 // detail, particular); everything else is absent.
-struct BagWorld final : IPlayerWorld {
+struct BagWorld final : AvatarOnlyWorld {
     std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> items;
 
-    bool HasAvatar() override { return true; }
-    bool GetAvatarMap(SPlayerMapFacts*) override { return false; }
-    bool GetAvatarPos(int32_t[3]) override { return false; }
-    bool GetAvatarDisplayFlags(uint32_t*) override { return false; }
-    int32_t GetTransCnt() override { return 0; }
-    int32_t GetTransLevel() override { return 0; }
-    int32_t GetAvatarTeamId() override { return 0; }
-    void SetAvatarTeamId(int32_t) override {}
-    bool ObjectsAroundAvatar() override { return false; }
-    bool GetGroundObject(int32_t, SGroundObjectFacts*) override { return false; }
-    int32_t BagFullState() override { return 0; }
     int32_t CountItemsInBag(int32_t g, int32_t d, int32_t p) override
     {
         const auto it = items.find({g, d, p});
         return it != items.end() ? it->second : 0;
     }
-    bool FindItemInBag(int32_t, int32_t, int32_t, int32_t) override { return false; }
-    bool GetNpcId(int32_t, uint32_t*) override { return false; }
-    bool IsAvatarInNpcRange(int32_t) override { return false; }
-    bool IsNpcHandleInAvatarMap(uint32_t, int32_t) override { return false; }
-    int32_t FindNpcIndex(uint32_t) override { return -1; }
-    void SetAvatarHiddenForView(bool) override {}
-    void ClearAvatarEffectFlag() override {}
-    void SetCameraTarget(int32_t) override {}
-    void MoveAvatarTo(int32_t) override {}
-    bool MovieIsWebNoUse(int32_t) override { return false; }
-    bool PlayMovieScene(int32_t) override { return false; }
-    void StopMovieScene() override {}
-    void OnAvatarDeath() override {}
-    bool GetGraphicsDevice(char*, uint32_t, uint32_t*, uint32_t*) override { return false; }
 };
 
 constexpr const char* kCleanCfg =

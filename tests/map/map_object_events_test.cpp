@@ -11,7 +11,7 @@
 
 #include "core/client_core.h"
 #include "script/script_env.h"
-#include "player/player_world.h"
+#include "tests/player/avatar_only_world.h"
 #include "tests/map/map_object_fixture.h"
 
 namespace {
@@ -239,33 +239,10 @@ TEST_F(MapRewards, NothingOutsideTheGiftLists)
 
 // The player's world as far as the last dialogue NPC needs it: every
 // handle is in the avatar's map.
-struct DialogueWorld final : IPlayerWorld {
-    bool HasAvatar() override { return true; }
-    bool GetAvatarMap(SPlayerMapFacts*) override { return false; }
-    bool GetAvatarPos(int32_t*) override { return false; }
-    bool GetAvatarDisplayFlags(uint32_t*) override { return false; }
-    int32_t GetTransCnt() override { return 0; }
-    int32_t GetTransLevel() override { return 0; }
-    int32_t GetAvatarTeamId() override { return 0; }
-    void SetAvatarTeamId(int32_t) override {}
-    bool ObjectsAroundAvatar() override { return false; }
-    bool GetGroundObject(int32_t, SGroundObjectFacts*) override { return false; }
+struct DialogueWorld final : AvatarOnlyWorld {
     int32_t BagFullState() override { return -1; }
     int32_t CountItemsInBag(int32_t, int32_t, int32_t) override { return -1; }
-    bool FindItemInBag(int32_t, int32_t, int32_t, int32_t) override { return false; }
-    bool GetNpcId(int32_t, uint32_t*) override { return false; }
-    bool IsAvatarInNpcRange(int32_t) override { return false; }
     bool IsNpcHandleInAvatarMap(uint32_t, int32_t) override { return true; }
-    int32_t FindNpcIndex(uint32_t) override { return -1; }
-    void SetAvatarHiddenForView(bool) override {}
-    void ClearAvatarEffectFlag() override {}
-    void SetCameraTarget(int32_t) override {}
-    void MoveAvatarTo(int32_t) override {}
-    bool MovieIsWebNoUse(int32_t) override { return false; }
-    bool PlayMovieScene(int32_t) override { return false; }
-    void StopMovieScene() override {}
-    void OnAvatarDeath() override {}
-    bool GetGraphicsDevice(char*, uint32_t, uint32_t*, uint32_t*) override { return false; }
 };
 
 TEST_F(MapObjectTest, ShowHideNpcsForAMovie)

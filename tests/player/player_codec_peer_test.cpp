@@ -11,7 +11,7 @@
 #include "base/machine_info.h"
 #include "config/player_feature_tables.h"
 #include "player/constellation.h"
-#include "player/player_world.h"
+#include "tests/player/avatar_only_world.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
 #include "player/treasure_bowl.h"
@@ -47,13 +47,12 @@ std::vector<Bytes> Encode(const Lines& json)
 }
 
 // The modules around the player's own actions, as plain values.
-struct ActionWorld final : IPlayerWorld {
+struct ActionWorld final : AvatarOnlyWorld {
     std::optional<SPlayerMapFacts> map = SPlayerMapFacts{5, 0, 0, 0};
     std::optional<SGroundObjectFacts> ground;
     int32_t bag = 0;
     bool graphics = true;
 
-    bool HasAvatar() override { return true; }
     bool GetAvatarMap(SPlayerMapFacts* f) override
     {
         if (map)
@@ -70,11 +69,6 @@ struct ActionWorld final : IPlayerWorld {
         *f = 0;
         return true;
     }
-    int32_t GetTransCnt() override { return 0; }
-    int32_t GetTransLevel() override { return 0; }
-    int32_t GetAvatarTeamId() override { return 0; }
-    void SetAvatarTeamId(int32_t) override {}
-    bool ObjectsAroundAvatar() override { return false; }
     bool GetGroundObject(int32_t, SGroundObjectFacts* f) override
     {
         if (ground)
@@ -82,20 +76,6 @@ struct ActionWorld final : IPlayerWorld {
         return ground.has_value();
     }
     int32_t BagFullState() override { return bag; }
-    int32_t CountItemsInBag(int32_t, int32_t, int32_t) override { return 0; }
-    bool FindItemInBag(int32_t, int32_t, int32_t, int32_t) override { return false; }
-    bool GetNpcId(int32_t, uint32_t*) override { return false; }
-    bool IsAvatarInNpcRange(int32_t) override { return false; }
-    bool IsNpcHandleInAvatarMap(uint32_t, int32_t) override { return false; }
-    int32_t FindNpcIndex(uint32_t) override { return -1; }
-    void SetAvatarHiddenForView(bool) override {}
-    void ClearAvatarEffectFlag() override {}
-    void SetCameraTarget(int32_t) override {}
-    void MoveAvatarTo(int32_t) override {}
-    bool MovieIsWebNoUse(int32_t) override { return false; }
-    bool PlayMovieScene(int32_t) override { return false; }
-    void StopMovieScene() override {}
-    void OnAvatarDeath() override {}
     bool GetGraphicsDevice(char* text, uint32_t cap, uint32_t* a, uint32_t* b) override
     {
         if (!graphics)
