@@ -91,8 +91,9 @@ int64_t MulDiv(int64_t a, int64_t b, int64_t d) { return a * b / d; }
 
 
 // The tables hold the same values in every object, and computing them takes
-// several hundred thousand calls into the maths library: they are computed
-// once per process, on two threads, and every Init copies them.
+// several hundred thousand calls into the maths library (and, for fresh
+// memory, a page fault per 4 KB): they are computed once per process, on two
+// threads, and every object reads the same ones. They live until the end.
 struct MathTables {
     bool ok = false;
     std::unique_ptr<int32_t[]> sqrt, sin, cos, tan, asin, acos, halfTan;
@@ -138,10 +139,10 @@ void FillTurnTables(MathTables& t)
 
 const MathTables& BuiltTables()
 {
-    static MathTables tables;
+    static MathTables* tables = new MathTables;  // read until the very end
     static std::once_flag once;
     std::call_once(once, [] {
-        MathTables& t = tables;
+        MathTables& t = *tables;
         t.sqrt.reset(new (std::nothrow) int32_t[SMathUtility::kSqrtCount]);
         t.sin.reset(new (std::nothrow) int32_t[SMathUtility::kSteps]);
         t.cos.reset(new (std::nothrow) int32_t[SMathUtility::kSteps]);
@@ -162,15 +163,7 @@ const MathTables& BuiltTables()
             arcs.join();
         t.ok = true;
     });
-    return tables;
-}
-
-std::unique_ptr<int32_t[]> CopyOf(const std::unique_ptr<int32_t[]>& from, int32_t count)
-{
-    std::unique_ptr<int32_t[]> to(new (std::nothrow) int32_t[count]);
-    if (to)
-        std::memcpy(to.get(), from.get(), sizeof(int32_t) * static_cast<size_t>(count));
-    return to;
+    return *tables;
 }
 
 } // namespace
@@ -186,29 +179,25 @@ int32_t SMathUtility::Init()
     const MathTables& t = BuiltTables();
     if (!t.ok)
         return 0;
-    m_pSqrt = CopyOf(t.sqrt, kSqrtCount);
-    m_pSin = CopyOf(t.sin, kSteps);
-    m_pCos = CopyOf(t.cos, kSteps);
-    m_pTan = CopyOf(t.tan, kSteps);
-    m_pAsin = CopyOf(t.asin, kArcCount);
-    m_pAcos = CopyOf(t.acos, kArcCount);
-    m_pHalfTan = CopyOf(t.halfTan, kHalfSteps);
-    if (!m_pSqrt || !m_pSin || !m_pCos || !m_pTan || !m_pAsin || !m_pAcos || !m_pHalfTan) {
-        Release();
-        return 0;
-    }
+    m_pSqrt = t.sqrt.get();
+    m_pSin = t.sin.get();
+    m_pCos = t.cos.get();
+    m_pTan = t.tan.get();
+    m_pAsin = t.asin.get();
+    m_pAcos = t.acos.get();
+    m_pHalfTan = t.halfTan.get();
     return 1;
 }
 
 void SMathUtility::Release()
 {
-    m_pSqrt.reset();
-    m_pSin.reset();
-    m_pCos.reset();
-    m_pTan.reset();
-    m_pAsin.reset();
-    m_pAcos.reset();
-    m_pHalfTan.reset();
+    m_pSqrt = nullptr;
+    m_pSin = nullptr;
+    m_pCos = nullptr;
+    m_pTan = nullptr;
+    m_pAsin = nullptr;
+    m_pAcos = nullptr;
+    m_pHalfTan = nullptr;
 }
 
 uint64_t SMathUtility::LengthOfSquared(uint64_t v) const
@@ -216,7 +205,7 @@ uint64_t SMathUtility::LengthOfSquared(uint64_t v) const
     if (v < static_cast<uint64_t>(kSqrtCount))
         return static_cast<uint64_t>(m_pSqrt[v]);
     if (v >= static_cast<uint64_t>(kNewtonLimit))
-        return ExactRoot(m_pSqrt.get(), v);
+        return ExactRoot(m_pSqrt, v);
     // One Newton step from the table root of v reduced by the smallest shift
     // (4, 8, ... 28 bits) that brings it into the table.
     int shift = 4;
@@ -247,7 +236,7 @@ int32_t SMathUtility::Asin(int32_t v) const
 
 int32_t SMathUtility::Atan(int32_t t) const
 {
-    const int32_t* p = m_pHalfTan.get();
+    const int32_t* p = m_pHalfTan;
     if (t < p[0])
         return kSteps - 16384;
     if (t > p[kHalfSteps - 1])
