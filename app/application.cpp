@@ -959,7 +959,13 @@ void SWinApplication::StartLogicThread()
 
 void SWinApplication::StopLogicThread()
 {
-    m_bLogicStop.store(true);
+    {
+        // Under the lock, so the logic thread is either before its check of
+        // the flag or already waiting when the wake comes.
+        std::lock_guard<std::mutex> lock(m_LogicWakeLock);
+        m_bLogicStop.store(true);
+    }
+    m_LogicWake.notify_all();
     m_bStopRequest.store(true);
     if (m_LogicThread.joinable())
         m_LogicThread.join();
@@ -970,7 +976,9 @@ void SWinApplication::LogicLoop()
     while (!m_bLogicStop.load()) {
         if (!LogicPass())
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A pause of at most 1 ms between passes, cut short by a stop.
+        std::unique_lock<std::mutex> lock(m_LogicWakeLock);
+        m_LogicWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_bLogicStop.load(); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -294,6 +295,9 @@ private:
     // The logic thread and its input ring.
     std::thread m_LogicThread;
     std::atomic<bool> m_bLogicStop{false};
+    // Wakes the logic thread's pause between passes when it is told to stop.
+    std::mutex m_LogicWakeLock;
+    std::condition_variable m_LogicWake;
     std::vector<uint8_t> m_RingStorage;
     SRingBuffer m_InputRing;
 

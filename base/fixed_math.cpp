@@ -2,9 +2,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 SMathUtility g_MathUtility;
 
@@ -84,6 +89,83 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b)
 // argument ranges used here.
 int64_t MulDiv(int64_t a, int64_t b, int64_t d) { return a * b / d; }
 
+
+// The tables hold the same values in every object, and computing them takes
+// several hundred thousand calls into the maths library (and, for fresh
+// memory, a page fault per 4 KB): they are computed once per process, on two
+// threads, and every object reads the same ones. They live until the end.
+struct MathTables {
+    bool ok = false;
+    std::unique_ptr<int32_t[]> sqrt, sin, cos, tan, asin, acos, halfTan;
+};
+
+void FillArcTables(int32_t* asinTable, int32_t* acosTable)
+{
+    // 65,535 / turn, not 65,536 / turn: asin(-1) is -16,383 steps.
+    const double factor = 65535.0 / kTurn;
+    for (int32_t i = -SMathUtility::kScale; i < SMathUtility::kScale; ++i) {
+        double x = static_cast<double>(i) / SMathUtility::kScale;
+        asinTable[i + SMathUtility::kScale] = Trunc32(F32(std::asin(x)) * factor);
+        acosTable[i + SMathUtility::kScale] = Trunc32(F32(std::acos(x)) * factor);
+    }
+}
+
+void FillTurnTables(MathTables& t)
+{
+    constexpr int32_t kSqrtCount = SMathUtility::kSqrtCount, kSteps = SMathUtility::kSteps,
+                      kHalfSteps = SMathUtility::kHalfSteps, kScale = SMathUtility::kScale;
+    for (int32_t i = 0, root = 0; i < kSqrtCount; ++i) {
+        while (static_cast<int64_t>(root + 1) * (root + 1) <= i)
+            ++root;
+        t.sqrt[i] = root;
+    }
+    for (int32_t i = 0; i < kSteps; ++i) {
+        double a = F32(i * kTurn / kSteps);
+        t.sin[i] = Trunc32(F32(std::sin(a)) * kScale);
+        t.cos[i] = Trunc32(F32(std::cos(a)) * kScale);
+        t.tan[i] = Trunc32(F32(std::tan(a)) * kScale);
+    }
+    for (int32_t j = 0; j < kHalfSteps; ++j) {
+        // From the quarter turn back to zero the angles are those of the
+        // full-turn table, to the bit.
+        if (j >= kHalfSteps / 2) {
+            t.halfTan[j] = t.tan[j - kHalfSteps / 2];
+            continue;
+        }
+        double a = F32((j - kHalfSteps / 2) * kTurn / kSteps);
+        t.halfTan[j] = Trunc32(F32(std::tan(a)) * kScale);
+    }
+}
+
+const MathTables& BuiltTables()
+{
+    static MathTables* tables = new MathTables;  // read until the very end
+    static std::once_flag once;
+    std::call_once(once, [] {
+        MathTables& t = *tables;
+        t.sqrt.reset(new (std::nothrow) int32_t[SMathUtility::kSqrtCount]);
+        t.sin.reset(new (std::nothrow) int32_t[SMathUtility::kSteps]);
+        t.cos.reset(new (std::nothrow) int32_t[SMathUtility::kSteps]);
+        t.tan.reset(new (std::nothrow) int32_t[SMathUtility::kSteps]);
+        t.asin.reset(new (std::nothrow) int32_t[SMathUtility::kArcCount]);
+        t.acos.reset(new (std::nothrow) int32_t[SMathUtility::kArcCount]);
+        t.halfTan.reset(new (std::nothrow) int32_t[SMathUtility::kHalfSteps]);
+        if (!t.sqrt || !t.sin || !t.cos || !t.tan || !t.asin || !t.acos || !t.halfTan)
+            return;  // left unbuilt: every Init fails, as when its own allocation fails
+        std::thread arcs;
+        try {
+            arcs = std::thread(FillArcTables, t.asin.get(), t.acos.get());
+        } catch (const std::system_error&) {
+            FillArcTables(t.asin.get(), t.acos.get());  // no thread to be had
+        }
+        FillTurnTables(t);
+        if (arcs.joinable())
+            arcs.join();
+        t.ok = true;
+    });
+    return *tables;
+}
+
 } // namespace
 
 int32_t SMathUtility::Init()
@@ -94,55 +176,28 @@ int32_t SMathUtility::Init()
     m_nScale = kScale;
     Release();
 
-    m_pSqrt.reset(new (std::nothrow) int32_t[kSqrtCount]);
-    m_pSin.reset(new (std::nothrow) int32_t[kSteps]);
-    m_pCos.reset(new (std::nothrow) int32_t[kSteps]);
-    m_pTan.reset(new (std::nothrow) int32_t[kSteps]);
-    m_pAsin.reset(new (std::nothrow) int32_t[kArcCount]);
-    m_pAcos.reset(new (std::nothrow) int32_t[kArcCount]);
-    m_pHalfTan.reset(new (std::nothrow) int32_t[kHalfSteps]);
-    if (!m_pSqrt || !m_pSin || !m_pCos || !m_pTan || !m_pAsin || !m_pAcos || !m_pHalfTan) {
-        Release();
+    const MathTables& t = BuiltTables();
+    if (!t.ok)
         return 0;
-    }
-
-    for (int32_t i = 0, root = 0; i < kSqrtCount; ++i) {
-        while (static_cast<int64_t>(root + 1) * (root + 1) <= i)
-            ++root;
-        m_pSqrt[i] = root;
-    }
-
-    for (int32_t i = 0; i < kSteps; ++i) {
-        double a = F32(i * kTurn / kSteps);
-        m_pSin[i] = Trunc32(F32(std::sin(a)) * kScale);
-        m_pCos[i] = Trunc32(F32(std::cos(a)) * kScale);
-        m_pTan[i] = Trunc32(F32(std::tan(a)) * kScale);
-    }
-
-    for (int32_t j = 0; j < kHalfSteps; ++j) {
-        double a = F32((j - kHalfSteps / 2) * kTurn / kSteps);
-        m_pHalfTan[j] = Trunc32(F32(std::tan(a)) * kScale);
-    }
-
-    // 65,535 / turn, not 65,536 / turn: asin(-1) is -16,383 steps.
-    const double factor = 65535.0 / kTurn;
-    for (int32_t i = -kScale; i < kScale; ++i) {
-        double x = static_cast<double>(i) / kScale;
-        m_pAsin[i + kScale] = Trunc32(F32(std::asin(x)) * factor);
-        m_pAcos[i + kScale] = Trunc32(F32(std::acos(x)) * factor);
-    }
+    m_pSqrt = t.sqrt.get();
+    m_pSin = t.sin.get();
+    m_pCos = t.cos.get();
+    m_pTan = t.tan.get();
+    m_pAsin = t.asin.get();
+    m_pAcos = t.acos.get();
+    m_pHalfTan = t.halfTan.get();
     return 1;
 }
 
 void SMathUtility::Release()
 {
-    m_pSqrt.reset();
-    m_pSin.reset();
-    m_pCos.reset();
-    m_pTan.reset();
-    m_pAsin.reset();
-    m_pAcos.reset();
-    m_pHalfTan.reset();
+    m_pSqrt = nullptr;
+    m_pSin = nullptr;
+    m_pCos = nullptr;
+    m_pTan = nullptr;
+    m_pAsin = nullptr;
+    m_pAcos = nullptr;
+    m_pHalfTan = nullptr;
 }
 
 uint64_t SMathUtility::LengthOfSquared(uint64_t v) const
@@ -150,7 +205,7 @@ uint64_t SMathUtility::LengthOfSquared(uint64_t v) const
     if (v < static_cast<uint64_t>(kSqrtCount))
         return static_cast<uint64_t>(m_pSqrt[v]);
     if (v >= static_cast<uint64_t>(kNewtonLimit))
-        return ExactRoot(m_pSqrt.get(), v);
+        return ExactRoot(m_pSqrt, v);
     // One Newton step from the table root of v reduced by the smallest shift
     // (4, 8, ... 28 bits) that brings it into the table.
     int shift = 4;
@@ -181,7 +236,7 @@ int32_t SMathUtility::Asin(int32_t v) const
 
 int32_t SMathUtility::Atan(int32_t t) const
 {
-    const int32_t* p = m_pHalfTan.get();
+    const int32_t* p = m_pHalfTan;
     if (t < p[0])
         return kSteps - 16384;
     if (t > p[kHalfSteps - 1])

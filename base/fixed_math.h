@@ -36,10 +36,10 @@ public:
     SMathUtility(const SMathUtility&) = delete;
     SMathUtility& operator=(const SMathUtility&) = delete;
 
-    // Builds the tables (any previous ones are freed first). 1 on success, 0
-    // when a table cannot be allocated (the object then holds no tables).
+    // Takes the tables (computed at the first Init of the process). 1 on
+    // success, 0 when they cannot be allocated (the object then holds none).
     int32_t Init();
-    // Frees the seven tables and clears their pointers.
+    // Lets go of the seven tables: their pointers are cleared.
     void Release();
     bool IsBuilt() const { return m_pSqrt != nullptr; }
 
@@ -89,13 +89,15 @@ public:
     int32_t m_nSteps = 0;
     int32_t m_nHalfSteps = 0;
     int32_t m_nScale = 0;
-    std::unique_ptr<int32_t[]> m_pSqrt;      // m_nSqrtCount entries
-    std::unique_ptr<int32_t[]> m_pSin;       // m_nSteps entries, x 65,536
-    std::unique_ptr<int32_t[]> m_pCos;       // m_nSteps entries, x 65,536
-    std::unique_ptr<int32_t[]> m_pTan;       // m_nSteps entries, x 65,536
-    std::unique_ptr<int32_t[]> m_pAsin;      // kArcCount entries, steps, for -65,536 .. 65,535
-    std::unique_ptr<int32_t[]> m_pAcos;      // kArcCount entries, steps
-    std::unique_ptr<int32_t[]> m_pHalfTan;   // m_nHalfSteps entries, angles -16,384 .. 16,383
+    // The process-wide tables, computed once and shared read-only by every
+    // object; null until Init and after Release.
+    const int32_t* m_pSqrt = nullptr;      // m_nSqrtCount entries
+    const int32_t* m_pSin = nullptr;       // m_nSteps entries, x 65,536
+    const int32_t* m_pCos = nullptr;       // m_nSteps entries, x 65,536
+    const int32_t* m_pTan = nullptr;       // m_nSteps entries, x 65,536
+    const int32_t* m_pAsin = nullptr;      // kArcCount entries, steps, for -65,536 .. 65,535
+    const int32_t* m_pAcos = nullptr;      // kArcCount entries, steps
+    const int32_t* m_pHalfTan = nullptr;   // m_nHalfSteps entries, angles -16,384 .. 16,383
 };
 
 // The process-wide tables, built by the client interface at start-up and

@@ -1,4 +1,5 @@
 #include "pak/pack_archive.h"
+#include "pak/sector_cipher.h"
 
 #include "base/byte_order.h"
 #include "sys/last_error.h"
@@ -44,31 +45,16 @@ constexpr uint32_t kArchiveTag = 0x43524150;  // marks a live SPakArchive
 constexpr uint32_t kMemberTag = 0x4D4D4150;   // marks a live SPakMember
 
 // ---- Mixing table and cipher -----------------------------------------------
-// Archives written for the client use the same table, texts and word step;
-// the writer in tools/ holds the other copy.
 
-constexpr uint32_t kMixSeed = 0x5EED2B0B;
-constexpr uint32_t kCipherSeed = 0x3C6EF372;
+using zk_pak::Decipher;
+using zk_pak::DecipherSectors;
+using zk_pak::kCipherSeed;
+using zk_pak::kMix;
+
 constexpr uint32_t kScrambleWord = 0x5A17C3E9;
 constexpr char kHashTableKeyText[] = "zk-hash-keys";
 constexpr char kBlockTableKeyText[] = "zk-block-keys";
 static_assert(sizeof kHashTableKeyText - 1 == 12 && sizeof kBlockTableKeyText - 1 == 13);
-
-constexpr std::array<uint32_t, 1280> MakeMixTable()
-{
-    std::array<uint32_t, 1280> table{};
-    uint32_t x = kMixSeed;
-    for (uint32_t& v : table) {
-        x += 0x9E3779B9u;
-        uint32_t z = x;
-        z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
-        z = (z ^ (z >> 13)) * 0xC2B2AE35u;
-        v = z ^ (z >> 16);
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 1280> kMix = MakeMixTable();
 
 constexpr uint32_t AsciiUpper(unsigned char c)
 {
@@ -88,61 +74,6 @@ constexpr uint32_t PathHash(const char* text, uint32_t block)
 
 constexpr uint32_t kHashTableKey = PathHash(kHashTableKeyText, 3);
 constexpr uint32_t kBlockTableKey = PathHash(kBlockTableKeyText, 3);
-
-constexpr uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
-
-// Deciphers the first n / 4 little-endian words of `data` in place.
-void Decipher(uint8_t* data, size_t n, uint32_t key)
-{
-    uint32_t k = key, s = kCipherSeed;
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        s += kMix[1024 + (k & 0xFF)];
-        uint32_t plain = LoadLe32(data + i) ^ (k + s);
-        StoreLe32(data + i, plain);
-        k = Rotl(k, 7) ^ (plain + 0x9E3779B9u);
-        s = s + plain + (s << 3) + 1;
-    }
-}
-
-// Deciphers `Lanes` sectors of n bytes each, sector j at data + j * stride
-// with the key key + j, side by side. Each word depends on the one before
-// it through the key and the sum, so one sector alone is bound by that
-// chain's latency; independent sectors in the same loop fill the gaps.
-// The bytes are exactly those of Decipher on each sector.
-template <int Lanes>
-void DecipherLanes(uint8_t* data, size_t stride, size_t n, uint32_t key)
-{
-    uint32_t k[Lanes], s[Lanes];
-    for (int j = 0; j < Lanes; ++j) {
-        k[j] = key + static_cast<uint32_t>(j);
-        s[j] = kCipherSeed;
-    }
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        for (int j = 0; j < Lanes; ++j) {
-            uint8_t* p = data + static_cast<size_t>(j) * stride + i;
-            s[j] += kMix[1024 + (k[j] & 0xFF)];
-            const uint32_t plain = LoadLe32(p) ^ (k[j] + s[j]);
-            StoreLe32(p, plain);
-            k[j] = Rotl(k[j], 7) ^ (plain + 0x9E3779B9u);
-            s[j] = s[j] + plain + (s[j] << 3) + 1;
-        }
-    }
-}
-
-// Deciphers the back-to-back sectors of `data` (`length` bytes, sectors of
-// `ss` bytes, the last possibly shorter); the first uses `key`, each next
-// one the key plus one more.
-void DecipherSectors(uint8_t* data, uint64_t length, uint32_t ss, uint32_t key)
-{
-    constexpr int kLanes = 4;
-    const uint64_t whole = length / ss;
-    uint64_t i = 0;
-    for (; i + kLanes <= whole; i += kLanes)
-        DecipherLanes<kLanes>(data + i * ss, ss, ss, key + static_cast<uint32_t>(i));
-    for (; i * ss < length; ++i)
-        Decipher(data + i * ss, static_cast<size_t>(std::min<uint64_t>(ss, length - i * ss)),
-                 key + static_cast<uint32_t>(i));
-}
 
 // The program's own scramble: the first word only, its own inverse.
 void Unscramble(uint8_t* data, size_t n)

@@ -1,11 +1,18 @@
 #include "script/script_call.h"
 
+#include <lua.hpp>
+
 #include "script/script_env.h"
 
+// The stack top is read and put back straight on the Lua state: a call
+// through the environment for each would cost as much as the call itself.
+// Without a state (an environment not opened) the environment answers.
 SScriptCall::SScriptCall(IScriptEnv* env) : m_env(env)
 {
-    if (m_env)
-        m_savedTop = m_env->GetTop();
+    if (!m_env)
+        return;
+    m_L = m_env->GetLuaState();
+    m_savedTop = m_L ? lua_gettop(m_L) : m_env->GetTop();
 }
 
 SScriptCall::SScriptCall(IScriptEnv* env, const char* const* names, bool self) : SScriptCall(env)
@@ -20,9 +27,20 @@ SScriptCall::SScriptCall(IScriptEnv* env, const char* table, const char* func, b
     Begin(names, nullptr, self);
 }
 
+int SScriptCall::Top() const
+{
+    return m_L ? lua_gettop(m_L) : m_env->GetTop();
+}
+
 SScriptCall::~SScriptCall()
 {
-    if (m_env)
+    if (!m_env)
+        return;
+    // Dropping values needs no room; growing the stack back (something
+    // popped below the noted top) goes through the checked path.
+    if (m_L && lua_gettop(m_L) >= m_savedTop)
+        lua_settop(m_L, m_savedTop);
+    else
         m_env->SetTop(m_savedTop);
 }
 
@@ -49,7 +67,7 @@ void SScriptCall::Begin(const char* const* names, const char* path, bool self)
     if (!found)
         return;
     m_found = true;
-    m_funcIndex = m_env->GetTop();
+    m_funcIndex = Top();
     if (self || colon) {
         if (m_funcIndex - 1 > m_savedTop + 1)
             m_env->PushValue(-2);
@@ -63,10 +81,10 @@ bool SScriptCall::Call()
     m_results = 0;
     if (!m_env || !m_found)
         return false;
-    const int nargs = m_env->GetTop() - m_funcIndex;
+    const int nargs = Top() - m_funcIndex;
     if (nargs < 0 || !m_env->PCall(nargs, -1 /* LUA_MULTRET */, m_savedTop + 1))
         return false;
-    m_results = m_env->GetTop() - m_funcIndex + 1;
+    m_results = Top() - m_funcIndex + 1;
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class IScriptEnv;
+struct lua_State;
 
 // One call from the logic into a Lua function that the scripts may or may
 // not define: found by names (a category table and an event name) or by a
@@ -42,8 +43,10 @@ public:
 
 private:
     void Begin(const char* const* names, const char* path, bool self);
+    int Top() const;
 
     IScriptEnv* m_env = nullptr;
+    lua_State* m_L = nullptr;   // the environment's state, when it has one
     int m_savedTop = 0;
     int m_funcIndex = 0;
     bool m_found = false;

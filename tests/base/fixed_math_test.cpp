@@ -34,13 +34,13 @@ TEST_F(FixedMath, EveryTableEntryMatchesTheIndependentReference)
         size_t count;
     };
     const Table tables[] = {
-        {"sqrt", m.m_pSqrt.get(), SMathUtility::kSqrtCount},
-        {"sin", m.m_pSin.get(), SMathUtility::kSteps},
-        {"cos", m.m_pCos.get(), SMathUtility::kSteps},
-        {"tan", m.m_pTan.get(), SMathUtility::kSteps},
-        {"halftan", m.m_pHalfTan.get(), SMathUtility::kHalfSteps},
-        {"asin", m.m_pAsin.get(), SMathUtility::kArcCount},
-        {"acos", m.m_pAcos.get(), SMathUtility::kArcCount},
+        {"sqrt", m.m_pSqrt, SMathUtility::kSqrtCount},
+        {"sin", m.m_pSin, SMathUtility::kSteps},
+        {"cos", m.m_pCos, SMathUtility::kSteps},
+        {"tan", m.m_pTan, SMathUtility::kSteps},
+        {"halftan", m.m_pHalfTan, SMathUtility::kHalfSteps},
+        {"asin", m.m_pAsin, SMathUtility::kArcCount},
+        {"acos", m.m_pAcos, SMathUtility::kArcCount},
     };
     size_t total = 0;
     for (const Table& t : tables)
@@ -71,22 +71,22 @@ TEST_F(FixedMath, TellingTableEntries)
         int32_t index;
         int32_t want;
     };
-    const int32_t* asinAt0 = m.m_pAsin.get() + 65536;   // argument 0
-    const int32_t* acosAt0 = m.m_pAcos.get() + 65536;
+    const int32_t* asinAt0 = m.m_pAsin + 65536;   // argument 0
+    const int32_t* acosAt0 = m.m_pAcos + 65536;
     const Case cases[] = {
-        {"sin", m.m_pSin.get(), 0, 0},
-        {"sin", m.m_pSin.get(), 8192, 46340},
-        {"sin", m.m_pSin.get(), 16384, 65536},
-        {"sin", m.m_pSin.get(), 32768, 0},
-        {"sin", m.m_pSin.get(), 49152, -65536},
-        {"cos", m.m_pCos.get(), 16384, 0},
-        {"tan", m.m_pTan.get(), 8192, 65536},
-        {"tan", m.m_pTan.get(), 16384, kMin},   // out of range
-        {"tan", m.m_pTan.get(), 49152, kMin},
-        {"halftan", m.m_pHalfTan.get(), 0, kMin},
-        {"halftan", m.m_pHalfTan.get(), 1, -684087872},
-        {"halftan", m.m_pHalfTan.get(), 16384, 0},
-        {"halftan", m.m_pHalfTan.get(), 32767, 684087872},
+        {"sin", m.m_pSin, 0, 0},
+        {"sin", m.m_pSin, 8192, 46340},
+        {"sin", m.m_pSin, 16384, 65536},
+        {"sin", m.m_pSin, 32768, 0},
+        {"sin", m.m_pSin, 49152, -65536},
+        {"cos", m.m_pCos, 16384, 0},
+        {"tan", m.m_pTan, 8192, 65536},
+        {"tan", m.m_pTan, 16384, kMin},   // out of range
+        {"tan", m.m_pTan, 49152, kMin},
+        {"halftan", m.m_pHalfTan, 0, kMin},
+        {"halftan", m.m_pHalfTan, 1, -684087872},
+        {"halftan", m.m_pHalfTan, 16384, 0},
+        {"halftan", m.m_pHalfTan, 32767, 684087872},
         {"asin", asinAt0, -65536, -16383},   // scale 65,535 / turn, not 65,536
         {"asin", asinAt0, -32768, -5461},
         {"asin", asinAt0, 0, 0},
@@ -94,10 +94,10 @@ TEST_F(FixedMath, TellingTableEntries)
         {"acos", acosAt0, -65536, 32767},
         {"acos", acosAt0, 0, 16383},
         {"acos", acosAt0, 32768, 10922},
-        {"sqrt", m.m_pSqrt.get(), 65534, 255},
-        {"sqrt", m.m_pSqrt.get(), 65024, 254},
-        {"sqrt", m.m_pSqrt.get(), 65025, 255},
-        {"sqrt", m.m_pSqrt.get(), 3, 1},
+        {"sqrt", m.m_pSqrt, 65534, 255},
+        {"sqrt", m.m_pSqrt, 65024, 254},
+        {"sqrt", m.m_pSqrt, 65025, 255},
+        {"sqrt", m.m_pSqrt, 3, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.data[c.index], c.want) << c.table << "[" << c.index << "]";
