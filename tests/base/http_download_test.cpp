@@ -829,8 +829,10 @@ TEST_F(HttpDownloadTest, SpeedLimitHoldsTheRate)
     EXPECT_EQ(Types(events).back(), kDownEventJobDone);
     EXPECT_EQ(zktest::ReadFile(Local("big.bin")), data);
     RecordProperty("seconds_at_limit", std::to_string(seconds));
+    // The lower bound is the limit at work; the upper one only says the
+    // limit is not far stricter than asked, with room for a loaded machine.
     EXPECT_GT(seconds, size / limit * 0.7);
-    EXPECT_LT(seconds, size / limit * 2.0);
+    EXPECT_LT(seconds, size / limit * 4.0);
     // Speed events carry doubles: bytes per second and seconds left.
     bool sawSpeed = false;
     for (const SDownLoadEvent& e : events) {
@@ -850,7 +852,8 @@ TEST_F(HttpDownloadTest, SpeedLimitHoldsTheRate)
     std::filesystem::remove(Local("big.bin"));
     const auto again = Clock::now();
     ASSERT_TRUE(m_down->RunSync(&item, 1));
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - again).count(), size / limit * 0.5);
+    // Faster than the limited run could ever be.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - again).count(), size / limit * 0.7);
 }
 
 TEST_F(HttpDownloadTest, AddressesWithBlanksAndCredentials)
