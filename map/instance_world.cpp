@@ -1,6 +1,5 @@
-// The instance features' default view of the map set. It lives apart from
-// the table readers: the map set's header and the map tables' header each
-// declare their own map position record.
+// The instance features' default view of the maps: the map set's current
+// map and its queries. Tests install their own IInstanceWorld instead.
 #include <algorithm>
 #include <iterator>
 
