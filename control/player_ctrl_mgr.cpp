@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/client_interface.h"
+#include "map/map_world.h"
 #include "sys/clock.h"
 
 namespace {
@@ -35,15 +37,6 @@ std::unique_ptr<IClientLogicModule> SMakePlayerCtrMgr()
 IMapControlHost* SAsMapControlHost(IClientLogicModule* module)
 {
     return dynamic_cast<SClientPlayerCtrMgr*>(module);
-}
-
-bool SClientPlayerCtrMgr::Init()
-{
-    // The frame-tick callbacks, the "PlayerCtrl" global and the graphics
-    // library's camera and load callbacks come with the input and loading
-    // half of the module; until then Init only sets the start values.
-    SetStartValues();
-    return true;
 }
 
 void SClientPlayerCtrMgr::SetStartValues()
@@ -112,52 +105,80 @@ void SClientPlayerCtrMgr::SetStartValues()
 
 // ---------------------------------------------------------------- the map switch
 
-void SClientPlayerCtrMgr::BeginGLoad(const std::string& scene, int32_t mode, uint32_t flags)
-{
-    // The loading screen and the graphics load come with the loading half;
-    // the switch's request is kept so it can be seen.
-    (void)mode;
-    sceneName = scene;
-    loadFlags = flags;
-}
-
-void SClientPlayerCtrMgr::EndGLoad(int32_t wait, int32_t value)
-{
-    // Waiting for the graphics load comes with the loading half.
-    (void)wait;
-    (void)value;
-}
-
-void SClientPlayerCtrMgr::ResetOnMapSwitch(int32_t loadFlag, int32_t value)
-{
-    // The blur, the pumped wait and the camera turn come with the loading
-    // half; what the walk and the commands keep is cleared now.
-    (void)loadFlag;
-    (void)value;
-    if (SGetPlayerCtrlWorld().AvatarNpcIndex() < 0)
-        return;
-    walkPoint = kNoCtrlPoint;
-    cmdMode = cmdFlag = 0;
-    cmdTarget = 0;
-    std::fill(std::begin(cmdParams), std::end(cmdParams), 0);
-    ClearAutoRunTarget();
-}
-
-void SClientPlayerCtrMgr::RequestSceneChange(const std::string& resName, const std::string& music,
-                                             const std::string& sceneEffect)
-{
-    // Applying the change is the slow step's, which comes with the loading
-    // half; the request is kept in its fields.
-    sceneName = resName;
-    sceneMusic = music;
-    sceneExtra = sceneEffect;
-}
-
 void SClientPlayerCtrMgr::OnMapEnterClearAutoRun()
 {
     ClearAutoRunTarget();
     autoRun = 0;
     StopGuide();
+}
+
+// ---------------------------------------------------------------- shared helpers
+
+int32_t SClientPlayerCtrMgr::CameraHeading(int32_t code)
+{
+    // Offsets from the camera heading by direction code (65,536 a turn);
+    // codes 4 and 5 are not produced by the keys and head 0.
+    static constexpr int32_t kOffsets[10] = {0, 0x8000, -0x4000, 0x4000, 0, 0, -0x2000, 0x2000, -0x6000, 0x6000};
+    if (code < 0 || code > 9 || code == 4 || code == 5)
+        return 0;
+    IGraphic* graphic = SGetGraphic();
+    const int64_t camera = graphic != nullptr ? graphic->GetCameraParam(10) : 0;
+    int64_t heading = camera + kOffsets[code];
+    // The wrap adds or takes 65,535, not 65,536: the heading the server
+    // expects for a camera at 0 turned left is 49,151.
+    if (heading < 0)
+        heading += 65535;
+    else if (heading > 65535)
+        heading -= 65535;
+    return static_cast<int32_t>(heading);
+}
+
+int32_t SClientPlayerCtrMgr::HeldKeysCode() const
+{
+    const bool left = (keyMask & 1) != 0, right = (keyMask & 2) != 0;
+    const bool forward = (keyMask & 4) != 0, back = (keyMask & 8) != 0;
+    if (left && forward)
+        return 6;
+    if (left && back)
+        return 8;
+    if (right && forward)
+        return 7;
+    if (right && back)
+        return 9;
+    if (left)
+        return 2;
+    if (right)
+        return 3;
+    if (forward)
+        return 0;
+    if (back)
+        return 1;
+    return -1;
+}
+
+bool SClientPlayerCtrMgr::MoviePlaying()
+{
+    return SGetMapMovies().IsMoviePlaying();
+}
+
+bool SClientPlayerCtrMgr::CastingChargeSkill()
+{
+    IPlayerCtrlWorld& world = SGetPlayerCtrlWorld();
+    const uint32_t charge = skillSlots[kCtrlChargeSlot];
+    return charge != 0 && world.AvatarNpcIndex() >= 0 && world.ActionKind() == 3 && world.RunningSkill() == charge;
+}
+
+bool SClientPlayerCtrMgr::PickScene(int32_t mask, int32_t extraMask, int32_t x, int32_t y, int32_t flags,
+                                    const SPoint3& origin, SScenePick* out)
+{
+    *out = SScenePick{};
+    IGraphic* graphic = SGetGraphic();
+    if (graphic == nullptr)
+        return false;
+    const std::string scene = SGetPlayerCtrlWorld().CurrentSceneName();
+    if (scene.empty())
+        return false;
+    return graphic->PickScene(scene.c_str(), mask, extraMask, x, y, flags, origin.x, origin.y, origin.z, out);
 }
 
 // ---------------------------------------------------------------- command record

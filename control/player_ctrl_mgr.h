@@ -9,6 +9,8 @@
 #include "control/route_finder.h"
 #include "core/client_modules.h"
 #include "map/map_set.h"
+#include "control/player_ctrl_world.h"
+#include "platform/graphics/graphic.h"
 
 // The player control module (Lua global "PlayerCtrl"): turns the player's
 // input into actions of the local avatar and moves the avatar on its own
@@ -52,6 +54,12 @@ inline constexpr int32_t kCtrlSkillSlots = 24;
 inline constexpr int32_t kCtrlChargeSlot = 15;
 inline constexpr int32_t kDelayedAudioDataSize = 256;
 
+// A scene pick at a screen point (the graphics library's five integers).
+inline constexpr int32_t kPickUnit = 0;
+inline constexpr int32_t kPickGround = 1;
+inline constexpr int32_t kPickHeadPlate = 2;
+inline constexpr int32_t kPickNothing = 3;
+
 class SClientPlayerCtrMgr final : public IClientLogicModule, public IMapControlHost {
 public:
     // The newest module alive is the one SGetPlayerCtrMgr answers.
@@ -60,9 +68,196 @@ public:
     SClientPlayerCtrMgr(const SClientPlayerCtrMgr&) = delete;
     SClientPlayerCtrMgr& operator=(const SClientPlayerCtrMgr&) = delete;
 
+    // ======== the module, its steps, keys and styles (ctrl_module.cpp,
+    // ctrl_keys.cpp)
     bool Init() override;
+    void Shutdown() override;
+    void Reset() override;
+    // The three scheduler callbacks' bodies: 100 ms, 41 ms, 10 ms.
+    void SlowStep();
+    void CommandTick();
+    void FastStep();
 
-    // ---- the map switch's share (IMapControlHost)
+    void LButtonDown(int32_t mode);
+    void RButtonDown(int32_t mode);
+    void UpButtonDown(int32_t mode);
+    void DownButtonDown(int32_t mode);
+    void LButtonUp();
+    void RButtonUp();
+    void UpButtonUp();
+    void DownButtonUp();
+    void LButtonDClick(int32_t a);
+    void RButtonDClick(int32_t a);
+    void UpButtonDClick(int32_t a);
+    void DownButtonDClick(int32_t a);
+    void ChgCtrlStyle(int32_t style);
+    int32_t GetCtrlStyle() const { return ctrlStyle; }
+    void SetCtrlStyle(int32_t style);
+    void StartAutorun();
+    void StopAutorun();
+    void ForceAutorun(int32_t n);
+    void SelectRSkillID(uint32_t skill);
+    uint32_t GetWeaponSkillId() const { return skillSlots[18]; }
+    void CleanSwitchTarget();
+    void ChgEnimeyPlayerBloodStyle(int32_t n);
+    static int32_t BitAnd(int32_t a, int32_t b) { return a & b; }
+    static int32_t BitOr(int32_t a, int32_t b) { return a | b; }
+    // Kept for the scripts; they do nothing.
+    void MouseMove(int32_t, int32_t) {}
+    void SelectLSkillID(uint32_t) {}
+    void SwitchLSkill() {}
+    void TriggerTest() {}
+    void SwitchView() {}
+
+    void StepMovement(bool immediate);
+    void KeyMove(int32_t code, bool immediate);
+    // The double-tap dodge and the special-action cast with a direction code.
+    void DodgeCast(int32_t code);
+    void SpecialActionCast(int32_t code);
+    void UpdateLowLifeWarning();
+    void HideLowLifeWarning();
+    // The avatar's skill of the same sub-skill as `skill`; 0 when none.
+    uint32_t FindOwnSkill(uint32_t skill);
+
+    // ======== shared helpers (player_ctrl_mgr.cpp)
+    // The camera heading for a direction code (0 without a graphics library).
+    int32_t CameraHeading(int32_t code);
+    // The direction code of the held keys (left+forward 6, left+back 8,
+    // right+forward 7, right+back 9, left 2, right 3, forward 0, back 1);
+    // -1 when no movement key is held.
+    int32_t HeldKeysCode() const;
+    // A cut-scene movie plays.
+    bool MoviePlaying();
+    // The avatar is casting the charge skill (action kind 3 running the
+    // non-zero slot-15 skill).
+    bool CastingChargeSkill();
+    // A pick in the current scene from `origin`; false without a scene or a
+    // graphics library (out->kind is then kPickNothing).
+    bool PickScene(int32_t mask, int32_t extraMask, int32_t x, int32_t y, int32_t flags,
+                   const SPoint3& origin, SScenePick* out);
+
+    // ======== skill casting, targeting and combat (ctrl_combat.cpp)
+    bool AcceptInput();
+    int32_t ForceCastSkill(uint32_t skill, int32_t x, int32_t y, int32_t source);
+    int32_t CastComboSkill(uint32_t skill, int32_t x, int32_t y, int32_t z, int32_t source);
+    // npc: NPC-pool slot, -1 none.
+    int32_t CastAtNpc(uint32_t skill, int32_t npc, int32_t x, int32_t y, int32_t z);
+    bool ComputeCastParams(SCastParams* p, uint32_t skill, int32_t npc, int32_t x, int32_t y, int32_t z,
+                           int32_t show);
+    void SendSkillOut(int32_t second, int32_t first, uint32_t skill, int32_t third, int32_t extra);
+    void FollowAttack(uint32_t targetId, uint32_t skill, int32_t count = -1);
+    void FollowAttackStep();
+    void CancelCurSkill();
+    void SteerSkillHeading(int32_t heading, int32_t a, int32_t b);
+    void FacingStep();
+    int32_t SetPlayerTarget(uint32_t roleId);
+    void SwitchTarget();
+    void SwitchFight();
+    int32_t CanSwitchFight();
+    void OnFightChged();
+    void SwitchPKMode(int32_t mode);
+    void Revive();
+    void ShowMoveMarker(int32_t x, int32_t y, int32_t z, int32_t restart);
+
+    // ======== dialogue replies and special input (ctrl_dialog.cpp)
+    void BeginCatchUserInput(int32_t kind, uint32_t interval);
+    void UserInput(int32_t kind);
+    void EndCatchUserInput();
+    void ReqCloseCurDlg();
+    void ResponseDialogInput(const std::string& text);
+    int32_t TriggerAutoActScript();
+
+    // ======== mouse, clicks, hover and ground objects (ctrl_mouse.cpp)
+    void LClickScreen(int32_t x, int32_t y, int32_t down);
+    void LReleaseScreen();
+    int32_t RClickScreen(int32_t x, int32_t y, int32_t flag);
+    void RReleaseScreen(int32_t x, int32_t y, int32_t flag);
+    int32_t HoverState(int32_t x, int32_t y);
+    uint32_t GetCurFocusNpcId();
+    void PickupObject(uint32_t id);
+    void PickupAroundObject();
+    void GMAddBuffToFocuseNpc(int32_t status, int32_t value1, int32_t value2);
+    void FocusNearestObj();
+    // OnPlayerEvent.OnFetchScreenPos's first two results (0 when missing or
+    // not numbers).
+    void FetchScreenPos(int32_t* x, int32_t* y);
+    void PlayerClicked(int32_t npc);
+    void MouseFollowStep();
+
+    // ======== auto-run, commands and arrival (ctrl_autorun.cpp)
+    void CommandStep();
+    int32_t AutoRunStep();
+    void StopAutoPath();
+    void StopMoveInput(uint32_t skill);
+    int32_t RemoveMoveMarker();
+    void StartFollowNpc(uint32_t id);
+    void FollowNpc(uint32_t id) { StartFollowNpc(id); }
+    void StartUseNpc(uint32_t id);
+    void StartUsePlayer(uint32_t id);
+    void StartPickup(uint32_t id);
+    void GuideArrowStep();
+    void SendInput(int32_t value);
+    int32_t AutoGotoInst(int32_t entryId);
+    int32_t DialogNpcByTmplteId(int32_t templateId);
+    int32_t GetCurAutoPathDestX() const { return legDest.x; }
+    int32_t GetCurAutoPathDestY() const { return legDest.y; }
+    int32_t GetCurAutoPathDestZ() const { return legDest.z; }
+    int32_t IsAutoPathing() const { return autoPathing; }
+
+    // ======== scene loading and the loading screen (ctrl_loading.cpp)
+    // (BeginGLoad, EndGLoad, ResetOnMapSwitch, RequestSceneChange: the map
+    // switch's share below)
+    void StartLoad(uint32_t flags);
+    void StopLoad(uint32_t* flags);
+    void ShowLoadEffect();
+    void OnLoadDone();
+    void DelayedStep();
+    void ApplySceneChange();
+    void PreloadResByCamera(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
+    void PreloadResByRange(int32_t a, int32_t b, int32_t c, int32_t d);
+    void PreloadResByType(const std::string& name, int32_t n, int32_t m);
+    void PreloadResByPartRes(int32_t a, int32_t b, int32_t c);
+    void FreshDisplaySettings();
+    int32_t NeedHideLocalEf();
+
+    // ======== camera, scene, audio and movie hand-over (ctrl_scene_audio.cpp)
+    void CameraUp(int32_t step);
+    void CameraDown(int32_t step);
+    void CameraClockWise(int32_t step);
+    void CameraCounterClockWise(int32_t step);
+    bool TurnBack();
+    void StopCameraAction();
+    void PushCameraNear();
+    void PushCameraFar();
+    void PlayAudio(int32_t audioId, int32_t quiet, int32_t force, int32_t loop);
+    void SwitchMapAudio(int32_t audioId);
+    void DlySwitchMapAudio(const std::string& name, int32_t value, int32_t delayMs);
+    void StopAudio(int32_t audioId);
+    void OnUIEdgeVisible();
+    int32_t SkillCameraTurnRate();
+    void AlignAvatarToScene();
+    void ChangeScene(const std::string& name, int32_t a, int32_t b, int32_t c);
+    void ScheduleIntroAudio();
+    // kind 1: one resource loaded (its name and size), 2: progress (bytes).
+    void OnLoadProgress(int32_t kind, const char* resourceName, int64_t value);
+    void ResetForMovie();
+    void ResumeAfterMovie(int32_t align);
+
+    // ======== jump, catch, fly-gallop and control skill slots (ctrl_jump.cpp)
+    void Jump();
+    void Catch(int32_t x, int32_t y);
+    void FlyGallop();
+    void OnSkillAdded(uint32_t skill);
+    void RefreshSkillSlots(uint32_t skill);
+    void OnOwnSkillCast(uint32_t skill);
+    int32_t DirectionalFollowUp(int32_t code);
+    bool JumpPositionTest();
+    void OnLandDmged();
+    void OnNoLandDmged();
+    void OnCanPick();
+    void OnJump(int32_t value);
+
+    // ======== the map switch's share (IMapControlHost; ctrl_loading.cpp)
     void BeginGLoad(const std::string& scene, int32_t mode, uint32_t loadFlags) override;
     void EndGLoad(int32_t wait, int32_t value) override;
     void ResetOnMapSwitch(int32_t loadFlag, int32_t value) override;
@@ -71,6 +266,8 @@ public:
     void OnMapEnterClearAutoRun() override;
     bool MapAudioOverride() override { return mapAudioSet != 0; }
 
+    // ======== built with the maps (player_ctrl_mgr.cpp, auto_goto.cpp,
+    // player_ctrl_world.cpp)
     // ---- command record and auto-run leg
     void ClearCommand();
     void ClearAutoRunTarget();
@@ -205,6 +402,9 @@ public:
     int32_t lowLifeEffect = -1;
     int32_t loadEffect = -1;
     SPoint3 markerPos = kNoCtrlPoint;
+    // The move marker's scene object (-1 none) and its effect name.
+    int32_t markerHandle = -1;
+    std::string markerEffect;
 
     // ---- loading
     int32_t loading = 0;

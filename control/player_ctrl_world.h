@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/fixed_math.h"
 #include "platform/geometry/geometry.h"
@@ -24,6 +25,37 @@ struct SCtrlWalker {
     int32_t moveMode = 0;        // the body's move mode (the path query's filter)
     int32_t barrierMask = 0;     // what stops its sweeps
     int32_t isPlayer = 0;        // player avatars slide the other way round
+};
+
+// The cast parameters a skill's target resolution fills and the checks and
+// the cast request take.
+struct SCastParams {
+    uint32_t skill = 0;
+    // -1: the skill aims at an NPC (second: its NPC-pool slot, third: aim
+    // data, a heading in the high 16 bits and an aim value in the low 16);
+    // -2: it aims in a direction (second: the heading, third: the aim
+    // value); otherwise the x, y, z of a ground point.
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t third = 0;
+    int32_t extra = 0;  // the aim's extra value
+};
+
+// The out record of a skill check: bit 0 of `flags` asks to approach `point`.
+struct SCastCheckOut {
+    uint32_t flags = 0;
+    SPoint3 point{-1, -1, -1};
+};
+
+// A ground object as the player control sees it.
+struct SCtrlGroundObj {
+    uint32_t id = 0;       // server id
+    int32_t index = -1;    // ground-object pool index
+    int32_t kind = 0;      // 1, 2 or 3
+    int32_t pickFlag = 0;  // 1: picked up automatically
+    bool pickable = false;
+    SPoint3 pos;
+    int64_t distSq = 0;    // from the avatar
 };
 
 class IPlayerCtrlWorld {
@@ -100,6 +132,106 @@ public:
     // ---- the guide robot
     virtual bool IsRobotEnabled() = 0;
     virtual void RobotEnable(int32_t on) = 0;
+
+    // ======== shared by the input, combat, auto-run and guide steps. Each
+    // answers "none" until a world module overrides it. Names follow the
+    // world objects' own operations.
+    // ---- NPCs by pool index (the avatar is AvatarNpcIndex())
+    virtual bool IsNpcInUse(int32_t npc) { (void)npc; return false; }
+    virtual uint32_t NpcServerId(int32_t npc) { (void)npc; return 0; }
+    virtual bool IsNpcDead(int32_t npc) { (void)npc; return true; }
+    // The NPC flag word (bit 0 no move in scene state 0, bit 1, bit 2 the
+    // fight flag, 0x2000).
+    virtual uint32_t NpcFlags(int32_t npc) { (void)npc; return 0; }
+    // The state flag word (0x4 fighting, 0x400 dead).
+    virtual uint32_t NpcStateFlags(int32_t npc) { (void)npc; return 0; }
+    virtual int32_t NpcMapId(int32_t npc) { (void)npc; return -1; }
+    // SNpcSet::GetDistSq: 64-bit; the largest value for another map.
+    virtual int64_t GetDistSq(int32_t a, int32_t b) { (void)a, (void)b; return INT64_MAX; }
+    // SNpcSet::GetRelation: 1 none, 2 same, 4 friendly, 8 hostile, 16
+    // interactive.
+    virtual int32_t GetRelation(int32_t a, int32_t b) { (void)a, (void)b; return 1; }
+    // npcta_function of the NPC's template (SNpc::GetFunctionType).
+    virtual uint32_t GetFunctionType(int32_t npc) { (void)npc; return 0; }
+    // ---- the avatar
+    virtual int32_t SceneState() { return 0; }
+    virtual bool IsActionBusy() { return false; }
+    // SNpc::GetActionStateParam (action kinds 4, 5 and 13).
+    virtual int32_t GetActionStateParam() { return 0; }
+    // SNpc::GetPosBlockState: 0 a free point (in the air), 1 standing.
+    virtual int32_t GetPosBlockState() { return 0; }
+    virtual int32_t GetTargetNpc() { return -1; }
+    // SNpc::SetTargetNpc; -1 clears.
+    virtual void SetTargetNpc(int32_t npc) { (void)npc; }
+    virtual void SetTargetDirection(int32_t heading) { (void)heading; }
+    virtual void ApplyTargetDirection() {}
+    virtual void ReqSwFight() {}
+    // SNpc::ClientAddBodyEF.
+    virtual void ClientAddBodyEF(int32_t effect, int32_t flag) { (void)effect, (void)flag; }
+    // ---- scene units: a handle's representation unit (kind 1 an NPC with
+    // its pool index); false when the handle has none.
+    virtual bool FindUnitByHandle(uint32_t handle, int32_t* unitKind, int32_t* npc)
+    {
+        (void)handle, (void)unitKind, (void)npc;
+        return false;
+    }
+    // The current scene's name; empty when no scene is current.
+    virtual std::string CurrentSceneName() { return {}; }
+    // ---- the avatar's skills
+    // SNpcSkillList::TryCastSkill: the result code (0 passes).
+    virtual int32_t TryCastSkill(uint32_t skill, int32_t first, int32_t second, int32_t third,
+                                 int32_t checkSet, SCastCheckOut* out)
+    {
+        (void)skill, (void)first, (void)second, (void)third, (void)checkSet, (void)out;
+        return 1;
+    }
+    // SNpc::CanActSkill on the avatar's action: 0 passes.
+    virtual int32_t CanActSkill(uint32_t skill) { (void)skill; return 1; }
+    virtual bool CanCastSkill(uint32_t skill) { (void)skill; return false; }
+    // The skill is in the avatar's skill list (SNpcSkillList::FindSkill).
+    virtual bool HasSkill(uint32_t skill) { (void)skill; return false; }
+    // SNpcSkillList::FindSameSubSkill: the avatar's skill; 0 none.
+    virtual uint32_t FindSameSubSkill(uint32_t skill) { (void)skill; return 0; }
+    // SSkill::ResolveCastTarget: fills first, second, third and extra;
+    // the result code (0 success).
+    virtual int32_t ResolveCastTarget(uint32_t skill, int32_t npc, const SPoint3& point, SCastParams* p)
+    {
+        (void)skill, (void)npc, (void)point, (void)p;
+        return 1;
+    }
+    // SReqCastSkill and SReqCancelSkill.
+    virtual void ReqCastSkill(uint32_t skill, int32_t first, int32_t second, int32_t third, int32_t flag,
+                              int32_t extra)
+    {
+        (void)skill, (void)first, (void)second, (void)third, (void)flag, (void)extra;
+    }
+    virtual void ReqCancelSkill() {}
+    // A skill template cell (skilltemplate.txt) by column name or by column
+    // number; false when the row or the column is missing.
+    virtual bool SkillTemplateInt(uint32_t skill, const char* column, int32_t* value)
+    {
+        (void)skill, (void)column, (void)value;
+        return false;
+    }
+    virtual bool SkillTemplateCol(uint32_t skill, int32_t column, int32_t* value)
+    {
+        (void)skill, (void)column, (void)value;
+        return false;
+    }
+    virtual bool SkillTemplateExists(uint32_t skill) { (void)skill; return false; }
+    // SSkillMgr::IsCate.
+    virtual bool IsSkillCate(uint32_t skill, int32_t cate) { (void)skill, (void)cate; return false; }
+    // The skill result's system message (SGetSkillResultString) and the
+    // OnSkillEvent.CastFailed event.
+    virtual void ShowSkillResult(int32_t code) { (void)code; }
+    virtual void FireSkillCastFailed(int32_t code) { (void)code; }
+    // ---- ground objects
+    // SObjSet::FindNearestObj to the avatar with a kind mask (1 kind 2, 6
+    // kinds 1 and 3, not being picked).
+    virtual bool FindNearestObj(uint32_t mask, SCtrlGroundObj* out) { (void)mask, (void)out; return false; }
+    virtual bool FindObjByID(uint32_t id, SCtrlGroundObj* out) { (void)id, (void)out; return false; }
+    // SPlayer::ReqPick.
+    virtual void ReqPick(uint32_t id) { (void)id; }
 
 protected:
     ~IPlayerCtrlWorld() = default;

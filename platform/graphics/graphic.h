@@ -114,6 +114,16 @@ public:
     virtual float GetSoundVolume(bool wantDefault) = 0;
 };
 
+// The result of a scene pick: kind 0 a registered unit (handle), 1 a ground
+// point (x, y, z), 2 the head plate of a unit (handle), 3 nothing.
+struct SScenePick {
+    int32_t kind = 3;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    uint32_t handle = 0;
+};
+
 // Size of the device description text, its NUL included.
 inline constexpr int kGraphicDeviceTextSize = 512;
 
@@ -156,6 +166,53 @@ public:
     // most 511 characters and two numbers of the library's own (the login
     // fingerprint carries them). false when the library cannot tell.
     virtual bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) = 0;
+
+    // ---- the scene as the player control drives it. The bodies here are
+    // the null backend's answers: a pick finds nothing, the camera heads 0,
+    // no effect is made.
+    // A pick in the named scene at a screen point with a unit pick mask, an
+    // extra mask, style flags and an origin point; false when the scene is
+    // unknown.
+    virtual bool PickScene(const char* scene, int32_t mask, int32_t extraMask, int32_t x, int32_t y,
+                           int32_t flags, int32_t originX, int32_t originY, int32_t originZ, SScenePick* out)
+    {
+        (void)scene, (void)mask, (void)extraMask, (void)x, (void)y, (void)flags;
+        (void)originX, (void)originY, (void)originZ;
+        *out = SScenePick{};
+        return true;
+    }
+    // A camera value by kind; kind 10 is the camera heading (0..65,535).
+    virtual int32_t GetCameraParam(int32_t kind)
+    {
+        (void)kind;
+        return 0;
+    }
+    // Whether the direct-control style (1) is active.
+    virtual void SetCtrlStyleFlag(bool directControl) { (void)directControl; }
+    // A full-screen effect at a screen point; its handle, -1 when none.
+    virtual int32_t CreateScreenEffect(const char* name, int32_t x, int32_t y)
+    {
+        (void)name, (void)x, (void)y;
+        return -1;
+    }
+    // An effect placed in the scene (the move marker); its handle, -1 when none.
+    virtual int32_t CreateSceneEffect(const char* name, int32_t x, int32_t y, int32_t z)
+    {
+        (void)name, (void)x, (void)y, (void)z;
+        return -1;
+    }
+    virtual void SetObjectPosition(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t direction)
+    {
+        (void)handle, (void)x, (void)y, (void)z, (void)direction;
+    }
+    // Takes a scene object out of the pick registry.
+    virtual void UnregisterPick(int32_t handle) { (void)handle; }
+    // Removes a screen or scene effect; the library's result.
+    virtual int32_t DestroyObject(int32_t handle)
+    {
+        (void)handle;
+        return 0;
+    }
 
     // The map geometry side of the library (platform/geometry/geometry.h),
     // owned by the graphics object; null when this library has none.
