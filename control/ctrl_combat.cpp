@@ -4,7 +4,9 @@
 
 bool SClientPlayerCtrMgr::AcceptInput()
 {
-    return false;
+    // Until the gate is built every input is accepted.
+    autoRun = 0;
+    return true;
 }
 
 int32_t SClientPlayerCtrMgr::ForceCastSkill(uint32_t skill, int32_t x, int32_t y, int32_t source)

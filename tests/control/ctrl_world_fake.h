@@ -21,7 +21,7 @@ struct FakeMember {
     SPoint3 pos;
 };
 
-class FakeCtrlWorld final : public IPlayerCtrlWorld {
+class FakeCtrlWorld : public IPlayerCtrlWorld {
 public:
     explicit FakeCtrlWorld(zktest::CallLog& log) : log(log) {}
 

@@ -78,7 +78,7 @@ public:
     float defaultMusic = 0.5f, defaultSound = 0.5f;
 };
 
-class RecordingGraphic final : public SZenkarObject<IGraphic> {
+class RecordingGraphic : public SZenkarObject<IGraphic> {
 public:
     explicit RecordingGraphic(CallLog& log) : log(log) {}
 
