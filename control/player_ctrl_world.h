@@ -153,6 +153,11 @@ public:
     virtual int32_t GetRelation(int32_t a, int32_t b) { (void)a, (void)b; return 1; }
     // npcta_function of the NPC's template (SNpc::GetFunctionType).
     virtual uint32_t GetFunctionType(int32_t npc) { (void)npc; return 0; }
+    // A text of section "Data" of the NPC resource configuration
+    // ("./settings/npc/res/common.ini": effect and sound names such as
+    // "CommonBlurEFName", "RunTargetEFName", "CommonBloodSound"); empty when
+    // missing.
+    virtual std::string NpcResCommonText(const char* key) { (void)key; return {}; }
     // ---- the avatar
     virtual int32_t SceneState() { return 0; }
     virtual bool IsActionBusy() { return false; }
