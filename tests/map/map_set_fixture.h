@@ -36,6 +36,7 @@
 #include "tests/support/fakes/call_log.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
+#include "tests/support/lua_event_log.h"
 
 namespace mapsettest {
 
@@ -160,33 +161,8 @@ public:
 };
 
 // Every event of these tables is logged as "Table.Name arg arg ...".
-inline constexpr const char* kEventLogger = R"(
-S2CGate = {}
-events = {}
-probe = ""
-local function show(v)
-  if type(v) ~= "table" then return tostring(v) end
-  local keys = {}
-  for k in pairs(v) do keys[#keys + 1] = k end
-  table.sort(keys)
-  local parts = {}
-  for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. "=" .. tostring(v[k]) end
-  return "{" .. table.concat(parts, ",") .. "}"
-end
-local function logger(category)
-  return setmetatable({}, { __index = function(_, name)
-    return function(...)
-      local parts = { category .. "." .. name }
-      for i = 1, select("#", ...) do parts[#parts + 1] = show((select(i, ...))) end
-      events[#events + 1] = table.concat(parts, " ")
-    end
-  end })
-end
-for _, c in ipairs({ "OnPlayerEvent", "OnMapEvent", "OnCoreEvent", "OnLoginEvent", "OnTaskEvent",
-                     "OnInstanceEvent" }) do
-  _G[c] = logger(c)
-end
-)";
+inline const std::string kEventLogger = zktest::LuaEventLoggerScript(
+    {"OnPlayerEvent", "OnMapEvent", "OnCoreEvent", "OnLoginEvent", "OnTaskEvent", "OnInstanceEvent"});
 
 class MapSetCore : public ::testing::Test {
 protected:
@@ -411,19 +387,7 @@ protected:
         lua_pop(L(), 1);
         return s;
     }
-    Events Raised()
-    {
-        Events out;
-        lua_getglobal(L(), "events");
-        const int n = static_cast<int>(lua_objlen(L(), -1));
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L(), -1, i);
-            out.emplace_back(lua_tostring(L(), -1));
-            lua_pop(L(), 1);
-        }
-        lua_pop(L(), 1);
-        return out;
-    }
+    Events Raised() { return zktest::LuaEventsRaised(L()); }
     // Forgets the events raised and the calls recorded so far.
     void Clear()
     {

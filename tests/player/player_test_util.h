@@ -24,6 +24,7 @@
 #include "tests/config/table_fixture.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
+#include "tests/support/lua_event_log.h"
 
 namespace playertest {
 
@@ -91,25 +92,10 @@ inline const char* StringText(int32_t id)
 
 // Every event of these tables is logged as "Table.Name arg arg ...";
 // MainUI:Show() as "MainUI.Show".
-inline const char* kEventLogger = R"(
-S2CGate = {}
-events = {}
-probe = ""
-local function logger(category)
-  return setmetatable({}, { __index = function(_, name)
-    return function(...)
-      local parts = { category .. "." .. name }
-      for i = 1, select("#", ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-      events[#events + 1] = table.concat(parts, " ")
-    end
-  end })
-end
-for _, c in ipairs({ "OnPlayerEvent", "OnCombatEvent", "OnItemEvent", "OnMapEvent", "OnDlyAction",
-                     "OnCoreEvent", "OnLoginEvent", "OnTaskEvent", "OnInstanceEvent" }) do
-  _G[c] = logger(c)
-end
-MainUI = { Show = function(self) events[#events + 1] = "MainUI.Show" end }
-)";
+inline const std::string kEventLogger = zktest::LuaEventLoggerScript(
+    {"OnPlayerEvent", "OnCombatEvent", "OnItemEvent", "OnMapEvent", "OnDlyAction", "OnCoreEvent", "OnLoginEvent",
+     "OnTaskEvent", "OnInstanceEvent"},
+    "MainUI = { Show = function(self) events[#events + 1] = \"MainUI.Show\" end }\n");
 
 // The core with the player set and the fake login module in a folder with
 // the scripts they load; the test clock starts at 10,000 ms.
@@ -181,19 +167,7 @@ protected:
         lua_pop(L(), 1);
         return s;
     }
-    std::vector<std::string> Raised()
-    {
-        std::vector<std::string> out;
-        lua_getglobal(L(), "events");
-        const int n = static_cast<int>(lua_objlen(L(), -1));
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L(), -1, i);
-            out.emplace_back(lua_tostring(L(), -1));
-            lua_pop(L(), 1);
-        }
-        lua_pop(L(), 1);
-        return out;
-    }
+    std::vector<std::string> Raised() { return zktest::LuaEventsRaised(L()); }
     void ClearRaised() { Lua("events = {}"); }
     void Send(const Bytes& msg) { set->OnMessage(msg.data(), static_cast<uint32_t>(msg.size())); }
     std::vector<std::string> SendAndLog(const Bytes& msg)
