@@ -17,6 +17,7 @@
 #include "core/client_core.h"
 #include "core/client_modules.h"
 #include "core/net_client.h"
+#include "tests/support/fakes/recording_connection.h"
 #include "tests/support/test_support.h"
 
 namespace coretest {
@@ -153,7 +154,7 @@ inline const SClientModuleFactories& RecFactories()
 }
 
 // A connection whose incoming frames the test queues.
-class FakeConnection final : public IConnection {
+class FakeConnection final : public zktest::RecordingConnection {
 public:
     std::deque<Bytes> incoming;
     std::vector<Bytes> sent;
@@ -180,20 +181,8 @@ public:
         // A zero-length frame is consumed and answers null, like the real one.
         return m_current.empty() ? nullptr : m_current.data();
     }
-    int32_t SendRaw(const void*, uint32_t) override { return 0; }
-    uint8_t* ReceiveBytes(uint32_t) override { return nullptr; }
     void Close() override { ++closes; }
     int32_t IsConnected() override { return connected ? 1 : 0; }
-    void GetPeerAddress(const char** address, uint16_t* port) override
-    {
-        *address = "";
-        *port = 0;
-    }
-    void GetLocalAddress(const char** address, uint16_t* port) override
-    {
-        *address = "";
-        *port = 0;
-    }
 
 private:
     Bytes m_current;

@@ -12,6 +12,7 @@
 #include "script/script_env.h"
 #include "tests/core/game_peer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fakes/recording_connection.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ using zktest::ToHex;
 
 std::string WriterHex(const SRpcArgWriter& w) { return ToHex(w.Base(), w.Used()); }
 
-// A connection that keeps what is sent on it.
-class RecordingConnection final : public IConnection {
+// A connection that keeps what is sent on it, each frame as hex.
+class RecordingConnection final : public zktest::RecordingConnection {
 public:
     int32_t Send(const void* data, uint32_t length) override
     {
@@ -31,20 +32,6 @@ public:
         frames.push_back(ToHex(static_cast<const uint8_t*>(data), length));
         return 1;
     }
-    uint8_t* Receive(uint32_t* length) override
-    {
-        *length = 0;
-        return nullptr;
-    }
-    int32_t SendRaw(const void*, uint32_t) override { return 0; }
-    uint8_t* ReceiveBytes(uint32_t) override { return nullptr; }
-    void Close() override {}
-    int32_t IsConnected() override { return 1; }
-    void GetPeerAddress(const char** a, uint16_t* p) override { *a = "", *p = 0; }
-    void GetLocalAddress(const char** a, uint16_t* p) override { *a = "", *p = 0; }
-
-    std::vector<std::string> frames;
-    bool refuse = false;
 };
 
 IConnection* g_connection = nullptr;

@@ -16,6 +16,7 @@
 #include "tests/core/core_test_util.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fakes/recording_connection.h"
 
 namespace {
 
@@ -369,25 +370,8 @@ TEST(ScriptServices, FilterTextWithTheClientsFilter)
 
 // ------------------------------------------------------------------ exit paths
 
-class RecordingConnection final : public IConnection {
+class RecordingConnection final : public zktest::RecordingConnection {
 public:
-    std::vector<std::string> frames;
-    int32_t Send(const void* data, uint32_t length) override
-    {
-        frames.emplace_back(static_cast<const char*>(data), length);
-        return 1;
-    }
-    uint8_t* Receive(uint32_t* length) override
-    {
-        *length = 0;
-        return nullptr;
-    }
-    int32_t SendRaw(const void*, uint32_t) override { return 0; }
-    uint8_t* ReceiveBytes(uint32_t) override { return nullptr; }
-    void Close() override {}
-    int32_t IsConnected() override { return 1; }
-    void GetPeerAddress(const char** a, uint16_t* p) override { *a = ""; *p = 0; }
-    void GetLocalAddress(const char** a, uint16_t* p) override { *a = ""; *p = 0; }
     // The request names of the frames sent, joined by ";".
     std::string Names() const
     {

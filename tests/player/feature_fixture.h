@@ -13,6 +13,8 @@
 #include "core/rpc_msg.h"
 #include "tests/player/player_test_util.h"
 
+#include "tests/support/fakes/recording_connection.h"
+
 namespace playertest {
 
 // A named request as sent: its name and its argument bytes.
@@ -21,7 +23,7 @@ struct SentRequest {
     Bytes args;
 };
 
-class RecordingConnection final : public IConnection {
+class RecordingConnection final : public zktest::RecordingConnection {
 public:
     int32_t Send(const void* data, uint32_t length) override
     {
@@ -32,19 +34,8 @@ public:
         r.name = std::string(reinterpret_cast<const char*>(p + 1), strnlen(reinterpret_cast<const char*>(p + 1), 32));
         r.args.assign(p + kRpcHeaderBytes, p + length);
         sent.push_back(r);
-        return 1;
+        return zktest::RecordingConnection::Send(data, length);
     }
-    uint8_t* Receive(uint32_t* length) override
-    {
-        *length = 0;
-        return nullptr;
-    }
-    int32_t SendRaw(const void*, uint32_t) override { return 0; }
-    uint8_t* ReceiveBytes(uint32_t) override { return nullptr; }
-    void Close() override {}
-    int32_t IsConnected() override { return 1; }
-    void GetPeerAddress(const char** a, uint16_t* p) override { *a = "", *p = 0; }
-    void GetLocalAddress(const char** a, uint16_t* p) override { *a = "", *p = 0; }
 
     std::vector<SentRequest> sent;
 };
