@@ -463,11 +463,10 @@ int32_t SClientPlayerCtrMgr::SetPlayerTarget(uint32_t roleId)
     IPlayerCtrlWorld& world = World();
     if (world.AvatarNpcIndex() < 0)
         return 0;
+    // A role without an avatar in view leaves no stale target behind.
     const int32_t npc = world.FindPlayerNpcIndex(roleId);
-    if (npc < 0)
-        return 0;
-    world.SetTargetNpc(npc);
-    return 1;
+    world.SetTargetNpc(npc < 0 ? -1 : npc);
+    return npc < 0 ? 0 : 1;
 }
 
 void SClientPlayerCtrMgr::SwitchTarget()

@@ -741,13 +741,13 @@ TEST_F(Targets, TheLastPickIsASixtyFourBitDistance)
     EXPECT_EQ(2250000, LastPick());
 }
 
-TEST_F(Targets, SetPlayerTargetFindsTheRolesAvatar)
+TEST_F(Targets, SetPlayerTargetFindsTheRolesAvatarOrClearsTheTarget)
 {
     world.players[42] = 9;
     EXPECT_EQ(1, ctrl.SetPlayerTarget(42));
     EXPECT_EQ(9, world.targetNpc);
     EXPECT_EQ(0, ctrl.SetPlayerTarget(43));
-    EXPECT_EQ(9, world.targetNpc);
+    EXPECT_EQ(-1, world.targetNpc);
     world.avatar = -1;
     EXPECT_EQ(0, ctrl.SetPlayerTarget(42));
 }
