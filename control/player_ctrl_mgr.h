@@ -138,14 +138,17 @@ public:
 
     // ======== skill casting, targeting and combat (ctrl_combat.cpp)
     bool AcceptInput();
-    int32_t ForceCastSkill(uint32_t skill, int32_t x, int32_t y, int32_t source);
+    // source 0 the left-click skill, 1 the right-click skill, any other
+    // value (the scripts' 2) neither.
+    int32_t ForceCastSkill(uint32_t skill, int32_t x = 0, int32_t y = 0, int32_t source = 2);
     int32_t CastComboSkill(uint32_t skill, int32_t x, int32_t y, int32_t z, int32_t source);
     // npc: NPC-pool slot, -1 none.
     int32_t CastAtNpc(uint32_t skill, int32_t npc, int32_t x, int32_t y, int32_t z);
     bool ComputeCastParams(SCastParams* p, uint32_t skill, int32_t npc, int32_t x, int32_t y, int32_t z,
                            int32_t show);
     void SendSkillOut(int32_t second, int32_t first, uint32_t skill, int32_t third, int32_t extra);
-    void FollowAttack(uint32_t targetId, uint32_t skill, int32_t count = -1);
+    // count: the casts to make, -1 without a limit.
+    void FollowAttack(uint32_t targetId, uint32_t skill = 0, int32_t count = -1);
     void FollowAttackStep();
     void CancelCurSkill();
     void SteerSkillHeading(int32_t heading, int32_t a, int32_t b);
