@@ -242,10 +242,11 @@ int32_t SClientPlayerCtrMgr::CastComboSkill(uint32_t skill, int32_t x, int32_t y
 {
     IPlayerCtrlWorld& world = World();
     const uint32_t now = plat::TickCount();
-    // The stamp is in the pause while it lies at most 64 ms ahead (compared
-    // by difference, so neither the clock's wrap nor a stamp far behind
-    // blocks a cast).
-    if (!AvatarAlive() || skillFollowTime - now <= kComboPauseMs)
+    // Casts wait until the clock is past the stamp, compared by signed
+    // difference so the clock's wrap neither blocks casts nor lifts a pause
+    // early; the stamp may lie further ahead than this pause (a fly-gallop
+    // sets 100 ms).
+    if (!AvatarAlive() || static_cast<int32_t>(now - skillFollowTime) <= 0)
         return 0;
     const uint32_t combo = ComboSkill(skill, source);
     const uint32_t cast = ExchangedSkill(skill, combo, keyMask);

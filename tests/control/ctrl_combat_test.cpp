@@ -468,6 +468,16 @@ TEST_F(Combos, ThePauseHoldsAcrossTheClocksWrap)
     EXPECT_EQ(1, ctrl.CastComboSkill(30, 1, 2, 3, 2));
 }
 
+TEST_F(Combos, ALongerPauseSetElsewhereHoldsToItsEnd)
+{
+    // A fly-gallop pauses the combo casts for 100 ms, longer than their own.
+    ctrl.skillFollowTime = plat::TickCount() + 100;
+    plat::AdvanceTestClock(70);
+    EXPECT_EQ(0, ctrl.CastComboSkill(30, 1, 2, 3, 2));
+    plat::AdvanceTestClock(31);
+    EXPECT_EQ(1, ctrl.CastComboSkill(30, 1, 2, 3, 2));
+}
+
 TEST_F(Combos, TheActionCheckFailsLoudlyExceptForCode1)
 {
     world.canActCodes[30] = 1;
