@@ -4,6 +4,7 @@
 
 #include "control/ctrl_map_tables.h"
 #include "control/player_ctrl_mgr.h"
+#include "control/robot_mgr.h"
 #include "map/map.h"
 #include "sys/clock.h"
 
@@ -92,8 +93,16 @@ int32_t SClientPlayerCtrMgr::AutoGoto(int32_t mapId, int32_t x, int32_t y, int32
     SPoint3 here;
     if (AvatarMap(&here) == nullptr)
         return 0;
-    if (forceAutorun == 0 && World().IsRobotEnabled())
-        World().RobotEnable(0);
+    if (forceAutorun == 0) {
+        // A run of the player's own ends the guide robot's play; the robot
+        // module answers when it is part of the client, else the world.
+        if (SClientRobotMgr* robot = SGetRobotMgr()) {
+            if (robot->IsEnabled() != 0)
+                robot->Enable(0);
+        } else if (World().IsRobotEnabled()) {
+            World().RobotEnable(0);
+        }
+    }
     ClearCommand();
     autoRunKind = kind;
     legDest = waypoint = SPoint3{};
@@ -108,9 +117,7 @@ int32_t SClientPlayerCtrMgr::AutoGoto(int32_t mapId, int32_t x, int32_t y, int32
         autoRunTargetId = *targetId;
     autoPathing = 1;
     autoRun = 0;
-    // The run's first step is taken by the auto-run step, which comes with
-    // the input half of the module; the run is set up and counts as started.
-    return 1;
+    return AutoRunStep();
 }
 
 int32_t SClientPlayerCtrMgr::AutoGoto(int32_t mapId, int32_t x, int32_t y, int32_t z)
