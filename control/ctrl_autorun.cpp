@@ -198,14 +198,33 @@ int32_t SClientPlayerCtrMgr::GiveUpAutoRun()
     return 0;
 }
 
+bool SClientPlayerCtrMgr::LeagueWay(int32_t here, SPoint3* point, std::string* script)
+{
+    if (!World().HasLeague())
+        return false;
+    int32_t npcMap = 0;
+    if (IsLeagueMap(here)) {
+        if (!World().GetNpcAutoPathPos(kLeagueTransferNpc, &npcMap, point))
+            return false;
+        *script = FormatWithId("Me:ReqTrans(%u)\n", static_cast<uint32_t>(targetMapId));
+        return true;
+    }
+    if (!World().GetNpcAutoPathPos(kLeagueEntryNpc, &npcMap, point))
+        return false;
+    if (npcMap != here)
+        return RouteToMap(npcMap, point, script);
+    // The entry NPC's dialogue leads in; its answer is given by the act
+    // script once the dialogue opens.
+    *script = FormatWithId("PlayerCtrl:DialogNpcByTmplteId(%u)\n", kLeagueEntryNpc);
+    actScript = "PlayerCtrl:ResponseDialogInput(1)";
+    return true;
+}
+
 SClientPlayerCtrMgr::LegPlan SClientPlayerCtrMgr::PlanLeg(SMap* map)
 {
     actScript.clear();
     legScript.clear();
     const int32_t here = map->MapId;
-    SPoint3 point;
-    std::string script;
-
     if (here == targetMapId) {
         if (IsNoPoint(target)) {
             if (autoRunAnnounced != 0) {
@@ -216,33 +235,12 @@ SClientPlayerCtrMgr::LegPlan SClientPlayerCtrMgr::PlanLeg(SMap* map)
             return LegPlan::Ended;
         }
         legDest = target;
-    } else if (IsLeagueMap(targetMapId)) {
-        if (!World().HasLeague())
-            return LegPlan::GiveUp;
-        int32_t npcMap = 0;
-        if (IsLeagueMap(here)) {
-            if (!World().GetNpcAutoPathPos(kLeagueTransferNpc, &npcMap, &point))
-                return LegPlan::GiveUp;
-            legDest = point;
-            legScript = FormatWithId("Me:ReqTrans(%u)\n", static_cast<uint32_t>(targetMapId));
-        } else {
-            if (!World().GetNpcAutoPathPos(kLeagueEntryNpc, &npcMap, &point))
-                return LegPlan::GiveUp;
-            if (npcMap == here) {
-                legDest = point;
-                legScript = FormatWithId("PlayerCtrl:DialogNpcByTmplteId(%u)\n", kLeagueEntryNpc);
-                actScript = "PlayerCtrl:ResponseDialogInput(1)";
-            } else {
-                if (!RouteToMap(npcMap, &point, &script))
-                    return LegPlan::GiveUp;
-                legDest = point;
-                legScript = script;
-            }
-        }
-        waypoint = SPoint3{};
-        path.Count = path.Next = 0;
     } else {
-        if (!RouteToMap(targetMapId, &point, &script))
+        SPoint3 point;
+        std::string script;
+        const bool found =
+            IsLeagueMap(targetMapId) ? LeagueWay(here, &point, &script) : RouteToMap(targetMapId, &point, &script);
+        if (!found)
             return LegPlan::GiveUp;
         legDest = point;
         legScript = script;

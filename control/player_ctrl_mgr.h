@@ -207,6 +207,9 @@ public:
     enum class LegPlan { Planned, GiveUp, Ended };
     // Plans the next leg from the avatar's map; Ended when the run stopped.
     LegPlan PlanLeg(SMap* map);
+    // The way toward a league map: NPC 663 between them, NPC 1701 (or the
+    // way to its map) from outside; false without a league or the NPC.
+    bool LeagueWay(int32_t here, SPoint3* point, std::string* script);
     // EndAutoRun when the run was announced; 0, the step's answer.
     int32_t GiveUpAutoRun();
     // A moving destination's new place (at most every 301 ms).

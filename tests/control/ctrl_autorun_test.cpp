@@ -21,6 +21,9 @@ constexpr SPoint3 kTarget{3000, 1000, 0};
 
 TEST_F(AutorunTest, OneLegInTheMapAnnouncesAndEndsOnce)
 {
+    // The control is freshly initialised: its route finder has no walker
+    // until the run plans for the avatar.
+    ASSERT_EQ(ctrl.path.Agent, -1);
     lib.geometry.LayStraight(kStart, kTarget, 2);  // (2000, 1000), (3000, 1000)
     EXPECT_EQ(ctrl.AutoGoto(kMap, kTarget.x, kTarget.y, kTarget.z), 1);
     EXPECT_EQ(ctrl.GetCurAutoPathDestX(), kTarget.x);
