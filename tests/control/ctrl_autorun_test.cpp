@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "map/map_world.h"
 #include "tests/control/ctrl_autorun_fixture.h"
 
 namespace {
@@ -54,17 +55,26 @@ TEST_F(AutorunTest, OneLegInTheMapAnnouncesAndEndsOnce)
     EXPECT_EQ(log.Count("RemoveEffect"), 1u);
 }
 
-TEST_F(AutorunTest, NothingWhileInTheAirWithoutAnAvatarOrWithoutAMap)
+TEST_F(AutorunTest, NothingInAMovieInTheAirWithoutAnAvatarOrWithoutAMap)
 {
+    class Movies final : public IMapMovies {
+    public:
+        bool IsMoviePlaying() override { return playing; }
+        bool playing = false;
+    } movies;
+    SSetMapMovies(&movies);
     lib.geometry.LayStraight(kStart, kTarget, 2);
     struct Case {
         const char* name;
         int32_t blockState;
         int32_t avatar;
         bool withMap;
+        bool movie;
     };
-    for (const Case c : {Case{"in the air", 0, 0, true}, Case{"not in a map state", 2, 0, true},
-                         Case{"no avatar", 1, -1, true}, Case{"no map", 1, 0, false}}) {
+    for (const Case c : {Case{"in the air", 0, 0, true, false}, Case{"not in a map state", 2, 0, true, false},
+                         Case{"no avatar", 1, -1, true, false}, Case{"no map", 1, 0, false, false},
+                         Case{"a movie plays", 1, 0, true, true}}) {
+        movies.playing = c.movie;
         ctrl.Init();
         ctrl.autoPathing = 1;
         ctrl.targetMapId = kMap;
@@ -79,6 +89,7 @@ TEST_F(AutorunTest, NothingWhileInTheAirWithoutAnAvatarOrWithoutAMap)
         EXPECT_TRUE(Events().empty()) << c.name;
         EXPECT_EQ(log.Count("CmdMoveTo"), 0u) << c.name;
     }
+    SSetMapMovies(nullptr);
 }
 
 TEST_F(AutorunTest, NoRouteGivesUpOnceAndKeepsTrying)
