@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "control/ctrl_map_tables.h"
+#include "control/ctrl_step_util.h"
 #include "control/player_ctrl_mgr.h"
 #include "control/robot_mgr.h"
 #include "map/map.h"
@@ -29,17 +30,8 @@ constexpr int32_t kGuideEffect = 6;
 constexpr int32_t kGroundProbeTop = 268435455;
 constexpr int32_t kGroundQueryMode = 3;
 
-IPlayerCtrlWorld& World()
-{
-    return SGetPlayerCtrlWorld();
-}
-
-// A stamp is due once the clock has reached it (unsigned difference, so the
-// clock's wrap does not matter).
-bool Due(uint32_t now, uint32_t stamp)
-{
-    return static_cast<int32_t>(now - stamp) >= 0;
-}
+using ctrlstep::Due;
+using ctrlstep::World;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "config/map_tables.h"
 #include "control/ctrl_map_tables.h"
+#include "control/ctrl_step_util.h"
 #include "control/player_ctrl_mgr.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
@@ -50,15 +51,8 @@ constexpr int32_t kLeagueMaps[] = {146, 432, 433};
 constexpr int32_t kLeagueTransferNpc = 663;
 constexpr int32_t kLeagueEntryNpc = 1701;
 
-IPlayerCtrlWorld& World()
-{
-    return SGetPlayerCtrlWorld();
-}
-
-bool Due(uint32_t now, uint32_t stamp)
-{
-    return static_cast<int32_t>(now - stamp) >= 0;
-}
+using ctrlstep::Due;
+using ctrlstep::World;
 
 bool IsLeagueMap(int32_t mapId)
 {
