@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "control/ctrl_map_tables.h"
+#include "control/ctrl_step_util.h"
 #include "control/player_ctrl_mgr.h"
+#include "control/robot_mgr.h"
 #include "map/map.h"
 #include "sys/clock.h"
 
@@ -28,17 +30,8 @@ constexpr int32_t kGuideEffect = 6;
 constexpr int32_t kGroundProbeTop = 268435455;
 constexpr int32_t kGroundQueryMode = 3;
 
-IPlayerCtrlWorld& World()
-{
-    return SGetPlayerCtrlWorld();
-}
-
-// A stamp is due once the clock has reached it (unsigned difference, so the
-// clock's wrap does not matter).
-bool Due(uint32_t now, uint32_t stamp)
-{
-    return static_cast<int32_t>(now - stamp) >= 0;
-}
+using ctrlstep::Due;
+using ctrlstep::World;
 
 } // namespace
 
@@ -92,8 +85,16 @@ int32_t SClientPlayerCtrMgr::AutoGoto(int32_t mapId, int32_t x, int32_t y, int32
     SPoint3 here;
     if (AvatarMap(&here) == nullptr)
         return 0;
-    if (forceAutorun == 0 && World().IsRobotEnabled())
-        World().RobotEnable(0);
+    if (forceAutorun == 0) {
+        // A run of the player's own ends the guide robot's play; the robot
+        // module answers when it is part of the client, else the world.
+        if (SClientRobotMgr* robot = SGetRobotMgr()) {
+            if (robot->IsEnabled() != 0)
+                robot->Enable(0);
+        } else if (World().IsRobotEnabled()) {
+            World().RobotEnable(0);
+        }
+    }
     ClearCommand();
     autoRunKind = kind;
     legDest = waypoint = SPoint3{};
@@ -108,9 +109,7 @@ int32_t SClientPlayerCtrMgr::AutoGoto(int32_t mapId, int32_t x, int32_t y, int32
         autoRunTargetId = *targetId;
     autoPathing = 1;
     autoRun = 0;
-    // The run's first step is taken by the auto-run step, which comes with
-    // the input half of the module; the run is set up and counts as started.
-    return 1;
+    return AutoRunStep();
 }
 
 int32_t SClientPlayerCtrMgr::AutoGoto(int32_t mapId, int32_t x, int32_t y, int32_t z)

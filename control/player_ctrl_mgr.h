@@ -206,6 +206,21 @@ public:
     int32_t GetCurAutoPathDestY() const { return legDest.y; }
     int32_t GetCurAutoPathDestZ() const { return legDest.z; }
     int32_t IsAutoPathing() const { return autoPathing; }
+    // The parts of the auto-run step.
+    enum class LegPlan { Planned, GiveUp, Ended };
+    // Plans the next leg from the avatar's map; Ended when the run stopped.
+    LegPlan PlanLeg(SMap* map);
+    // The way toward a league map: NPC 663 between them, NPC 1701 (or the
+    // way to its map) from outside; false without a league or the NPC.
+    bool LeagueWay(int32_t here, SPoint3* point, std::string* script);
+    // EndAutoRun when the run was announced; 0, the step's answer.
+    int32_t GiveUpAutoRun();
+    // A moving destination's new place (at most every 301 ms).
+    void RefreshMovingTarget();
+    // The heading 0..65,535 to the waypoint to walk to now; -1 none.
+    int32_t NextWaypointHeading();
+    // Steers, rides, charges or walks toward `waypoint`.
+    void WalkTowardWaypoint(int32_t heading);
 
     // ======== scene loading and the loading screen (ctrl_loading.cpp)
     // (BeginGLoad, EndGLoad, ResetOnMapSwitch, RequestSceneChange: the map

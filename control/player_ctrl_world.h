@@ -256,6 +256,29 @@ public:
     // OnPlayerEvent.SkillOut with the skill's script object.
     virtual void FireSkillOut(uint32_t skill) { (void)skill; }
 
+    // ======== auto-run, commands and arrival. Each answers "none" until a
+    // world module overrides it.
+    // SNpcSet::FindNpcByTemplateId: the first NPC in view with the template
+    // (pool index); -1 none.
+    virtual int32_t FindNpcByTemplateId(int32_t templateId) { (void)templateId; return -1; }
+    // SNpcAction::PredictPosition: where the avatar's action will be after
+    // its next step; false when it cannot tell.
+    virtual bool PredictPosition(SPoint3* out) { (void)out; return false; }
+    // SPlayerTask::AnyProcTaskFlag4: a task in progress carries task flag 4.
+    virtual bool AnyProcTaskFlag4() { return false; }
+    // The player's ride list holds a ride whose value is above `value`.
+    virtual bool HasRideAbove(int32_t value) { (void)value; return false; }
+    // SCastSkill12: the ride skill.
+    virtual void CastSkill12() {}
+    // SNpcRepresent::TurnBodyEffect6 on the avatar.
+    virtual void TurnBodyEffect6(int32_t heading) { (void)heading; }
+    // SPlayer::HasLeague.
+    virtual bool HasLeague() { return false; }
+    // SPrayer::ReqTwinPray with the partner's role id.
+    virtual void ReqTwinPray(uint32_t roleId) { (void)roleId; }
+    // SPlayer::ReqDialogNpc by NPC-pool index: its result (0 nothing sent).
+    virtual int32_t ReqDialogNpcIndex(int32_t npc) { (void)npc; return 0; }
+
 protected:
     ~IPlayerCtrlWorld() = default;
 };

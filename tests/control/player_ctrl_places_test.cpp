@@ -132,9 +132,12 @@ TEST_F(PlayerCtrlPlacesTest, FunctionNpcFromTheSpawnTable)
     ASSERT_TRUE(ctrl.FindFunctionNpc(8, &pos, &templateId));
     EXPECT_EQ(templateId, 99);
 
-    // Repair runs to it in the current map.
+    // Repair runs to it in the current map. (The fake avatar never stands
+    // on the ground, so the run's first step answers 0: a started run shows
+    // in its flag.)
     world.functionNpcs.clear();
-    EXPECT_EQ(ctrl.AutoFindRepair(), 1);
+    ctrl.AutoFindRepair();
+    EXPECT_EQ(ctrl.autoPathing, 1);
     EXPECT_EQ(ctrl.autoRunTargetId, 53u);
     EXPECT_EQ(ctrl.targetMapId, kHere);
     EXPECT_EQ(ctrl.target, (SPoint3{4, 4, 4}));
@@ -145,17 +148,16 @@ TEST_F(PlayerCtrlPlacesTest, RevivePointsByRowCheckedAtBothEnds)
     struct Case {
         int32_t mapId;
         int32_t n;
-        int32_t result;
+        int32_t started;  // autoPathing afterwards
     };
     for (const Case c : {Case{3, 2, 1}, Case{3, 1, 1}, Case{3, 0, 0}, Case{3, 3, 0}, Case{3, -1, 0}, Case{0, 1, 0},
                          Case{513, 1, 0}, Case{-5, 1, 0}, Case{4, 1, 0}}) {
         ctrl.Init();
-        EXPECT_EQ(ctrl.AutoGotoByPosId(c.mapId, c.n), c.result) << c.mapId << "/" << c.n;
-        if (c.result == 1) {
+        ctrl.AutoGotoByPosId(c.mapId, c.n);
+        EXPECT_EQ(ctrl.autoPathing, c.started) << c.mapId << "/" << c.n;
+        if (c.started == 1) {
             EXPECT_EQ(ctrl.targetMapId, 3);
             EXPECT_EQ(ctrl.target, c.n == 2 ? (SPoint3{4, 5, 6}) : (SPoint3{1, 2, 3}));
-        } else {
-            EXPECT_EQ(ctrl.autoPathing, 0);
         }
     }
 }
@@ -171,7 +173,8 @@ TEST_F(PlayerCtrlPlacesTest, GuidePointOfTheCurrentMap)
     EXPECT_EQ(ctrl.guideActive, 1);
     EXPECT_EQ(ctrl.guidePoint, (SPoint3{40, 50, 60}));
 
-    EXPECT_EQ(ctrl.GotoGuidePoint(), 1);
+    ctrl.GotoGuidePoint();
+    EXPECT_EQ(ctrl.autoPathing, 1);
     EXPECT_EQ(ctrl.targetMapId, kHere);
     EXPECT_EQ(ctrl.target, (SPoint3{40, 50, 60}));
     EXPECT_EQ(ctrl.autoRunKind, kAutoRunPoint);
@@ -189,10 +192,13 @@ TEST_F(PlayerCtrlPlacesTest, MiniMapAndWorldMapPointsTakeTheGroundHeight)
     ASSERT_TRUE(map.Geometry.Init(kHere));
     map.Geometry.AddRef();
 
-    EXPECT_EQ(ctrl.AutoGotoByMiniPos(10, 20), 1);
+    ctrl.AutoGotoByMiniPos(10, 20);
+    EXPECT_EQ(ctrl.autoPathing, 1);
     EXPECT_EQ(ctrl.target,
               (SPoint3{mapSet.MiniCoord2MapCoordX(kHere, 10), mapSet.MiniCoord2MapCoordY(kHere, 20), 250}));
-    EXPECT_EQ(ctrl.AutoGotoByTabPos(10, 20), 1);
+    ctrl.autoPathing = 0;
+    ctrl.AutoGotoByTabPos(10, 20);
+    EXPECT_EQ(ctrl.autoPathing, 1);
     EXPECT_EQ(ctrl.target, (SPoint3{mapSet.TabCoord2MapCoordX(kHere, 10), mapSet.TabCoord2MapCoordY(kHere, 20), 250}));
     EXPECT_EQ(ctrl.targetMapId, kHere);
 
