@@ -53,7 +53,6 @@ constexpr int32_t kSlotLeftAction = 14;
 constexpr int32_t kSlotRightAir = 17;
 
 constexpr int32_t kActionSkill = 3;
-constexpr int32_t kHeldSkillColumn = 148;    // 1: the skill is held while the button is
 constexpr int32_t kFollowUpSkillColumn = 217;  // the skill that stands in while this one runs
 constexpr uint32_t kMaxSkillId = 4000;
 
@@ -238,11 +237,9 @@ void SClientPlayerCtrMgr::LClickScreen(int32_t x, int32_t y, int32_t down)
 
 void SClientPlayerCtrMgr::LReleaseScreen()
 {
-    IPlayerCtrlWorld& world = World();
-    const uint32_t skill = world.AvatarNpcIndex() >= 0 && world.ActionKind() == kActionSkill ? world.RunningSkill() : 0;
-    int32_t held = 0;
-    if (skill != 0 && world.SkillTemplateCol(skill, kHeldSkillColumn, &held) && held == 1)
-        CancelCurSkill();
+    // Only a skill held while the button is (cast type 1) is cancelled;
+    // CancelCurSkill leaves every other action alone.
+    CancelCurSkill();
     leftHoldStart = 0;
 }
 

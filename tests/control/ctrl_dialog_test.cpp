@@ -11,7 +11,7 @@
 namespace {
 
 using mousetest::MouseTest;
-using Requests = std::vector<std::string>;
+using Sends = std::vector<std::string>;
 
 TEST_F(MouseTest, CapturedInputIsPacedByTheInterval)
 {
@@ -22,25 +22,25 @@ TEST_F(MouseTest, CapturedInputIsPacedByTheInterval)
 
     // The capture's own start counts as the last input.
     ctrl.UserInput(7);
-    EXPECT_EQ(Sent(), Requests{});
+    EXPECT_EQ(Requests(), Sends{});
 
     Advance(500);
     ctrl.UserInput(7);
-    EXPECT_EQ(Sent(), Requests{"ReqSpecialInput i7"});
+    EXPECT_EQ(Requests(), Sends{"ReqSpecialInput i7"});
     // 200 ms later: dropped, not queued.
     Advance(200);
     ctrl.UserInput(7);
-    EXPECT_EQ(Sent(), Requests{});
+    EXPECT_EQ(Requests(), Sends{});
     // 600 ms after the first: the second.
     Advance(400);
     ctrl.UserInput(7);
-    EXPECT_EQ(Sent(), Requests{"ReqSpecialInput i7"});
+    EXPECT_EQ(Requests(), Sends{"ReqSpecialInput i7"});
     EXPECT_EQ(ctrl.catchTime, kNow + 1100);
 
     // Another kind sends nothing and leaves the time alone.
     Advance(1000);
     ctrl.UserInput(8);
-    EXPECT_EQ(Sent(), Requests{});
+    EXPECT_EQ(Requests(), Sends{});
     EXPECT_EQ(ctrl.catchTime, kNow + 1100);
 
     // A new capture replaces the running one.
@@ -48,7 +48,7 @@ TEST_F(MouseTest, CapturedInputIsPacedByTheInterval)
     ctrl.UserInput(7);
     ctrl.UserInput(-3);
     ctrl.UserInput(-3);
-    EXPECT_EQ(Sent(), (Requests{"ReqSpecialInput i-3", "ReqSpecialInput i-3"}));
+    EXPECT_EQ(Requests(), (Sends{"ReqSpecialInput i-3", "ReqSpecialInput i-3"}));
     EXPECT_EQ(Events(), "BeginSpecailInput(-3);");
 
     // Ending raises its event even without a capture; kind 0 is then the
@@ -58,7 +58,7 @@ TEST_F(MouseTest, CapturedInputIsPacedByTheInterval)
     EXPECT_EQ(Events(), "EndSpecailInput();EndSpecailInput();");
     EXPECT_EQ(ctrl.catchKind, 0);
     ctrl.UserInput(0);
-    EXPECT_EQ(Sent(), Requests{"ReqSpecialInput i0"});
+    EXPECT_EQ(Requests(), Sends{"ReqSpecialInput i0"});
 }
 
 TEST_F(MouseTest, PacingSurvivesTheClockWrap)
@@ -67,38 +67,38 @@ TEST_F(MouseTest, PacingSurvivesTheClockWrap)
     ctrl.BeginCatchUserInput(1, 500);
     Advance(499);  // past the wrap (256 ms to it), 499 ms on
     ctrl.UserInput(1);
-    EXPECT_EQ(Sent(), Requests{});
+    EXPECT_EQ(Requests(), Sends{});
     Advance(1);
     ctrl.UserInput(1);
-    EXPECT_EQ(Sent(), Requests{"ReqSpecialInput i1"});
+    EXPECT_EQ(Requests(), Sends{"ReqSpecialInput i1"});
 }
 
 TEST_F(MouseTest, DialogueRepliesAndClosing)
 {
     ctrl.ResponseDialogInput("yes, 1");
-    EXPECT_EQ(Sent(), Requests{"DiaInput syes, 1"});
+    EXPECT_EQ(Requests(), Sends{"DiaInput syes, 1"});
     EXPECT_EQ(log.Named("FaceLastDialogNpc").size(), 1u);
 
     ctrl.ReqCloseCurDlg();
-    EXPECT_EQ(Sent(), Requests{"CloseDlg"});
+    EXPECT_EQ(Requests(), Sends{"CloseDlg"});
 
     // Closing needs no avatar; answering does.
     log.Clear();
     world.avatar = -1;
     ctrl.ReqCloseCurDlg();
     ctrl.ResponseDialogInput("no");
-    EXPECT_EQ(Sent(), Requests{"CloseDlg"});
+    EXPECT_EQ(Requests(), Sends{"CloseDlg"});
     EXPECT_EQ(log.Count("FaceLastDialogNpc"), 0u);
 
     // Without a connection nothing goes out and nothing fails.
-    SSetRequestConnectionSource(nullptr);
+    SSetServerConnection(nullptr);
     ctrl.ReqCloseCurDlg();
-    EXPECT_EQ(Sent(), Requests{});
+    EXPECT_EQ(Requests(), Sends{});
 }
 
 TEST_F(MouseTest, AutoActScriptRunsOnceInARun)
 {
-    ASSERT_TRUE(env->DoString("runs = 0"));
+    ASSERT_TRUE(SGetScriptEnv()->DoString("runs = 0"));
     ctrl.actScript = "runs = runs + 1";
 
     // Outside an automatic run the text waits.
@@ -109,8 +109,8 @@ TEST_F(MouseTest, AutoActScriptRunsOnceInARun)
     EXPECT_EQ(ctrl.TriggerAutoActScript(), 1);
     EXPECT_EQ(ctrl.TriggerAutoActScript(), 0);
     EXPECT_EQ(ctrl.actScript, "");
-    ASSERT_TRUE(env->DoString("probe = runs"));
-    lua_State* L = env->GetLuaState();
+    ASSERT_TRUE(SGetScriptEnv()->DoString("probe = runs"));
+    lua_State* L = SGetScriptEnv()->GetLuaState();
     lua_getglobal(L, "probe");
     EXPECT_EQ(lua_tonumber(L, -1), 1);
     lua_pop(L, 1);

@@ -7,27 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "map/map_world.h"
 #include "tests/control/ctrl_mouse_fixture.h"
 
 namespace {
 
 using mousetest::MouseTest;
 using mousetest::MouseWorld;
-
-class Movies final : public IMapMovies {
-public:
-    bool IsMoviePlaying() override { return playing; }
-    bool playing = false;
-};
-
-class ScopedMovies {
-public:
-    explicit ScopedMovies(IMapMovies* movies) { SSetMapMovies(movies); }
-    ~ScopedMovies() { SSetMapMovies(nullptr); }
-    ScopedMovies(const ScopedMovies&) = delete;
-    ScopedMovies& operator=(const ScopedMovies&) = delete;
-};
 
 constexpr int32_t kSx = 320;
 constexpr int32_t kSy = 240;
@@ -67,7 +52,7 @@ TEST_F(MouseTest, LeftClickOnTheGroundInClickToMove)
         world.blocksMove = c.blocksMove;
         lib.geometry.move = [&](const SPoint3& from, const SPoint3& to) { return c.blocked ? from : to; };
         const SPoint3 point = Offset(kHere, c.dx, c.dy);
-        LayPick(kSx, kSy, kPickGround, point);
+        LayPick(kPickGround, point);
 
         ctrl.LClickScreen(kSx, kSy, c.down);
 
@@ -75,15 +60,23 @@ TEST_F(MouseTest, LeftClickOnTheGroundInClickToMove)
                   std::vector<std::string>{"PickScene('scene1',4,2,320,240,2,1000,1000,0)"});
         EXPECT_EQ(ctrl.sendLkdPending, 1);
         EXPECT_EQ(log.Count("FacePoint") != 0, c.turns);
-        if (c.turns)
+        if (c.turns) {
             EXPECT_EQ(log.Named("FacePoint")[0],
                       "FacePoint(" + std::to_string(point.x) + "," + std::to_string(point.y) + ",0,0)");
+        }
         EXPECT_EQ(log.Count("CmdMoveTo") != 0, c.walks);
-        if (c.walks)
+        if (c.walks) {
             EXPECT_EQ(log.Named("CmdMoveTo")[0].rfind("CmdMoveTo(" + std::to_string(point.x) + "," +
                                                           std::to_string(point.y) + ",0,",
                                                       0),
                       0u);
+        }
+        // The marker goes where the avatar walks or runs to, restarted on a
+        // release.
+        EXPECT_EQ(ctrl.markerPos == point, c.walks || c.autoPaths);
+        if (c.walks || c.autoPaths) {
+            EXPECT_EQ(log.Count("CreateSceneEffect") + log.Count("SetObjectPosition"), 1u);
+        }
         EXPECT_EQ(ctrl.autoPathing, c.autoPaths ? 1 : 0);
         if (c.autoPaths) {
             EXPECT_EQ(ctrl.targetMapId, kMapId);
@@ -114,23 +107,25 @@ TEST_F(MouseTest, LeftClickOnAnNpcInClickToMove)
         log.Clear();
         ctrl.keyMask = c.keyMask;
         ctrl.cmdMode = kCmdPickup;
-        world.AddNpc(3, npcAt, c.relation);
-        LayNpc(kSx, kSy, 3);
+        world.Place(3, npcAt, c.relation);
+        LayNpc(3);
 
         ctrl.LClickScreen(kSx, kSy, 1);
 
         // Any NPC unit ends the pending command.
         EXPECT_EQ(ctrl.cmdMode, 0);
         EXPECT_EQ(log.Count("CmdMoveTo"), c.walks ? 1u : 0u);
-        if (c.walks)
+        if (c.walks) {
             EXPECT_EQ(log.Named("CmdMoveTo")[0].rfind("CmdMoveTo(1500,1500,0,", 0), 0u);
+        }
+        EXPECT_EQ(ctrl.markerPos == npcAt, c.walks);
     }
 
     // A handle without a unit changes nothing.
     ctrl.Init();
     log.Clear();
     ctrl.cmdMode = kCmdPickup;
-    LayPick(kSx, kSy, kPickUnit, npcAt, 999);
+    LayPick(kPickUnit, npcAt, 999);
     ctrl.LClickScreen(kSx, kSy, 1);
     EXPECT_EQ(ctrl.cmdMode, kCmdPickup);
     EXPECT_FALSE(Walked());
@@ -138,23 +133,21 @@ TEST_F(MouseTest, LeftClickOnAnNpcInClickToMove)
 
 TEST_F(MouseTest, LeftClickOnAHeadPlateTellsTheScripts)
 {
-    world.AddNpc(3, Offset(kHere, 200), 8);
-    LayPick(kSx, kSy, kPickHeadPlate, SPoint3{11, 22, 33}, MouseWorld::HandleOf(3));
+    world.Place(3, Offset(kHere, 200), 8);
+    LayPick(kPickHeadPlate, SPoint3{11, 22, 33}, MouseWorld::HandleOf(3));
     ctrl.LClickScreen(kSx, kSy, 1);
     EXPECT_EQ(Events(), "OnPlayerHeadClicked(SNpc,11,22);");
     EXPECT_FALSE(Walked());
 
     // A plate of no NPC raises nothing.
-    LayPick(kSx, kSy, kPickHeadPlate, SPoint3{11, 22, 33}, 999);
+    LayPick(kPickHeadPlate, SPoint3{11, 22, 33}, 999);
     ctrl.LClickScreen(kSx, kSy, 1);
     EXPECT_EQ(Events(), "");
 }
 
 TEST_F(MouseTest, LeftClickIsIgnoredAtTheRightPlaces)
 {
-    Movies movies;
-    ScopedMovies installed(&movies);
-    LayPick(kSx, kSy, kPickGround, Offset(kHere, 3000));
+    LayPick(kPickGround, Offset(kHere, 3000));
 
     // A pushed camera ignores even the hold.
     ctrl.cameraPushed = 1;
@@ -184,11 +177,120 @@ TEST_F(MouseTest, LeftClickIsIgnoredAtTheRightPlaces)
     world.walker.map = &map;
 
     // No scene, no pick: nothing happens.
-    world.scene.clear();
+    world.sceneName.clear();
     ctrl.LClickScreen(kSx, kSy, 1);
     EXPECT_EQ(log.Count("PickScene"), 0u);
     EXPECT_FALSE(Walked());
     EXPECT_EQ(ctrl.autoPathing, 0);
+}
+
+// ---------------------------------------------------------------- direct control
+
+TEST_F(MouseTest, DirectControlCastsTheSlotSkillAtThePoint)
+{
+    enum Button { kLeft, kRight };
+    struct Case {
+        const char* name;
+        Button button;
+        int32_t pickKind;
+        bool inAir;
+        int32_t actionParam;
+        uint32_t cast;  // 0: none
+        const char* events;
+    };
+    constexpr uint32_t kSlot5 = 21, kSlot13 = 22, kSlot14 = 23, kSlot6 = 24, kSlot17 = 25, kTargetSkill = 26;
+    const Case cases[] = {
+        {"left on the ground: slot 5", kLeft, kPickGround, false, 0, kSlot5, "LAttack();"},
+        {"left in the air: slot 13", kLeft, kPickGround, true, 0, kSlot13, "LAttack();"},
+        {"left in a special action: slot 14", kLeft, kPickGround, false, 3, kSlot14, "LAttack();"},
+        {"left, both: the special action wins", kLeft, kPickGround, true, 3, kSlot14, "LAttack();"},
+        {"left on nothing: slot 5", kLeft, kPickNothing, false, 0, kTargetSkill, "LAttack();"},
+        {"left on a head plate: no cast", kLeft, kPickHeadPlate, false, 0, 0, ""},
+        {"right on the ground: slot 6", kRight, kPickGround, false, 0, kSlot6, "RAttack();"},
+        {"right on nothing: slot 6", kRight, kPickNothing, false, 0, kTargetSkill, "RAttack();"},
+        {"right in the air: slot 17", kRight, kPickGround, true, 0, kSlot17, "JumpCast();RAttack();"},
+        {"right on a head plate: no cast", kRight, kPickHeadPlate, false, 0, 0, ""},
+    };
+    for (uint32_t skill : {kSlot5, kSlot13, kSlot14, kSlot6, kSlot17})
+        world.AddSkill(skill, {{"skill_attr_style", 3}});
+    world.AddSkill(kTargetSkill, {{"skill_attr_style", 0}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl.Init();
+        ctrl.ctrlStyle = 1;
+        // Nothing under the pointer takes a skill aimed at the target.
+        const bool onNothing = c.pickKind == kPickNothing;
+        ctrl.skillSlots[5] = onNothing ? kTargetSkill : kSlot5;
+        ctrl.skillSlots[13] = kSlot13;
+        ctrl.skillSlots[14] = kSlot14;
+        ctrl.skillSlots[6] = onNothing ? kTargetSkill : kSlot6;
+        ctrl.skillSlots[17] = kSlot17;
+        ctrl.cmdMode = kCmdFollowNpc;
+        world.castingOrAction11 = c.inAir;
+        world.actionStateParam = c.actionParam;
+        LayPick(c.pickKind, Offset(kHere, 400));
+        log.Clear();
+        if (c.button == kLeft)
+            ctrl.LClickScreen(kSx, kSy, 1);
+        else
+            EXPECT_EQ(ctrl.RClickScreen(kSx, kSy, 0), 0);
+
+        const std::vector<std::string> casts = log.Named("ReqCastSkill");
+        ASSERT_EQ(casts.size(), c.cast != 0 ? 1u : 0u);
+        if (c.cast != 0) {
+            EXPECT_EQ(casts[0].rfind("ReqCastSkill(" + std::to_string(c.cast) + ",", 0), 0u);
+        }
+        // The first pick is the click's own, with the direct-control flag.
+        EXPECT_EQ(log.Named("PickScene")[0], std::string("PickScene('scene1',") + (c.button == kLeft ? "4,2" : "7,0") +
+                                                 ",320,240,1,1000,1000,0)");
+        EXPECT_EQ(Events(), c.events);
+        EXPECT_FALSE(Walked());
+        // A left click on the ground or on nothing ends the pending command.
+        EXPECT_EQ(ctrl.cmdMode == 0, c.button == kLeft && c.pickKind != kPickHeadPlate);
+    }
+}
+
+TEST_F(MouseTest, DirectControlOnUnits)
+{
+    constexpr uint32_t kLeftSkill = 21, kRightSkill = 24;
+    world.AddSkill(kLeftSkill, {{"skill_attr_style", 0}});
+    world.AddSkill(kRightSkill, {{"skill_attr_style", 0}});
+    struct Case {
+        const char* name;
+        int32_t relation;
+        bool player;
+        int32_t flag;
+        bool fighting;
+        bool leftCasts, rightCasts;
+    };
+    const Case cases[] = {
+        {"friendly NPC", 4, false, 1, false, true, true},
+        {"hostile NPC", 8, false, 1, false, true, true},
+        {"interactive NPC", 16, false, 1, false, false, false},
+        {"a player", 4, true, 1, false, true, false},
+        {"a player, plain click in a fight", 8, true, 0, true, true, true},
+        {"a player, plain click out of a fight", 8, true, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl.Init();
+        ctrl.ctrlStyle = 1;
+        ctrl.skillSlots[5] = kLeftSkill;
+        ctrl.skillSlots[6] = kRightSkill;
+        world.Place(3, Offset(kHere, 300), c.relation);
+        world.playerAvatars.clear();
+        if (c.player)
+            world.playerAvatars.insert(3);
+        world.npcFlags[0] = c.fighting ? 0x4 : 0;
+        LayNpc(3);
+        log.Clear();
+        ctrl.LClickScreen(kSx, kSy, 1);
+        EXPECT_EQ(log.Count("ReqCastSkill"), c.leftCasts ? 1u : 0u);
+        ctrl.skillFollowTime = 0;
+        log.Clear();
+        ctrl.RClickScreen(kSx, kSy, c.flag);
+        EXPECT_EQ(log.Count("ReqCastSkill"), c.rightCasts ? 1u : 0u);
+    }
 }
 
 // ---------------------------------------------------------------- the held button
@@ -196,12 +298,11 @@ TEST_F(MouseTest, LeftClickIsIgnoredAtTheRightPlaces)
 TEST_F(MouseTest, HeldButtonFollowsThePointerFrom3001Ms)
 {
     lib.geometry.move = [](const SPoint3&, const SPoint3& to) { return to; };
-    env->DoString("screenX, screenY = 300, 400");
-    LayPick(300, 400, kPickGround, Offset(kHere, 600));
-    LayPick(kSx, kSy, kPickNothing);
-
+    SetScreenPos(300, 400);
+    LayPick(kPickNothing);
     ctrl.LClickScreen(kSx, kSy, 1);
     EXPECT_EQ(ctrl.leftHoldStart, kNow);
+    LayPick(kPickGround, Offset(kHere, 600));
     log.Clear();
 
     Advance(3000);
@@ -214,20 +315,24 @@ TEST_F(MouseTest, HeldButtonFollowsThePointerFrom3001Ms)
     EXPECT_EQ(ctrl.mouseFollow, 1);
     EXPECT_EQ(log.Named("PickScene"), std::vector<std::string>{"PickScene('scene1',15,0,300,400,2,1000,1000,0)"});
     EXPECT_EQ(log.Count("CmdMoveTo"), 1u);
+    // The follow's marker is the one that keeps going.
+    EXPECT_EQ(ctrl.markerPos, Offset(kHere, 600));
+    EXPECT_EQ(log.Named("CreateSceneEffect"), std::vector<std::string>{"CreateSceneEffect('keep-target',1600,1000,0)"});
 
     // Every slow step follows again; a point within 100 units does not walk.
     Advance(100);
     ctrl.MouseFollowStep();
     EXPECT_EQ(log.Count("CmdMoveTo"), 2u);
-    LayPick(300, 400, kPickGround, Offset(kHere, 100));
+    LayPick(kPickGround, Offset(kHere, 100));
     ctrl.MouseFollowStep();
     EXPECT_EQ(log.Count("CmdMoveTo"), 2u);
-    LayPick(300, 400, kPickNothing, Offset(kHere, 600));
+    LayPick(kPickNothing, Offset(kHere, 600));
     ctrl.MouseFollowStep();
     EXPECT_EQ(log.Count("CmdMoveTo"), 2u);
 
     // A further press keeps the follow; a call without the press ends it,
     // the release ends the hold.
+    LayPick(kPickNothing);
     ctrl.LClickScreen(kSx, kSy, 1);
     EXPECT_EQ(ctrl.mouseFollow, 1);
     ctrl.LClickScreen(kSx, kSy, 0);
@@ -244,6 +349,23 @@ TEST_F(MouseTest, HeldButtonFollowsThePointerFrom3001Ms)
     ctrl.leftHoldStart = kNow;
     ctrl.MouseFollowStep();
     EXPECT_EQ(ctrl.mouseFollow, 0);
+}
+
+TEST_F(MouseTest, ReleaseEndsTheHoldAndAHeldSkill)
+{
+    constexpr uint32_t kHeld = 41, kPlain = 42;
+    world.AddSkill(kHeld, {{"skill_attr_casttype", 1}});
+    world.AddSkill(kPlain, {{"skill_attr_casttype", 0}});
+    world.actionKind = 3;
+    for (uint32_t running : {kHeld, kPlain}) {
+        SCOPED_TRACE(running);
+        log.Clear();
+        ctrl.leftHoldStart = kNow;
+        world.runningSkill = running;
+        ctrl.LReleaseScreen();
+        EXPECT_EQ(ctrl.leftHoldStart, 0u);
+        EXPECT_EQ(log.Count("ReqCancelSkill"), running == kHeld ? 1u : 0u);
+    }
 }
 
 // ---------------------------------------------------------------- hover
@@ -279,30 +401,78 @@ TEST_F(MouseTest, HoverCursorCodes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.Clear();
-        world.target = -1;
+        world.targetNpc = -1;
         ctrl.ctrlStyle = c.style;
-        world.AddNpc(3, Offset(kHere, c.distance), c.relation);
+        world.Place(3, Offset(kHere, c.distance), c.relation);
         world.functions[3] = c.function;
         world.stateFlags[3] = c.stateFlags;
         world.playerAvatars.clear();
         if (c.player)
             world.playerAvatars.insert(3);
-        LayNpc(kSx, kSy, 3);
+        LayNpc(3);
 
         EXPECT_EQ(ctrl.HoverState(kSx, kSy), c.code);
         // Every NPC in a map under the pointer becomes the target.
-        EXPECT_EQ(world.target, 3);
+        EXPECT_EQ(world.targetNpc, 3);
         EXPECT_EQ(log.Named("PickScene")[0],
                   "PickScene('scene1',4,11,320,240," + std::to_string(c.style == 1 ? 1 : 2) + ",1000,1000,0)");
         EXPECT_EQ(Events(), "OnPlayerHeadHover(nil," + std::to_string(kHere.x + c.distance) + ",1000);");
     }
 }
 
+TEST_F(MouseTest, HoverOnAHostileNpcAsksTheSelectedSkill)
+{
+    constexpr uint32_t kSelected = 31, kRunning = 32, kStandIn = 33;
+    world.Place(3, Offset(kHere, 300), 8);
+    LayNpc(3);
+    world.AddSkill(kSelected);
+    world.AddSkill(kStandIn);
+    ctrl.skillSlots[5] = kSelected;
+    struct Case {
+        const char* name;
+        bool hits;
+        int32_t standIn;    // column 217 of the running skill; 0: none
+        int32_t resolve;    // the target resolution's code
+        uint32_t tested;    // the skill the hit test gets; 0: none
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"in reach", true, 0, 0, kSelected, 3},
+        {"out of reach", false, 0, 0, kSelected, 0},
+        {"no cast parameters", true, 0, 5, 0, 0},
+        {"a running skill's stand-in", true, static_cast<int32_t>(kStandIn), 0, kStandIn, 3},
+        {"a stand-in beyond the skill ids", true, 4001, 0, kSelected, 3},
+        {"a stand-in the avatar does not have", true, 4000, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        world.hits = c.hits;
+        world.resolveCode = c.resolve;
+        world.actionKind = c.standIn != 0 ? 3 : 0;
+        world.runningSkill = c.standIn != 0 ? kRunning : 0;
+        world.skillCols[{kRunning, 217}] = c.standIn;
+        EXPECT_EQ(ctrl.HoverState(kSx, kSy), c.code);
+        EXPECT_EQ(world.targetNpc, 3);
+        const std::vector<std::string> tests = log.Named("TestHitTarget");
+        ASSERT_EQ(tests.size(), c.tested != 0 ? 1u : 0u);
+        if (c.tested != 0) {
+            EXPECT_EQ(tests[0], "TestHitTarget(" + std::to_string(c.tested) + ",3)");
+        }
+    }
+    // Nothing selected: no code, no question.
+    log.Clear();
+    world.runningSkill = 0;
+    ctrl.skillSlots[5] = 0;
+    EXPECT_EQ(ctrl.HoverState(kSx, kSy), 0);
+    EXPECT_EQ(log.Count("TestHitTarget"), 0u);
+}
+
 TEST_F(MouseTest, HoverTargetsOnlyNpcsInAMap)
 {
-    world.AddNpc(3, Offset(kHere, 300), 8);
-    world.units[7] = MouseWorld::Unit{2, -1};
-    world.units[8] = MouseWorld::Unit{3, -1};
+    world.Place(3, Offset(kHere, 300), 8);
+    world.units[7] = {2, -1};
+    world.units[8] = {3, -1};
     struct Case {
         const char* name;
         int32_t kind;
@@ -322,11 +492,11 @@ TEST_F(MouseTest, HoverTargetsOnlyNpcsInAMap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.target = 5;
+        world.targetNpc = 5;
         world.mapIds[3] = c.npcMap;
-        LayPick(kSx, kSy, c.kind, Offset(kHere, 300), c.handle);
+        LayPick(c.kind, Offset(kHere, 300), c.handle);
         EXPECT_EQ(ctrl.HoverState(kSx, kSy), 0);
-        EXPECT_EQ(world.target, c.targetAfter == -2 ? 5 : c.targetAfter);
+        EXPECT_EQ(world.targetNpc, c.targetAfter == -2 ? 5 : c.targetAfter);
         EXPECT_EQ(Events(), c.event);
     }
 
@@ -358,14 +528,14 @@ TEST_F(MouseTest, RightReleaseClicksOtherPlayersOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.Clear();
-        world.AddNpc(3, Offset(kHere, 300), 4);
+        world.Place(3, Offset(kHere, 300), 4);
         world.playerAvatars = {0};
         if (c.player)
             world.playerAvatars.insert(3);
         world.npcFlags[0] = c.fighting ? 0x4 : 0;
-        LayNpc(kSx, kSy, c.self ? 0 : 3);
+        LayNpc(c.self ? 0 : 3);
         if (c.self)
-            world.units[MouseWorld::HandleOf(0)] = MouseWorld::Unit{1, 0};
+            world.units[MouseWorld::HandleOf(0)] = {1, 0};
 
         ctrl.RReleaseScreen(kSx, kSy, c.flag);
 
@@ -384,7 +554,7 @@ TEST_F(MouseTest, RightReleaseClicksOtherPlayersOnly)
 
 TEST_F(MouseTest, RightClickKeepsTheRunAndRaisesJumpCastInTheAir)
 {
-    LayPick(kSx, kSy, kPickGround, Offset(kHere, 300));
+    LayPick(kPickGround, Offset(kHere, 300));
     ctrl.autoRun = 1;
     EXPECT_EQ(ctrl.RClickScreen(kSx, kSy, 0), 0);
     EXPECT_EQ(ctrl.autoRun, 1);
@@ -417,13 +587,13 @@ TEST_F(MouseTest, FocusAtExactly200UnitsWithoutPickup)
     ctrl.PickupAroundObject();
     EXPECT_EQ(log.Count("StartPickup"), 0u);
 
-    world.objs[71].obj.distSq = 39999;
+    world.objs[71].distSq = 39999;
     ctrl.PickupAroundObject();
     EXPECT_EQ(log.Named("StartPickup"), std::vector<std::string>{"StartPickup(4)"});
 
     // One that cannot be picked stays where it is.
     log.Clear();
-    world.objs[71].obj.pickable = false;
+    world.objs[71].pickable = false;
     ctrl.PickupAroundObject();
     EXPECT_EQ(log.Count("StartPickup"), 0u);
 
@@ -433,7 +603,7 @@ TEST_F(MouseTest, FocusAtExactly200UnitsWithoutPickup)
     EXPECT_EQ(ctrl.focusedObjId, 72u);
     EXPECT_EQ(Events(), "OnPlayerFocused(SObj);");
     world.objs.erase(72);
-    world.objs[71].obj.distSq = 40001;
+    world.objs[71].distSq = 40001;
     ctrl.FocusNearestObj();
     EXPECT_EQ(ctrl.focusedObjId, 0u);
     EXPECT_EQ(Events(), "OnPlayerFocused(nil);");
@@ -464,7 +634,7 @@ TEST_F(MouseTest, FetchScreenPosTakesNumbersOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        ASSERT_TRUE(env->DoString(
+        ASSERT_TRUE(SGetScriptEnv()->DoString(
             (std::string("rawset(OnPlayerEvent, 'OnFetchScreenPos', function() ") + c.script + " end)").c_str()));
         int32_t x = -1, y = -1;
         ctrl.FetchScreenPos(&x, &y);
@@ -472,7 +642,7 @@ TEST_F(MouseTest, FetchScreenPosTakesNumbersOnly)
         EXPECT_EQ(y, c.y);
     }
     // Without the function both are 0.
-    ASSERT_TRUE(env->DoString("OnPlayerEvent = nil"));
+    ASSERT_TRUE(SGetScriptEnv()->DoString("OnPlayerEvent = nil"));
     int32_t x = -1, y = -1;
     ctrl.FetchScreenPos(&x, &y);
     EXPECT_EQ(x, 0);
@@ -481,18 +651,18 @@ TEST_F(MouseTest, FetchScreenPosTakesNumbersOnly)
 
 TEST_F(MouseTest, FocusNpcIdIsTheServerIdUnderThePointer)
 {
-    env->DoString("screenX, screenY = 300, 400");
-    world.AddNpc(3, Offset(kHere, 300), 8, 777);
-    LayNpc(300, 400, 3);
+    SetScreenPos(300, 400);
+    world.Place(3, Offset(kHere, 300), 8, 777);
+    LayNpc(3);
     EXPECT_EQ(ctrl.GetCurFocusNpcId(), 777u);
     EXPECT_EQ(log.Named("PickScene"), std::vector<std::string>{"PickScene('scene1',4,2,300,400,0,-1,-1,-1)"});
 
-    LayNpc(300, 400, 3, kPickHeadPlate);
+    LayNpc(3, kPickHeadPlate);
     EXPECT_EQ(ctrl.GetCurFocusNpcId(), 0u);
-    LayPick(300, 400, kPickUnit, Offset(kHere, 300), 999);
+    LayPick(kPickUnit, Offset(kHere, 300), 999);
     EXPECT_EQ(ctrl.GetCurFocusNpcId(), 0u);
-    world.scene.clear();
-    LayNpc(300, 400, 3);
+    world.sceneName.clear();
+    LayNpc(3);
     EXPECT_EQ(ctrl.GetCurFocusNpcId(), 0u);
 }
 
@@ -508,9 +678,9 @@ public:
 
 TEST_F(MouseTest, GmBuffLineOnlyWithTheGmToolsOn)
 {
-    env->DoString("screenX, screenY = 300, 400");
-    world.AddNpc(3, Offset(kHere, 300), 8, 777);
-    LayNpc(300, 400, 3);
+    SetScreenPos(300, 400);
+    world.Place(3, Offset(kHere, 300), 8, 777);
+    LayNpc(3);
 
     // Off by default: nothing is asked or sent.
     ctrl.GMAddBuffToFocuseNpc(12, 3, 4);
@@ -529,7 +699,7 @@ TEST_F(MouseTest, GmBuffLineOnlyWithTheGmToolsOn)
 
     // No NPC under the pointer: nothing.
     log.Clear();
-    LayPick(300, 400, kPickGround, kHere);
+    LayPick(kPickGround, kHere);
     ctrl.GMAddBuffToFocuseNpc(12, 3, 4);
     EXPECT_EQ(log.Count("ReqChatInRoom"), 0u);
 }
