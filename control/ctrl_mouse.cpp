@@ -73,12 +73,6 @@ IPlayerCtrlWorld& World()
     return SGetPlayerCtrlWorld();
 }
 
-int64_t DistSq2D(const SPoint3& a, const SPoint3& b)
-{
-    const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
 bool IsCombatRelation(int32_t relation)
 {
     return relation == kRelationNone || relation == kRelationSame || relation == kRelationFriendly ||
@@ -203,7 +197,7 @@ void SClientPlayerCtrMgr::LClickScreen(int32_t x, int32_t y, int32_t down)
         ClearCommand();
         StopAutoPath();
         const SPoint3 point{pick.x, pick.y, pick.z};
-        const int64_t distSq = DistSq2D(here, point);
+        const int64_t distSq = SCtrlDistSq(here, point);
         if (distSq > kWalkClickSq) {
             path.Agent = avatar;
             if (path.IsNearReachable(here, point)) {
@@ -260,7 +254,7 @@ void SClientPlayerCtrMgr::MouseFollowStep()
     if (pick.kind == kPickNothing)
         return;
     const SPoint3 point{pick.x, pick.y, pick.z};
-    if (DistSq2D(here, point) <= kWalkClickSq)
+    if (SCtrlDistSq(here, point) <= kWalkClickSq)
         return;
     StopAutoPath();
     WalkTo(point, 0, 1);
