@@ -92,6 +92,8 @@ void SInstallClientWiring(const SLaunchParams& params)
         SSetMapControlHost(SAsMapControlHost(module.get()));
         return module;
     });
+    // The GM tools of the player control follow gamesettings.ini.
+    SSetCtrlGmToolsSource(SGetGmTools);
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;

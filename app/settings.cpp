@@ -22,6 +22,7 @@ constexpr int kTextBufferSize = 1024;   // texts of at most 1,023 characters
 std::atomic<std::ostream*> g_gameLog{nullptr};
 std::atomic<int32_t> g_startMode{0};
 std::atomic<int32_t> g_advertFlag{0};
+std::atomic<int32_t> g_gmTools{0};
 std::mutex g_svrHostLock;
 std::string g_svrHost;
 
@@ -120,6 +121,8 @@ bool SReadStartupSettings(SStartupSettings* settings, std::ostream* gameLog, int
     s.firstRechargeEnable = 1;
     s.newRoleHelperEnable = 1;
     s.screenshotDir = IniText(game, "Game", "Screenshot");
+    s.gmTools = IniInt(game, "Game", "GMTools", 0) == 1 ? 1 : 0;
+    g_gmTools.store(s.gmTools);
 
     g_startMode.store(startMode);
     g_advertFlag.store(0);
@@ -190,6 +193,11 @@ int32_t SGetStartMode()
 int32_t SGetAdvertFlag()
 {
     return g_advertFlag.load();
+}
+
+int32_t SGetGmTools()
+{
+    return g_gmTools.load();
 }
 
 std::string SGetSvrHost()

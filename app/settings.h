@@ -24,6 +24,7 @@ struct SStartupSettings {
     int32_t advertFlag = 0;            // ad.ini [Ad] SvrAd
     std::string errorDir;              // gamesettings.ini [Game] ErrorDir
     std::string screenshotDir;         // gamesettings.ini [Game] Screenshot
+    int32_t gmTools = 0;               // gamesettings.ini [Game] GMTools: 1 turns the GM tools on
     int32_t registerWidth = 0;         // op.ini [Register] Width
     int32_t registerHeight = 0;        // op.ini [Register] Hight
     std::string preRegisterUrl;        // op.ini [PreRegister] URL
@@ -74,6 +75,9 @@ std::ostream* SGetGameLog();
 void SSetGameLog(std::ostream* gameLog);
 int32_t SGetStartMode();
 int32_t SGetAdvertFlag();
+// The GM tools (gamesettings.ini [Game] GMTools); 0, off, unless the file
+// turns them on.
+int32_t SGetGmTools();
 std::string SGetSvrHost();
 
 // The 26 (key, value) pairs that the scripts get through SetGlobalVars, in

@@ -12,3 +12,10 @@ std::unique_ptr<IClientLogicModule> SMakePlayerCtrMgr();
 // The player control module behind `module` as a control host; null for
 // any other module.
 IMapControlHost* SAsMapControlHost(IClientLogicModule* module);
+
+// The GM tools switch of the player control's mouse half
+// (GMAddBuffToFocuseNpc sends script text for the server to run, so it works
+// only where the application's settings turn the tools on). The source
+// answers non-zero when on; none set, or null, means off.
+using SCtrlGmToolsSource = int32_t (*)();
+void SSetCtrlGmToolsSource(SCtrlGmToolsSource source);

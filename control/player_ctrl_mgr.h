@@ -186,6 +186,9 @@ public:
     void FetchScreenPos(int32_t* x, int32_t* y);
     void PlayerClicked(int32_t npc);
     void MouseFollowStep();
+    // Whether the selected skill (or the one a running skill stands in with)
+    // would hit the NPC from where the avatar stands.
+    bool SelectedSkillCanHit(int32_t npc);
 
     // ======== auto-run, commands and arrival (ctrl_autorun.cpp)
     void CommandStep();
@@ -469,3 +472,4 @@ private:
 
 // The newest player control module alive; null when there is none.
 SClientPlayerCtrMgr* SGetPlayerCtrMgr();
+

@@ -238,6 +238,32 @@ public:
     // SPlayer::ReqPick.
     virtual void ReqPick(uint32_t id) { (void)id; }
 
+    // ======== mouse, clicks, hover and dialogue input
+    // The NPC is a player's avatar (NPC kind 0; the own avatar included).
+    virtual bool IsPlayerAvatar(int32_t npc) { (void)npc; return false; }
+    // SNpc::IsCastingOrAction11 of the avatar: falling, or jumping on inside
+    // a skill, at a free position.
+    virtual bool IsCastingOrAction11() { return false; }
+    // SSkill::TestHitTarget: the avatar's skill hits the NPC with the cast
+    // parameters.
+    virtual bool TestHitTarget(uint32_t skill, int32_t npc, const SCastParams& p)
+    {
+        (void)skill, (void)npc, (void)p;
+        return false;
+    }
+    // SNpcStatusList::ReqRmvCancelableStatus of the avatar's status list.
+    virtual void ReqRmvCancelableStatus() {}
+    // SNpc::FaceLastDialogNpc of the avatar.
+    virtual void FaceLastDialogNpc() {}
+    // SNpcAction::StartPickup of the avatar (ground-object pool index).
+    virtual void StartPickup(int32_t objIndex) { (void)objIndex; }
+    // SClientChatMgr::ReqChatInRoom.
+    virtual void ReqChatInRoom(const std::string& text, int32_t channel) { (void)text, (void)channel; }
+    // The objects the scripts receive: an NPC as "SNpc", a ground object (by
+    // pool index) as "SObj"; null when there is none.
+    virtual void* GetNpcObject(int32_t npc) { (void)npc; return nullptr; }
+    virtual void* GetObjObject(int32_t objIndex) { (void)objIndex; return nullptr; }
+
     // ======== skill casting, targeting and combat
     // SNpc::IsValidTarget: the avatar may target the NPC under the target
     // flag mask.

@@ -115,6 +115,15 @@ TEST_F(StartupSettingsTest, GameSettingsAndTheLongestText)
     EXPECT_EQ(s.dumpUrl, longUrl.substr(0, 1023));
     EXPECT_EQ(s.errorDir, "errors/");
     EXPECT_EQ(s.screenshotDir, "shots/");
+    EXPECT_EQ(s.gmTools, 0);   // the GM tools stay off unless the file turns them on
+    EXPECT_EQ(SGetGmTools(), 0);
+
+    for (const char* value : {"1", "2", "yes"}) {
+        zktest::WriteFile(dir / "GameSettings.INI", Ini({"[Game]", (std::string("GMTools=") + value).c_str()}));
+        const int32_t on = std::string(value) == "1" ? 1 : 0;
+        EXPECT_EQ(Read().gmTools, on) << value;
+        EXPECT_EQ(SGetGmTools(), on) << value;
+    }
 }
 
 TEST_F(StartupSettingsTest, ReportNameFromTheFirstAdapter)
