@@ -202,13 +202,15 @@ public:
     RecordingAudio* audio = nullptr;
     IGeometryLibrary* geometry = nullptr;
 
-private:
+protected:
     ~RecordingGraphic() override
     {
         Drop(window);
         Drop(renderer);
         Drop(audio);
     }
+
+private:
     template <class T>
     static void Keep(T*& slot, T* made)
     {
