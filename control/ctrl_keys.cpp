@@ -129,6 +129,17 @@ bool IsBackwardCode(int32_t code)
     return code == 1 || code == 8 || code == 9;
 }
 
+// A cast toward the camera's heading with a direction code, at no target.
+SCastParams CameraCast(int32_t heading, int32_t code)
+{
+    SCastParams p;
+    p.first = heading;
+    p.second = code;
+    p.third = 0;
+    p.extra = -1;
+    return p;
+}
+
 // The slot's skill, checked and sent as a directional cast; dodgeTime is
 // moved on only when the cast was sent.
 void SendDirectionalCast(SClientPlayerCtrMgr& ctrl, uint32_t skill, const SCastParams& p, uint32_t now)
@@ -416,11 +427,7 @@ void SClientPlayerCtrMgr::DodgeCast(int32_t code)
     if (!Past(now, dodgeTime) || world.FigureState() > 1)
         return;
 
-    SCastParams p;
-    p.first = CameraHeading(0);
-    p.second = code;
-    p.third = 0;
-    p.extra = -1;
+    SCastParams p = CameraCast(CameraHeading(0), code);
     const int32_t kind = world.ActionKind();
     uint32_t skill = 0;
     if (kind == kActionSkill && keyMask == kBitForward && world.IsSkillCate(world.RunningSkill(), kChargeDodgeCate)) {
@@ -444,12 +451,7 @@ void SClientPlayerCtrMgr::SpecialActionCast(int32_t code)
     const uint32_t skill = skillSlots[kSlotSpecialCast];
     if (!Past(now, dodgeTime) || skill == 0)
         return;
-    SCastParams p;
-    p.first = CameraHeading(0);
-    p.second = code;
-    p.third = 0;
-    p.extra = -1;
-    SendDirectionalCast(*this, skill, p, now);
+    SendDirectionalCast(*this, skill, CameraCast(CameraHeading(0), code), now);
 }
 
 uint32_t SClientPlayerCtrMgr::FindOwnSkill(uint32_t skill)
