@@ -55,7 +55,6 @@ constexpr int32_t kSlotSpecialDodge = 11;
 constexpr int32_t kSlotChargeDodge = 23;
 constexpr int32_t kSlotSelected = 5;
 
-constexpr uint8_t kStruggleMsg = 8;
 constexpr size_t kEffectNameMax = 63;
 
 IPlayerCtrlWorld& World()
@@ -253,16 +252,6 @@ void SClientPlayerCtrMgr::UpButtonDClick(int32_t a)
 void SClientPlayerCtrMgr::DownButtonDClick(int32_t a)
 {
     DoubleTap(*this, kKeyBack, a);
-}
-
-void SClientPlayerCtrMgr::StrugglePress()
-{
-    // The count stops at 0: every press from the eighth on asks again, and
-    // a long struggle cannot wrap the counter.
-    if (struggleCount > 0)
-        --struggleCount;
-    if (struggleCount < 1)
-        SSendPacket(&kStruggleMsg, 1);
 }
 
 // ---------------------------------------------------------------- the scripts' small setters

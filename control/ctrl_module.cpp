@@ -59,7 +59,7 @@ bool SClientPlayerCtrMgr::Init()
         scheduler.Register(kCommandGroup, &CommandThunk, this) != 1 ||
         scheduler.Register(kFastGroup, &FastThunk, this) != 1)
         return false;
-    if (!SPublishLuaGlobal("PlayerCtrl", this, "SClientPlayerCtrMgr"))
+    if (!SSetLuaGlobalObject("PlayerCtrl", this, "SClientPlayerCtrMgr"))
         return false;
 
     if (IGraphic* graphic = SGetGraphic()) {

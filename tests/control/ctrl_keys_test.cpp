@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ TEST_F(KeysTest, InitRegistersTheThreeStepsPublishesAndSetsTheCameraUp)
     }
     EXPECT_EQ(log.Calls(), (std::vector<std::string>{"SetCameraParams(1,0,1,0,0)", "SetCtrlStyleFlag(false)"}));
     EXPECT_EQ(LuaText("PlayerCtrl ~= nil"), "true");
+    // The scripts that run after the modules' start-up may still make their
+    // own globals.
+    EXPECT_TRUE(SGetScriptEnv()->DoString("made_after_init = 1"));
 
     // The group-4 callback is the slow step: it runs the scripts' guide tick.
     Events();
@@ -434,14 +438,26 @@ TEST_F(KeysTest, ReleasingForwardCancelsTheChargeSkillOnlyForTheForwardBit)
 
 TEST_F(KeysTest, StrugglePressesFromTheEighthSendMessage8)
 {
+    // Bound (action kind 9): the avatar code has set the count to 8. Every
+    // key press and double-tap is refused and counts; the double-tap's dodge
+    // asks the gate again.
+    world.actionKind = 9;
     ctrl.struggleCount = 8;
-    for (int press = 1; press <= 10; ++press) {
-        ctrl.StrugglePress();
-        EXPECT_EQ(cnn.sent.size(), press < 8 ? 0u : static_cast<size_t>(press - 7)) << press;
+    const std::function<void()> presses[] = {
+        [&] { ctrl.LButtonDown(0); }, [&] { ctrl.RButtonDown(0); }, [&] { ctrl.UpButtonDown(0); },
+        [&] { ctrl.DownButtonDown(0); }, [&] { ctrl.UpButtonDown(1); }, [&] { ctrl.LButtonDown(0); },
+        [&] { ctrl.UpButtonDClick(0); },  // the 7th and 8th
+        [&] { ctrl.RButtonDown(0); },      // the 9th
+    };
+    const size_t sentAfter[] = {0, 0, 0, 0, 0, 0, 1, 2};
+    for (size_t i = 0; i < std::size(presses); ++i) {
+        presses[i]();
+        EXPECT_EQ(cnn.sent.size(), sentAfter[i]) << i;
     }
     for (const auto& frame : cnn.sent)
         EXPECT_EQ(frame, (std::vector<uint8_t>{8}));
-    EXPECT_EQ(ctrl.struggleCount, 0);
+    EXPECT_EQ(ctrl.keyMask, 0u);
+    EXPECT_TRUE(Moves().empty());
 }
 
 // ---------------------------------------------------------------- directional casts
@@ -485,10 +501,22 @@ TEST_F(KeysTest, StyleChangesRaiseTheEventOnlyOnARealChange)
     EXPECT_EQ(ctrl.mouseFollow, 0);
     EXPECT_EQ(ctrl.leftHoldStart, 0u);
 
-    // Asked by the scripts for the style it has: no request.
+    // Asked by the scripts for the style it has: no request; for the other
+    // one: the change, then the request.
     ctrl.ChgCtrlStyle(1);
     EXPECT_EQ(log.Count("ReqSwFight"), 0u);
     EXPECT_EQ(Events(), "");
+    log.Clear();
+    ctrl.ChgCtrlStyle(0);
+    EXPECT_EQ(log.Calls(), (std::vector<std::string>{"SetCtrlStyleFlag(false)", "ReqSwFight()"}));
+    EXPECT_EQ(Events(), "OnPlayerEvent.OnCtrlStyleChg;");
+
+    // A map that forbids the switch keeps the style.
+    log.Clear();
+    map.SpecialFlags = 0xFFFFFFFFu;
+    ctrl.ChgCtrlStyle(1);
+    EXPECT_EQ(ctrl.GetCtrlStyle(), 0);
+    EXPECT_TRUE(log.Calls().empty());
 }
 
 // ---------------------------------------------------------------- low-life warning
