@@ -23,6 +23,11 @@ struct SLuaEventArg {
 bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args = {});
 
 // Stores an object as a script global of a user type (null: nil), with the
-// creation of globals allowed for that moment. A user type the scripts do
-// not know is refused: the global is then left as it was.
-void SPublishLuaGlobal(const char* name, void* object, const char* typeName);
+// creation of globals allowed for that moment (and forbidden afterwards). A
+// user type the scripts do not know is refused: the global is then left as
+// it was. False without a script environment or when the global was not set.
+bool SPublishLuaGlobal(const char* name, void* object, const char* typeName);
+// The same without touching whether globals may be created: for the
+// modules' Init, which runs before the scripts and must leave them free to
+// make their own globals.
+bool SSetLuaGlobalObject(const char* name, void* object, const char* typeName);
