@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/player_ctrl_mgr.h"
 #include "core/client_core.h"
 #include "player/player_task.h"
 #include "tests/control/robot_fixture.h"
@@ -692,6 +693,50 @@ TEST_F(Robot, SkillChoiceWhileCastingAndWithoutAReachableSkill)
     SLogicRandState() = 0x80000000u;
     EXPECT_EQ(77u, robot->ChooseSkill(d));
     SLogicRandState() = saved;
+}
+
+// ---------------------------------------------------------------- the other modules' calls
+
+TEST_F(Robot, TheGameStartAndTheInstanceChoiceReachTheRobot)
+{
+    Advance(300);
+    Send(Short({24}));
+    EXPECT_EQ(plat::TickCount(), robot->lastInputTime);
+
+    // The choice dialog of group 1 (map 4, related to the main task) opens:
+    // the robot enters that map while it is on and the line is unfinished.
+    Answer("TaskEnv = {} function TaskEnv:GetMapRelatedTask(id) if id == 4 then return { [0] = 700 } end end");
+    ctrlWorld.mainTask = kMainTask;
+    me->GetInstanceChoicer().Open(1);
+    EXPECT_TRUE(Requests().empty());
+    robot->Enable(1);
+    me->GetInstanceChoicer().Open(1);
+    EXPECT_EQ((std::vector<std::string>{"ReqSelIsMap i0", "ReqSelIsLv i0", "ReqEnter"}), Requests());
+    Answer("answers.CheckMainTaskIsFinish = true");
+    me->GetInstanceChoicer().Open(1);
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(Robot, TheRunsTheRobotStartsLeaveItOn)
+{
+    // The player control itself behind the robot: a run it starts for the
+    // robot is forced, so the control does not switch the robot off.
+    SSetRobotCtrl(nullptr);
+    SClientPlayerCtrMgr playerCtrl;
+    playerCtrl.Init();
+    ctrlWorld.robotEnabled = true;
+    SGetRobotCtrl().ForcedAutoGoto(kField, SPoint3{5000, 1000, 0});
+    EXPECT_EQ(1, playerCtrl.IsAutoPathing());
+    EXPECT_EQ(0, playerCtrl.forceAutorun);
+    EXPECT_TRUE(log.Named("RobotEnable").empty());
+    playerCtrl.guidePoint = SPoint3{3000, 1000, 0};
+    SGetRobotCtrl().ForcedGotoGuidePoint();
+    EXPECT_EQ(3000, playerCtrl.target.x);
+    EXPECT_EQ(0, playerCtrl.forceAutorun);
+    EXPECT_TRUE(log.Named("RobotEnable").empty());
+    // A run of the player's own switches it off.
+    playerCtrl.AutoGoto(kField, 4000, 1000, 0);
+    EXPECT_EQ(std::vector<std::string>{"RobotEnable(0)"}, log.Named("RobotEnable"));
 }
 
 } // namespace
