@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "control/robot_mgr.h"
 #include "map/map_cell.h"
 #include "map/map_cell_grid.h"
+#include "tests/control/ctrl_world_fake.h"
 
 namespace {
 
@@ -32,10 +34,15 @@ struct Npc {
     bool related = false;
 };
 
+// The fake world's call log, built before the world that records into it.
+struct BenchLog {
+    zktest::CallLog calls;
+};
+
 // NPC 0 is the avatar; 1..200 the others, laid into nine cells.
-class BenchWorld final : public IPlayerCtrlWorld, public IMapCellObjects {
+class BenchWorld final : private BenchLog, public ctrltest::FakeCtrlWorld, public SNoMapCellObjects {
 public:
-    BenchWorld()
+    BenchWorld() : FakeCtrlWorld(calls)
     {
         npcs.resize(kNpcs + 1);
         npcs[kAvatar].pos = SPoint3{6000, 6000, 0};
@@ -80,60 +87,14 @@ public:
     bool HasTaskRelation(int32_t npc, int32_t task) override { return task == kMainTask && At(npc).related; }
     int32_t GetCurMainTask() override { return kMainTask; }
 
-    int32_t AvatarNpcIndex() override { return kAvatar; }
-    bool IsAvatarAlive() override { return true; }
-    bool GetWalker(int32_t, SCtrlWalker*) override { return false; }
     bool GetNpcPos(int32_t npc, SPoint3* out) override
     {
         *out = At(npc).pos;
         return true;
     }
-    int32_t ActionBlocksMove() override { return 0; }
-    int32_t ActionKind() override { return 0; }
-    void StopActionToIdle() override {}
-    bool IsPlayerFlag1() override { return false; }
-    bool IsRunning() override { return false; }
-    int32_t Heading() override { return 0; }
-    void FacePoint(const SPoint3&, int32_t) override {}
-    void CmdMoveTo(const SPoint3&, int32_t) override {}
-    void ReqMoveTo(const SPoint3&, int32_t, int32_t) override {}
-    bool InCatchState() override { return false; }
-    void MarkHeadingSent(uint32_t) override {}
-    void RemoveEffect(int32_t) override {}
-    bool IsInterruptible() override { return false; }
-    uint32_t RunningSkill() override { return 0; }
-    int32_t FigureState() override { return 0; }
-    bool HasAniEntry(int32_t) override { return false; }
-    void ReqSkillOp2(const int32_t*) override {}
-    void ReqSkillOp4(const int32_t*) override {}
-    void ReqSkillOp5(int32_t, int32_t) override {}
-    bool GetNpcAutoPathPos(int32_t, int32_t*, SPoint3*) override { return false; }
-    int32_t FindPlayerNpcIndex(uint32_t) override { return -1; }
-    int32_t FindNpcByID(uint32_t) override { return -1; }
-    bool FindNpcByFunctionType(uint32_t, SPoint3*, int32_t*) override { return false; }
-    int32_t ValidateTargetNpc() override { return -1; }
-    void SetTintColor(int32_t, int32_t) override {}
-    bool IsPlayerInRange(int32_t) override { return false; }
-    bool CanTalk() override { return false; }
-    void ReqDialogNpc(uint32_t) override {}
-    bool NpcTemplateExists(int32_t) override { return false; }
-    int32_t NpcTemplateFunction(int32_t) override { return -1; }
-    int32_t NpcTemplateType(int32_t) override { return -1; }
-    bool FindTeamMembByID(uint32_t, int32_t*, SPoint3*) override { return false; }
-    bool IsRobotEnabled() override { return false; }
-    void RobotEnable(int32_t) override {}
 
     bool IsNpcValid(int32_t npc) override { return npc >= 0 && npc <= kNpcs; }
-    bool IsObjValid(int32_t) override { return false; }
-    bool IsMissleValid(int32_t) override { return false; }
     bool IsLocalAvatar(int32_t npc) override { return npc == kAvatar; }
-    void DestroyNpc(int32_t) override {}
-    void DetachNpc(int32_t) override {}
-    void DestroyObj(int32_t) override {}
-    void DestroyMissle(int32_t) override {}
-    int32_t ObjId(int32_t) override { return 0; }
-    int32_t FocusedObjId() override { return 0; }
-    void FocusNearestObj() override {}
 };
 
 struct Installed {

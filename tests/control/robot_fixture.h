@@ -56,7 +56,7 @@ struct Skill {
 };
 
 // NPCs, skills and the avatar; the avatar is NPC 0 and its flags the NPC's.
-class RobotWorld : public ctrltest::FakeCtrlWorld, public IMapCellObjects {
+class RobotWorld : public ctrltest::FakeCtrlWorld, public SNoMapCellObjects {
 public:
     explicit RobotWorld(CallLog& log) : FakeCtrlWorld(log)
     {
@@ -174,16 +174,7 @@ public:
 
     // The cells' view of the NPCs.
     bool IsNpcValid(int32_t npc) override { return Find(npc) != nullptr; }
-    bool IsObjValid(int32_t) override { return false; }
-    bool IsMissleValid(int32_t) override { return false; }
     bool IsLocalAvatar(int32_t npc) override { return npc == avatar; }
-    void DestroyNpc(int32_t) override {}
-    void DetachNpc(int32_t) override {}
-    void DestroyObj(int32_t) override {}
-    void DestroyMissle(int32_t) override {}
-    int32_t ObjId(int32_t) override { return 0; }
-    int32_t FocusedObjId() override { return 0; }
-    void FocusNearestObj() override {}
 
 private:
     Npc* Find(int32_t npc)
