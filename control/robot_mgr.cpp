@@ -221,12 +221,12 @@ bool SClientRobotMgr::Init()
     IScriptEnv* env = core != nullptr ? core->GetScriptEnv() : nullptr;
     if (env == nullptr || core->GetScheduler().Register(kTickGroup, &SClientRobotMgr::OnTick, this) != 1)
         return false;
+    // Modules are initialised while the scripts may create globals; the
+    // mode is left as the start-up set it.
     const int top = env->GetTop();
-    env->SetGlobalModiMode(true);
     const bool published = env->PushUserType({this, "SClientRobotMgr"}) && env->GetTop() == top + 1 &&
                            env->SetGlobal("CRobot");
     env->SetTop(top);
-    env->SetGlobalModiMode(false);
     return published;
 }
 

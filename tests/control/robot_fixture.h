@@ -266,12 +266,15 @@ protected:
         SSetMapCellObjects(&ctrlWorld);
         SSetRobotCtrl(&ctrl);
 
+        // As at start-up, while the modules are initialised.
         core->GetScriptEnv()->SetGlobalModiMode(true);
         ASSERT_TRUE(Lua(kQuestScripts));
-        core->GetScriptEnv()->SetGlobalModiMode(false);
         tolua_usertype(L(), "SClientRobotMgr");
         robot = std::make_unique<SClientRobotMgr>();
         ASSERT_TRUE(robot->Init());
+        // Init leaves the mode on for the modules and scripts after it.
+        ASSERT_TRUE(Lua("afterRobotInit = true"));
+        core->GetScriptEnv()->SetGlobalModiMode(false);
         robot->SetGuideAllowed(1);
         ClearRaised();
         Requests();
