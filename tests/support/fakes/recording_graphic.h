@@ -202,7 +202,7 @@ public:
     RecordingAudio* audio = nullptr;
     IGeometryLibrary* geometry = nullptr;
 
-private:
+protected:
     ~RecordingGraphic() override
     {
         Drop(window);

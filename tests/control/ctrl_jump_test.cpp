@@ -1,0 +1,510 @@
+// Jump, catch and fly-gallop of the player control, the control skill slots
+// that follow the avatar's skill list, the guide robot's reach table and the
+// landing, picking and jumping events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "login/login_env.h"
+#include "map/map_geometry.h"
+#include "tests/control/ctrl_jump_fixture.h"
+#include "tests/control/route_tables_fixture.h"
+#include "tests/platform/geometry_fake.h"
+
+namespace {
+
+using ctrltest::CtrlJumpTest;
+using ctrltest::JumpSkill;
+using Calls = std::vector<std::string>;
+
+std::string Str(int64_t v)
+{
+    return std::to_string(v);
+}
+
+// ---------------------------------------------------------------- slots
+
+TEST_F(CtrlJumpTest, OnlyDefFuncOneToTwentyThreeTakesASlot)
+{
+    struct Case {
+        int32_t defFunc;
+        int32_t canUserCast;
+        int32_t slot;  // -1: none
+    } cases[] = {
+        {-1, 1, -1}, {0, 1, -1}, {1, 1, 1}, {5, 1, 5}, {23, 1, 23}, {24, 1, -1}, {25, 1, -1},
+        {5, 0, -1},  // the player may not cast it by hand
+        {5, -1, 5},  // a missing cast column counts as castable
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("def-func " + Str(c.defFunc) + " user cast " + Str(c.canUserCast));
+        ctrl.Init();
+        JumpSkill s;
+        s.defFunc = c.defFunc;
+        s.canUserCast = c.canUserCast;
+        world.skills = {{40, s}};
+        ctrl.OnSkillAdded(40);
+        for (int32_t slot = 0; slot < kCtrlSkillSlots; ++slot)
+            EXPECT_EQ(ctrl.skillSlots[slot], slot == c.slot ? 40u : 0u) << "slot " << slot;
+        // Nothing past the slots was written.
+        EXPECT_EQ(ctrl.pendingHeading[0], -1);
+    }
+}
+
+TEST_F(CtrlJumpTest, ASkillTakesNoSlotWithoutTheAvatarOrOutsideItsList)
+{
+    JumpSkill s;
+    s.defFunc = 16;
+    world.skills = {{40, s}};
+    ctrl.OnSkillAdded(41);  // not in the avatar's list
+    EXPECT_EQ(ctrl.skillSlots[16], 0u);
+    world.avatar = -1;
+    ctrl.OnSkillAdded(40);
+    EXPECT_EQ(ctrl.skillSlots[16], 0u);
+    EXPECT_TRUE(robot.skillReach.empty());
+    world.avatar = 0;
+    ctrl.OnSkillAdded(40);
+    EXPECT_EQ(ctrl.skillSlots[16], 40u);
+}
+
+// The reach table takes a learnt, hand-cast, damaging skill with a cast
+// motion for the avatar's figure; held skills never.
+TEST_F(CtrlJumpTest, ReachTableTakesOnlyDamagingSkillsWithAMotion)
+{
+    world.motionFrames = {{63, 12}};  // cast action 3 plays animation 63
+    auto base = [] {
+        JumpSkill s;
+        s.defFunc = 7;
+        s.attackRadius = 300;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        void (*change)(JumpSkill&, ctrltest::JumpWorld&);
+        bool entered;
+    } cases[] = {
+        {"plain", [](JumpSkill&, ctrltest::JumpWorld&) {}, true},
+        {"held (column 148 = 1)", [](JumpSkill& s, ctrltest::JumpWorld&) { s.cols[148] = 1; }, false},
+        {"column 148 = 0", [](JumpSkill& s, ctrltest::JumpWorld&) { s.cols[148] = 0; }, true},
+        {"not learnt (kind 1)", [](JumpSkill& s, ctrltest::JumpWorld&) { s.kind = 1; }, false},
+        {"not for the player", [](JumpSkill& s, ctrltest::JumpWorld&) { s.canUserCast = 0; }, false},
+        {"not for the bar", [](JumpSkill& s, ctrltest::JumpWorld&) { s.dragout = false; }, false},
+        {"basic attack 5 off the bar",
+         [](JumpSkill& s, ctrltest::JumpWorld&) {
+             s.dragout = false;
+             s.defFunc = 5;
+         },
+         true},
+        {"basic attack 6 off the bar",
+         [](JumpSkill& s, ctrltest::JumpWorld&) {
+             s.dragout = false;
+             s.defFunc = 6;
+         },
+         true},
+        {"no template row", [](JumpSkill& s, ctrltest::JumpWorld&) { s.rowExists = false; }, false},
+        {"no damage", [](JumpSkill& s, ctrltest::JumpWorld&) { s.damageVal[0] = 0; }, false},
+        {"damage by level at index 1",
+         [](JumpSkill& s, ctrltest::JumpWorld&) {
+             s.damageVal[0] = 0;
+             s.damageLvP[1] = 5;
+         },
+         true},
+        {"no cast action", [](JumpSkill& s, ctrltest::JumpWorld&) { s.castAction = -1; }, false},
+        {"animation 256", [](JumpSkill&, ctrltest::JumpWorld& w) { w.aniIndex[3] = 256; }, false},
+        {"animation 255",
+         [](JumpSkill&, ctrltest::JumpWorld& w) {
+             w.aniIndex[3] = 255;
+             w.motionFrames[255] = 4;
+         },
+         true},
+        {"figure row missing or disabled", [](JumpSkill&, ctrltest::JumpWorld& w) { w.motionFrames.clear(); },
+         false},
+        {"no frames", [](JumpSkill&, ctrltest::JumpWorld& w) { w.motionFrames[63] = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        robot.skillReach.clear();
+        world.aniIndex.clear();
+        world.motionFrames = {{63, 12}};
+        JumpSkill s = base();
+        c.change(s, world);
+        world.skills = {{40, s}};
+        ctrl.OnSkillAdded(40);
+        EXPECT_EQ(robot.skillReach.count(40), c.entered ? 1u : 0u);
+    }
+}
+
+TEST_F(CtrlJumpTest, ReachIsTheLargerOfAttackRadiusAndMissileReach)
+{
+    world.motionFrames = {{63, 12}};
+    struct Case {
+        int32_t radius, missile, reach;
+    } cases[] = {{300, 0, 300}, {300, 900, 900}, {450, 449, 450}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        robot.skillReach.clear();
+        log.Clear();
+        JumpSkill s;
+        s.defFunc = 7;
+        s.attackRadius = c.radius;
+        s.missileReach = c.missile;
+        world.skills = {{40, s}};
+        ctrl.OnSkillAdded(40);
+        ASSERT_EQ(robot.skillReach.count(40), 1u);
+        EXPECT_EQ(robot.skillReach[40], c.reach);
+        // The radius is taken at the motion's last frame.
+        EXPECT_EQ(log.Named("CalcAttackRadius"), Calls{"CalcAttackRadius(40,11)"});
+    }
+    // A skill already in the table keeps its reach.
+    world.skills[40].attackRadius = 5000;
+    ctrl.OnSkillAdded(40);
+    EXPECT_EQ(robot.skillReach[40], 0);
+}
+
+TEST_F(CtrlJumpTest, RefreshRefillsTheSkillsSlotsByDefFunc)
+{
+    world.motionFrames = {{63, 12}};
+    JumpSkill jump;
+    jump.defFunc = 16;
+    world.skills = {{11, jump}};
+    ctrl.OnSkillAdded(11);
+    ASSERT_EQ(ctrl.skillSlots[16], 11u);
+    ASSERT_EQ(robot.skillReach.count(11), 1u);
+
+    // 11 is replaced by 12 of the same def-func; a skill not learnt (kind 1)
+    // and one of another def-func are passed over.
+    JumpSkill unlearnt = jump;
+    unlearnt.kind = 1;
+    JumpSkill other = jump;
+    other.defFunc = 17;
+    world.skills = {{10, unlearnt}, {12, jump}, {13, other}};
+    ctrl.skillSlots[4] = 99;
+    ctrl.RefreshSkillSlots(11);
+    EXPECT_EQ(ctrl.skillSlots[16], 12u);
+    EXPECT_EQ(ctrl.skillSlots[17], 0u);
+    EXPECT_EQ(ctrl.skillSlots[4], 99u);  // other slots are left alone
+    EXPECT_EQ(robot.skillReach.count(11), 0u);
+
+    // Nothing left of def-func 16: the slot empties.
+    world.skills.erase(12);
+    ctrl.RefreshSkillSlots(12);
+    EXPECT_EQ(ctrl.skillSlots[16], 0u);
+}
+
+// Empty slots hold 0: a refresh for skill 0 must not fill them from the
+// skill list.
+TEST_F(CtrlJumpTest, RefreshForNoSkillOrWithoutTheAvatarChangesNothing)
+{
+    JumpSkill s;
+    s.defFunc = 16;
+    world.skills = {{12, s}};
+    ctrl.RefreshSkillSlots(0);
+    EXPECT_EQ(ctrl.skillSlots[16], 0u);
+
+    ctrl.skillSlots[16] = 11;
+    robot.skillReach[11] = 300;
+    world.avatar = -1;
+    ctrl.RefreshSkillSlots(11);
+    EXPECT_EQ(ctrl.skillSlots[16], 11u);
+    EXPECT_EQ(robot.skillReach.count(11), 1u);
+}
+
+TEST_F(CtrlJumpTest, AConfirmedCastClearsTheFollowTimeUnlessTheSkillIsHeld)
+{
+    struct Case {
+        const char* name;
+        bool hasColumn;
+        int32_t value;
+        uint32_t after;
+    } cases[] = {{"held", true, 1, 5555}, {"not held", true, 0, 0}, {"column missing", false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JumpSkill s;
+        if (c.hasColumn)
+            s.cols[148] = c.value;
+        world.skills = {{40, s}};
+        ctrl.skillFollowTime = 5555;
+        ctrl.OnOwnSkillCast(40);
+        EXPECT_EQ(ctrl.skillFollowTime, c.after);
+    }
+}
+
+// ---------------------------------------------------------------- jump
+
+TEST_F(CtrlJumpTest, JumpHeadingComesFromTheFacingOrTheHeldKeys)
+{
+    struct Case {
+        uint32_t keys;
+        int32_t camera;
+        int32_t heading;
+        int32_t flag;
+    } cases[] = {
+        {0, 20000, kFacing, 0},
+        {4 | 1, 20000, 20000 - 0x2000, 1},  // forward+left: code 6
+        {4 | 1, 0, 65535 - 0x2000, 1},      // wrapped by 65,535
+        {2 | 8, 20000, 20000 + 0x6000, 1},  // right+back: code 9
+        {4, 20000, 20000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("keys " + Str(c.keys));
+        log.Clear();
+        ctrl.jumpTime = 0;
+        ctrl.keyMask = c.keys;
+        graphic->cameraHeading = c.camera;
+        world.running = true;
+        ctrl.Jump();
+        EXPECT_EQ(log.Named("SendMoveReport"),
+                  Calls{"SendMoveReport(" + Str(c.heading) + "," + Str(c.flag) + ",1)"});
+        EXPECT_EQ(ctrl.jumpTime, kNow + 200);
+    }
+}
+
+TEST_F(CtrlJumpTest, ASecondJumpWithin200MsIsIgnored)
+{
+    ctrl.Jump();
+    plat::AdvanceTestClock(150);
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("SendMoveReport"), 1u);
+    plat::AdvanceTestClock(51);
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("SendMoveReport"), 2u);
+    EXPECT_EQ(ctrl.jumpTime, kNow + 201 + 200);
+}
+
+TEST_F(CtrlJumpTest, JumpNeedsAFreeAvatarOutsideAMovie)
+{
+    struct Case {
+        const char* name;
+        void (*set)(CtrlJumpTest&);
+        bool jumps;
+    } cases[] = {
+        {"free", [](CtrlJumpTest&) {}, true},
+        {"no avatar", [](CtrlJumpTest& t) { t.world.avatar = -1; }, false},
+        {"movement lock", [](CtrlJumpTest& t) { t.world.playerFlag1 = true; }, false},
+        {"flag bit 0 out of view",
+         [](CtrlJumpTest& t) {
+             t.world.avatarFlags = 1;
+             t.world.sceneState = 0;
+         },
+         false},
+        {"flag bit 0 in view", [](CtrlJumpTest& t) { t.world.avatarFlags = 1; }, true},
+        {"movie", [](CtrlJumpTest& t) { t.movies.playing = true; }, false},
+        {"action forbids a jump", [](CtrlJumpTest& t) { t.world.canJump = false; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        world.avatar = 0;
+        world.playerFlag1 = false;
+        world.avatarFlags = 0;
+        world.sceneState = 1;
+        world.canJump = true;
+        movies.playing = false;
+        ctrl.jumpTime = 0;
+        ctrl.forwardHoldStart = 5;
+        c.set(*this);
+        ctrl.Jump();
+        EXPECT_EQ(log.Count("SendMoveReport"), c.jumps ? 1u : 0u);
+        EXPECT_EQ(ctrl.jumpTime, c.jumps ? kNow + 200 : 0u);
+    }
+}
+
+TEST_F(CtrlJumpTest, AJumpCountsAsInputForAHeldForwardKey)
+{
+    ctrl.forwardHoldStart = 0;
+    ctrl.Jump();
+    EXPECT_EQ(ctrl.forwardHoldStart, 0u);
+    ctrl.jumpTime = 0;
+    ctrl.forwardHoldStart = 5;
+    ctrl.Jump();
+    EXPECT_EQ(ctrl.forwardHoldStart, kNow);
+}
+
+TEST_F(CtrlJumpTest, JumpInActionFourCastsTheSlotNineSkillOnly)
+{
+    world.action4Free = true;
+    graphic->cameraHeading = 20000;
+    ctrl.keyMask = 4;
+    Slot(9, 90);
+    ctrl.Jump();
+    EXPECT_EQ(log.Named("TryCastSkill"), Calls{"TryCastSkill(90,-2,20000,0,7)"});
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(90,-2,20000,0,1,-1)"});
+    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
+    EXPECT_EQ(ctrl.jumpTime, 0u);
+
+    // A failed check sends nothing, and the jump does not fall through.
+    log.Clear();
+    world.checkResults[90] = 2;
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
+}
+
+TEST_F(CtrlJumpTest, JumpWhileFallingCastsTheSlotTwoSkill)
+{
+    world.actionKind = 11;
+    world.actionBusy = true;
+    Slot(2, 20);
+    ctrl.Jump();
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(20," + Str(kFacing) + "," + Str(kFacing) + ",0,1,-1)"});
+    EXPECT_EQ(ctrl.jumpTime, kNow + 200);
+
+    // A refused check keeps the throttle time, so the next press tries again.
+    log.Clear();
+    ctrl.jumpTime = 0;
+    world.checkResults[20] = 2;
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
+    EXPECT_EQ(ctrl.jumpTime, 0u);
+
+    // Falling but not busy: the plain jump.
+    log.Clear();
+    world.actionBusy = false;
+    world.checkResults.clear();
+    ctrl.skillSlots[2] = 0;
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("SendMoveReport"), 1u);
+}
+
+TEST_F(CtrlJumpTest, TheJumpSkillGoesFirstAndFallsBackToTheMoveReport)
+{
+    Slot(16, 160);
+    graphic->cameraHeading = 20000;
+    ctrl.keyMask = 1;  // left: code 2
+    const std::string heading = Str(20000 - 0x4000);
+    ctrl.Jump();
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(160," + heading + "," + Str(kFacing) + ",1,1,-1)"});
+    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
+
+    log.Clear();
+    world.checkResults[160] = 2;
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+    EXPECT_EQ(log.Named("SendMoveReport"), Calls{"SendMoveReport(" + heading + ",1,0)"});
+}
+
+TEST_F(CtrlJumpTest, JumpDuringASkillCastsItsFollowUp)
+{
+    JumpSkill running;
+    running.cols[150] = 151;
+    world.skills[150] = running;
+    world.skills[151] = JumpSkill{};
+    world.actionKind = 3;
+    world.runningSkill = 150;
+    ctrl.Jump();
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(151," + Str(kFacing) + "," + Str(kFacing) + ",0,1,-1)"});
+    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
+
+    // A refused follow-up lets the jump go on to the plain jump.
+    log.Clear();
+    world.checkResults[151] = 3;
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+    EXPECT_EQ(log.Count("SendMoveReport"), 1u);
+}
+
+// ---------------------------------------------------------------- position test
+
+TEST_F(CtrlJumpTest, JumpPositionTestAsksTheGeometryOnlyOutsideTheNormalStart)
+{
+    struct ScopedStartMode {
+        explicit ScopedStartMode(int32_t mode) : before(SGetLoginStartMode()) { SSetLoginStartMode(mode); }
+        ~ScopedStartMode() { SSetLoginStartMode(before); }
+        int32_t before;
+    };
+    // The normal start asks nothing, even without geometry.
+    EXPECT_TRUE(ctrl.JumpPositionTest());
+
+    ScopedStartMode tiny(1);
+    EXPECT_FALSE(ctrl.JumpPositionTest());  // no geometry
+    SResetGeometryCache();
+    {
+        maplinks::ScopedMapTables tables(ctrltest::SceneMaps({5}));
+        zktest::FakeGeometryLibrary lib(log);
+        zktest::ScopedGeometryLibrary installedLib(&lib);
+        ASSERT_TRUE(map.Geometry.Init(kMapId));
+        map.Geometry.AddRef();
+
+        EXPECT_TRUE(ctrl.JumpPositionTest());
+        EXPECT_EQ(log.Named("Geo::TestPoint").at(0).substr(0, 36), "Geo::TestPoint(1000,2000,30,8200,1,0");
+        ctrl.Jump();
+        EXPECT_EQ(log.Count("SendMoveReport"), 1u);
+
+        // Something stands where the avatar is: no jump.
+        lib.boxes.push_back(zktest::GeoBox{900, 1900, 0, 1100, 2100, 100});
+        EXPECT_FALSE(ctrl.JumpPositionTest());
+        ctrl.jumpTime = 0;
+        ctrl.Jump();
+        EXPECT_EQ(log.Count("SendMoveReport"), 1u);
+
+        world.walker.map = nullptr;
+        lib.boxes.clear();
+        EXPECT_FALSE(ctrl.JumpPositionTest());
+        world.walker.map = &map;
+        map.Geometry.Release();
+    }
+    SFreeGeometryCache();
+}
+
+// ---------------------------------------------------------------- catch
+
+TEST_F(CtrlJumpTest, CatchWhileACatchRunsLetsItGo)
+{
+    struct Case {
+        int32_t kind;
+        bool cancels;
+    } cases[] = {{3, true}, {7, true}, {5, false}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("column 215 = " + Str(c.kind));
+        log.Clear();
+        JumpSkill running;
+        running.cols[215] = c.kind;
+        world.skills[150] = running;
+        world.actionKind = 3;
+        world.runningSkill = 150;
+        ctrl.Catch(10, 20);
+        EXPECT_EQ(log.Count("ReqCancelSkill"), c.cancels ? 1u : 0u);
+        EXPECT_EQ(log.Count("IGraphic::PickScene"), c.cancels ? 0u : 1u);
+    }
+}
+
+TEST_F(CtrlJumpTest, CatchPicksUnitsWithTheStyleFlag)
+{
+    for (int32_t style : {0, 1}) {
+        log.Clear();
+        ctrl.ctrlStyle = style;
+        ctrl.Catch(10, 20);
+        EXPECT_EQ(log.Named("IGraphic::PickScene"),
+                  Calls{"IGraphic::PickScene('scene1',4,2,10,20," + Str(style) + ",1000,2000,30)"});
+    }
+    // A unit without a representation ends the catch at once.
+    Slot(3, 30);
+    log.Clear();
+    graphic->pick.kind = kPickUnit;
+    graphic->pick.handle = 99;
+    ctrl.Catch(10, 20);
+    EXPECT_EQ(log.Count("FindAutoTarget"), 0u);
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+}
+
+TEST_F(CtrlJumpTest, CatchWithoutAnAvatarDoesNothing)
+{
+    world.avatar = -1;
+    world.runningSkill = 150;
+    ctrl.Catch(10, 20);
+    EXPECT_TRUE(log.Calls().empty());
+}
+
+// ---------------------------------------------------------------- events
+
+TEST_F(CtrlJumpTest, EventRaisersCallTheirScriptFunctions)
+{
+    ctrl.OnLandDmged();
+    ctrl.OnNoLandDmged();
+    ctrl.OnCanPick();
+    ctrl.OnJump(7);
+    ctrl.OnJump(-1);
+    EXPECT_EQ(Events(), "OnLandDmged();OnNoLandDmged();OnCanPick();OnJump(7);OnJump(-1);");
+}
+
+} // namespace
