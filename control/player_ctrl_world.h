@@ -286,6 +286,24 @@ public:
     // slot; 0 none.
     virtual uint32_t FindSkillByDefFunc(int32_t defFunc) { (void)defFunc; return 0; }
 
+    // ======== skill casting, targeting and combat
+    // SNpc::IsValidTarget: the avatar may target the NPC under the target
+    // flag mask.
+    virtual bool IsValidTarget(int32_t npc, uint32_t mask) { (void)npc, (void)mask; return false; }
+    // SNpc::GetSkillTargetPos: the aim of the avatar's skill (a heading and
+    // two values); false when it has none.
+    virtual bool GetSkillTargetPos(uint32_t skill, int32_t* heading, int32_t* a, int32_t* b)
+    {
+        (void)skill, (void)heading, (void)a, (void)b;
+        return false;
+    }
+    // SNpc::ApplySkillHeading on the avatar.
+    virtual void ApplySkillHeading(int32_t heading, int32_t a, int32_t b) { (void)heading, (void)a, (void)b; }
+    // SNpc::ReqSwitchPK: the "SwitchPK" request for the own avatar.
+    virtual void ReqSwitchPK(int32_t mode) { (void)mode; }
+    // OnPlayerEvent.SkillOut with the skill's script object.
+    virtual void FireSkillOut(uint32_t skill) { (void)skill; }
+
 protected:
     ~IPlayerCtrlWorld() = default;
 };
