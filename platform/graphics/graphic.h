@@ -112,6 +112,10 @@ public:
     // false: the current volume; true: the library's default.
     virtual float GetMusicVolume(bool wantDefault) = 0;
     virtual float GetSoundVolume(bool wantDefault) = 0;
+
+    // ---- the low-life warning's loop (player control module)
+    // Stops a named sound started by PlaySound (every one of that name).
+    virtual void StopSound(const char* name) { (void)name; }
 };
 
 // The result of a scene pick: kind 0 a registered unit (handle), 1 a ground
@@ -212,6 +216,23 @@ public:
     {
         (void)handle;
         return 0;
+    }
+
+    // ---- camera set-up (player control module)
+    // The camera's starting settings; the client passes 1, 0, 1, 0, 0.
+    virtual void SetCameraParams(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
+    {
+        (void)a, (void)b, (void)c, (void)d, (void)e;
+    }
+    // Sets the camera action in progress; 0 releases it.
+    virtual void SetCameraAction(int32_t action) { (void)action; }
+
+    // ---- the low-life warning (player control module)
+    // The size of the drawing target in pixels; 0, 0 when unknown.
+    virtual void GetScreenSize(int32_t* width, int32_t* height)
+    {
+        *width = 0;
+        *height = 0;
     }
 
     // The map geometry side of the library (platform/geometry/geometry.h),

@@ -101,6 +101,13 @@ SGraphicTargetRect SNullGraphic::Target() const
     return m_target;
 }
 
+void SNullGraphic::GetScreenSize(int32_t* width, int32_t* height)
+{
+    const SGraphicTargetRect target = Target();
+    *width = target.clientWidth;
+    *height = target.clientHeight;
+}
+
 IGraphic* SCreateGraphic()
 {
     return new SNullGraphic();

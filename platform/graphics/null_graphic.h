@@ -120,6 +120,8 @@ public:
     bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override;
     // An empty flat world (null_geometry.h).
     IGeometryLibrary* GetGeometryLibrary() override { return &m_geometry; }
+    // The target's client size.
+    void GetScreenSize(int32_t* width, int32_t* height) override;
 
     // What the client can read back (tests and diagnostics).
     bool Initialised() const { return m_init.load(); }

@@ -228,7 +228,7 @@ public:
         iface = new SClientInterface();
         ASSERT_EQ(1, iface->Init(graphic.Get()));
         ASSERT_TRUE(SGetScriptEnv()->DoString(
-            "events = ''\n"
+            "events = ''\nprobe = ''\n"
             "OnPlayerEvent = setmetatable({}, { __index = function(_, name)\n"
             "  return function(...)\n"
             "    local args = {...}\n"

@@ -209,6 +209,8 @@ protected:
         Drop(renderer);
         Drop(audio);
     }
+
+private:
     template <class T>
     static void Keep(T*& slot, T* made)
     {
