@@ -85,6 +85,7 @@ public:
     bool HasSkill(uint32_t id) override { return Find(id) != nullptr; }
     uint32_t FindSameSubSkill(uint32_t id) override { return Find(id) != nullptr ? id : 0; }
     bool CanCastSkill(uint32_t id) override { return Find(id) != nullptr && Find(id)->castable; }
+    int32_t CanActSkill(uint32_t id) override { return Find(id) != nullptr ? 0 : 1; }
     int32_t TryCastSkill(uint32_t id, int32_t first, int32_t second, int32_t third, int32_t checkSet,
                          SCastCheckOut*) override
     {

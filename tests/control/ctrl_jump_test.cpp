@@ -403,6 +403,35 @@ TEST_F(CtrlJumpTest, JumpDuringASkillCastsItsFollowUp)
     EXPECT_EQ(log.Count("SendMoveReport"), 1u);
 }
 
+// A skill of category 32 jumps into the slot-22 skill aimed at the target.
+TEST_F(CtrlJumpTest, JumpDuringACategory32SkillCastsTheSlot22SkillAtTheTarget)
+{
+    JumpSkill running;
+    running.cates = {32};
+    running.cols[150] = 151;  // not reached: the category decides
+    world.skills[150] = running;
+    world.skills[151] = JumpSkill{};
+    world.actionKind = 3;
+    world.runningSkill = 150;
+    world.target = 5;
+    world.inUse.insert(5);
+    Slot(22, 220);
+    ctrl.Jump();
+    EXPECT_EQ(log.Named("ResolveCastTarget"), Calls{"ResolveCastTarget(220,5,1000,2000,30)"});
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(220,-1,5005,0,1,77)"});
+    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
+    EXPECT_EQ(ctrl.jumpTime, kNow + 200);
+
+    // Not castable now: nothing at all, not even the plain jump.
+    log.Clear();
+    ctrl.jumpTime = 0;
+    world.skills[220].castable = false;
+    ctrl.Jump();
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
+    EXPECT_EQ(ctrl.jumpTime, 0u);
+}
+
 // ---------------------------------------------------------------- position test
 
 TEST_F(CtrlJumpTest, JumpPositionTestAsksTheGeometryOnlyOutsideTheNormalStart)
@@ -493,6 +522,169 @@ TEST_F(CtrlJumpTest, CatchWithoutAnAvatarDoesNothing)
     world.runningSkill = 150;
     ctrl.Catch(10, 20);
     EXPECT_TRUE(log.Calls().empty());
+}
+
+// The target's catch bits choose the skill: 0x100 the slot-3 skill, 0x200
+// the slot-7 skill, which wins when both are set.
+TEST_F(CtrlJumpTest, CatchBitsChooseTheSkill)
+{
+    struct Case {
+        int32_t bits;
+        bool slot7Set;
+        uint32_t cast;  // 0: none
+    } cases[] = {
+        {0x100, true, 30}, {0x200, true, 70}, {0x300, true, 70}, {0, true, 0}, {0x300, false, 0}, {0x100, false, 30},
+    };
+    graphic->pick.kind = kPickUnit;
+    graphic->pick.handle = 99;
+    world.units[99] = {1, 5};
+    world.inUse.insert(5);
+    world.npcPos[5] = SPoint3{1100, 2100, 30};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bits " + Str(c.bits) + (c.slot7Set ? " with" : " without") + " slot 7");
+        log.Clear();
+        world.skills.clear();
+        ctrl.Init();
+        Slot(3, 30);
+        if (c.slot7Set)
+            Slot(7, 70);
+        world.tabView[5] = c.bits;
+        ctrl.Catch(10, 20);
+        EXPECT_EQ(log.Named("ReqCastSkill"),
+                  c.cast == 0 ? Calls{} : Calls{"ReqCastSkill(" + Str(c.cast) + ",-1,5005,0,1,77)"});
+        EXPECT_EQ(log.Count("FindAutoTarget"), 0u);
+    }
+    // The target is cast at where it stands.
+    EXPECT_EQ(log.Named("ResolveCastTarget"), Calls{"ResolveCastTarget(30,5,1100,2100,30)"});
+}
+
+TEST_F(CtrlJumpTest, CatchWithoutAPickedTargetLetsTheSkillChoose)
+{
+    Slot(3, 30);
+    Slot(7, 70);
+    world.tabView = {{5, 0x200}, {6, 0x200}};
+    world.inUse.insert(5);
+    struct Case {
+        int32_t autoTarget;
+        bool casts;
+    } cases[] = {{5, true}, {-1, false}, {6, false}};  // 6 is not in use
+    for (const Case& c : cases) {
+        SCOPED_TRACE("auto target " + Str(c.autoTarget));
+        log.Clear();
+        world.autoTarget = c.autoTarget;
+        ctrl.Catch(10, 20);
+        EXPECT_EQ(log.Named("FindAutoTarget"), Calls{"FindAutoTarget(30," + Str(kFacing) + ")"});
+        EXPECT_EQ(log.Count("ReqCastSkill"), c.casts ? 1u : 0u);
+    }
+}
+
+TEST_F(CtrlJumpTest, CatchNeedsAKnownSlotThreeSkill)
+{
+    graphic->pick.kind = kPickUnit;
+    graphic->pick.handle = 99;
+    world.units[99] = {1, 5};
+    world.inUse.insert(5);
+    world.tabView[5] = 0x200;
+    Slot(7, 70);
+    ctrl.Catch(10, 20);  // slot 3 empty
+    ctrl.skillSlots[3] = 31;  // a skill the avatar does not have
+    ctrl.Catch(10, 20);
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+}
+
+// ---------------------------------------------------------------- fly-gallop
+
+TEST_F(CtrlJumpTest, FlyGallopThatPassesSwitchesToDirectControl)
+{
+    Slot(21, 210);
+    world.target = 5;
+    world.inUse.insert(5);
+    ctrl.FlyGallop();
+    EXPECT_EQ(log.Named("TryCastSkill"), Calls{"TryCastSkill(210,-1,5,0,7)"});
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(210,-1,5005,0,1,77)"});
+    EXPECT_EQ(ctrl.skillFollowTime, kNow + 100);
+    EXPECT_EQ(ctrl.GetCtrlStyle(), 1);
+    EXPECT_EQ(Events(), "OnCtrlStyleChg();");
+
+    // Again within 100 ms: ignored.
+    log.Clear();
+    ctrl.SetCtrlStyle(0);
+    plat::AdvanceTestClock(100);
+    ctrl.FlyGallop();
+    EXPECT_EQ(log.Count("TryCastSkill"), 0u);
+    plat::AdvanceTestClock(1);
+    ctrl.FlyGallop();
+    EXPECT_EQ(log.Count("ReqCastSkill"), 1u);
+}
+
+TEST_F(CtrlJumpTest, AFailedFlyGallopShowsWhyAndKeepsTheStyle)
+{
+    Slot(21, 210);
+    world.target = 5;
+    world.inUse.insert(5);
+    world.checkResults[210] = 10;
+    ctrl.FlyGallop();
+    EXPECT_EQ(log.Named("ShowSkillResult"), Calls{"ShowSkillResult(10)"});
+    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
+    EXPECT_EQ(ctrl.skillFollowTime, 0u);
+    EXPECT_EQ(ctrl.GetCtrlStyle(), 0);
+
+    // No target to aim at: the cast parameters fail and nothing is checked.
+    log.Clear();
+    world.target = -1;
+    ctrl.FlyGallop();
+    EXPECT_EQ(log.Count("TryCastSkill"), 0u);
+
+    // Not castable now, or no skill in the slot: nothing is asked.
+    log.Clear();
+    world.target = 5;
+    world.skills[210].castable = false;
+    ctrl.FlyGallop();
+    ctrl.skillSlots[21] = 0;
+    ctrl.FlyGallop();
+    EXPECT_EQ(log.Count("ResolveCastTarget"), 0u);
+}
+
+// ---------------------------------------------------------------- directional follow-up
+
+TEST_F(CtrlJumpTest, DirectionalFollowUpCastsTheRunningSkillsForwardOrBackSkill)
+{
+    JumpSkill running;
+    running.cols[232] = 301;
+    running.cols[233] = 302;
+    graphic->pick.kind = kPickGround;
+    graphic->pick.x = 1200;
+    graphic->pick.y = 2200;
+    graphic->pick.z = 30;
+    struct Case {
+        int32_t code;
+        uint32_t runningSkill;
+        uint32_t followUp;  // 0: none
+        bool castable;
+    } cases[] = {
+        {0, 150, 301, true}, {1, 150, 302, true}, {2, 150, 0, true}, {-1, 150, 0, true},
+        {0, 0, 0, true},     // no running skill
+        {0, 150, 0, false},  // the follow-up cannot be cast now
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("code " + Str(c.code) + " running " + Str(c.runningSkill));
+        log.Clear();
+        world.skills = {{150, running}, {301, JumpSkill{}}, {302, JumpSkill{}}};
+        world.skills[301].castable = world.skills[302].castable = c.castable;
+        world.runningSkill = c.runningSkill;
+        world.actionKind = c.runningSkill != 0 ? 3 : 1;
+        ctrl.skillFollowTime = 0;
+        EXPECT_EQ(ctrl.DirectionalFollowUp(c.code), c.followUp != 0 ? 1 : 0);
+        const Calls resolved = log.Named("ResolveCastTarget");
+        if (c.followUp == 0)
+            EXPECT_TRUE(resolved.empty());
+        else
+            EXPECT_EQ(resolved, Calls{"ResolveCastTarget(" + Str(c.followUp) + ",-1,1200,2200,30)"});
+    }
+    // A follow-up the avatar does not have is not cast.
+    world.skills.erase(301);
+    world.runningSkill = 150;
+    EXPECT_EQ(ctrl.DirectionalFollowUp(0), 0);
 }
 
 // ---------------------------------------------------------------- events
