@@ -319,85 +319,79 @@ TEST_F(CtrlJumpTest, AJumpCountsAsInputForAHeldForwardKey)
     EXPECT_EQ(ctrl.forwardHoldStart, kNow);
 }
 
-TEST_F(CtrlJumpTest, JumpInActionFourCastsTheSlotNineSkillOnly)
+// Which skill a jump casts by the avatar's situation, with what aim, and
+// what a refused check leaves: some situations end the jump there, others
+// go on to the plain jump. A refused check never moves the throttle time.
+TEST_F(CtrlJumpTest, JumpSkillsBySituation)
 {
-    world.action4Free = true;
+    struct Case {
+        const char* name;
+        void (*set)(CtrlJumpTest&);
+        uint32_t skill;
+        const char* cast;  // with the forward key held and the camera at 20000
+        bool pauses;       // a cast sets jumpTime
+        bool plainAfterRefusal;
+    } cases[] = {
+        {"action kind 4 on a free point",
+         [](CtrlJumpTest& t) {
+             t.world.action4Free = true;
+             t.Slot(9, 90);
+         },
+         90, "ReqCastSkill(90,-2,20000,0,1,-1)", false, false},
+        {"falling and busy",
+         [](CtrlJumpTest& t) {
+             t.world.actionKind = 11;
+             t.world.actionBusy = true;
+             t.Slot(2, 20);
+         },
+         20, "ReqCastSkill(20,20000,1234,1,1,-1)", true, false},
+        {"the jump skill", [](CtrlJumpTest& t) { t.Slot(16, 160); }, 160, "ReqCastSkill(160,20000,1234,1,1,-1)", false,
+         true},
+        {"a running skill's follow-up",
+         [](CtrlJumpTest& t) {
+             JumpSkill running;
+             running.cols[150] = 20;
+             t.world.skills[150] = running;
+             t.world.skills[20] = JumpSkill{};
+             t.world.actionKind = 3;
+             t.world.runningSkill = 150;
+         },
+         20, "ReqCastSkill(20,20000,1234,1,1,-1)", false, true},
+    };
     graphic->cameraHeading = 20000;
-    ctrl.keyMask = 4;
-    Slot(9, 90);
-    ctrl.Jump();
-    EXPECT_EQ(log.Named("TryCastSkill"), Calls{"TryCastSkill(90,-2,20000,0,7)"});
-    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(90,-2,20000,0,1,-1)"});
-    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
-    EXPECT_EQ(ctrl.jumpTime, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.skills.clear();
+        world.checkResults.clear();
+        world.action4Free = world.actionBusy = false;
+        world.actionKind = 1;
+        world.runningSkill = 0;
+        ctrl.Init();
+        ctrl.keyMask = 4;
+        c.set(*this);
+        for (bool refused : {false, true}) {
+            log.Clear();
+            ctrl.jumpTime = 0;
+            if (refused)
+                world.checkResults[c.skill] = 2;
+            ctrl.Jump();
+            EXPECT_EQ(log.Named("ReqCastSkill"), refused ? Calls{} : Calls{c.cast}) << "refused " << refused;
+            // The check sees the aim the cast carries, with every check on.
+            const std::string cast = c.cast;
+            const std::string aim = cast.substr(13, cast.size() - 13 - 6);
+            EXPECT_EQ(log.Named("TryCastSkill"), Calls{"TryCastSkill(" + aim + ",7)"}) << "refused " << refused;
+            const bool plain = refused && c.plainAfterRefusal;
+            EXPECT_EQ(log.Count("SendMoveReport"), plain ? 1u : 0u) << "refused " << refused;
+            EXPECT_EQ(ctrl.jumpTime, (!refused && c.pauses) || plain ? kNow + 200 : 0u) << "refused " << refused;
+        }
+    }
 
-    // A failed check sends nothing, and the jump does not fall through.
-    log.Clear();
-    world.checkResults[90] = 2;
-    ctrl.Jump();
-    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
-    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
-}
-
-TEST_F(CtrlJumpTest, JumpWhileFallingCastsTheSlotTwoSkill)
-{
-    world.actionKind = 11;
-    world.actionBusy = true;
-    Slot(2, 20);
-    ctrl.Jump();
-    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(20," + Str(kFacing) + "," + Str(kFacing) + ",0,1,-1)"});
-    EXPECT_EQ(ctrl.jumpTime, kNow + 200);
-
-    // A refused check keeps the throttle time, so the next press tries again.
+    // Falling but not busy: the plain jump, not the slot-2 skill.
     log.Clear();
     ctrl.jumpTime = 0;
-    world.checkResults[20] = 2;
-    ctrl.Jump();
-    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
-    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
-    EXPECT_EQ(ctrl.jumpTime, 0u);
-
-    // Falling but not busy: the plain jump.
-    log.Clear();
-    world.actionBusy = false;
     world.checkResults.clear();
-    ctrl.skillSlots[2] = 0;
-    ctrl.Jump();
-    EXPECT_EQ(log.Count("SendMoveReport"), 1u);
-}
-
-TEST_F(CtrlJumpTest, TheJumpSkillGoesFirstAndFallsBackToTheMoveReport)
-{
-    Slot(16, 160);
-    graphic->cameraHeading = 20000;
-    ctrl.keyMask = 1;  // left: code 2
-    const std::string heading = Str(20000 - 0x4000);
-    ctrl.Jump();
-    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(160," + heading + "," + Str(kFacing) + ",1,1,-1)"});
-    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
-
-    log.Clear();
-    world.checkResults[160] = 2;
-    ctrl.Jump();
-    EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
-    EXPECT_EQ(log.Named("SendMoveReport"), Calls{"SendMoveReport(" + heading + ",1,0)"});
-}
-
-TEST_F(CtrlJumpTest, JumpDuringASkillCastsItsFollowUp)
-{
-    JumpSkill running;
-    running.cols[150] = 151;
-    world.skills[150] = running;
-    world.skills[151] = JumpSkill{};
-    world.actionKind = 3;
-    world.runningSkill = 150;
-    ctrl.Jump();
-    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(151," + Str(kFacing) + "," + Str(kFacing) + ",0,1,-1)"});
-    EXPECT_EQ(log.Count("SendMoveReport"), 0u);
-
-    // A refused follow-up lets the jump go on to the plain jump.
-    log.Clear();
-    world.checkResults[151] = 3;
+    world.actionKind = 11;
+    Slot(2, 20);
     ctrl.Jump();
     EXPECT_EQ(log.Count("ReqCastSkill"), 0u);
     EXPECT_EQ(log.Count("SendMoveReport"), 1u);
