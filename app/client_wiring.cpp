@@ -9,12 +9,14 @@
 #include "config/style_tables.h"
 #include "config/text_filter.h"
 #include "control/player_ctrl_factory.h"
+#include "control/robot_mgr.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
 #include "luaapi/client_all.h"
+#include "player/func_switch.h"
 #include "player/player_set.h"
 #include "map/map.h"
 #include "map/map_cell.h"
@@ -47,6 +49,34 @@ const char* ToolText(int32_t kind, int32_t id, int32_t index)
 int32_t FilterText(char* text, char fill) { return SFilterText(text, SGetTextFilter(), fill) & 1; }
 
 const char* StringResText(int32_t id) { return SGetStringResText(id, SGetStringResTable()); }
+
+// The quest guide's share of the map entry and of the function switches.
+// The avatar's own share of the map entry comes with the NPC set, and the
+// task module's switch flags with the task module; until then they answer
+// "none".
+class SGuideMapEnter final : public IMapEnterWorld {
+public:
+    bool AddAvatarToMap(SMap*, const SPoint3&) override { return false; }
+    void OnGuideMapChanged(int32_t previousMapId) override
+    {
+        if (SClientRobotMgr* robot = SGetRobotMgr())
+            robot->OnMapChanged(previousMapId);
+    }
+    bool SettleAvatarOnGround() override { return false; }
+};
+
+class SGuideFuncSwitch final : public IFuncSwitchFlags {
+public:
+    void SetFuncFlag(int32_t, int32_t) override {}
+    void SetGuideAllowed(int32_t enable) override
+    {
+        if (SClientRobotMgr* robot = SGetRobotMgr())
+            robot->SetGuideAllowed(enable);
+    }
+};
+
+SGuideMapEnter g_guideMapEnter;
+SGuideFuncSwitch g_guideFuncSwitch;
 
 } // namespace
 
@@ -92,6 +122,10 @@ void SInstallClientWiring(const SLaunchParams& params)
         SSetMapControlHost(SAsMapControlHost(module.get()));
         return module;
     });
+    // The automatic quest guide; it hears map changes and function switch 36.
+    SSetClientModuleFactory(EClientModule::RobotMgr, SMakeRobotMgr);
+    SSetMapEnterWorld(&g_guideMapEnter);
+    SSetFuncSwitchFlags(&g_guideFuncSwitch);
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;

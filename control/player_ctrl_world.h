@@ -6,6 +6,7 @@
 #include "platform/geometry/geometry.h"
 
 class SMap;
+struct SMapCell;
 
 // What the player control asks of the world around it: the local avatar
 // (the own player in player slot 0 and its NPC), the NPC set, the NPC
@@ -319,6 +320,43 @@ public:
     virtual int32_t GetActionSubState() { return 0; }
     // SNpc::GetLifePercent (0..100).
     virtual int32_t GetLifePercent() { return 0; }
+
+    // ======== the guide robot
+    // SNpc::GetNearbyCells: the NPC's map cell and the neighbours within
+    // `margin` of it, at most `maxCount`; the number written (0 none).
+    virtual int32_t GetNearbyCells(int32_t npc, SMapCell** out, int32_t maxCount, int32_t margin)
+    {
+        (void)npc, (void)out, (void)maxCount, (void)margin;
+        return 0;
+    }
+    // SNpc::HasTaskRelation: the NPC lists the task among its related tasks.
+    virtual bool HasTaskRelation(int32_t npc, int32_t taskId) { (void)npc, (void)taskId; return false; }
+    // SNpc::GetOwner: the pet's or summon's owner; the NPC itself otherwise.
+    virtual int32_t GetOwner(int32_t npc) { return npc; }
+    // The action kind of any NPC (6: not to be fought); -1 none.
+    virtual int32_t NpcActionKind(int32_t npc) { (void)npc; return -1; }
+    // SNpc::GetTemplateCol17: column 17 of the NPC's template.
+    virtual int32_t GetTemplateCol17(int32_t npc) { (void)npc; return 0; }
+    // SNpc::SetFightState of the avatar.
+    virtual void SetFightState(int32_t fight) { (void)fight; }
+    // The entries of the NPC resource body-effect table.
+    virtual int32_t BodyEffectCount() { return 0; }
+    // The avatar's cast motion: its frame count and the action's step.
+    virtual bool GetCastProgress(int32_t* frames, int32_t* step)
+    {
+        (void)frames, (void)step;
+        return false;
+    }
+    // The avatar's skill is still cooling down.
+    virtual bool IsSkillCoolingDown(uint32_t skill) { (void)skill; return true; }
+    // SSkill::CanPayCost for the avatar.
+    virtual bool CanPayCost(uint32_t skill) { (void)skill; return false; }
+    // STalentList::GetCurMainTalent of the local player; 0 none.
+    virtual int32_t GetCurMainTalent() { return 0; }
+    // The local player's current main task; 0 none.
+    virtual int32_t GetCurMainTask() { return 0; }
+    // The player's task record holds its blocking byte.
+    virtual bool IsTaskBlocking() { return false; }
 
 protected:
     ~IPlayerCtrlWorld() = default;

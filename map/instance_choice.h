@@ -67,7 +67,7 @@ public:
     virtual void ClearAllInst() {}
     // The automatic guide learns that the dialog opened (it may pick the
     // instance of its task through AutoEnterForTask).
-    virtual void OnInstanceChoiceOpened() {}
+    virtual void OnInstanceChoiceOpened();
     // The player control's target map while it auto-paths; 0 otherwise.
     virtual int32_t GetAutoPathTargetMap() { return 0; }
     // The tasks related to a map, appended in the scripts' order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "control/robot_mgr.h"
 #include "map/instance_choice.h"
 #include "map/map.h"
 #include "map/map_set.h"
@@ -38,6 +39,12 @@ bool IInstanceWorld::GetAvatarMap(SInstMapFacts* out)
 {
     // The avatar always stands in the current map.
     return SPlayerFeatureWorld().AvatarInMap() && GetCurMap(out);
+}
+
+void IInstanceWorld::OnInstanceChoiceOpened()
+{
+    if (SClientRobotMgr* robot = SGetRobotMgr())
+        robot->OnInstanceChoiceOpen();
 }
 
 int32_t IInstanceWorld::GetInstanceMinLv(int32_t mapId, int32_t level)

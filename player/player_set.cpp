@@ -8,6 +8,7 @@
 #include "config/cfg_list.h"
 #include "config/player_tables.h"
 #include "control/main_ui.h"
+#include "control/robot_mgr.h"
 #include "control/ui_edge.h"
 #include "core/client_core.h"
 #include "core/logic_pools.h"
@@ -367,7 +368,9 @@ void SPlayerSet::OnStartGame(const uint8_t*, uint32_t)
     if (IClientLoginState* login = SGetClientLoginState())
         login->PollStep();
     SShowMainUI();
-    // The quest guide's last input time: the guide is not part of this build.
+    // The quest guide counts its idle time from here.
+    if (SClientRobotMgr* robot = SGetRobotMgr())
+        robot->OnGameStart();
 }
 
 void SPlayerSet::OnAchievementStates(const uint8_t* data, uint32_t length)
