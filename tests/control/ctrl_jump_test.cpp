@@ -308,15 +308,28 @@ TEST_F(CtrlJumpTest, JumpNeedsAFreeAvatarOutsideAMovie)
     }
 }
 
-TEST_F(CtrlJumpTest, AJumpCountsAsInputForAHeldForwardKey)
+// Jump and fly-gallop are the player's own input: the guide robot lets go,
+// and a held forward key counts from now.
+TEST_F(CtrlJumpTest, JumpAndFlyGallopAreThePlayersOwnInput)
 {
-    ctrl.forwardHoldStart = 0;
-    ctrl.Jump();
-    EXPECT_EQ(ctrl.forwardHoldStart, 0u);
-    ctrl.jumpTime = 0;
-    ctrl.forwardHoldStart = 5;
-    ctrl.Jump();
-    EXPECT_EQ(ctrl.forwardHoldStart, kNow);
+    Slot(21, 210);
+    world.target = 5;
+    world.inUse.insert(5);
+    for (void (SClientPlayerCtrMgr::*press)() : {&SClientPlayerCtrMgr::Jump, &SClientPlayerCtrMgr::FlyGallop}) {
+        ctrl.jumpTime = ctrl.skillFollowTime = 0;
+        ctrl.forwardHoldStart = 0;
+        robot.enabled = 1;
+        robot.lastInputTime = 0;
+        (ctrl.*press)();
+        EXPECT_EQ(robot.IsEnabled(), 0);
+        EXPECT_EQ(robot.lastInputTime, kNow);
+        EXPECT_EQ(ctrl.forwardHoldStart, 0u);
+
+        ctrl.jumpTime = ctrl.skillFollowTime = 0;
+        ctrl.forwardHoldStart = 5;
+        (ctrl.*press)();
+        EXPECT_EQ(ctrl.forwardHoldStart, kNow);
+    }
 }
 
 // Which skill a jump casts by the avatar's situation, with what aim, and
