@@ -280,6 +280,53 @@ public:
     virtual int32_t GetActionSubState() { return 0; }
     // SNpc::GetLifePercent (0..100).
     virtual int32_t GetLifePercent() { return 0; }
+    // ======== jump, catch, fly-gallop and the control skill slots
+    // ---- the avatar
+    // SNpc::IsAction4Free: action kind 4 on a free point.
+    virtual bool IsAction4Free() { return false; }
+    // SNpcAction::CanJump: a jump may start now.
+    virtual bool CanJump() { return false; }
+    // SendMoveReport: client message 6 with the avatar's facing and
+    // position, the heading, the directional flag and the running flag.
+    virtual void SendMoveReport(int32_t heading, int32_t dirFlag, int32_t running)
+    {
+        (void)heading, (void)dirFlag, (void)running;
+    }
+    // SNpc::NeedTabView: the template's special flags (catch bits 0x100 and
+    // 0x200); 0 without a row.
+    virtual int32_t NeedTabView(int32_t npc) { (void)npc; return 0; }
+    // ---- the avatar's skills (an id the avatar lacks answers as missing)
+    // SSkill::GetDefFunc: the control slot the skill serves; -1 missing.
+    virtual int32_t GetDefFunc(uint32_t skill) { (void)skill; return -1; }
+    // SSkill::GetCanUserCast: 0 when the player may not cast it by hand.
+    virtual int32_t GetCanUserCast(uint32_t skill) { (void)skill; return 0; }
+    // The skill's state in the avatar's list (2: learnt); 0 none.
+    virtual int32_t GetSkillKind(uint32_t skill) { (void)skill; return 0; }
+    virtual bool CanUiDragout(uint32_t skill) { (void)skill; return false; }
+    // SSkill::GetDamageVal and SSkill::GetDamageLvP at a damage index.
+    virtual int32_t GetDamageVal(uint32_t skill, int32_t index) { (void)skill, (void)index; return 0; }
+    virtual int32_t GetDamageLvP(uint32_t skill, int32_t index) { (void)skill, (void)index; return 0; }
+    // SSkill::GetCastAction (-1 missing) and the cast action table
+    // (SGetActionAniIndex: -1 outside it).
+    virtual int32_t GetCastAction(uint32_t skill) { (void)skill; return -1; }
+    virtual int32_t GetActionAniIndex(int32_t castAction) { (void)castAction; return -1; }
+    // The motion table (SGetMotionCfgTable) for the avatar's figure: false
+    // when its row is missing or the animation is disabled for it; else the
+    // animation's frame count.
+    virtual bool GetAvatarMotionFrames(int32_t ani, int32_t* frames)
+    {
+        (void)ani, (void)frames;
+        return false;
+    }
+    // SSkill::CalcAttackRadius at a motion frame and SSkill::CalcMissleReach
+    // (0 without missiles), for the avatar as the caster.
+    virtual int32_t CalcAttackRadius(uint32_t skill, int32_t frame) { (void)skill, (void)frame; return 0; }
+    virtual int32_t CalcMissleReach(uint32_t skill) { (void)skill; return 0; }
+    // SSkill::FindAutoTarget around the avatar facing `heading`; -1 none.
+    virtual int32_t FindAutoTarget(uint32_t skill, int32_t heading) { (void)skill, (void)heading; return -1; }
+    // SNpcSkillList::FindSkillByDefFunc: the first learnt skill serving the
+    // slot; 0 none.
+    virtual uint32_t FindSkillByDefFunc(int32_t defFunc) { (void)defFunc; return 0; }
 
     // ======== skill casting, targeting and combat
     // SNpc::IsValidTarget: the avatar may target the NPC under the target
@@ -321,6 +368,7 @@ public:
     virtual void ReqTwinPray(uint32_t roleId) { (void)roleId; }
     // SPlayer::ReqDialogNpc by NPC-pool index: its result (0 nothing sent).
     virtual int32_t ReqDialogNpcIndex(int32_t npc) { (void)npc; return 0; }
+
     // ======== the guide robot
     // SNpc::GetNearbyCells: the NPC's map cell and the neighbours within
     // `margin` of it, at most `maxCount`; the number written (0 none).
