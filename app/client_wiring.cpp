@@ -92,6 +92,8 @@ void SInstallClientWiring(const SLaunchParams& params)
         SSetMapControlHost(SAsMapControlHost(module.get()));
         return module;
     });
+    // The map load's time-out comes from the start-up settings.
+    SSetLoadTimeoutSource(SGetLoadTimeoutMs);
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;

@@ -22,6 +22,7 @@ constexpr int kTextBufferSize = 1024;   // texts of at most 1,023 characters
 std::atomic<std::ostream*> g_gameLog{nullptr};
 std::atomic<int32_t> g_startMode{0};
 std::atomic<int32_t> g_advertFlag{0};
+std::atomic<int32_t> g_loadTimeoutSeconds{kDefaultLoadTimeoutSeconds};
 std::mutex g_svrHostLock;
 std::string g_svrHost;
 
@@ -120,6 +121,11 @@ bool SReadStartupSettings(SStartupSettings* settings, std::ostream* gameLog, int
     s.firstRechargeEnable = 1;
     s.newRoleHelperEnable = 1;
     s.screenshotDir = IniText(game, "Game", "Screenshot");
+    s.loadTimeoutSeconds = IniInt(game, "Game", "LoadTimeout", kDefaultLoadTimeoutSeconds);
+    // A day at most, so the milliseconds fit; nothing below a second.
+    if (s.loadTimeoutSeconds < 1 || s.loadTimeoutSeconds > 86400)
+        s.loadTimeoutSeconds = kDefaultLoadTimeoutSeconds;
+    g_loadTimeoutSeconds.store(s.loadTimeoutSeconds);
 
     g_startMode.store(startMode);
     g_advertFlag.store(0);
@@ -190,6 +196,11 @@ int32_t SGetStartMode()
 int32_t SGetAdvertFlag()
 {
     return g_advertFlag.load();
+}
+
+uint32_t SGetLoadTimeoutMs()
+{
+    return static_cast<uint32_t>(g_loadTimeoutSeconds.load()) * 1000u;
 }
 
 std::string SGetSvrHost()

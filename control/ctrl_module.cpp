@@ -8,6 +8,7 @@ bool SClientPlayerCtrMgr::Init()
     // library's camera and load callbacks come with the input and loading
     // half of the module; until then Init only sets the start values.
     SetStartValues();
+    RegisterLoadCallbacks();
     return true;
 }
 

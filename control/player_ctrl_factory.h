@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "core/client_modules.h"
@@ -12,3 +13,7 @@ std::unique_ptr<IClientLogicModule> SMakePlayerCtrMgr();
 // The player control module behind `module` as a control host; null for
 // any other module.
 IMapControlHost* SAsMapControlHost(IClientLogicModule* module);
+
+// The longest a map load waits for the graphics library, in milliseconds,
+// read at every wait; null or an answer of 0: 60,000.
+void SSetLoadTimeoutSource(uint32_t (*timeoutMs)());

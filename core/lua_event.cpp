@@ -22,6 +22,9 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
         case SLuaEventArg::Kind::Str:
             env->PushString(a.s);
             break;
+        case SLuaEventArg::Kind::Float:
+            env->PushFloat(a.f);
+            break;
         }
     }
     return call.Call();

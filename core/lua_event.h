@@ -8,14 +8,16 @@
 // or its script environment.
 
 struct SLuaEventArg {
-    enum class Kind : uint8_t { Int, UInt, Str };
+    enum class Kind : uint8_t { Int, UInt, Str, Float };
     Kind kind;
     int32_t i = 0;
     uint32_t u = 0;
     const char* s = nullptr;
+    float f = 0.0f;
 
     SLuaEventArg(int32_t v) : kind(Kind::Int), i(v) {}
     SLuaEventArg(uint32_t v) : kind(Kind::UInt), u(v) {}
+    SLuaEventArg(float v) : kind(Kind::Float), f(v) {}
     SLuaEventArg(const char* v) : kind(Kind::Str), s(v != nullptr ? v : "") {}
 };
 

@@ -156,6 +156,17 @@ if LoginMgr == nil then
   function LoginMgr:ShowStartBackScence() log("LoginMgr:ShowStartBackScence") end
 end
 
+-- The loading screen around a map switch: the player control raises these
+-- as the parts of the screen start and end.
+OnPlayerEvent = OnPlayerEvent or {}
+OnRepresentEvent = OnRepresentEvent or {}
+function OnPlayerEvent.StartLoad() log("OnPlayerEvent.StartLoad") end
+function OnPlayerEvent.StopLoad() log("OnPlayerEvent.StopLoad") end
+function OnPlayerEvent.SceneStartFadeIn(ms) log("OnPlayerEvent.SceneStartFadeIn", ms) end
+function OnPlayerEvent.SceneStartFadeOut(ms) log("OnPlayerEvent.SceneStartFadeOut", ms) end
+function OnPlayerEvent.PlayUIEffect(name, x, y, flag) log("OnPlayerEvent.PlayUIEffect", name, x, y, flag) end
+function OnRepresentEvent.EndLoadMap() log("OnRepresentEvent.EndLoadMap") end
+
 MainUI = MainUI or {}
 function MainUI.OnClose() log("MainUI.OnClose") end
 -- Shown once when the game starts and again when the login module has
