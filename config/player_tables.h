@@ -120,6 +120,7 @@ constexpr int32_t kPlayerCommonVarKeys = 285;
 enum : int32_t {
     kPlayerInstanceChoiceTime = 61,   // the same key again at 67
     kPlayerInstanceChoiceTime2 = 67,
+    kPlayerBloodLine = 98,            // the low-life warning's percent
     kPlayerElemBuffId0 = 185,         // .. 189
 };
 

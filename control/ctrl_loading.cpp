@@ -88,6 +88,12 @@ void SClientPlayerCtrMgr::RegisterLoadCallbacks()
         graphic->SetSceneLoadCallbacks(&LoadDoneThunk, &LoadProgressThunk, nullptr);
 }
 
+void SClientPlayerCtrMgr::ReleaseLoadCallbacks()
+{
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetSceneLoadCallbacks(&LoadDoneThunk, nullptr, nullptr);
+}
+
 void SClientPlayerCtrMgr::OnLoadDone()
 {
     loading = 0;

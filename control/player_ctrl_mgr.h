@@ -118,6 +118,10 @@ public:
     void HideLowLifeWarning();
     // The avatar's skill of the same sub-skill as `skill`; 0 when none.
     uint32_t FindOwnSkill(uint32_t skill);
+    // A press that the input gate refused while the avatar is held (action
+    // kind 9): one press less to go; once the count falls below 1 every
+    // press asks the server to let the avatar break free (message 8).
+    void StrugglePress();
 
     // ======== shared helpers (player_ctrl_mgr.cpp)
     // The camera heading for a direction code (0 without a graphics library).
@@ -211,8 +215,10 @@ public:
     void StopLoad(uint32_t* flags);
     void ShowLoadEffect();
     void OnLoadDone();
-    // The graphics library's load-done and load-progress callbacks (Init).
+    // The graphics library's load-done and load-progress callbacks (Init);
+    // at Shutdown the progress callback is taken back.
     void RegisterLoadCallbacks();
+    void ReleaseLoadCallbacks();
     // The delayed audio, and the loading screen's end 200 ms after
     // stopLoadTime (the slow step, while the avatar lives).
     void DelayedStep();

@@ -238,6 +238,22 @@ public:
     // SPlayer::ReqPick.
     virtual void ReqPick(uint32_t id) { (void)id; }
 
+    // ======== keys and the control module
+    // ---- the avatar's fall: whether it has not made its first step yet
+    // (SNpc::IsFallStartFree), and client message 7 with a new heading
+    // (SNpc::SendMsg7).
+    virtual bool IsFallStartFree() { return false; }
+    virtual void SendMsg7(int32_t heading) { (void)heading; }
+    // The figure's run distance (npc_figure_run_distance); 0 none.
+    virtual int32_t GetFigureRunDistance() { return 0; }
+    // SNpcAction::IsInSkillWindow: the running skill may be steered now.
+    virtual bool IsInSkillWindow() { return false; }
+    // The sub-state of the avatar's action (kind 4: 1 and 3 take the
+    // dodge of slot 11).
+    virtual int32_t GetActionSubState() { return 0; }
+    // SNpc::GetLifePercent (0..100).
+    virtual int32_t GetLifePercent() { return 0; }
+
     // ======== loading, camera, scene and audio
     // ---- the cut-scene movie playing now (false when none plays)
     // Its flag that leaves the game's messages and sounds on.

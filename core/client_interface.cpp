@@ -55,6 +55,11 @@ const SClientInterfaceHooks& SGetClientInterfaceHooks() { return g_hooks; }
 
 IGraphic* SGetGraphic() { return g_pGraphic; }
 IAudio* SGetAudio() { return g_pAudio; }
+void SSetLogicDevices(IGraphic* graphic, IAudio* audio)
+{
+    g_pGraphic = graphic;
+    g_pAudio = audio;
+}
 int32_t SGetLogicFlag() { return g_nLogicFlag; }
 int32_t SPumpOnce() { return g_pPump != nullptr ? g_pPump(g_pPumpContext) : 1; }
 bool SHasPumpFunc() { return g_pPump != nullptr; }

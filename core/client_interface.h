@@ -103,6 +103,10 @@ private:
 // The globals the interface keeps for the whole logic.
 IGraphic* SGetGraphic();
 IAudio* SGetAudio();
+// Points the two at the given objects without starting anything and without
+// taking a reference: for logic driven without the client interface (tests,
+// benchmarks). Null clears.
+void SSetLogicDevices(IGraphic* graphic, IAudio* audio);
 int32_t SGetLogicFlag();
 // Runs the pump function; 1 when none was given.
 int32_t SPumpOnce();

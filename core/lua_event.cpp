@@ -30,16 +30,16 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
     return call.Call();
 }
 
-void SPublishLuaGlobal(const char* name, void* object, const char* typeName)
+bool SPublishLuaGlobal(const char* name, void* object, const char* typeName)
 {
     IScriptEnv* env = SGetScriptEnv();
     if (env == nullptr)
-        return;
+        return false;
     const int top = env->GetTop();
     env->SetGlobalModiMode(true);
     const bool pushed = object != nullptr ? env->PushUserType({object, typeName}) : env->PushNil();
-    if (pushed && env->GetTop() == top + 1)
-        env->SetGlobal(name);
+    const bool set = pushed && env->GetTop() == top + 1 && env->SetGlobal(name);
     env->SetTop(top);
     env->SetGlobalModiMode(false);
+    return set;
 }

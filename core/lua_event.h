@@ -26,5 +26,6 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
 
 // Stores an object as a script global of a user type (null: nil), with the
 // creation of globals allowed for that moment. A user type the scripts do
-// not know is refused: the global is then left as it was.
-void SPublishLuaGlobal(const char* name, void* object, const char* typeName);
+// not know is refused: the global is then left as it was. False without a
+// script environment or when the global was not set.
+bool SPublishLuaGlobal(const char* name, void* object, const char* typeName);

@@ -113,6 +113,10 @@ public:
     virtual float GetMusicVolume(bool wantDefault) = 0;
     virtual float GetSoundVolume(bool wantDefault) = 0;
 
+    // ---- the low-life warning's loop (player control module)
+    // Stops a named sound started by PlaySound (every one of that name).
+    virtual void StopSound(const char* name) { (void)name; }
+
     // ======== music for the player control and the scene's music
     // Fades a named sound or music to `volume` over `ms` milliseconds; the
     // last two values are the device's own (the client passes 1 and -1).
@@ -239,6 +243,23 @@ public:
         return 0;
     }
 
+    // ---- camera set-up (player control module)
+    // The camera's starting settings; the client passes 1, 0, 1, 0, 0.
+    virtual void SetCameraParams(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
+    {
+        (void)a, (void)b, (void)c, (void)d, (void)e;
+    }
+    // Sets the camera action in progress; 0 releases it.
+    virtual void SetCameraAction(int32_t action) { (void)action; }
+
+    // ---- the low-life warning (player control module)
+    // The size of the drawing target in pixels; 0, 0 when unknown.
+    virtual void GetScreenSize(int32_t* width, int32_t* height)
+    {
+        *width = 0;
+        *height = 0;
+    }
+
     // The map geometry side of the library (platform/geometry/geometry.h),
     // owned by the graphics object; null when this library has none.
     virtual IGeometryLibrary* GetGeometryLibrary() { return nullptr; }
@@ -297,12 +318,6 @@ public:
     {
         (void)out, (void)max;
         return 0;
-    }
-    // The drawing target's size; false when unknown.
-    virtual bool GetScreenSize(int32_t* width, int32_t* height)
-    {
-        *width = *height = 0;
-        return false;
     }
 };
 

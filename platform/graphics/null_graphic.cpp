@@ -87,14 +87,6 @@ void SNullGraphic::FinishSceneLoad()
         done(context);
 }
 
-bool SNullGraphic::GetScreenSize(int32_t* width, int32_t* height)
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    *width = m_target.clientWidth;
-    *height = m_target.clientHeight;
-    return m_init.load();
-}
-
 IGraphicWindow* SNullGraphic::CreateWindowTarget()
 {
     return m_init.load() ? new SNullGraphicWindow(NextHandle()) : nullptr;
@@ -154,6 +146,13 @@ SGraphicTargetRect SNullGraphic::Target() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_target;
+}
+
+void SNullGraphic::GetScreenSize(int32_t* width, int32_t* height)
+{
+    const SGraphicTargetRect target = Target();
+    *width = target.clientWidth;
+    *height = target.clientHeight;
 }
 
 IGraphic* SCreateGraphic()

@@ -123,12 +123,12 @@ public:
     bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override;
     // An empty flat world (null_geometry.h).
     IGeometryLibrary* GetGeometryLibrary() override { return &m_geometry; }
+    // The target's client size.
+    void GetScreenSize(int32_t* width, int32_t* height) override;
 
     void SetSceneLoadCallbacks(SSceneLoadDoneCallback done, SSceneLoadProgressCallback progress,
                                void* context) override;
     void BeginSceneLoad(const char* scene, int32_t mode) override;
-    // The target's size once Init gave one.
-    bool GetScreenSize(int32_t* width, int32_t* height) override;
 
     // What the client can read back (tests and diagnostics).
     bool Initialised() const { return m_init.load(); }

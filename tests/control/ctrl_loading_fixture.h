@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "tolua++.h"
+
 #include "config/cfg_list.h"
 #include "config/style_tables.h"
 #include "control/player_ctrl_mgr.h"
@@ -202,12 +204,17 @@ protected:
         audio = graphic->CreateAudio();
         ASSERT_EQ(1, iface->InitLogic(audio, 0, &Pump, this, nullptr));
         SSetMapMovies(&movies);
+        // The module's user type as the Lua API package would register it,
+        // so Init can publish the module.
+        lua_State* L = SGetScriptEnv()->GetLuaState();
+        tolua_open(L);
+        tolua_usertype(L, "SClientPlayerCtrMgr");
 
         map.MapId = 1;
         world.walker.map = &map;
         world.npcPos[0] = SPoint3{100, 200, 300};
         ctrl = std::make_unique<SClientPlayerCtrMgr>();
-        ctrl->Init();
+        ASSERT_TRUE(ctrl->Init());
         log.Clear();
         Events();
     }

@@ -449,7 +449,7 @@ TEST(NullGraphicLoad, ASceneLoadIsDoneOnTheNextFrameOfTheLogic)
         graphic->LogicFrame();
         EXPECT_EQ(done, 1);   // once
         int32_t w = 0, h = 0;
-        EXPECT_TRUE(graphic->GetScreenSize(&w, &h));
+        graphic->GetScreenSize(&w, &h);
         EXPECT_EQ(w, 640);
         EXPECT_EQ(h, 480);
         graphic->Release();

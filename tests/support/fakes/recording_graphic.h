@@ -225,11 +225,10 @@ public:
         }
         return n;
     }
-    bool GetScreenSize(int32_t* width, int32_t* height) override
+    void GetScreenSize(int32_t* width, int32_t* height) override
     {
         *width = screenWidth;
         *height = screenHeight;
-        return true;
     }
 
     bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override
