@@ -418,9 +418,7 @@ void SClientPlayerCtrMgr::FreshDisplaySettings()
         env->SetTable(-3);
         env->SetTable(-3);
     }
-    env->SetGlobalModiMode(true);
-    env->SetGlobal("DisplaySettings");
-    env->SetGlobalModiMode(false);
+    SStoreLuaGlobal("DisplaySettings");
     env->SetTop(top);
 }
 

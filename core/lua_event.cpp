@@ -1,5 +1,7 @@
 #include "core/lua_event.h"
 
+#include <lua.hpp>
+
 #include "core/client_core.h"
 #include "script/script_call.h"
 
@@ -30,16 +32,35 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
     return call.Call();
 }
 
+bool SStoreLuaGlobal(const char* name)
+{
+    IScriptEnv* env = SGetScriptEnv();
+    lua_State* L = env != nullptr ? env->GetLuaState() : nullptr;
+    if (L == nullptr || lua_gettop(L) < 1)
+        return false;
+    const int top = lua_gettop(L) - 1;
+    // The guard is the globals table's metatable.
+    const bool guarded = lua_getmetatable(L, LUA_GLOBALSINDEX) != 0;
+    if (guarded)
+        lua_pop(L, 1);
+    env->SetGlobalModiMode(true);
+    const bool set = env->SetGlobal(name);
+    env->SetTop(top);
+    if (guarded)
+        env->SetGlobalModiMode(false);
+    return set;
+}
+
 bool SPublishLuaGlobal(const char* name, void* object, const char* typeName)
 {
     IScriptEnv* env = SGetScriptEnv();
     if (env == nullptr)
         return false;
     const int top = env->GetTop();
-    env->SetGlobalModiMode(true);
     const bool pushed = object != nullptr ? env->PushUserType({object, typeName}) : env->PushNil();
-    const bool set = pushed && env->GetTop() == top + 1 && env->SetGlobal(name);
-    env->SetTop(top);
-    env->SetGlobalModiMode(false);
-    return set;
+    if (!pushed || env->GetTop() != top + 1) {
+        env->SetTop(top);
+        return false;
+    }
+    return SStoreLuaGlobal(name);
 }

@@ -29,3 +29,9 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
 // not know is refused: the global is then left as it was. False without a
 // script environment or when the global was not set.
 bool SPublishLuaGlobal(const char* name, void* object, const char* typeName);
+// Stores the value on top of the script environment's stack (popped) as the
+// global `name`, with the creation of globals allowed for that moment: the
+// guard against new globals is left as it was found, so a store made before
+// the UI scripts ran does not turn the guard on for them. False without a
+// script environment or when the global was not set.
+bool SStoreLuaGlobal(const char* name);

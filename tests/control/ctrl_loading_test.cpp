@@ -374,6 +374,20 @@ TEST_F(CtrlLoadingTest, DisplayModesArePublishedAsATable)
                                                              "IGraphic::GetDisplayModes(100)"}));
 }
 
+TEST_F(CtrlLoadingTest, PublishingLeavesTheGuardAgainstNewGlobalsAsItWas)
+{
+    // Init published the module before any UI script ran: scripts may still
+    // make globals.
+    IScriptEnv* env = SGetScriptEnv();
+    EXPECT_TRUE(env->DoString("made_by_ui = 1"));
+    graphic->displayModes = {{800, 600}};
+    env->SetGlobalModiMode(false);
+    ctrl->FreshDisplaySettings();
+    EXPECT_FALSE(env->DoString("made_later = 1"));
+    ASSERT_TRUE(env->DoString("events[1] = DisplaySettings[1].Hight"));
+    EXPECT_EQ(Events(), "600");
+}
+
 TEST_F(CtrlLoadingTest, PreloadsPassTheirValues)
 {
     ctrl->PreloadResByCamera(1, 2, 3, 4, 5, 6);
