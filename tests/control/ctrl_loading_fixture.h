@@ -5,7 +5,8 @@
 // it on), a recording world with an avatar, the movie flag, a map whose
 // entry effect is "enter_ef", sound ids 1..9 named "snd<id>" and the
 // resource-kind strings 1201..1207 named "kind<id>". The scripts record
-// every OnPlayerEvent / OnRepresentEvent call as "Table.Name arg ...".
+// every OnPlayerEvent / OnRepresentEvent call as "Table.Name arg ..."
+// (playertest::kEventLogger).
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "tests/control/ctrl_world_fake.h"
 #include "tests/core/core_test_util.h"
 #include "tests/map/map_test_util.h"
+#include "tests/player/player_test_util.h"
 #include "tests/support/fakes/recording_graphic.h"
 
 namespace loadtest {
@@ -147,21 +149,6 @@ private:
     ILogicCfgReader* m_before = nullptr;
 };
 
-inline constexpr const char* kEventRecorder = R"(
-S2CGate = {}
-events = {}
-local function recorder(category)
-  return setmetatable({}, { __index = function(_, name)
-    return function(...)
-      local parts = { category .. "." .. name }
-      for i = 1, select("#", ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-      events[#events + 1] = table.concat(parts, " ")
-    end
-  end })
-end
-OnPlayerEvent = recorder("OnPlayerEvent")
-OnRepresentEvent = recorder("OnRepresentEvent")
-)";
 
 inline const char* KindText(int32_t id)
 {
@@ -257,7 +244,7 @@ protected:
     uint32_t Now() const { return plat::TickCount(); }
 
     CallLog log;
-    coretest::ScriptFolder folder{kEventRecorder};
+    coretest::ScriptFolder folder{playertest::kEventLogger};
     LoadWorld world{log};
     ctrltest::ScopedCtrlWorld installed{&world};
     FakeMovies movies;

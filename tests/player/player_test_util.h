@@ -105,7 +105,7 @@ local function logger(category)
   end })
 end
 for _, c in ipairs({ "OnPlayerEvent", "OnCombatEvent", "OnItemEvent", "OnMapEvent", "OnDlyAction",
-                     "OnCoreEvent", "OnLoginEvent", "OnTaskEvent", "OnInstanceEvent" }) do
+                     "OnCoreEvent", "OnLoginEvent", "OnTaskEvent", "OnInstanceEvent", "OnRepresentEvent" }) do
   _G[c] = logger(c)
 end
 MainUI = { Show = function(self) events[#events + 1] = "MainUI.Show" end }
