@@ -128,6 +128,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetClientModuleFactory(EClientModule::RobotMgr, SMakeRobotMgr);
     SSetMapEnterWorld(&g_guideMapEnter);
     SSetFuncSwitchFlags(&g_guideFuncSwitch);
+    // The map load's time-out comes from the start-up settings.
+    SSetLoadTimeoutSource(SGetLoadTimeoutMs);
     SGlobalDataHooks data;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;

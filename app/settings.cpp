@@ -23,6 +23,7 @@ std::atomic<std::ostream*> g_gameLog{nullptr};
 std::atomic<int32_t> g_startMode{0};
 std::atomic<int32_t> g_advertFlag{0};
 std::atomic<int32_t> g_gmTools{0};
+std::atomic<int32_t> g_loadTimeoutSeconds{kDefaultLoadTimeoutSeconds};
 std::mutex g_svrHostLock;
 std::string g_svrHost;
 
@@ -123,6 +124,11 @@ bool SReadStartupSettings(SStartupSettings* settings, std::ostream* gameLog, int
     s.screenshotDir = IniText(game, "Game", "Screenshot");
     s.gmTools = IniInt(game, "Game", "GMTools", 0) == 1 ? 1 : 0;
     g_gmTools.store(s.gmTools);
+    s.loadTimeoutSeconds = IniInt(game, "Game", "LoadTimeout", kDefaultLoadTimeoutSeconds);
+    // A day at most, so the milliseconds fit; nothing below a second.
+    if (s.loadTimeoutSeconds < 1 || s.loadTimeoutSeconds > 86400)
+        s.loadTimeoutSeconds = kDefaultLoadTimeoutSeconds;
+    g_loadTimeoutSeconds.store(s.loadTimeoutSeconds);
 
     g_startMode.store(startMode);
     g_advertFlag.store(0);
@@ -198,6 +204,11 @@ int32_t SGetAdvertFlag()
 int32_t SGetGmTools()
 {
     return g_gmTools.load();
+}
+
+uint32_t SGetLoadTimeoutMs()
+{
+    return static_cast<uint32_t>(g_loadTimeoutSeconds.load()) * 1000u;
 }
 
 std::string SGetSvrHost()

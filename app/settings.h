@@ -17,6 +17,8 @@ class IUiManager;
 // Start-up settings: the small INI files beside the program, read once by
 // the start state. Texts are 8-bit text of at most 1,023 characters.
 
+inline constexpr int32_t kDefaultLoadTimeoutSeconds = 60;
+
 struct SStartupSettings {
     std::string reportName;            // from the first network adapter, "" without one
     std::string dumpUrl;               // gamesettings.ini [Game] DumpURL
@@ -51,6 +53,9 @@ struct SStartupSettings {
     std::string rechargeFirstUrl;      // op.ini [Recharge] RechargeFirstURL
     std::string rechargeAgainUrl;      // op.ini [Recharge] RechargeAgainURL
     int32_t firstRechargeEnable = 1;   // op.ini [Recharge] FirstEnable
+    // gamesettings.ini [Game] LoadTimeout: the longest a map load waits for
+    // the graphics library, in seconds; missing or below 1: the default.
+    int32_t loadTimeoutSeconds = kDefaultLoadTimeoutSeconds;
 };
 
 // The byte mask combined with each byte of the adapter's hardware address in
@@ -79,6 +84,8 @@ int32_t SGetAdvertFlag();
 // turns them on.
 int32_t SGetGmTools();
 std::string SGetSvrHost();
+// The map load's time-out in milliseconds (the default before a read).
+uint32_t SGetLoadTimeoutMs();
 
 // The 26 (key, value) pairs that the scripts get through SetGlobalVars, in
 // their order; integers as decimal text.

@@ -66,15 +66,13 @@ bool SClientPlayerCtrMgr::Init()
         graphic->SetCameraParams(1, 0, 1, 0, 0);
         graphic->SetCtrlStyleFlag(ctrlStyle == 1);
     }
-    // The graphics library's load-done and load-progress callbacks are
-    // registered here by the loading screen's code.
+    RegisterLoadCallbacks();
     return true;
 }
 
 void SClientPlayerCtrMgr::Shutdown()
 {
-    // The load-progress callback is taken back here by the loading screen's
-    // code.
+    ReleaseLoadCallbacks();
     ReleaseMoveMarker(*this);
 }
 

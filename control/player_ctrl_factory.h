@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "core/client_modules.h"
@@ -19,3 +20,6 @@ IMapControlHost* SAsMapControlHost(IClientLogicModule* module);
 // answers non-zero when on; none set, or null, means off.
 using SCtrlGmToolsSource = int32_t (*)();
 void SSetCtrlGmToolsSource(SCtrlGmToolsSource source);
+// The longest a map load waits for the graphics library, in milliseconds,
+// read at every wait; null or an answer of 0: 60,000.
+void SSetLoadTimeoutSource(uint32_t (*timeoutMs)());

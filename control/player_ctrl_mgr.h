@@ -232,7 +232,16 @@ public:
     void StopLoad(uint32_t* flags);
     void ShowLoadEffect();
     void OnLoadDone();
+    // The graphics library's load-done and load-progress callbacks (Init);
+    // at Shutdown the progress callback is taken back.
+    void RegisterLoadCallbacks();
+    void ReleaseLoadCallbacks();
+    // The delayed audio, and the loading screen's end 200 ms after
+    // stopLoadTime (the slow step, while the avatar lives).
     void DelayedStep();
+    // A requested scene change waits more than 29 ms (the slow step then
+    // runs ApplySceneChange).
+    bool SceneChangeDue() const;
     void ApplySceneChange();
     void PreloadResByCamera(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
     void PreloadResByRange(int32_t a, int32_t b, int32_t c, int32_t d);
@@ -240,6 +249,9 @@ public:
     void PreloadResByPartRes(int32_t a, int32_t b, int32_t c);
     void FreshDisplaySettings();
     int32_t NeedHideLocalEf();
+    // The scripts' forms of the map switch's share.
+    void BeginGLoad(const std::string& scene, const std::string& text = "", int32_t mode = 1, uint32_t flags = 4);
+    void EndGLoad(int32_t wait) { EndGLoad(wait, 1); }
 
     // ======== camera, scene, audio and movie hand-over (ctrl_scene_audio.cpp)
     void CameraUp(int32_t step);
@@ -261,6 +273,9 @@ public:
     void ScheduleIntroAudio();
     // kind 1: one resource loaded (its name and size), 2: progress (bytes).
     void OnLoadProgress(int32_t kind, const char* resourceName, int64_t value);
+    // The string id naming a loaded resource's kind by the last dotted part
+    // of its name (1201 to 1207); 0 for an empty name.
+    static int32_t ResourceKindTextId(const char* name);
     void ResetForMovie();
     void ResumeAfterMovie(int32_t align);
 
@@ -455,6 +470,15 @@ public:
 private:
     // Every field to its start value (Init).
     void SetStartValues();
+    // The loading screen's pieces: the blur effect away (0x01 cleared), the
+    // UI loading panel raised (0x80 set).
+    void RemoveLoadEffect();
+    void RaiseLoadPanel();
+    // EndGLoad's wait for the load-done callback, bounded by the time-out.
+    void WaitForSceneLoad();
+    // The handle of the avatar's model the camera follows (the second model
+    // when shown); -1 without one.
+    int64_t AvatarShownModel(bool bodyOnly);
     // The avatar's NPC index and position when the avatar is present.
     bool AvatarPos(int32_t* npc, SPoint3* pos);
     // The avatar's map when the avatar and its map are present.

@@ -406,6 +406,42 @@ public:
     // The player's task record holds its blocking byte.
     virtual bool IsTaskBlocking() { return false; }
 
+    // ======== loading, camera, scene and audio
+    // ---- the cut-scene movie playing now (false when none plays)
+    // Its flag that leaves the game's messages and sounds on.
+    virtual bool MovieKeepsSounds() { return false; }
+    // Its flag that leaves the avatar's own effects shown.
+    virtual bool MovieKeepsLocalEffects() { return false; }
+    // SMovieScriptRole::HoldScene and SMovieScriptRole::SwitchScene.
+    virtual void HoldScene(const std::string& scene) { (void)scene; }
+    virtual void SwitchScene(const std::string& scene) { (void)scene; }
+    // ---- the scene environment: SLoadScene (makes the scene current) and
+    // SSetSceneAltMusic.
+    virtual bool LoadScene(const std::string& scene) { (void)scene; return false; }
+    virtual void SetSceneAltMusic(const std::string& music) { (void)music; }
+    // ---- the avatar's representation: the scene handles of its body model
+    // and second model (-1 none) and its display state value (2 or more: the
+    // second model is shown); false without an avatar.
+    virtual bool GetAvatarModels(int64_t* body, int64_t* second, int32_t* displayState)
+    {
+        (void)body, (void)second, (void)displayState;
+        return false;
+    }
+    // ---- the avatar's heading: stored as it is, then turned to with
+    // SNpc::SetSkillDirection (in a skill action) or SNpc::SetDirectionNotify.
+    virtual void SetAvatarHeading(int32_t heading) { (void)heading; }
+    // The avatar's heading is to be sent again: its sent flag 1, its sent
+    // time `now`.
+    virtual void MarkHeadingUnsent(uint32_t now) { (void)now; }
+    virtual void SetSkillDirection() {}
+    virtual void SetDirectionNotify() {}
+    // ---- the player: the last dialogue NPC's npcta_dlg_movie_style
+    // (SPlayer::GetLastDlger); false without one.
+    virtual bool GetLastDlgerMovieStyle(int32_t* style) { (void)style; return false; }
+    // SFireReqMarriage of the player's marriage member: a proposal that
+    // waited during a movie.
+    virtual void FireReqMarriage() {}
+
 protected:
     ~IPlayerCtrlWorld() = default;
 };

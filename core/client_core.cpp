@@ -363,6 +363,12 @@ void SStartPingMeasure()
         g_pClientCore->GetCommunication().StartPingWindow();
 }
 
+void SStopPingMeasure()
+{
+    if (g_pClientCore != nullptr)
+        g_pClientCore->GetCommunication().StopPingWindow();
+}
+
 // ---------------------------------------------------------------------------
 // Small helpers
 

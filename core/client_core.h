@@ -189,6 +189,8 @@ void SFireExitGameEvent();
 void SExc2Rolelist();
 // After a map load ends: round trips count from ten seconds on.
 void SStartPingMeasure();
+// While a map loads: round trips are dropped and not counted.
+void SStopPingMeasure();
 
 // The core's script environment; null without a core.
 IScriptEnv* SGetScriptEnv();

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "base/fixed_math.h"
@@ -30,6 +31,10 @@ SPumpFunc g_pPump = nullptr;
 void* g_pPumpContext = nullptr;
 SFlashWindowFunc g_pFlash = nullptr;
 IClient* g_pNetClient = nullptr;
+// Logic thread only.
+std::string g_backgroundMusic;
+constexpr int32_t kMusicFadeMs = 1500;
+constexpr float kMusicStartVolume = 0.1f;
 IScriptRemoteDbgSvr* g_pDebugServer = nullptr;
 
 // Notes the locale the process runs with, then runs the logic in "C".
@@ -57,6 +62,7 @@ void SSetLogicDevices(IGraphic* graphic, IAudio* audio)
 }
 int32_t SGetLogicFlag() { return g_nLogicFlag; }
 int32_t SPumpOnce() { return g_pPump != nullptr ? g_pPump(g_pPumpContext) : 1; }
+bool SHasPumpFunc() { return g_pPump != nullptr; }
 
 int32_t SWaitAndPump(int32_t ms)
 {
@@ -67,7 +73,7 @@ int32_t SWaitAndPump(int32_t ms)
     while ((passed = plat::TicksSince(plat::TickCount(), start)) < static_cast<uint32_t>(ms)) {
         if (g_pPump != nullptr)
             g_pPump(g_pPumpContext);   // its answer does not end the wait
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plat::SleepMs(1);
     }
     return static_cast<int32_t>(std::min<uint32_t>(passed, INT32_MAX));
 }
@@ -79,6 +85,34 @@ void SPlayMessageSound(const char* name)
         return;
     g_pAudio->PlaySound(name, 1.0f, 1.0f, 0, 0, -1, 0);
 }
+void SPlaySoundByName(const char* name, int64_t emitter, int32_t value, int32_t loop)
+{
+    if (g_pAudio == nullptr || name == nullptr || *name == 0)
+        return;
+    if (emitter < 0)
+        g_pAudio->PlaySound(name, 1.0f, 1.0f, loop, 0, -1, 0);
+    else
+        g_pAudio->PlaySoundOnObject(name, 1.0f, loop, static_cast<uint32_t>(emitter), 1, value);
+}
+
+void SPlayBackgroundMusic(const char* name, int32_t loop, int32_t force)
+{
+    if (g_pAudio == nullptr)
+        return;
+    const std::string next = name != nullptr ? name : "";
+    if (next == g_backgroundMusic && (force == 0 || next.empty()))
+        return;
+    if (!g_backgroundMusic.empty() && next != g_backgroundMusic)
+        g_pAudio->FadeSound(g_backgroundMusic.c_str(), 0.0f, kMusicFadeMs, 1, -1);
+    g_backgroundMusic = next;
+    if (next.empty())
+        return;
+    g_pAudio->PlaySound(next.c_str(), kMusicStartVolume, 1.0f, loop, 0, -1, 0);
+    g_pAudio->FadeSound(next.c_str(), 1.0f, kMusicFadeMs, 1, -1);
+}
+
+const char* SGetBackgroundMusic() { return g_backgroundMusic.c_str(); }
+
 IClient* SGetNetClient() { return g_pNetClient; }
 IScriptRemoteDbgSvr* SGetDebugServer() { return g_pDebugServer; }
 
@@ -222,6 +256,7 @@ void SClientInterface::Shutdown()
     g_pGraphic = nullptr;
     SSetGeometryLibrary(nullptr);
     g_pAudio = nullptr;
+    g_backgroundMusic.clear();
     g_pPump = nullptr;
     g_pPumpContext = nullptr;
     g_pFlash = nullptr;

@@ -110,6 +110,8 @@ void SSetLogicDevices(IGraphic* graphic, IAudio* audio);
 int32_t SGetLogicFlag();
 // Runs the pump function; 1 when none was given.
 int32_t SPumpOnce();
+// Whether a pump function was given.
+bool SHasPumpFunc();
 // A blocking wait of the logic that keeps the application alive: for `ms`
 // milliseconds, runs the pump function (when one was given) and sleeps 1 ms,
 // over and over; answers the milliseconds that passed (0 for 0 or less,
@@ -120,6 +122,17 @@ SFlashWindowFunc SGetFlashWindowFunc();
 // InitLogic: nothing without one, for an empty name, or when the logic runs
 // with a non-zero flag.
 void SPlayMessageSound(const char* name);
+// A named sound through the same audio device, nothing without one or for
+// an empty name: on a scene object (its handle, `value` handed to the
+// device) or, with -1, everywhere.
+void SPlaySoundByName(const char* name, int64_t emitter, int32_t value, int32_t loop);
+// The background music: one track by name. A new name fades the old track
+// out and brings the new one up from quiet; the same name starts again only
+// with `force`; the empty name fades the track out. Nothing without an audio
+// device.
+void SPlayBackgroundMusic(const char* name, int32_t loop, int32_t force);
+// The background music's name ("" none).
+const char* SGetBackgroundMusic();
 IClient* SGetNetClient();
 IScriptRemoteDbgSvr* SGetDebugServer();
 

@@ -138,6 +138,12 @@ void SClientCommunication::StartPingWindow()
     m_nRoundTrips = 0;
 }
 
+void SClientCommunication::StopPingWindow()
+{
+    m_nIgnoreBefore = 0;
+    m_nRoundTrips = 0;
+}
+
 int32_t SClientCommunication::SendPing()
 {
     if (m_pConnection == nullptr)

@@ -126,6 +126,9 @@ public:
     // After a map load: round trips count only for pings sent from ten
     // seconds on; the list of round trips is emptied.
     void StartPingWindow();
+    // While a map loads: the list of round trips is emptied and replies are
+    // not evaluated until StartPingWindow.
+    void StopPingWindow();
 
     uint32_t GetLastPing() const { return m_nLastPing; }
     void SetLastPing(uint32_t clock) { m_nLastPing = clock; }

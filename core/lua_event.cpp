@@ -1,5 +1,7 @@
 #include "core/lua_event.h"
 
+#include <lua.hpp>
+
 #include "core/client_core.h"
 #include "script/script_call.h"
 
@@ -22,20 +24,30 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
         case SLuaEventArg::Kind::Str:
             env->PushString(a.s);
             break;
+        case SLuaEventArg::Kind::Float:
+            env->PushFloat(a.f);
+            break;
         }
     }
     return call.Call();
 }
 
-bool SSetLuaGlobalObject(const char* name, void* object, const char* typeName)
+bool SStoreLuaGlobal(const char* name)
 {
     IScriptEnv* env = SGetScriptEnv();
-    if (env == nullptr)
+    lua_State* L = env != nullptr ? env->GetLuaState() : nullptr;
+    if (L == nullptr || lua_gettop(L) < 1)
         return false;
-    const int top = env->GetTop();
-    const bool pushed = object != nullptr ? env->PushUserType({object, typeName}) : env->PushNil();
-    const bool set = pushed && env->GetTop() == top + 1 && env->SetGlobal(name);
+    const int top = lua_gettop(L) - 1;
+    // The guard is the globals table's metatable.
+    const bool guarded = lua_getmetatable(L, LUA_GLOBALSINDEX) != 0;
+    if (guarded)
+        lua_pop(L, 1);
+    env->SetGlobalModiMode(true);
+    const bool set = env->SetGlobal(name);
     env->SetTop(top);
+    if (guarded)
+        env->SetGlobalModiMode(false);
     return set;
 }
 
@@ -44,8 +56,16 @@ bool SPublishLuaGlobal(const char* name, void* object, const char* typeName)
     IScriptEnv* env = SGetScriptEnv();
     if (env == nullptr)
         return false;
-    env->SetGlobalModiMode(true);
-    const bool set = SSetLuaGlobalObject(name, object, typeName);
-    env->SetGlobalModiMode(false);
-    return set;
+    const int top = env->GetTop();
+    const bool pushed = object != nullptr ? env->PushUserType({object, typeName}) : env->PushNil();
+    if (!pushed || env->GetTop() != top + 1) {
+        env->SetTop(top);
+        return false;
+    }
+    return SStoreLuaGlobal(name);
+}
+
+bool SSetLuaGlobalObject(const char* name, void* object, const char* typeName)
+{
+    return SPublishLuaGlobal(name, object, typeName);
 }

@@ -8,14 +8,16 @@
 // or its script environment.
 
 struct SLuaEventArg {
-    enum class Kind : uint8_t { Int, UInt, Str };
+    enum class Kind : uint8_t { Int, UInt, Str, Float };
     Kind kind;
     int32_t i = 0;
     uint32_t u = 0;
     const char* s = nullptr;
+    float f = 0.0f;
 
     SLuaEventArg(int32_t v) : kind(Kind::Int), i(v) {}
     SLuaEventArg(uint32_t v) : kind(Kind::UInt), u(v) {}
+    SLuaEventArg(float v) : kind(Kind::Float), f(v) {}
     SLuaEventArg(const char* v) : kind(Kind::Str), s(v != nullptr ? v : "") {}
 };
 
@@ -23,11 +25,17 @@ struct SLuaEventArg {
 bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args = {});
 
 // Stores an object as a script global of a user type (null: nil), with the
-// creation of globals allowed for that moment (and forbidden afterwards). A
-// user type the scripts do not know is refused: the global is then left as
-// it was. False without a script environment or when the global was not set.
+// creation of globals allowed for that moment (the guard against new globals
+// is then left as it was found). A user type the scripts do not know is
+// refused: the global is then left as it was. False without a script
+// environment or when the global was not set.
 bool SPublishLuaGlobal(const char* name, void* object, const char* typeName);
-// The same without touching whether globals may be created: for the
-// modules' Init, which runs before the scripts and must leave them free to
-// make their own globals.
+// Stores the value on top of the script environment's stack (popped) as the
+// global `name`, with the creation of globals allowed for that moment: the
+// guard against new globals is left as it was found, so a store made before
+// the UI scripts ran does not turn the guard on for them. False without a
+// script environment or when the global was not set.
+bool SStoreLuaGlobal(const char* name);
+// The name the modules' Init uses; the same store (the guard is left as it
+// was found, so the scripts that run later stay free to make globals).
 bool SSetLuaGlobalObject(const char* name, void* object, const char* typeName);

@@ -1,6 +1,8 @@
 #include "sys/clock.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <ctime>
 
 namespace plat {
@@ -42,5 +44,15 @@ void AdvanceTestClock(uint32_t ms)
 }
 
 void ClearTestClock() { g_testClock.store(false, std::memory_order_release); }
+
+void SleepMs(uint32_t ms)
+{
+    if (g_testClock.load(std::memory_order_acquire)) {
+        AdvanceTestClock(ms);
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace plat

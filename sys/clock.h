@@ -16,6 +16,11 @@ void SetTestClock(uint32_t ticks, int64_t unixTime);
 void AdvanceTestClock(uint32_t ms);
 void ClearTestClock();
 
+// A pause of the calling thread for `ms` milliseconds. While a test clock
+// is set the pause takes no real time: the test clock moves on by `ms`
+// instead, so a bounded wait ends at its bound without sleeping.
+void SleepMs(uint32_t ms);
+
 // Milliseconds from `then` to `now`, correct across the wrap.
 inline uint32_t TicksSince(uint32_t now, uint32_t then) { return now - then; }
 

@@ -116,6 +116,14 @@ public:
     // ---- the low-life warning's loop (player control module)
     // Stops a named sound started by PlaySound (every one of that name).
     virtual void StopSound(const char* name) { (void)name; }
+
+    // ======== music for the player control and the scene's music
+    // Fades a named sound or music to `volume` over `ms` milliseconds; the
+    // last two values are the device's own (the client passes 1 and -1).
+    virtual void FadeSound(const char* name, float volume, int32_t ms, int32_t flag, int32_t extra)
+    {
+        (void)name, (void)volume, (void)ms, (void)flag, (void)extra;
+    }
 };
 
 // The result of a scene pick: kind 0 a registered unit (handle), 1 a ground
@@ -126,6 +134,23 @@ struct SScenePick {
     int32_t y = 0;
     int32_t z = 0;
     uint32_t handle = 0;
+};
+
+// One resource the scene load finished (kind 1 of the progress callback:
+// its name, whose last dotted part tells its kind, and its size) or the
+// load's progress (kind 2: the bytes read so far).
+struct SLoadedResource {
+    const char* name = nullptr;
+    int64_t size = 0;
+    int64_t bytes = 0;
+};
+using SSceneLoadDoneCallback = void (*)(void* context);
+using SSceneLoadProgressCallback = void (*)(int32_t kind, const SLoadedResource& resource, void* context);
+
+// A display mode the device offers.
+struct SGraphicDisplayMode {
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 // Size of the device description text, its NUL included.
@@ -238,6 +263,62 @@ public:
     // The map geometry side of the library (platform/geometry/geometry.h),
     // owned by the graphics object; null when this library has none.
     virtual IGeometryLibrary* GetGeometryLibrary() { return nullptr; }
+
+    // ======== scene loading, camera turns, display modes and preloads (the
+    // player control's loading screen and camera). The bodies here answer as
+    // a library that loads nothing: no callback ever comes, the scene gives
+    // no heading, no display mode is known.
+    // The load callbacks, registered once; null takes them back. `context`
+    // is handed back to both.
+    virtual void SetSceneLoadCallbacks(SSceneLoadDoneCallback done, SSceneLoadProgressCallback progress,
+                                       void* context)
+    {
+        (void)done, (void)progress, (void)context;
+    }
+    // Starts loading a scene (mode 1: the whole scene at once, 0: as it
+    // streams); the done callback tells when it is loaded.
+    virtual void BeginSceneLoad(const char* scene, int32_t mode) { (void)scene, (void)mode; }
+    // Nothing more is asked for this load.
+    virtual void EndSceneLoad() {}
+    // Turns the camera by a pitch and a heading step at once, or over `ms`
+    // milliseconds (headings 65,536 a turn).
+    virtual void RotateCamera(int32_t pitch, int32_t yaw) { (void)pitch, (void)yaw; }
+    virtual void RotateCameraTimed(int32_t pitch, int32_t yaw, int32_t ms) { (void)pitch, (void)yaw, (void)ms; }
+    // Ends the running camera action (a track, a shake).
+    virtual void EndCameraAction() {}
+    // The facing the named scene gives at a point: three values, the middle
+    // one the heading (0 where the scene gives none).
+    virtual void GetSceneHeading(const char* scene, int32_t x, int32_t y, int32_t z, int32_t out[3])
+    {
+        (void)scene, (void)x, (void)y, (void)z;
+        out[0] = out[1] = out[2] = 0;
+    }
+    // The hold state of the local avatar's model (0: not held); a held model
+    // keeps its pose and ignores the scene's ground.
+    virtual int32_t GetModelHold() { return 0; }
+    virtual void SetModelHold(int32_t state) { (void)state; }
+    // The camera follows a scene object (its handle) with a mode, a time in
+    // milliseconds and a value of the library's own.
+    virtual void SetCameraTarget(uint32_t handle, int32_t mode, int32_t ms, int32_t value)
+    {
+        (void)handle, (void)mode, (void)ms, (void)value;
+    }
+    // Runs a named effect of a scene (the map's scene effect).
+    virtual void RunSceneEffect(const char* scene, const char* effect) { (void)scene, (void)effect; }
+    // Resource preloads: around a camera, in a range, by kind and by part.
+    virtual void PreloadByCamera(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f)
+    {
+        (void)a, (void)b, (void)c, (void)d, (void)e, (void)f;
+    }
+    virtual void PreloadByRange(int32_t a, int32_t b, int32_t c, int32_t d) { (void)a, (void)b, (void)c, (void)d; }
+    virtual void PreloadByType(const char* name, int32_t n) { (void)name, (void)n; }
+    virtual void PreloadByPartRes(int32_t a, int32_t b, int32_t c) { (void)a, (void)b, (void)c; }
+    // Up to `max` display modes into `out`; how many.
+    virtual int32_t GetDisplayModes(SGraphicDisplayMode* out, int32_t max)
+    {
+        (void)out, (void)max;
+        return 0;
+    }
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).

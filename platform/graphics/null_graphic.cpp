@@ -36,8 +36,55 @@ int32_t SNullGraphic::Init(const SGraphicDisplayDesc& display, const SGraphicSta
         m_target.fullWindow = display.fullWindow;
         m_target.overlay = 0;
     }
+    m_multiThread.store(display.multiThread != 0);
     m_init.store(true);
     return 1;
+}
+
+void SNullGraphic::RenderFrame()
+{
+    m_frames.fetch_add(1, std::memory_order_relaxed);
+    // With one thread the logic runs between the frames drawn here, and
+    // LogicFrame is never called.
+    if (!m_multiThread.load())
+        FinishSceneLoad();
+}
+
+void SNullGraphic::LogicFrame()
+{
+    m_logicFrames.fetch_add(1, std::memory_order_relaxed);
+    FinishSceneLoad();
+}
+
+void SNullGraphic::SetSceneLoadCallbacks(SSceneLoadDoneCallback done, SSceneLoadProgressCallback progress,
+                                         void* context)
+{
+    (void)progress;   // nothing is read, so no progress is reported
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_loadDone = done;
+    m_loadContext = context;
+}
+
+void SNullGraphic::BeginSceneLoad(const char* scene, int32_t mode)
+{
+    (void)scene, (void)mode;
+    m_loadPending.store(true);
+}
+
+void SNullGraphic::FinishSceneLoad()
+{
+    if (!m_loadPending.exchange(false))
+        return;
+    SSceneLoadDoneCallback done = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        done = m_loadDone;
+        context = m_loadContext;
+    }
+    // Called outside the lock: the callback may start the next load.
+    if (done != nullptr)
+        done(context);
 }
 
 IGraphicWindow* SNullGraphic::CreateWindowTarget()

@@ -11,7 +11,10 @@
 // heard, but every operation keeps the state the client reads back (the
 // active flag, quality, sensitivity, volumes, the last target size), loads
 // complete at once (the device is always ready) and every object made gets
-// the next handle number, counted up from 1 per graphics object.
+// the next handle number, counted up from 1 per graphics object. A scene
+// load is done on the next frame of the thread that runs the logic: the
+// next LogicFrame, or with a single thread the next RenderFrame, fires the
+// load-done callback.
 //
 // The objects may be used from the main and the logic thread as the
 // interfaces say; the counters are atomics and the texts are guarded.
@@ -90,8 +93,8 @@ public:
     IUiRenderer* CreateUiRenderer() override;
     IAudio* CreateAudio() override;
 
-    void RenderFrame() override { m_frames.fetch_add(1, std::memory_order_relaxed); }
-    void LogicFrame() override { m_logicFrames.fetch_add(1, std::memory_order_relaxed); }
+    void RenderFrame() override;
+    void LogicFrame() override;
 
     void SetActive(bool active) override { m_active.store(active); }
     bool IsActive() override { return m_active.load(); }
@@ -123,6 +126,10 @@ public:
     // The target's client size.
     void GetScreenSize(int32_t* width, int32_t* height) override;
 
+    void SetSceneLoadCallbacks(SSceneLoadDoneCallback done, SSceneLoadProgressCallback progress,
+                               void* context) override;
+    void BeginSceneLoad(const char* scene, int32_t mode) override;
+
     // What the client can read back (tests and diagnostics).
     bool Initialised() const { return m_init.load(); }
     uint32_t FrameCount() const { return m_frames.load(std::memory_order_relaxed); }
@@ -134,10 +141,13 @@ public:
     float TimeScale() const { return m_timeScale.load(); }
     SRepresentCallback RepresentCallback() const { return m_representCallback.load(); }
     SGraphicEventCallback EventCallback() const { return m_eventCallback.load(); }
+    bool SceneLoadPending() const { return m_loadPending.load(); }
 
 private:
     ~SNullGraphic() override = default;
     uint32_t NextHandle() { return m_nextHandle.fetch_add(1); }
+    // The load-done callback of a pending scene load, once.
+    void FinishSceneLoad();
 
     std::atomic<bool> m_init{false};
     std::atomic<uint32_t> m_nextHandle{1};
@@ -151,8 +161,12 @@ private:
     std::atomic<float> m_timeScale{1.0f};
     std::atomic<SGraphicEventCallback> m_eventCallback{nullptr};
     std::atomic<SRepresentCallback> m_representCallback{nullptr};
+    std::atomic<bool> m_multiThread{false};
+    std::atomic<bool> m_loadPending{false};
     mutable std::mutex m_lock;   // guards the texts and the target record
     std::string m_screenshotDir;
     SGraphicTargetRect m_target;
+    SSceneLoadDoneCallback m_loadDone = nullptr;
+    void* m_loadContext = nullptr;
     SNullGeometryLibrary m_geometry;
 };

@@ -347,9 +347,14 @@ OnMapEvent.RmvTabImage = function(marker) note("remove " .. marker) end
     EXPECT_EQ("Sample Vale", Eval("return CurMap:GetName()"));
     const std::string place = "place 77 " + std::to_string(set->MapCoordX2TabCoord(1, 9600)) + " " +
                               std::to_string(set->MapCoordY2TabCoord(1, 6400)) + " color=yellow;bold=1";
-    // The first map of the run: the sample valley's own trap leads on.
-    EXPECT_NE(std::string::npos, Seen().find("reload sample_vale spawns 0 traps 1 previous 0 Sample Vale; " + place +
-                                             "; remove 77"))
+    // The first map of the run: the sample valley's own trap leads on. The
+    // map switch keeps the window alive while its loading screen shows, so
+    // the main UI's second show may come in between.
+    std::string seen = Seen();
+    for (size_t at; (at = seen.find("main ui; ")) != std::string::npos;)
+        seen.erase(at, 9);
+    EXPECT_NE(std::string::npos, seen.find("reload sample_vale spawns 0 traps 1 previous 0 Sample Vale; " + place +
+                                           "; remove 77"))
         << Seen();
     EXPECT_TRUE(server.WaitRecord("c0 step 6 ok")) << server.Record();
 }

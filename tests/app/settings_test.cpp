@@ -126,6 +126,22 @@ TEST_F(StartupSettingsTest, GameSettingsAndTheLongestText)
     }
 }
 
+TEST_F(StartupSettingsTest, TheLoadTimeOutHasABoundedDefault)
+{
+    struct Case {
+        const char* line;  // null: no such key
+        int32_t seconds;
+    };
+    const Case cases[] = {{nullptr, 60}, {"LoadTimeout=90", 90}, {"LoadTimeout=0", 60},
+                          {"LoadTimeout=-5", 60}, {"LoadTimeout=86401", 60}, {"LoadTimeout=86400", 86400}};
+    for (const Case& c : cases) {
+        zktest::WriteFile(dir / "gamesettings.ini", c.line != nullptr ? Ini({"[Game]", c.line}) : Ini({"[Game]"}));
+        SStartupSettings s = Read();
+        EXPECT_EQ(s.loadTimeoutSeconds, c.seconds) << (c.line ? c.line : "none");
+        EXPECT_EQ(SGetLoadTimeoutMs(), static_cast<uint32_t>(c.seconds) * 1000u);
+    }
+}
+
 TEST_F(StartupSettingsTest, ReportNameFromTheFirstAdapter)
 {
     EXPECT_EQ(Read().reportName, "");   // no adapter

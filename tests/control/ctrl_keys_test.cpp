@@ -63,7 +63,8 @@ TEST_F(KeysTest, InitRegistersTheThreeStepsPublishesAndSetsTheCameraUp)
         ASSERT_EQ(callbacks.size(), n + 1) << group;
         EXPECT_EQ(callbacks.back().context, &ctrl) << group;
     }
-    EXPECT_EQ(log.Calls(), (std::vector<std::string>{"SetCameraParams(1,0,1,0,0)", "SetCtrlStyleFlag(false)"}));
+    EXPECT_EQ(log.Calls(), (std::vector<std::string>{"SetCameraParams(1,0,1,0,0)", "SetCtrlStyleFlag(false)",
+                                                     "IGraphic::SetSceneLoadCallbacks(ptr,ptr)"}));
     EXPECT_EQ(LuaText("PlayerCtrl ~= nil"), "true");
     // The scripts that run after the modules' start-up may still make their
     // own globals.

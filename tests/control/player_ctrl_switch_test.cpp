@@ -44,6 +44,10 @@ TEST_F(PlayerCtrlSwitchTest, SwitchRecordsTheLoadAndSceneAndEndsTheLegAndGuide)
     // The run itself goes on in the new map.
     EXPECT_EQ(ctrl.autoPathing, 1);
 
+    // The loading screen lasts until the slow step applies the scene
+    // change, which ends every part of it.
+    ctrl.ApplySceneChange();
+    EXPECT_EQ(ctrl.loadFlags, 0u);
     Switch(2);
     EXPECT_EQ(ctrl.loadFlags, 0x11u);
 }

@@ -218,8 +218,8 @@ TEST_F(Interface, PumpAndFlashAreKept)
 
 TEST_F(Interface, WaitAndPumpRunsThePumpUntilTheTimeHasPassed)
 {
-    // Each pump run moves the test clock on by 10 ms, and the pump's answer
-    // (0, "stop") does not end the wait.
+    // Each pump run moves the test clock on by 10 ms and each 1 ms pause by
+    // 1 ms more, and the pump's answer (0, "stop") does not end the wait.
     static int pumped = 0;
     pumped = 0;
     ASSERT_EQ(1, iface->Init(nullptr));
@@ -236,7 +236,7 @@ TEST_F(Interface, WaitAndPumpRunsThePumpUntilTheTimeHasPassed)
         int runs;
         int32_t passed;
     };
-    const Case cases[] = {{0, 0, 0}, {-5, 0, 0}, {1, 1, 10}, {35, 4, 40}, {40, 4, 40}};
+    const Case cases[] = {{0, 0, 0}, {-5, 0, 0}, {1, 1, 11}, {33, 3, 33}, {34, 4, 44}, {40, 4, 44}};
     for (const Case& c : cases) {
         pumped = 0;
         plat::SetTestClock(0xFFFFFFF0u, 0);   // across the 32-bit wrap

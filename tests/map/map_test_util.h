@@ -33,6 +33,7 @@ struct MapRow {
     std::string height = "16000";
     std::string flags = "0";
     std::string resName;
+    cfgtest::Row extra;  // any other cells by column number
 };
 
 // The template table made of the rows, seen through the reader block.
@@ -49,6 +50,8 @@ public:
             r[kMapTplHight] = m.height;
             r[kMapTplFlags] = m.flags;
             r[kMapTplResName] = m.resName.empty() ? "scene" + std::to_string(i + 1) : m.resName;
+            for (const auto& [column, text] : m.extra)
+                r[column] = text;
             rows.push_back(r);
         }
         m_table = cfgtest::ParseRows(gMapTemplateSetCreator, rows);

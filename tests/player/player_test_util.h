@@ -94,7 +94,7 @@ inline const char* StringText(int32_t id)
 // MainUI:Show() as "MainUI.Show".
 inline const std::string kEventLogger = zktest::LuaEventLoggerScript(
     {"OnPlayerEvent", "OnCombatEvent", "OnItemEvent", "OnMapEvent", "OnDlyAction", "OnCoreEvent", "OnLoginEvent",
-     "OnTaskEvent", "OnInstanceEvent"},
+     "OnTaskEvent", "OnInstanceEvent", "OnRepresentEvent"},
     "MainUI = { Show = function(self) events[#events + 1] = \"MainUI.Show\" end }\n");
 
 // The core with the player set and the fake login module in a folder with

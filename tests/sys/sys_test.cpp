@@ -26,6 +26,20 @@ TEST(Clock, TestClockWrapsAndDifferencesStayCorrect)
     EXPECT_GT(plat::UnixTime(), 1600000000);
 }
 
+TEST(Clock, PausesMoveTheTestClockInsteadOfSleeping)
+{
+    plat::SetTestClock(0xFFFFFFFEu, 1000);
+    // An hour of pauses takes no real time under the test clock.
+    plat::SleepMs(3600u * 1000u);
+    plat::SleepMs(1);
+    EXPECT_EQ(plat::TickCount(), 3600u * 1000u - 1u);
+    plat::ClearTestClock();
+
+    const uint32_t before = plat::TickCount();
+    plat::SleepMs(5);
+    EXPECT_GE(plat::TicksSince(plat::TickCount(), before), 5u);
+}
+
 TEST(LastError, PerThreadAndMappedFromErrno)
 {
     plat::SetLastError(plat::kErrAccessDenied);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/graphic.h"
 #include "tests/support/fakes/call_log.h"
@@ -71,6 +72,10 @@ public:
     }
     float GetMusicVolume(bool wantDefault) override { return wantDefault ? defaultMusic : music; }
     float GetSoundVolume(bool wantDefault) override { return wantDefault ? defaultSound : sound; }
+    void FadeSound(const char* name, float volume, int32_t ms, int32_t flag, int32_t extra) override
+    {
+        log.Add("IAudio::FadeSound", name, volume, ms, flag, extra);
+    }
 
     CallLog& log;
     const uint32_t handle;
@@ -157,6 +162,75 @@ public:
     // The geometry side the test gives (none by default).
     IGeometryLibrary* GetGeometryLibrary() override { return geometry; }
 
+    // ---- scene loading, camera and display: logged; the answers are the
+    // fields below; a load is done only when the test fires it.
+    void SetSceneLoadCallbacks(SSceneLoadDoneCallback done, SSceneLoadProgressCallback progress,
+                               void* context) override
+    {
+        log.Add("IGraphic::SetSceneLoadCallbacks", reinterpret_cast<const void*>(done),
+                reinterpret_cast<const void*>(progress));
+        loadDone = done;
+        loadProgress = progress;
+        loadContext = context;
+    }
+    void BeginSceneLoad(const char* scene, int32_t mode) override { log.Add("IGraphic::BeginSceneLoad", scene, mode); }
+    void EndSceneLoad() override { log.Add("IGraphic::EndSceneLoad"); }
+    void RotateCamera(int32_t pitch, int32_t yaw) override { log.Add("IGraphic::RotateCamera", pitch, yaw); }
+    void RotateCameraTimed(int32_t pitch, int32_t yaw, int32_t ms) override
+    {
+        log.Add("IGraphic::RotateCameraTimed", pitch, yaw, ms);
+    }
+    void EndCameraAction() override { log.Add("IGraphic::EndCameraAction"); }
+    void GetSceneHeading(const char* scene, int32_t x, int32_t y, int32_t z, int32_t out[3]) override
+    {
+        log.Add("IGraphic::GetSceneHeading", scene, x, y, z);
+        out[0] = out[2] = 0;
+        out[1] = sceneHeading;
+    }
+    int32_t GetModelHold() override { return modelHold; }
+    void SetModelHold(int32_t state) override
+    {
+        log.Add("IGraphic::SetModelHold", state);
+        modelHold = state;
+    }
+    void SetCameraTarget(uint32_t handle, int32_t mode, int32_t ms, int32_t value) override
+    {
+        log.Add("IGraphic::SetCameraTarget", handle, mode, ms, value);
+    }
+    void RunSceneEffect(const char* scene, const char* effect) override
+    {
+        log.Add("IGraphic::RunSceneEffect", scene, effect);
+    }
+    void PreloadByCamera(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override
+    {
+        log.Add("IGraphic::PreloadByCamera", a, b, c, d, e, f);
+    }
+    void PreloadByRange(int32_t a, int32_t b, int32_t c, int32_t d) override
+    {
+        log.Add("IGraphic::PreloadByRange", a, b, c, d);
+    }
+    void PreloadByType(const char* name, int32_t n) override { log.Add("IGraphic::PreloadByType", name, n); }
+    void PreloadByPartRes(int32_t a, int32_t b, int32_t c) override
+    {
+        log.Add("IGraphic::PreloadByPartRes", a, b, c);
+    }
+    int32_t GetDisplayModes(SGraphicDisplayMode* out, int32_t max) override
+    {
+        log.Add("IGraphic::GetDisplayModes", max);
+        int32_t n = 0;
+        for (const SGraphicDisplayMode& m : displayModes) {
+            if (n >= max)
+                break;
+            out[n++] = m;
+        }
+        return n;
+    }
+    void GetScreenSize(int32_t* width, int32_t* height) override
+    {
+        *width = screenWidth;
+        *height = screenHeight;
+    }
+
     bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override
     {
         log.Add("IGraphic::GetDeviceDescription");
@@ -183,6 +257,24 @@ public:
         representCallback(operation, record);
         return true;
     }
+    bool FireLoadDone()
+    {
+        if (loadDone == nullptr)
+            return false;
+        loadDone(loadContext);
+        return true;
+    }
+    bool FireLoadProgress(int32_t kind, const char* name, int64_t size, int64_t bytes)
+    {
+        if (loadProgress == nullptr)
+            return false;
+        SLoadedResource resource;
+        resource.name = name;
+        resource.size = size;
+        resource.bytes = bytes;
+        loadProgress(kind, resource, loadContext);
+        return true;
+    }
 
     CallLog& log;
     int32_t initResult = 1;
@@ -201,6 +293,13 @@ public:
     RecordingUiRenderer* renderer = nullptr;
     RecordingAudio* audio = nullptr;
     IGeometryLibrary* geometry = nullptr;
+    SSceneLoadDoneCallback loadDone = nullptr;
+    SSceneLoadProgressCallback loadProgress = nullptr;
+    void* loadContext = nullptr;
+    int32_t sceneHeading = 0;
+    int32_t modelHold = 0;
+    std::vector<SGraphicDisplayMode> displayModes;
+    int32_t screenWidth = 800, screenHeight = 600;
 
 protected:
     ~RecordingGraphic() override

@@ -156,7 +156,19 @@ if LoginMgr == nil then
   function LoginMgr:ShowStartBackScence() log("LoginMgr:ShowStartBackScence") end
 end
 
+-- The loading screen around a map switch: the player control raises these
+-- as the parts of the screen start and end.
+OnPlayerEvent = OnPlayerEvent or {}
+OnRepresentEvent = OnRepresentEvent or {}
+function OnPlayerEvent.StartLoad() log("OnPlayerEvent.StartLoad") end
+function OnPlayerEvent.StopLoad() log("OnPlayerEvent.StopLoad") end
+function OnPlayerEvent.SceneStartFadeIn(ms) log("OnPlayerEvent.SceneStartFadeIn", ms) end
+function OnPlayerEvent.SceneStartFadeOut(ms) log("OnPlayerEvent.SceneStartFadeOut", ms) end
+function OnPlayerEvent.PlayUIEffect(name, x, y, flag) log("OnPlayerEvent.PlayUIEffect", name, x, y, flag) end
+function OnRepresentEvent.EndLoadMap() log("OnRepresentEvent.EndLoadMap") end
+
 MainUI = MainUI or {}
+local scripted_load = false
 function MainUI.OnClose() log("MainUI.OnClose") end
 -- Shown once when the game starts and again when the login module has
 -- settled in the game, a little later.
@@ -166,6 +178,15 @@ function MainUI:Show()
     playing = LoginMgr:IsPlaying()
   end
   log("MainUI.Show: playing", playing, "Me", Me ~= nil and Me:GetName() or "(no Me)")
+  -- Once in the game, the sample runs one scripted load of the valley with
+  -- the whole loading screen (panel, blur, fades and the map's end event:
+  -- flags 0x8B), as a cut-scene's script would; it ends with the map's.
+  if playing == 1 and not scripted_load and type(PlayerCtrl) == "userdata" then
+    scripted_load = true
+    log("scripted load of", "sample_vale")
+    PlayerCtrl:BeginGLoad("sample_vale", "", 1, 139)
+    PlayerCtrl:EndGLoad(1)
+  end
 end
 
 if SExit == nil then
