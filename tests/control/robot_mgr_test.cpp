@@ -724,7 +724,7 @@ TEST_F(Robot, TheRunsTheRobotStartsLeaveItOn)
     SSetRobotCtrl(nullptr);
     SClientPlayerCtrMgr playerCtrl;
     playerCtrl.Init();
-    ctrlWorld.robotEnabled = true;
+    robot->Enable(1);
     SGetRobotCtrl().ForcedAutoGoto(kField, SPoint3{5000, 1000, 0});
     EXPECT_EQ(1, playerCtrl.IsAutoPathing());
     EXPECT_EQ(0, playerCtrl.forceAutorun);
@@ -733,10 +733,10 @@ TEST_F(Robot, TheRunsTheRobotStartsLeaveItOn)
     SGetRobotCtrl().ForcedGotoGuidePoint();
     EXPECT_EQ(3000, playerCtrl.target.x);
     EXPECT_EQ(0, playerCtrl.forceAutorun);
-    EXPECT_TRUE(log.Named("RobotEnable").empty());
+    EXPECT_EQ(1, robot->IsEnabled());
     // A run of the player's own switches it off.
     playerCtrl.AutoGoto(kField, 4000, 1000, 0);
-    EXPECT_EQ(std::vector<std::string>{"RobotEnable(0)"}, log.Named("RobotEnable"));
+    EXPECT_EQ(0, robot->IsEnabled());
 }
 
 } // namespace
