@@ -12,6 +12,7 @@
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "base/crash_filter.h"
+#include "base/fixed_math.h"
 #include "base/machine_info.h"
 #include "base/process_services.h"
 #include "config/res_bundle.h"
@@ -285,8 +286,9 @@ SWinApplication::SWinApplication(SAppServices services)
     FillHandlerTable();
     if (m_Services.createShell)
         m_pShell = m_Services.createShell(*this);
-    m_RingStorage.assign(kRingSize, 0);
-    m_InputRing.Init(kRingSize, kRingRecordMax, m_RingStorage.data());
+    // Zeroed pages: the input ring is touched only as far as input fills it.
+    if (m_RingStorage.Allocate(kRingSize))
+        m_InputRing.InitZeroed(kRingSize, kRingRecordMax, m_RingStorage.Get());
     // In the folder the process was started in, emptied; other processes
     // may read it while the client runs.
     m_GameLog.open("vmc_game.log", std::ios::out | std::ios::trunc);
@@ -295,6 +297,8 @@ SWinApplication::SWinApplication(SAppServices services)
 SWinApplication::~SWinApplication()
 {
     StopLogicThread();
+    if (m_TablesWarmUp.joinable())
+        m_TablesWarmUp.join();
     // Records that never reached the logic thread still own their texts.
     SInputRecord r;
     while (PopInputRecord(&r)) {
@@ -361,6 +365,19 @@ bool SWinApplication::Init()
     // into the file name.
     if (m_Services.installCrashFilter)
         m_Services.installCrashFilter("VMCVL_" + SSafeNamePart(m_LaunchParams.dumpName) + "_");
+    // The client core takes the math tables once the configuration is
+    // loaded; computed from here on (after the crash reporter's fork), they
+    // are ready by then instead of holding up the first frame.
+    if (!m_TablesWarmUp.joinable()) {
+        try {
+            m_TablesWarmUp = std::thread([] {
+                SMathUtility tables;
+                tables.Init();
+            });
+        } catch (const std::system_error&) {
+            // Computed when first taken, as without this.
+        }
+    }
     if (!CreateMainWindow()) {
         if (m_Services.messageBox)
             m_Services.messageBox(SReadAppString("CREATE_WND_FAILED"));

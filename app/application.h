@@ -17,6 +17,7 @@
 #include "app/shell_extension.h"
 #include "app/settings.h"
 #include "base/ring_buffer.h"
+#include "base/zeroed_block.h"
 #include "platform/window/window.h"
 #include "script/ui_script_env.h"
 
@@ -294,11 +295,14 @@ private:
 
     // The logic thread and its input ring.
     std::thread m_LogicThread;
+    // Computes the math tables while the rest of the start-up runs (joined
+    // by the destructor).
+    std::thread m_TablesWarmUp;
     std::atomic<bool> m_bLogicStop{false};
     // Wakes the logic thread's pause between passes when it is told to stop.
     std::mutex m_LogicWakeLock;
     std::condition_variable m_LogicWake;
-    std::vector<uint8_t> m_RingStorage;
+    SZeroedBlock m_RingStorage;
     SRingBuffer m_InputRing;
 
     // Last, so it goes first: it still reaches the window when it ends.

@@ -2,12 +2,11 @@
 
 #include "base/byte_order.h"
 #include "base/crc32.h"
+#include "base/curl_api.h"
 #include "base/file_utils.h"
 #include "base/log.h"
 #include "sys/clock.h"
 #include "sys/last_error.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,7 +87,7 @@ bool CurlGlobalInit()
 {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] { ok = SCurl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return ok;
 }
 
@@ -134,18 +133,18 @@ public:
     // Prepares the request; false when the handle cannot be made.
     bool Open(const std::string& url, bool acceptAll)
     {
-        m_easy = curl_easy_init();
+        m_easy = SCurl().easy_init();
         if (!m_easy) {
             m_code = CURLE_OUT_OF_MEMORY;
             return false;
         }
-        m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
-        m_headers = curl_slist_append(m_headers, acceptAll ? "Accept: */*" : "Accept:");
+        m_headers = SCurl().slist_append(m_headers, "Pragma: no-cache");
+        m_headers = SCurl().slist_append(m_headers, acceptAll ? "Accept: */*" : "Accept:");
         const std::string noProxy = NoProxyList();
         CURLcode c = CURLE_OK;
         auto set = [&](CURLoption o, auto v) {
             if (c == CURLE_OK)
-                c = curl_easy_setopt(m_easy, o, v);
+                c = SCurl().easy_setopt(m_easy, o, v);
         };
         set(CURLOPT_URL, url.c_str());
         set(CURLOPT_HTTPGET, 1L);
@@ -174,13 +173,13 @@ public:
     Wait Send(const char* extraHeader)
     {
         if (extraHeader)
-            m_headers = curl_slist_append(m_headers, extraHeader);
-        CURLcode c = curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+            m_headers = SCurl().slist_append(m_headers, extraHeader);
+        CURLcode c = SCurl().easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
         if (c != CURLE_OK) {
             m_code = c;
             return Wait::kFailed;
         }
-        if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        if (SCurl().multi_add_handle(m_multi, m_easy) != CURLM_OK) {
             m_code = CURLE_FAILED_INIT;
             return Wait::kFailed;
         }
@@ -232,14 +231,14 @@ public:
     {
         bool ok = true;
         if (m_easy) {
-            if (m_added && curl_multi_remove_handle(m_multi, m_easy) != CURLM_OK)
+            if (m_added && SCurl().multi_remove_handle(m_multi, m_easy) != CURLM_OK)
                 ok = false;
-            curl_easy_cleanup(m_easy);
+            SCurl().easy_cleanup(m_easy);
             m_easy = nullptr;
         }
         m_added = false;
         if (m_headers) {
-            curl_slist_free_all(m_headers);
+            SCurl().slist_free_all(m_headers);
             m_headers = nullptr;
         }
         return ok;
@@ -254,7 +253,7 @@ private:
     {
         if (m_paused && m_easy) {
             m_paused = false;
-            curl_easy_pause(m_easy, CURLPAUSE_CONT);
+            SCurl().easy_pause(m_easy, CURLPAUSE_CONT);
         }
     }
 
@@ -274,12 +273,12 @@ private:
                 return Wait::kCancelled;
             int running = 0;
             m_activity = false;
-            if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            if (SCurl().multi_perform(m_multi, &running) != CURLM_OK) {
                 m_code = CURLE_FAILED_INIT;
                 return Wait::kFailed;
             }
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(m_multi, &left)) {
+            while (CURLMsg* msg = SCurl().multi_info_read(m_multi, &left)) {
                 if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_easy) {
                     m_done = true;
                     m_code = msg->data.result;
@@ -297,7 +296,7 @@ private:
                 m_code = CURLE_OPERATION_TIMEDOUT;
                 return Wait::kFailed;
             }
-            curl_multi_poll(m_multi, nullptr, 0, 10, nullptr);
+            SCurl().multi_poll(m_multi, nullptr, 0, 10, nullptr);
         }
     }
 
@@ -412,7 +411,7 @@ uint32_t SplitHttpUrl(const char* url, SHttpUrlParts* parts)
         }
     }
 
-    CURLU* h = curl_url();
+    CURLU* h = SCurl().url();
     if (!h)
         return CURLUE_OUT_OF_MEMORY;
     uint32_t result = 0;
@@ -420,15 +419,15 @@ uint32_t SplitHttpUrl(const char* url, SHttpUrlParts* parts)
     char* port = nullptr;
     char* path = nullptr;
     char* query = nullptr;
-    CURLUcode c = curl_url_set(h, CURLUPART_URL, prepared.c_str(), 0);
+    CURLUcode c = SCurl().url_set(h, CURLUPART_URL, prepared.c_str(), 0);
     if (c == CURLUE_OK)
-        c = curl_url_get(h, CURLUPART_HOST, &host, 0);
+        c = SCurl().url_get(h, CURLUPART_HOST, &host, 0);
     if (c == CURLUE_OK)
-        c = curl_url_get(h, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        c = SCurl().url_get(h, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
     if (c == CURLUE_OK)
-        c = curl_url_get(h, CURLUPART_PATH, &path, 0);
+        c = SCurl().url_get(h, CURLUPART_PATH, &path, 0);
     if (c == CURLUE_OK) {
-        CURLUcode q = curl_url_get(h, CURLUPART_QUERY, &query, 0);
+        CURLUcode q = SCurl().url_get(h, CURLUPART_QUERY, &query, 0);
         if (q != CURLUE_OK && q != CURLUE_NO_QUERY)
             c = q;
     }
@@ -449,11 +448,11 @@ uint32_t SplitHttpUrl(const char* url, SHttpUrlParts* parts)
             parts->path = p;
         }
     }
-    curl_free(host);
-    curl_free(port);
-    curl_free(path);
-    curl_free(query);
-    curl_url_cleanup(h);
+    SCurl().free(host);
+    SCurl().free(port);
+    SCurl().free(path);
+    SCurl().free(query);
+    SCurl().url_cleanup(h);
     return result;
 }
 
@@ -637,14 +636,14 @@ public:
     {
         if (!CurlGlobalInit())
             return false;
-        m_multi = curl_multi_init();
+        m_multi = SCurl().multi_init();
         return m_multi != nullptr;
     }
     bool Close()
     {
         if (!m_multi)
             return true;
-        const CURLMcode c = curl_multi_cleanup(m_multi);
+        const CURLMcode c = SCurl().multi_cleanup(m_multi);
         m_multi = nullptr;
         return c == CURLM_OK;
     }

@@ -4,23 +4,31 @@
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the free list needs a lock-free 64-bit exchange");
 
-int SIndexFreeList::Init(int32_t count)
+int SIndexFreeList::InitEmpty(int32_t count)
 {
     if (count < 0)
         return 0;
-    std::atomic<int32_t>* links = m_aInline;
-    if (count > kInlineCapacity) {
-        links = new (std::nothrow) std::atomic<int32_t>[static_cast<size_t>(count)];
-        if (!links)
-            return 0;
-    }
     Reset();
-    m_pNext = links;
-    for (int32_t i = 0; i < count; ++i)
-        m_pNext[i].store(-1, std::memory_order_relaxed);
+    if (count > kInlineCapacity) {
+        if (!m_heapLinks.Allocate(static_cast<size_t>(count) * sizeof(int32_t)))
+            return 0;
+        m_pNext = static_cast<int32_t*>(m_heapLinks.Get());
+    } else {
+        m_pNext = m_aInline;
+    }
     m_nCapacity = count;
+    return 1;
+}
+
+int SIndexFreeList::Init(int32_t count)
+{
+    if (!InitEmpty(count))
+        return 0;
+    // The chain every push from 0 up would leave, laid down at once.
     for (int32_t i = 0; i < count; ++i)
-        Push(i);
+        Link(i).store(i - 1, std::memory_order_relaxed);
+    m_nCount.store(count, std::memory_order_relaxed);
+    m_headTag.store(Pack(count - 1, 0), std::memory_order_release);
     return 1;
 }
 
@@ -30,7 +38,7 @@ int SIndexFreeList::Push(int32_t index)
         return 0;
     uint64_t cur = m_headTag.load(std::memory_order_relaxed);
     for (;;) {
-        m_pNext[index].store(HeadOf(cur), std::memory_order_relaxed);
+        Link(index).store(HeadOf(cur), std::memory_order_relaxed);
         if (m_headTag.compare_exchange_weak(cur, Pack(index, TagOf(cur)), std::memory_order_release,
                                             std::memory_order_relaxed))
             break;
@@ -48,7 +56,7 @@ int32_t SIndexFreeList::Pop()
             return -1;
         // May be stale when another thread moved this index meanwhile; the
         // advanced counter then makes the exchange below fail.
-        const int32_t next = m_pNext[head].load(std::memory_order_relaxed);
+        const int32_t next = Link(head).load(std::memory_order_relaxed);
         if (m_headTag.compare_exchange_weak(cur, Pack(next, TagOf(cur) + 1), std::memory_order_acquire,
                                             std::memory_order_acquire)) {
             m_nCount.fetch_sub(1, std::memory_order_relaxed);
@@ -72,9 +80,9 @@ int32_t SIndexFreeList::PopMany(int32_t* out, int32_t max)
         int32_t taken = 0;
         for (int32_t at = head; at >= 0 && taken < max; ++taken) {
             out[taken] = at;
-            at = m_pNext[at].load(std::memory_order_relaxed);
+            at = Link(at).load(std::memory_order_relaxed);
         }
-        const int32_t next = m_pNext[out[taken - 1]].load(std::memory_order_relaxed);
+        const int32_t next = Link(out[taken - 1]).load(std::memory_order_relaxed);
         if (m_headTag.compare_exchange_weak(cur, Pack(next, TagOf(cur) + 1), std::memory_order_acquire,
                                             std::memory_order_acquire)) {
             m_nCount.fetch_sub(taken, std::memory_order_relaxed);
@@ -92,11 +100,11 @@ int SIndexFreeList::PushMany(const int32_t* in, int32_t count)
             return 0;
     }
     for (int32_t i = 0; i + 1 < count; ++i)
-        m_pNext[in[i]].store(in[i + 1], std::memory_order_relaxed);
+        Link(in[i]).store(in[i + 1], std::memory_order_relaxed);
     const int32_t last = in[count - 1];
     uint64_t cur = m_headTag.load(std::memory_order_relaxed);
     for (;;) {
-        m_pNext[last].store(HeadOf(cur), std::memory_order_relaxed);
+        Link(last).store(HeadOf(cur), std::memory_order_relaxed);
         if (m_headTag.compare_exchange_weak(cur, Pack(in[0], TagOf(cur)), std::memory_order_release,
                                             std::memory_order_relaxed))
             break;
@@ -107,10 +115,9 @@ int SIndexFreeList::PushMany(const int32_t* in, int32_t count)
 
 void SIndexFreeList::Reset()
 {
-    if (m_pNext && m_pNext != m_aInline)
-        delete[] m_pNext;
-    for (auto& link : m_aInline)
-        link.store(0, std::memory_order_relaxed);
+    m_heapLinks.Free();
+    for (int32_t& link : m_aInline)
+        link = 0;
     m_pNext = nullptr;
     m_nCapacity = 0;
     m_nCount.store(0, std::memory_order_relaxed);

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/zeroed_block.h"
+
 // Lock-free stack of free indices 0 .. capacity - 1.
 //
 // The top index and a change counter share one 64-bit word. Every pop
@@ -9,7 +11,8 @@
 // popped it (and maybe pushed it back) fails its exchange and retries:
 // an index cannot be handed out twice. A push leaves the counter alone.
 // The links are kept inline for up to kInlineCapacity indices, so small
-// lists allocate nothing.
+// lists allocate nothing; larger ones take zeroed pages that are touched
+// only as far as indices are pushed.
 class SIndexFreeList {
 public:
     static constexpr int32_t kInlineCapacity = 20;
@@ -23,6 +26,11 @@ public:
     // first pop answers count - 1. 0 for a negative count or when the link
     // array cannot be allocated. Not while other threads use the list.
     int Init(int32_t count);
+    // Sets the capacity to count with the list empty: indices enter it by
+    // Push as the caller makes them available. Nothing is written per index,
+    // so a large capacity that is never reached costs nothing. 0 for a
+    // negative count or when the link array cannot be allocated.
+    int InitEmpty(int32_t count);
     // 1 when pushed; 0 when the index is negative or not below the capacity.
     // Pushing an index that is already in the list is the caller's error.
     int Push(int32_t index);
@@ -55,7 +63,12 @@ private:
     alignas(8) std::atomic<uint64_t> m_headTag{Pack(-1, 0)};
     std::atomic<int32_t> m_nCount{0};
     int32_t m_nCapacity = 0;
-    // Per index, the index below it; -1 at the bottom.
-    std::atomic<int32_t>* m_pNext = nullptr;
-    std::atomic<int32_t> m_aInline[kInlineCapacity] = {};
+    std::atomic_ref<int32_t> Link(int32_t index) const { return std::atomic_ref<int32_t>(m_pNext[index]); }
+
+    // Per index, the index below it (-1 at the bottom); read and written
+    // through Link only. An index's link is written before the index is
+    // pushed, so links of indices never pushed are never read.
+    int32_t* m_pNext = nullptr;
+    alignas(std::atomic_ref<int32_t>::required_alignment) int32_t m_aInline[kInlineCapacity] = {};
+    SZeroedBlock m_heapLinks;
 };

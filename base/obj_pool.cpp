@@ -210,28 +210,21 @@ int SObjPool::Init(int32_t itemSize, int32_t maxCount)
         blocks = (static_cast<int64_t>(maxCount) + static_cast<int64_t>(perBlock) - 1) / static_cast<int64_t>(perBlock);
     }
 
-    auto* items = new (std::nothrow) std::atomic<char*>[static_cast<size_t>(maxCount)];
-    auto* blockTable = new (std::nothrow) char*[static_cast<size_t>(blocks)];
-    if (!items || !blockTable || !m_freeItems.Init(maxCount) || !m_blocks.Init(static_cast<int32_t>(blocks))) {
-        delete[] items;
-        delete[] blockTable;
+    // The tables start zero (every object and block null) without being
+    // written, and the lists start empty: indices enter them as blocks are
+    // allocated.
+    if (!m_itemTable.Allocate(static_cast<size_t>(maxCount) * sizeof(char*)) ||
+        !m_blockTable.Allocate(static_cast<size_t>(blocks) * sizeof(char*)) || !m_freeItems.InitEmpty(maxCount) ||
+        !m_blocks.InitEmpty(static_cast<int32_t>(blocks))) {
+        m_itemTable.Free();
+        m_blockTable.Free();
         m_freeItems.Reset();
         m_blocks.Reset();
         return 0;
     }
-    for (int32_t i = 0; i < maxCount; ++i)
-        items[i].store(nullptr, std::memory_order_relaxed);
-    for (int64_t b = 0; b < blocks; ++b)
-        blockTable[b] = nullptr;
-    // The lists keep their capacity but start empty: indices enter them as
-    // blocks are allocated.
-    while (m_freeItems.Pop() >= 0) {
-    }
-    while (m_blocks.Pop() >= 0) {
-    }
 
-    m_ppItems = items;
-    m_ppBlocks = blockTable;
+    m_ppItems = static_cast<char**>(m_itemTable.Get());
+    m_ppBlocks = static_cast<char**>(m_blockTable.Get());
     m_nNextItem.store(0, std::memory_order_relaxed);
     m_nNextBlock.store(0, std::memory_order_relaxed);
     m_nItemSize = static_cast<size_t>(itemSize);
@@ -273,7 +266,7 @@ int SObjPool::Grow()
         new (h) SlotHeader{};
         h->index.store(item, std::memory_order_relaxed);
         h->mark.store(kFreeMark, std::memory_order_relaxed);
-        m_ppItems[item].store(obj, std::memory_order_release);
+        Item(item).store(obj, std::memory_order_release);
         m_freeItems.Push(item);
     }
     return 1;
@@ -320,7 +313,7 @@ int32_t SObjPool::AllocShared()
 
 void SObjPool::MarkLive(int32_t index)
 {
-    char* obj = m_ppItems[index].load(std::memory_order_acquire);
+    char* obj = Item(index).load(std::memory_order_acquire);
     SlotHeader* h = HeaderOf(obj);
     h->index.store(index, std::memory_order_relaxed);
     h->mark.store(kLiveMark, std::memory_order_relaxed);
@@ -329,14 +322,14 @@ void SObjPool::MarkLive(int32_t index)
 void* SObjPool::Alloc()
 {
     const int32_t index = AllocIndex();
-    return index < 0 ? nullptr : m_ppItems[index].load(std::memory_order_relaxed);
+    return index < 0 ? nullptr : Item(index).load(std::memory_order_relaxed);
 }
 
 void* SObjPool::Get(int32_t index) const
 {
     if (!m_ppItems || index < 0 || index >= m_nMax)
         return nullptr;
-    return m_ppItems[index].load(std::memory_order_acquire);
+    return Item(index).load(std::memory_order_acquire);
 }
 
 void SObjPool::GiveBack(int32_t index, void* obj)
@@ -382,7 +375,7 @@ void SObjPool::Free(void* obj)
     if (!obj || !m_bReady || m_bReleased)
         return;
     const int32_t index = IndexOf(obj);
-    if (index < 0 || index >= m_nMax || m_ppItems[index].load(std::memory_order_acquire) != obj) {
+    if (index < 0 || index >= m_nMax || Item(index).load(std::memory_order_acquire) != obj) {
         ReportMisuse("object not from this pool");
         return;
     }
@@ -416,12 +409,12 @@ void SObjPool::Release()
         m_caches.clear();
         LivePools().erase(m_nId);
     }
-    delete[] m_ppItems;
+    m_itemTable.Free();
     m_ppItems = nullptr;
     m_freeItems.Reset();
     for (int32_t b = m_blocks.Pop(); b >= 0; b = m_blocks.Pop())
         ::operator delete(m_ppBlocks[b], std::align_val_t(kAlign));
-    delete[] m_ppBlocks;
+    m_blockTable.Free();
     m_ppBlocks = nullptr;
     m_blocks.Reset();
     m_bReleased = true;

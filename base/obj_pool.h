@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/index_free_list.h"
+#include "base/zeroed_block.h"
 
 // Pool of fixed-size objects addressed by a small index, grown on demand in
 // 4,096-byte blocks (an object too large for one gets a block of its own)
@@ -92,10 +93,17 @@ private:
     int32_t AllocShared();
     void MarkLive(int32_t index);
 
-    std::atomic<char*>* m_ppItems = nullptr;  // per item index, its object
+    std::atomic_ref<char*> Item(int32_t index) const { return std::atomic_ref<char*>(m_ppItems[index]); }
+
+    // Per item index, its object (null until its block is allocated); read
+    // and written through Item. Zeroed pages: a large capacity costs only
+    // as far as blocks are allocated.
+    char** m_ppItems = nullptr;
+    SZeroedBlock m_itemTable;
     SIndexFreeList m_freeItems;
     std::atomic<int32_t> m_nNextItem{0};
     char** m_ppBlocks = nullptr;              // per block index, its memory
+    SZeroedBlock m_blockTable;
     SIndexFreeList m_blocks;
     std::atomic<int32_t> m_nNextBlock{0};
     size_t m_nBlockSize = 0;

@@ -16,6 +16,13 @@ int SRingBuffer::Init(uint32_t size, uint32_t max, void* buffer)
     if (buffer == nullptr || uint64_t{size} <= 2 * uint64_t{max} + kLengthBytes)
         return 0;
     std::memset(buffer, 0, size);
+    return InitZeroed(size, max, buffer);
+}
+
+int SRingBuffer::InitZeroed(uint32_t size, uint32_t max, void* buffer)
+{
+    if (buffer == nullptr || uint64_t{size} <= 2 * uint64_t{max} + kLengthBytes)
+        return 0;
     m_pBase = static_cast<uint8_t*>(buffer);
     m_nCapacity = size - max - kLengthBytes;
     m_nMaxRecord = max;

@@ -34,6 +34,11 @@ public:
     // buffer stays the caller's; it must outlive every use of the ring.
     int Init(uint32_t size, uint32_t max, void* buffer);
 
+    // As Init, for a buffer the caller knows to hold only zero bytes (such
+    // as an SZeroedBlock): nothing is written to it, so the pages of a large
+    // ring that traffic never reaches are never touched.
+    int InitZeroed(uint32_t size, uint32_t max, void* buffer);
+
     // Empties the ring (positions to the start, nothing pending, no record
     // error); 0 when not initialised.
     int Reset();

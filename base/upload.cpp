@@ -1,6 +1,5 @@
 #include "base/upload.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/curl_api.h"
 #include "base/file_utils.h"
 #include "base/regexp.h"
 
@@ -28,7 +28,7 @@ const char kFtpPattern[] =
 void InitCurlOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { SCurl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 bool CopyField(char* dst, size_t cap, const std::string& src)
@@ -125,20 +125,20 @@ public:
     CurlEasy()
     {
         InitCurlOnce();
-        m_curl = curl_easy_init();
+        m_curl = SCurl().easy_init();
     }
     ~CurlEasy()
     {
         if (m_curl)
-            curl_easy_cleanup(m_curl);
+            SCurl().easy_cleanup(m_curl);
         if (m_headers)
-            curl_slist_free_all(m_headers);
+            SCurl().slist_free_all(m_headers);
     }
     CurlEasy(const CurlEasy&) = delete;
     CurlEasy& operator=(const CurlEasy&) = delete;
 
     CURL* Get() const { return m_curl; }
-    void AddHeader(const char* header) { m_headers = curl_slist_append(m_headers, header); }
+    void AddHeader(const char* header) { m_headers = SCurl().slist_append(m_headers, header); }
     curl_slist* Headers() const { return m_headers; }
 
 private:
@@ -150,18 +150,18 @@ private:
 // redirects, the local file as the body.
 void SetCommonOptions(CURL* c, const char* protocol, const std::string& url, PieceReader& reader)
 {
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocol);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocol);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, &PieceReader::Read);
-    curl_easy_setopt(c, CURLOPT_READDATA, &reader);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, DiscardBody);
+    SCurl().easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    SCurl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    SCurl().easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+    SCurl().easy_setopt(c, CURLOPT_URL, url.c_str());
+    SCurl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocol);
+    SCurl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocol);
+    SCurl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    SCurl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SCurl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    SCurl().easy_setopt(c, CURLOPT_READFUNCTION, &PieceReader::Read);
+    SCurl().easy_setopt(c, CURLOPT_READDATA, &reader);
+    SCurl().easy_setopt(c, CURLOPT_WRITEFUNCTION, DiscardBody);
 }
 
 std::string UrlOf(const char* scheme, const UploadJob& job, int schemeId)
@@ -345,17 +345,17 @@ bool SHTTPUpload::Send(const char* pszRemote, const char* pszLocal)
     if (!c)
         return false;
     PieceReader& reader = transfer.reader;
-    curl_easy_setopt(c, CURLOPT_PROXY, "");   // direct, whatever the environment says
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "FileSession");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kHttpConnectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, reader.Size());
+    SCurl().easy_setopt(c, CURLOPT_PROXY, "");   // direct, whatever the environment says
+    SCurl().easy_setopt(c, CURLOPT_USERAGENT, "FileSession");
+    SCurl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kHttpConnectTimeoutMs);
+    SCurl().easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    SCurl().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, reader.Size());
     transfer.curl.AddHeader("Expect:");   // send the body at once, without waiting for "100 Continue"
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, transfer.curl.Headers());
+    SCurl().easy_setopt(c, CURLOPT_HTTPHEADER, transfer.curl.Headers());
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = SCurl().easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    SCurl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     // The server must have taken the file: a transfer that went through but
     // was answered with an error status is a failed upload.
     bool sent = rc == CURLE_OK && !reader.Failed() && status >= 200 && status < 300;
@@ -374,25 +374,25 @@ bool SFTPUpload::Send(const char* pszRemote, const char* pszLocal)
     if (!c)
         return false;
     PieceReader& reader = transfer.reader;
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kFtpConnectTimeoutMs);
+    SCurl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kFtpConnectTimeoutMs);
     if (job.user[0]) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, job.user);
-        curl_easy_setopt(c, CURLOPT_PASSWORD, job.password);
+        SCurl().easy_setopt(c, CURLOPT_USERNAME, job.user);
+        SCurl().easy_setopt(c, CURLOPT_PASSWORD, job.password);
     }
-    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);           // binary
-    curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
+    SCurl().easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);           // binary
+    SCurl().easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
 
     // An existing remote file is never replaced. Only "no such file" lets
     // the upload go on; any other answer (or no connection) ends it here.
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    CURLcode rc = curl_easy_perform(c);
+    SCurl().easy_setopt(c, CURLOPT_NOBODY, 1L);
+    CURLcode rc = SCurl().easy_perform(c);
     if (rc != CURLE_REMOTE_FILE_NOT_FOUND && rc != CURLE_FTP_COULDNT_RETR_FILE)
         return false;
 
-    curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, reader.Size());
-    rc = curl_easy_perform(c);
+    SCurl().easy_setopt(c, CURLOPT_NOBODY, 0L);
+    SCurl().easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    SCurl().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, reader.Size());
+    rc = SCurl().easy_perform(c);
     bool sent = rc == CURLE_OK && !reader.Failed();
     DeleteAfterSuccess(job, sent);
     return sent;

@@ -3,7 +3,8 @@
 // (the first frame follows in the same logic pass), against starting the Lua
 // interpreter with a one-line chunk. The sample game folder is laid out
 // once by sample/prepare.py in a private temp folder; no game server is
-// needed for the start-up itself.
+// needed for the start-up itself. ZK_STARTUP_CLIENT names another client
+// program to lay out (an older build, to compare two builds in one run).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -132,8 +133,10 @@ bool LayOutGame()
     if (!::mkdtemp(tmpl))
         return false;
     g_game = std::string(tmpl) + "/game";
-    const std::string cmd = "/usr/bin/python3 '" ZK_SOURCE_DIR "/sample/prepare.py' '" + g_game + "' '" +
-                            ZK_CLIENT_PATH + "' >/dev/null";
+    const char* other = std::getenv("ZK_STARTUP_CLIENT");
+    const std::string client = other != nullptr && *other ? other : ZK_CLIENT_PATH;
+    const std::string cmd = "/usr/bin/python3 '" ZK_SOURCE_DIR "/sample/prepare.py' '" + g_game + "' '" + client +
+                            "' >/dev/null";
     return std::system(cmd.c_str()) == 0;
 }
 

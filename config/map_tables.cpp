@@ -24,6 +24,8 @@ const SCfgFamilyDesc kInstRwdFamily = {"instrwd%d", "./settings/map/instrwd/r%d.
 SMapTemplateSetCreator gMapTemplateSetCreator;
 SInstanceChoiceCreator gInstanceChoiceCreator;
 SInstanceCleanCreator gInstanceCleanCreator;
+// Each per-map family's creators share one declaration of its columns
+// (declared at the first creator), so the 512 of a family cost one.
 SMapSpawnCfgCreator gMapSpawnCfgCreators[kMapCfgCount];
 SMapAreaCfgCreator gMapAreaCfgCreators[kMapCfgCount];
 SMapReviveCfgCreator gMapReviveCfgCreators[kMapCfgCount];
@@ -260,17 +262,22 @@ SCfgRow SGetInstanceCleanRow(ILogicCfg* table, int32_t ruleId)
 
 SMapSpawnCfgCreator::SMapSpawnCfgCreator()
 {
-    SAddIntColumns(*this, {"map_spawn_id", "map_spawn_objtype", "map_spawn_objid", "map_spawn_lv", "map_spawn_x",
-                           "map_spawn_y", "map_spawn_z", "map_spawn_dir", "map_spawn_rol", "map_spawn_pitch",
-                           "map_spawn_range", "map_spawn_count", "map_spawn_instance_lv_limit",
-                           "map_spawn_instance_lv_limit_max", "map_spawn_lvoffset"});
-    AddStrColumn("map_spawn_name");
-    SAddIntColumns(*this, {"map_spawn_initdisable", "map_spawn_autoreborn", "map_spawn_moviestay",
-                           "map_spawn_camp"});
-    AddStrColumn("map_spawn_movierolename");
-    SAddIntColumns(*this, {"map_spawn_movie_x", "map_spawn_movie_y", "map_spawn_movie_z", "map_spawn_movie_dir",
-                           "map_spawn_movie_rol", "map_spawn_movie_pitch", "map_spawn_flag",
-                           "map_spawn_style"});
+    static const STabConfigCreator* const columns = [] {
+        auto* c = new STabConfigCreator;   // kept to the end, like the creators
+        SAddIntColumns(*c, {"map_spawn_id", "map_spawn_objtype", "map_spawn_objid", "map_spawn_lv", "map_spawn_x",
+                            "map_spawn_y", "map_spawn_z", "map_spawn_dir", "map_spawn_rol", "map_spawn_pitch",
+                            "map_spawn_range", "map_spawn_count", "map_spawn_instance_lv_limit",
+                            "map_spawn_instance_lv_limit_max", "map_spawn_lvoffset"});
+        c->AddStrColumn("map_spawn_name");
+        SAddIntColumns(*c, {"map_spawn_initdisable", "map_spawn_autoreborn", "map_spawn_moviestay",
+                            "map_spawn_camp"});
+        c->AddStrColumn("map_spawn_movierolename");
+        SAddIntColumns(*c, {"map_spawn_movie_x", "map_spawn_movie_y", "map_spawn_movie_z", "map_spawn_movie_dir",
+                            "map_spawn_movie_rol", "map_spawn_movie_pitch", "map_spawn_flag",
+                            "map_spawn_style"});
+        return c;
+    }();
+    ShareSchema(*columns);
 }
 
 void SMapSpawnCfg::ReadFile()
@@ -320,9 +327,14 @@ int32_t SMapSpawnCfg::FindRowByName(ILogicCfg* table, const char* name)
 
 SMapReviveCfgCreator::SMapReviveCfgCreator()
 {
-    SAddIntColumns(*this, {"revive_id", "revive_pos_info_x", "revive_pos_info_y", "revive_pos_info_z",
-                           "revive_pos_info_rol", "revive_pos_info_pitch", "revive_pos_info_yaw"});
-    AddStrColumn("revive_name");
+    static const STabConfigCreator* const columns = [] {
+        auto* c = new STabConfigCreator;   // kept to the end, like the creators
+        SAddIntColumns(*c, {"revive_id", "revive_pos_info_x", "revive_pos_info_y", "revive_pos_info_z",
+                            "revive_pos_info_rol", "revive_pos_info_pitch", "revive_pos_info_yaw"});
+        c->AddStrColumn("revive_name");
+        return c;
+    }();
+    ShareSchema(*columns);
 }
 
 void SMapReviveCfg::ReadFile()
@@ -344,13 +356,18 @@ bool SMapReviveCfg::GetPosition(ILogicCfg* table, int32_t n, SPoint3* out)
 
 SMapTrapCfgCreator::SMapTrapCfgCreator()
 {
-    SAddIntColumns(*this, {"map_trap_id", "map_trap_shape", "map_trap_x", "map_trap_y", "map_trap_z",
-                           "map_trap_dir", "map_trap_pitch", "map_trap_rol", "map_trap_traprange"});
-    AddStrColumn("map_trap_name");
-    SAddIntColumns(*this, {"map_trap_map_id", "map_trap_torevive_id", "map_trap_enter_status_id",
-                           "map_trap_leave_status_id", "map_trap_inschoice_id", "map_trap_movie_id",
-                           "map_trap_teamwait", "map_trap_cube_half_x", "map_trap_cube_half_y",
-                           "map_trap_cube_half_z", "map_trap_style"});
+    static const STabConfigCreator* const columns = [] {
+        auto* c = new STabConfigCreator;   // kept to the end, like the creators
+        SAddIntColumns(*c, {"map_trap_id", "map_trap_shape", "map_trap_x", "map_trap_y", "map_trap_z",
+                            "map_trap_dir", "map_trap_pitch", "map_trap_rol", "map_trap_traprange"});
+        c->AddStrColumn("map_trap_name");
+        SAddIntColumns(*c, {"map_trap_map_id", "map_trap_torevive_id", "map_trap_enter_status_id",
+                            "map_trap_leave_status_id", "map_trap_inschoice_id", "map_trap_movie_id",
+                            "map_trap_teamwait", "map_trap_cube_half_x", "map_trap_cube_half_y",
+                            "map_trap_cube_half_z", "map_trap_style"});
+        return c;
+    }();
+    ShareSchema(*columns);
 }
 
 void SMapTrapCfg::ReadFile()
@@ -408,7 +425,12 @@ bool SMapTrapCfg::Parse(ILogicCfg* previous)
 
 SMapAreaCfgCreator::SMapAreaCfgCreator()
 {
-    SAddIntColumns(*this, {"map_area_type", "map_area_left", "map_area_top", "map_area_width", "map_area_hight"});
+    static const STabConfigCreator* const columns = [] {
+        auto* c = new STabConfigCreator;   // kept to the end, like the creators
+        SAddIntColumns(*c, {"map_area_type", "map_area_left", "map_area_top", "map_area_width", "map_area_hight"});
+        return c;
+    }();
+    ShareSchema(*columns);
 }
 
 int32_t SMapAreaCfg::FindArea(ILogicCfg* table, const SPoint3& pos)

@@ -16,7 +16,7 @@ template <class Table>
 class STabCreatorOf : public STabConfigCreator {
 public:
     using STabConfigCreator::STabConfigCreator;
-    ILogicCfg* Create() override { return new (std::nothrow) Table(m_path, &m_schema); }
+    ILogicCfg* Create() override { return new (std::nothrow) Table(m_path, &GetSchema()); }
 };
 
 // ---------------------------------------------------------------- names

@@ -65,8 +65,18 @@ void STabConfigCreator::SetPath(const char* path)
     m_path = path ? path : "";
 }
 
+void STabConfigCreator::ShareSchema(const STabConfigCreator& declared)
+{
+    m_pShared = &declared.GetSchema();
+    m_schema = SCfgSchema();
+}
+
 void STabConfigCreator::AddColumn(const char* name, int32_t type)
 {
+    if (m_pShared) {
+        m_schema = *m_pShared;
+        m_pShared = nullptr;
+    }
     SCfgColumn col;
     col.name = name ? name : "";
     col.size = kCfgCellSize;
@@ -90,7 +100,7 @@ void STabConfigCreator::AddStrColumn(const char* name)
 
 ILogicCfg* STabConfigCreator::Create()
 {
-    return new (std::nothrow) STabConfigHelper(m_path, &m_schema);
+    return new (std::nothrow) STabConfigHelper(m_path, &GetSchema());
 }
 
 // ---------------------------------------------------------------- table

@@ -64,7 +64,13 @@ public:
     // one just before they are registered.
     void SetPath(const char* path);
     const std::string& GetPath() const { return m_path; }
-    const SCfgSchema& GetSchema() const { return m_schema; }
+    const SCfgSchema& GetSchema() const { return m_pShared ? *m_pShared : m_schema; }
+
+    // Takes the columns of `declared` (a creator that outlives this one)
+    // as this table's, shared instead of copied: a family of hundreds of
+    // per-map tables declares its columns once. A column added afterwards
+    // goes to a copy of this creator's own.
+    void ShareSchema(const STabConfigCreator& declared);
 
     // A new, empty STabConfigHelper on this declaration. A creator of a
     // derived table overrides this to make its own class.
@@ -74,6 +80,7 @@ protected:
     void AddColumn(const char* name, int32_t type);
 
     SCfgSchema m_schema;
+    const SCfgSchema* m_pShared = nullptr;   // another creator's, when shared
     std::string m_path;
 };
 

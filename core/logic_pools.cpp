@@ -43,17 +43,15 @@ int SLogicPool::CreateRaw(int32_t itemSize, const void* type, DestroyFn destroy,
 {
     if (m_pool.has_value() || capacity <= 0)
         return 0;
-    std::unique_ptr<std::atomic<uint8_t>[]> live(new (std::nothrow) std::atomic<uint8_t>[static_cast<size_t>(capacity)]);
-    if (!live)
+    SZeroedBlock live;
+    if (!live.Allocate(static_cast<size_t>(capacity)))
         return 0;
-    for (int32_t i = 0; i < capacity; ++i)
-        live[i].store(0, std::memory_order_relaxed);
     m_pool.emplace();
     if (!m_pool->Init(itemSize, capacity)) {
         m_pool.reset();
         return 0;
     }
-    m_pLive = std::move(live);
+    m_live = std::move(live);
     m_pType = type;
     m_pDestroy = destroy;
     m_nCapacity = capacity;
@@ -69,14 +67,14 @@ int32_t SLogicPool::TakeIndex()
 
 void SLogicPool::MarkLive(int32_t index)
 {
-    m_pLive[index].store(1, std::memory_order_release);
+    Live(index).store(1, std::memory_order_release);
 }
 
 void* SLogicPool::GetLive(int32_t index) const
 {
     if (!m_pool.has_value() || index < 0 || index >= m_nCapacity)
         return nullptr;
-    if (m_pLive[index].load(std::memory_order_acquire) == 0)
+    if (Live(index).load(std::memory_order_acquire) == 0)
         return nullptr;
     return m_pool->Get(index);
 }
@@ -98,7 +96,7 @@ int SLogicPool::DeleteIndex(int32_t index)
     // Whoever clears the mark owns the destruction: a second delete of the
     // same object finds it cleared and is refused.
     uint8_t expected = 1;
-    if (!m_pLive[index].compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
+    if (!Live(index).compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
         return 0;
     m_pDestroy(m_pool->Get(index));
     m_pool->FreeIndex(index);
@@ -115,13 +113,13 @@ void SLogicPool::Free()
     if (!m_pool.has_value())
         return;
     for (int32_t i = 0; i < m_nCapacity; ++i) {
-        if (m_pLive[i].load(std::memory_order_acquire) != 0) {
-            m_pLive[i].store(0, std::memory_order_relaxed);
+        if (Live(i).load(std::memory_order_acquire) != 0) {
+            Live(i).store(0, std::memory_order_relaxed);
             m_pDestroy(m_pool->Get(i));
         }
     }
     m_pool.reset();  // the pool's destructor frees its blocks and tables
-    m_pLive.reset();
+    m_live.Free();
     m_pType = nullptr;
     m_pDestroy = nullptr;
     m_nCapacity = 0;

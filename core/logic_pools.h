@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/obj_pool.h"
+#include "base/zeroed_block.h"
 
 class SOutput;
 
@@ -160,7 +161,14 @@ private:
 
     ELogicPool m_id;
     std::optional<SObjPool> m_pool;
-    std::unique_ptr<std::atomic<uint8_t>[]> m_pLive;  // per index: 1 while built
+    std::atomic_ref<uint8_t> Live(int32_t index) const
+    {
+        return std::atomic_ref<uint8_t>(static_cast<uint8_t*>(m_live.Get())[index]);
+    }
+
+    // Per index: 1 while built; read and written through Live. Zeroed
+    // pages, so a large capacity costs only as far as objects are built.
+    SZeroedBlock m_live;
     const void* m_pType = nullptr;
     DestroyFn m_pDestroy = nullptr;
     int32_t m_nCapacity = 0;

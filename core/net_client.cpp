@@ -106,16 +106,14 @@ bool SPollCnn::InitRings(int32_t index, uint32_t sendBytes, uint32_t recvBytes, 
 {
     m_nIndex = index;
     // Storage in whole pages; the ring itself uses exactly the size given.
-    auto allocate = [](uint32_t bytes, uint8_t** storage) {
-        uint64_t rounded = (uint64_t{bytes} + kStoragePage - 1) / kStoragePage * kStoragePage;
-        *storage = new (std::nothrow) uint8_t[rounded];
-        return *storage != nullptr;
+    // The pages come zeroed and untouched: a receive ring is touched only
+    // as far as traffic fills it, not cleared up front.
+    auto allocate = [](uint32_t bytes, SZeroedBlock& storage) {
+        return storage.Allocate((uint64_t{bytes} + kStoragePage - 1) / kStoragePage * kStoragePage);
     };
-    if (!allocate(sendBytes, &m_pSendStorage) ||
-        !m_SendRing.Init(sendBytes, maxMessage, m_pSendStorage))
+    if (!allocate(sendBytes, m_SendStorage) || !m_SendRing.InitZeroed(sendBytes, maxMessage, m_SendStorage.Get()))
         return false;
-    if (!allocate(recvBytes, &m_pRecvStorage) ||
-        !m_RecvRing.Init(recvBytes, maxMessage, m_pRecvStorage))
+    if (!allocate(recvBytes, m_RecvStorage) || !m_RecvRing.InitZeroed(recvBytes, maxMessage, m_RecvStorage.Get()))
         return false;
     return true;
 }
@@ -127,9 +125,8 @@ void SPollCnn::FreeRings()
     new (&m_SendRing) SRingBuffer();
     m_RecvRing.~SRingBuffer();
     new (&m_RecvRing) SRingBuffer();
-    delete[] m_pSendStorage;
-    delete[] m_pRecvStorage;
-    m_pSendStorage = m_pRecvStorage = nullptr;
+    m_SendStorage.Free();
+    m_RecvStorage.Free();
 }
 
 void SPollCnn::CloseSocket()

@@ -6,6 +6,7 @@
 
 #include "base/ring_buffer.h"
 #include "base/thread.h"
+#include "base/zeroed_block.h"
 #include "base/zenkar.h"
 
 // The network client: every TCP connection of the game client.
@@ -170,9 +171,9 @@ private:
 
     int32_t m_nIndex = -1;
     SRingBuffer m_SendRing;
-    uint8_t* m_pSendStorage = nullptr;
+    SZeroedBlock m_SendStorage;
     SRingBuffer m_RecvRing;
-    uint8_t* m_pRecvStorage = nullptr;
+    SZeroedBlock m_RecvStorage;
     std::atomic<int> m_hSocket{-1};
     std::atomic<int32_t> m_bConnectPending{0};
     std::atomic<int32_t> m_bCloseRequested{0};

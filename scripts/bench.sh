@@ -30,7 +30,9 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+# The benchmarks are asked for by name: scripts/run.sh configures this tree
+# without them.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZK_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 results="$build/bench-results"

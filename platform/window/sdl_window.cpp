@@ -1,8 +1,7 @@
 #include "platform/window/sdl_window.h"
 
-#include <SDL2/SDL.h>
-
 #include "platform/graphics/graphic.h"
+#include "platform/window/sdl_api.h"
 #include "platform/window/sdl_cursor.h"
 #include "platform/window/sdl_keymap.h"
 #include "platform/window/sdl_text.h"
@@ -59,6 +58,8 @@ bool IsUserInput(uint32_t type)
 
 std::unique_ptr<SSdlWindow> SSdlWindow::Open()
 {
+    if (!SSdlLoad())
+        return nullptr;
     // The client installs its own signal handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own painting (the logo) is a plain blit to the window

@@ -71,6 +71,35 @@ TEST(SIndexFreeListTest, ReinitReplacesTheOldStorage)
     EXPECT_EQ(list.Pop(), 49);
 }
 
+// InitEmpty gives the capacity with nothing listed; the indices pushed come
+// back last in, first out, whatever order and spread they have, on inline
+// links and on links in fresh pages alike.
+TEST(SIndexFreeListTest, InitEmptyListsOnlyWhatIsPushed)
+{
+    for (int32_t count : {-1, 0, 20, 21, 100000}) {
+        SCOPED_TRACE(count);
+        SIndexFreeList list;
+        ASSERT_EQ(list.InitEmpty(count), count < 0 ? 0 : 1);
+        EXPECT_EQ(list.GetCapacity(), count < 0 ? 0 : count);
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_EQ(list.Pop(), -1);
+        if (count <= 0) {
+            EXPECT_EQ(list.Push(0), 0);
+            continue;
+        }
+        EXPECT_EQ(list.UsesInlineStorage(), count <= SIndexFreeList::kInlineCapacity);
+        EXPECT_EQ(list.Push(count), 0);
+        const int32_t pushed[] = {count - 1, 0, count / 2};
+        for (int32_t index : pushed)
+            ASSERT_EQ(list.Push(index), 1);
+        EXPECT_EQ(list.GetCount(), 3);
+        EXPECT_EQ(list.Pop(), count / 2);
+        EXPECT_EQ(list.Pop(), 0);
+        EXPECT_EQ(list.Pop(), count - 1);
+        EXPECT_EQ(list.Pop(), -1);
+    }
+}
+
 TEST(SIndexFreeListTest, OutOfRangePushIsRefused)
 {
     for (int32_t capacity : {3, 40}) {

@@ -71,6 +71,14 @@ TEST(RingBufferInit, RefusesSizesThatCannotHoldTwoRecords)
         if (c.expected) {
             EXPECT_EQ(std::vector<uint8_t>(c.size, 0), storage) << "the whole buffer is zeroed";
         }
+        // The same rules for a buffer known to be zero already, which is
+        // left as it is.
+        std::vector<uint8_t> untouched(c.expected ? c.size : 16, 0xEE);
+        SRingBuffer zeroed;
+        EXPECT_EQ(c.expected, zeroed.InitZeroed(c.size, c.max, c.nullBuffer ? nullptr : untouched.data()));
+        EXPECT_EQ(c.capacity, zeroed.Capacity());
+        EXPECT_EQ(c.expected == 1, zeroed.IsInitialised());
+        EXPECT_EQ(std::vector<uint8_t>(untouched.size(), 0xEE), untouched) << "nothing is written";
     }
 }
 

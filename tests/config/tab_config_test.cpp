@@ -92,6 +92,35 @@ TEST(TabConfigCreator, ColumnsTakeConsecutiveAlignedCells)
     EXPECT_EQ(family.GetPath(), "./settings/player/names/gen3.txt");
 }
 
+// Creators of one family share the declared columns: each reads its table
+// by them, and a column added to one goes to its own copy, leaving the
+// declaration and the other creators as they were.
+TEST(TabConfigCreator, SharedColumnsReadTablesAndCopyOnAdd)
+{
+    STabConfigCreator declared("");
+    declared.AddIntColumn("Id");
+    declared.AddStrColumn("Name");
+    STabConfigCreator a("./settings/a.txt"), b("./settings/b.txt");
+    a.ShareSchema(declared);
+    b.ShareSchema(declared);
+    EXPECT_EQ(&a.GetSchema(), &declared.GetSchema());
+    EXPECT_EQ(&b.GetSchema(), &declared.GetSchema());
+
+    TabTable t(a, Lines({"Name\tId", "0\t0", "Sword\t7"}));
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(SCfgGetRowCount(t.cfg()), 1);
+    EXPECT_EQ(SCfgGetInt(0, t.cfg(), 0), 7);
+    EXPECT_STREQ(SCfgGetStr(1, t.cfg(), 0), "Sword");
+
+    b.AddIntColumn("Level");
+    ASSERT_EQ(b.GetSchema().columns.size(), 3u);
+    EXPECT_EQ(b.GetSchema().columns[1].name, "Name");
+    EXPECT_EQ(b.GetSchema().columns[2].offset, 2 * kCfgCellSize);
+    EXPECT_EQ(b.GetSchema().rowSize, 3 * kCfgCellSize);
+    EXPECT_EQ(declared.GetSchema().columns.size(), 2u);
+    EXPECT_EQ(&a.GetSchema(), &declared.GetSchema());
+}
+
 // ---------------------------------------------------------------- parse
 
 TEST(TabConfig, CellsAreConvertedOnceByDeclaredColumn)
