@@ -18,7 +18,7 @@
 class SMap;
 class SPlayer;
 struct SMapCell;
-struct SNpcMotion;
+struct SNpcMotion;  // world/npc/npc_motion.h
 
 // Object kinds (npcta_type).
 inline constexpr int32_t kNpcKindAvatar = 0;

@@ -3,7 +3,7 @@
 
 #include "world/npc/npc.h"
 
-SNpcSet::SNpcSet() {}
+SNpcSet::SNpcSet() : m_tickCursor(m_ids.end()), m_roleCursor(m_roles.end()), m_refreshCursor(m_ids.end()) {}
 
 SNpcSet::~SNpcSet() {}
 

@@ -6,6 +6,7 @@
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_client_ai.h"
 #include "world/npc/npc_combat.h"
+#include "world/npc/npc_motion.h"
 #include "world/npc/npc_skill_list.h"
 #include "world/npc/npc_status_list.h"
 
@@ -229,3 +230,18 @@ void SNpcClientAI::ReadTemplate() {}
 void SNpcClientAI::SetAIType() {}
 void SNpcClientAI::Tick() {}
 void SNpcClientAI::SetSubState(int32_t value) {}
+
+// ------------------------------------------------------------- motion table
+
+// Not built yet: no table, no record.
+const SNpcMotionTable* SGetMotionTable() { return nullptr; }
+const SNpcMotion* SFindAniEntry(int32_t figureId, int32_t group, int32_t action, const SNpcMotionTable* table)
+{
+    return nullptr;
+}
+int32_t SGetMotionFrameCount(const SNpcMotion* motion) { return 0; }
+bool SIsMotionDisabled(int32_t figureId, int32_t group, int32_t action, const SNpcMotionTable* table)
+{
+    return false;
+}
+bool SHasMotionFigure(int32_t figureId, const SNpcMotionTable* table) { return false; }
