@@ -91,6 +91,9 @@ MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
   {"role_request": SUB}           a role request (message 2, sub 1 to 5)
+  {"npc_client": {"msg": 6, "x": 8000, ...}}   a client message 4, 5, 6, 7 or
+                                  10 of its exact length whose named fields
+                                  (npc_codec's names) have these values
 """
 import argparse
 import asyncio
@@ -193,6 +196,12 @@ def matches(match, body: bytes) -> bool:
         return is_login_request(body)
     if "role_request" in match:
         return len(body) >= 2 and body[0] == game_wire.C2S_LOGIN and body[1] == match["role_request"]
+    if "npc_client" in match:
+        try:
+            fields = npc_codec.decode_client(body)
+        except game_wire.WireError:
+            return False
+        return all(fields.get(k) == v for k, v in match["npc_client"].items())
     raise StepFailed(f"unknown match {match!r}")
 
 

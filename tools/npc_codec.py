@@ -59,10 +59,11 @@ JSON form (the scripted server's MSG kind and the encode command):
       named as the builders' arguments; "cut": N keeps the first N bytes,
       "extra": N appends N zero bytes (to send what a faulty server would)
   {"npc_client": {"msg": 6, "direction": 0, ...}}  a client message, named
-      as the decoder answers
+      as the decoder answers; int16 fields also take angles 0..65535
 
 Command line:
-  npc_codec.py decode HEX     a client message -> JSON of its fields
+  npc_codec.py decode HEX     a client message -> JSON of its fields, one
+                              line, "msg" first, then the fields in byte order
   npc_codec.py encode JSON    a message in the JSON form -> hex
   npc_codec.py decode-server HEX   a server message -> JSON of its fields
   Without the argument each line of standard input is one case and gets one
@@ -611,15 +612,24 @@ def decode_client(body: bytes) -> dict:
     return out
 
 
+def _angle_word(value) -> int:
+    """A 16-bit signed field given as an angle 0..65535 keeps its bit
+    pattern: headings travel in int16 fields."""
+    value = int(value)
+    return value - 0x10000 if 0x8000 <= value <= 0xFFFF else value
+
+
 def encode_client(msg, **fields) -> bytes:
-    """A client message from its fields (0 when not given)."""
+    """A client message from its fields (0 when not given); int16 fields
+    also take 32768..65535 (the same bits as -32768..-1)."""
     if msg not in CLIENT_MESSAGES:
         raise WireError(f"message {msg} is not a world-object client message")
     name, length, layout = CLIENT_MESSAGES[msg]
     unknown = set(fields) - {f for f, _ in layout}
     if unknown:
         raise WireError(f"unknown fields of {name}: {sorted(unknown)}")
-    out = bytes([msg]) + b"".join(_put(fmt, fields.get(f, 0), f) for f, fmt in layout)
+    out = bytes([msg]) + b"".join(
+        _put(fmt, _angle_word(fields.get(f, 0)) if fmt == "<h" else fields.get(f, 0), f) for f, fmt in layout)
     assert len(out) == length
     return out
 
@@ -866,6 +876,12 @@ def _selftest_cases():
                     args = dict(fields)
                     self.assertEqual(encode_client(args.pop("msg"), **args), h(text))
 
+        def test_headings_as_angles(self):
+            self.assertEqual(encode_client(4, heading=49152, camera_heading=65535), h("04 00c0 ffff"))
+            self.assertEqual(decode_client(h("04 00c0 ffff")), {"msg": 4, "heading": -16384, "camera_heading": -1})
+            with self.assertRaises(WireError):
+                encode_client(4, heading=65536)
+
         def test_wrong_lengths_are_refused(self):
             for text, _ in self.CASES:
                 body = h(text)
@@ -910,6 +926,17 @@ def _selftest_cases():
             self.assertEqual(bodies, [h("1f 29230000 01")])
             bundled = game_server.message_bodies({"bundle": {"messages": [{"npc": {"msg": 33, "id": 1}}]}})
             self.assertEqual(game_wire.decode_bundle(bundled[0]), [h("21 01000000 64 64 00")])
+            with self.assertRaises(game_server.StepFailed):
+                game_server.message_bodies({"npc": {"msg": 26, "id": 1}})
+
+        def test_server_matches_client_messages_by_fields(self):
+            import game_server
+            report = h("06 ffff 0080 401f0000 08200000 ffffffff 01 00")
+            for match, want in [({"msg": 6}, True), ({"msg": 6, "x": 8000, "flag_a": 1}, True),
+                                ({"msg": 6, "x": 8001}, False), ({"msg": 10}, False)]:
+                with self.subTest(match=match):
+                    self.assertEqual(game_server.matches({"npc_client": match}, report), want)
+            self.assertFalse(game_server.matches({"npc_client": {"msg": 6}}, report[:-1]))
 
     return [PackedPosition, ServerMessages, ClientMessages, CommandLine, ScriptedServer]
 
