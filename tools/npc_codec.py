@@ -380,34 +380,35 @@ def _parts_group(parts, bits: int, name: str):
     return mask, [values[i] for i in sorted(values)]
 
 
-def attr_parts(id, groups=()) -> bytes:
-    """Message 35: groups [{"attr": A, "parts": {"base": v, "3": w}}, ...];
-    a group may give "mask" and "values" (in bit order) as they go out."""
-    out = _head(35, id)
+def _part_groups(msg_id: int, npc_id, groups, key: str, mask_and_values) -> bytes:
+    """Messages 35 and 36: per group the key byte, the mask byte and the
+    values; a group that gives "mask" and "values" goes out as given."""
+    out = _head(msg_id, npc_id)
     for g in groups:
         if "mask" in g:
             mask, values = g["mask"], list(g.get("values", []))
         else:
-            mask, values = _parts_group(g.get("parts"), 4, "attribute")
-        out += _put("<B", g["attr"], "attr") + _put("<B", mask, "mask")
+            mask, values = mask_and_values(g)
+        out += _put("<B", g[key], key) + _put("<B", mask, "mask")
         out += b"".join(_put("<i", v, "part value") for v in values)
     return out
+
+
+def attr_parts(id, groups=()) -> bytes:
+    """Message 35: groups [{"attr": A, "parts": {"base": v, "3": w}}, ...]."""
+    return _part_groups(35, id, groups, "attr", lambda g: _parts_group(g.get("parts"), 4, "attribute"))
+
+
+def _damage_mask_and_values(g):
+    low_mask, low = _parts_group(g.get("low"), 4, "low damage")
+    high_mask, high = _parts_group(g.get("high"), 4, "high damage")
+    return low_mask | high_mask << 4, low + high
 
 
 def damage_parts(id, groups=()) -> bytes:
     """Message 36: groups [{"kind": 0 or 1, "low": {parts}, "high": {parts}},
-    ...] or with "mask" and "values" as they go out."""
-    out = _head(36, id)
-    for g in groups:
-        if "mask" in g:
-            mask, values = g["mask"], list(g.get("values", []))
-        else:
-            low_mask, low = _parts_group(g.get("low"), 4, "low damage")
-            high_mask, high = _parts_group(g.get("high"), 4, "high damage")
-            mask, values = low_mask | high_mask << 4, low + high
-        out += _put("<B", g["kind"], "kind") + _put("<B", mask, "mask")
-        out += b"".join(_put("<i", v, "part value") for v in values)
-    return out
+    ...]; mask bits 0-3 the low damage's parts, 4-7 the high damage's."""
+    return _part_groups(36, id, groups, "kind", _damage_mask_and_values)
 
 
 def marker(id, x=0, y=0, z=0) -> bytes:
@@ -796,6 +797,9 @@ def _selftest_cases():
                  "22 01000000 04 29230000 0c 03000000"),
                 ("attribute parts", {"msg": 35, "id": 1, "groups": [{"attr": 14, "parts": {"base": 10, "3": 20}}]},
                  "23 01000000 0e 09 0a000000 14000000"),
+                ("attribute group as it goes out: more mask bits than values",
+                 {"msg": 35, "id": 1, "groups": [{"attr": 70, "mask": 3, "values": [1]}]},
+                 "23 01000000 46 03 01000000"),
                 ("damage parts, mask 0x11 for kind 1",
                  {"msg": 36, "id": 1, "groups": [{"kind": 1, "low": {"base": 7}, "high": {"base": 8}}]},
                  "24 01000000 01 11 07000000 08000000"),
