@@ -22,6 +22,7 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "map/map_set.h"
+#include "world/npc/npc_set.h"
 
 #include <atomic>
 #include <string>
@@ -144,5 +145,12 @@ void SInstallClientWiring(const SLaunchParams& params)
     iface.freeStartupBundles = SFreeFileBundles;
     iface.releaseLogicCfg = SReleaseLogicCfg;
     iface.poolHooks.freeGeometryCache = SFreeGeometryCache;
+    SSetClientInterfaceHooks(iface);
+
+    // The NPC pool with the own avatar's reserved slot, created with the
+    // other pools and released with them.
+    data.initNpcPool = SInitNpcPool;
+    SSetGlobalDataHooks(data);
+    iface.poolHooks.releaseNpcPool = SReleaseNpcPool;
     SSetClientInterfaceHooks(iface);
 }

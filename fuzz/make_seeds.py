@@ -169,6 +169,27 @@ def tab_configs():
     }
 
 
+def npc_set_msgs():
+    """A whole message of every layout the NPC set reads, for objects 1 to 3;
+    the first byte selects the id (25 + byte)."""
+    import struct
+    lengths = {25: 78, 26: 36, 27: 14, 28: 40, 29: 24, 30: 40, 31: 6, 32: 21, 33: 8, 34: 20,
+               35: 20, 36: 20, 37: 13, 57: 27, 61: 5, 62: 17, 69: 17, 70: 12, 71: 12,
+               73: 7, 74: 7, 75: 9, 78: 9, 85: 7}
+    seeds = {}
+    for msg_id, length in lengths.items():
+        for obj in (1, 2, 3):
+            body = bytearray(length)
+            body[0] = msg_id - 25
+            struct.pack_into("<I", body, 1, obj)
+            if msg_id == 25:
+                struct.pack_into("<H", body, 5, 1)
+            if msg_id == 31:
+                body[5] = 1
+            seeds["msg%d_obj%d.bin" % (msg_id, obj)] = bytes(body)
+    return seeds
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -188,6 +209,8 @@ def main(argv):
         seeds = dbg_frames()
     elif name == "tab_config":
         seeds = tab_configs()
+    elif name == "npc_set_msg":
+        seeds = npc_set_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -11,7 +11,8 @@
 #include "world/npc/npc_combat.h"
 #include "world/npc/npc_handle.h"
 
-class SObjPool;
+class SLogicPool;
+class SMap;
 struct SNpc;
 
 // The NPC pool: 778 records, one of them the reserved own-player slot.
@@ -43,7 +44,8 @@ struct SNpcMapPos {
 // reserved list and frees the pool.
 bool SInitNpcPool();
 void SReleaseNpcPool();
-SObjPool* SGetNpcPool();
+// The core's NPC pool once created for SNpc records, else null.
+SLogicPool* SGetNpcPool();
 // The reserved own-player slot, -1 before the pool exists.
 int32_t SGetOwnPlayerSlot();
 // The record of a valid pool index (in range, allocated, id nonzero), else
@@ -146,6 +148,8 @@ public:
     void OnSpawnEnterView(const uint8_t* msg, uint32_t length);  // 27
     void OnPlayerDetails(const uint8_t* msg, uint32_t length);   // 30
     void OnNpcLeaveView(const uint8_t* msg, uint32_t length);    // 31
+    void OnLifeMana(const uint8_t* msg, uint32_t length);        // 32
+    void OnMiniStunValues(const uint8_t* msg, uint32_t length);  // 37
     void OnSkillDisplacement(const uint8_t* msg, uint32_t length);  // 57
     void OnAttachRelease(const uint8_t* msg, uint32_t length);   // 61, 62
     void OnMarkerModel(const uint8_t* msg, uint32_t length);     // 69
@@ -155,6 +159,11 @@ public:
     // A message whose handler comes with a later change: dropped, logged
     // once per id.
     void DropUnhandled(uint8_t id);
+    // The movie role named by a spawn row takes over an object entering the
+    // view (level set when `level` is given); null when the movie has no
+    // such role.
+    SNpc* TakeOverMovieRole(const std::string& roleName, uint32_t id, SMap* map, const SPoint3& pos,
+                            const int32_t* level, int32_t effectFlag);
 
     // ====================================== npc_set_services.cpp: services
     int32_t GetRelation(int32_t indexA, int32_t indexB) const;
@@ -193,6 +202,8 @@ public:
 
 // The newest NPC set alive (the core's), or null.
 SNpcSet* SGetNpcSet();
+// The module container's factory for the NPC set.
+std::unique_ptr<IClientLogicModule> SMakeNpcSet();
 
 // ================================================== npc_set_services.cpp
 bool SIsCurMapSpecialType();
