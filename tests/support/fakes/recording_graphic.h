@@ -239,6 +239,15 @@ public:
         log.Add("IGraphic::SetModelEventCallback", reinterpret_cast<const void*>(cb));
         modelEventCallback = cb;
     }
+    void SetObjectPosition(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t heading) override
+    {
+        log.Add("IGraphic::SetObjectPosition", handle, x, y, z, heading);
+    }
+    int32_t DestroyObject(int32_t handle) override
+    {
+        log.Add("IGraphic::DestroyObject", handle);
+        return destroyResult;
+    }
     int32_t CreateMesh(int32_t resourceId, int32_t kind) override
     {
         log.Add("IGraphic::CreateMesh", resourceId, kind);
@@ -629,6 +638,7 @@ public:
     SModelEventCallback modelEventCallback = nullptr;
     bool failCreate = false;          // CreateMesh, CreateEffect, CreateScreenEffect, CreateImage answer -1
     int32_t loadResult = 1;
+    int32_t destroyResult = 1;
     int32_t motionRatesResult = 1;
     int32_t animationTimeResult = 1;
     int32_t hasAnimation = 1;
