@@ -38,13 +38,35 @@ BUNDLES = {
 # sends, with the key both sides use by default), offers two roles, asks the
 # UI script to pick the first (a server call: the role screen takes a choice
 # only after the list has arrived, where a player would click) and brings
-# that role into the game, in the sample valley with a marker on its large
-# map. The connection stays open until the client
-# closes it.
+# that role into the game with its avatar, in the sample valley with a
+# marker on its large map. Around the avatar two monsters and a function
+# NPC come into view; the avatar targets the first monster, its own life
+# and mana change, the monster's life falls, the second monster gains a
+# level and the first one turns; then the second monster leaves the view.
+# The connection stays open until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
 ]
+# The world objects of the scenario: server ids well above the serials the
+# client gives its own objects (1 to 4999). Templates 1-2 are player
+# avatars, 3-4 monsters and 5 a function NPC in the sample NPC tables.
+AVATAR_ID = 100001
+WOLF_ID, BOAR_ID, KEEPER_ID = 200001, 200002, 200003
+AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
+                  "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
+                  "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
+                  "explode_resist": 5, "ministun": 10, "ministun_resist": 10, "phy_defense": 25,
+                  "mag_defense": 15, "weapon_energy": 50, "weapon_energy_rec": 5,
+                  "parts": {"19": 1, "20": 2, "16": 1}, "word11": 0, "name": "Aldric",
+                  "app_name": "of the Vale"}}
+
+
+def npc_enters(npc_id, template, level, x, y, heading):
+    return {"npc": {"msg": 26, "id": npc_id, "x": x, "y": y, "z": 0, "template": template, "level": level,
+                    "run_speed": 100, "heading": heading, "action": 1}}
+
+
 SCENARIO = {"timeout": 20, "steps": [
     {"expect": {"login": True}},
     {"check_login": {"account": "tester", "password": "sample-password",
@@ -59,13 +81,26 @@ SCENARIO = {"timeout": 20, "steps": [
               {"base_data": {"exp": 1500, "fatigue": 40, "money": 12345, "store_money": 500,
                              "bind_money": 77}},
               {"exp": {"exp": 1750}},
-              {"start_game": {}}]},
+              {"start_game": {}},
+              AVATAR]},
     # The role enters the sample valley; once the client reports the map
     # loaded, a marker goes onto its large map.
     {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 8000, "z": 0, "line": 1, "level": 0,
                              "owner": "Sample League"}}]},
     {"expect": {"request": "MapLReady"}},
     {"send": [{"map_marker": {"op": 1, "marker": 1, "style": 1, "x": 9600, "y": 6400}}]},
+    # The world objects around the avatar.
+    {"send": [npc_enters(WOLF_ID, 3, 10, 8400, 8200, 49152),
+              npc_enters(BOAR_ID, 4, 14, 7600, 8300, 16384),
+              npc_enters(KEEPER_ID, 5, 30, 8100, 7700, 0),
+              {"npc": {"msg": 34, "id": AVATAR_ID, "words": [[4, WOLF_ID]]}},
+              {"npc": {"msg": 32, "id": AVATAR_ID, "life": 450, "mana": 230, "ministun_line": 30,
+                       "weapon_energy": 55}},
+              {"npc": {"msg": 33, "id": WOLF_ID, "life": 75, "mana": 100, "ministun": 0}},
+              {"npc": {"msg": 85, "id": BOAR_ID, "level": 15, "effect": 1}},
+              {"npc": {"msg": 73, "id": WOLF_ID, "heading": 32768}}]},
+    {"sleep_ms": 300},
+    {"send": [{"npc": {"msg": 31, "id": BOAR_ID, "leave_effect": 0}}]},
     {"wait_close": True},
 ]}
 

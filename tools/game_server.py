@@ -82,10 +82,18 @@ MSG (each becomes one frame unless said otherwise):
   {"map_enter": {"map_id": N, "x": .., "y": .., "z": .., "line": .., "level": .., "owner": ..}}
   {"map_marker": {"op": 1, "marker": M, "style": S, "x": X, "y": Y}}
         (op 0 removes: "marker" only; another op is laid out like op 1)
+  the world objects' messages (tools/npc_codec.py has the fields of each):
+  {"npc": {"msg": 26, "id": N, "x": X, "y": Y, "template": T, "level": L, ...}}
+        server messages 25 to 36, 69 to 71, 73 to 75, 78 and 85; "cut": N
+        keeps the first N bytes, "extra": N appends N zero bytes
+  {"npc_client": {"msg": 6, ...}}  a client message 4, 5, 6, 7 or 10
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
   {"role_request": SUB}           a role request (message 2, sub 1 to 5)
+  {"npc_client": {"msg": 6, "x": 8000, ...}}   a client message 4, 5, 6, 7 or
+                                  10 of its exact length whose named fields
+                                  (npc_codec's names) have these values
 """
 import argparse
 import asyncio
@@ -99,6 +107,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_wire  # noqa: E402
+# The world objects' messages: the JSON kinds below and the names of the
+# client's movement messages in the record.
+import npc_codec  # noqa: E402
 
 
 class StepFailed(Exception):
@@ -132,6 +143,11 @@ def message_bodies(msg, own_port=0) -> list:
             msg = {"switch_server": dict(msg["switch_server"], port=own_port)}
         try:
             return [game_wire.server_message_from_json(msg)]
+        except (game_wire.WireError, KeyError, TypeError, ValueError) as e:
+            raise StepFailed(f"bad message {msg!r}: {e}")
+    if len(msg) == 1 and next(iter(msg)) in npc_codec.JSON_KINDS:
+        try:
+            return [npc_codec.message_from_json(msg)]
         except (game_wire.WireError, KeyError, TypeError, ValueError) as e:
             raise StepFailed(f"bad message {msg!r}: {e}")
     if "body" in msg:
@@ -180,6 +196,12 @@ def matches(match, body: bytes) -> bool:
         return is_login_request(body)
     if "role_request" in match:
         return len(body) >= 2 and body[0] == game_wire.C2S_LOGIN and body[1] == match["role_request"]
+    if "npc_client" in match:
+        try:
+            fields = npc_codec.decode_client(body)
+        except game_wire.WireError:
+            return False
+        return all(fields.get(k) == v for k, v in match["npc_client"].items())
     raise StepFailed(f"unknown match {match!r}")
 
 

@@ -167,7 +167,69 @@ function OnPlayerEvent.SceneStartFadeOut(ms) log("OnPlayerEvent.SceneStartFadeOu
 function OnPlayerEvent.PlayUIEffect(name, x, y, flag) log("OnPlayerEvent.PlayUIEffect", name, x, y, flag) end
 function OnRepresentEvent.EndLoadMap() log("OnRepresentEvent.EndLoadMap") end
 
+-- The world objects: the own avatar's arrival, the objects that come into
+-- view and go, and the changes the server sends about them. An object is
+-- shown by its name, server id, template and level, as far as its class
+-- answers.
+local function method(obj, name)
+  local ok, value = pcall(function() return obj[name](obj) end)
+  if ok then
+    return value
+  end
+  return nil
+end
+
+local function npc_text(npc)
+  if npc == nil then
+    return "(none)"
+  end
+  if type(npc) ~= "userdata" then
+    return tostring(npc)
+  end
+  return string.format("%s#%s(template %s, level %s)", tostring(method(npc, "GetName")),
+                       tostring(method(npc, "GetID")), tostring(method(npc, "GetTemplateId")),
+                       tostring(method(npc, "GetLevel")))
+end
+
+-- Events that come with every refresh of an object are shown only the
+-- first times for each object.
+local shown_counts = {}
+local function log_npc_event(event, limit, npc, ...)
+  local key = event .. " " .. tostring(npc ~= nil and type(npc) == "userdata" and method(npc, "GetID") or npc)
+  local n = (shown_counts[key] or 0) + 1
+  shown_counts[key] = n
+  if n <= limit then
+    log(event, npc_text(npc), ...)
+  end
+end
+
+function OnLoginEvent.LoginDone() log("OnLoginEvent.LoginDone") end
+
+for _, event in ipairs({"OnNpcRPCreate", "OnNpcRPDestroy", "RmvHeadInfo", "ShowHeadInfo", "HideHeadInfo",
+                        "UpdateNameInfo", "HideNameInfo", "UpdateBloodInfo", "HeadUnSensitive",
+                        "UpdateMinistunL", "MinistunLStateChged", "AngerStateChg", "CreateModel",
+                        "DestroyModel", "SwitchBoss"}) do
+  OnRepresentEvent[event] = function(npc, ...) log_npc_event("OnRepresentEvent." .. event, 5, npc, ...) end
+end
+function OnRepresentEvent.NpcCommonUpdate(npc) log_npc_event("OnRepresentEvent.NpcCommonUpdate", 1, npc) end
+function OnRepresentEvent.UserHairColorChged() log("OnRepresentEvent.UserHairColorChged") end
+function OnRepresentEvent.SelfRPChged() log("OnRepresentEvent.SelfRPChged") end
+
+function OnPlayerEvent.SelfAttrChged() log("OnPlayerEvent.SelfAttrChged") end
+function OnPlayerEvent.LifeChged() log("OnPlayerEvent.LifeChged") end
+function OnPlayerEvent.ManaChged() log("OnPlayerEvent.ManaChged") end
+function OnPlayerEvent.WeapEnergyChged(energy) log("OnPlayerEvent.WeapEnergyChged", energy) end
+
+OnTargetNpcEvent = OnTargetNpcEvent or {}
+function OnTargetNpcEvent.TargetChged(old, new)
+  log("OnTargetNpcEvent.TargetChged from", npc_text(old), "to", npc_text(new))
+end
+for _, event in ipairs({"LifeChged", "ManaChged", "MinistunLChged"}) do
+  OnTargetNpcEvent[event] = function(npc) log_npc_event("OnTargetNpcEvent." .. event, 5, npc) end
+end
+
 MainUI = MainUI or {}
+function MainUI.Hide() log("MainUI.Hide") end
 local scripted_load = false
 function MainUI.OnClose() log("MainUI.OnClose") end
 -- Shown once when the game starts and again when the login module has

@@ -1,0 +1,509 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/fixed_math.h"
+#include "platform/geometry/geometry.h"
+#include "world/npc/npc_action.h"
+#include "world/npc/npc_client_ai.h"
+#include "world/npc/npc_combat.h"
+#include "world/npc/npc_handle.h"
+#include "world/npc/npc_numeric.h"
+#include "world/npc/npc_skill_list.h"
+#include "world/npc/npc_status_list.h"
+#include "world/represent/npc_represent.h"
+
+class SMap;
+class SPlayer;
+struct SMapCell;
+struct SNpcMotion;  // world/npc/npc_motion.h
+
+// Object kinds (npcta_type).
+inline constexpr int32_t kNpcKindAvatar = 0;
+inline constexpr int32_t kNpcKindPlain = 1;
+inline constexpr int32_t kNpcKindTaskState = 2;
+inline constexpr int32_t kNpcKindOwned = 3;
+inline constexpr int32_t kNpcKindNoTitle = 4;
+
+// Synchronised words.
+inline constexpr int32_t kNpcSyncWords = 13;
+inline constexpr int32_t kSyncPkMode = 0;
+inline constexpr int32_t kSyncTitleColor = 1;
+inline constexpr int32_t kSyncTeamId = 2;
+inline constexpr int32_t kSyncStateFlags = 3;
+inline constexpr int32_t kSyncTargetId = 4;
+inline constexpr int32_t kSyncActSpeed = 5;
+inline constexpr int32_t kSyncBaseFigure = 6;
+inline constexpr int32_t kSyncSpawnRow = 7;
+inline constexpr int32_t kSyncCamp = 8;
+inline constexpr int32_t kSyncHairColor = 9;
+inline constexpr int32_t kSyncLayerMask = 10;
+inline constexpr int32_t kSyncAux = 11;
+inline constexpr int32_t kSyncVip = 12;
+// State-flag bits of word 3.
+inline constexpr int32_t kNpcStateRooted = 0x1;
+inline constexpr int32_t kNpcStateFight = 0x4;
+inline constexpr int32_t kNpcStateBlocks = 0x8;
+inline constexpr int32_t kNpcStateAnger = 0x200;
+inline constexpr int32_t kNpcStateCollides = 0x100;
+inline constexpr int32_t kNpcStateDead = 0x400;
+inline constexpr int32_t kNpcStateCaptain = 0x800;
+inline constexpr int32_t kNpcStateShowVip = 0x8000;
+
+// Change flags (read and cleared by the head-information refresh and by
+// FlushSelfAttrChanged).
+inline constexpr int32_t kNpcChgSelfAttr = 0x1;
+inline constexpr int32_t kNpcChgHeadInfo = 0x2;
+inline constexpr int32_t kNpcChgLife = 0x4;
+inline constexpr int32_t kNpcChgMana = 0x8;
+inline constexpr int32_t kNpcChgMinistun = 0x10;
+inline constexpr int32_t kNpcChgHeadValue1 = 0x20;
+inline constexpr int32_t kNpcChgHeadValue2 = 0x40;
+
+inline constexpr int32_t kNpcFigureParts = 24;
+inline constexpr int32_t kNpcTitleSlots = 8;
+inline constexpr int32_t kNpcNameLen = 32;
+inline constexpr int32_t kNpcDescLen = 256;
+
+// The dynamic obstacle record that the map geometry holds while the
+// obstacle is registered, field by field; `agent` is what the geometry
+// wrapper is handed and carries the in-geometry flag.
+struct SNpcObstacle {
+    int32_t shapeKind = 0;  // 5 cylinder of the figure, 1 the action's navigation shape
+    int32_t heading = 0;
+    int32_t reserved8[2] = {0, 0};
+    int32_t bossBit = 0;  // bit 8 of npcta_function, as 0 or 1
+    SPoint3 shapePos{-1, -1, -1};
+    int32_t heightOrShape = 0;
+    int32_t radius = 0;
+    int32_t zero40[2] = {0, 0};
+    // The bookkeeping after the shape.
+    int32_t collisionMode = -1;
+    int32_t minus52 = -1;
+    int32_t zero56[3] = {0, 0, 0};
+    int32_t poolIndex = -1;
+    int32_t collisionClass = 2;  // the agent kind
+    int32_t collisionMode2 = -1;
+    SPoint3 pos{-1, -1, -1};
+    int32_t figureRadius = 0;
+    int32_t figureHeight = 0;
+    int32_t zero100 = 0;
+    int32_t inGeometry = 0;
+    SGeoAgent agent;
+};
+
+// One world object. A plain record of the NPC pool: constructed in place
+// when its slot is first allocated, prepared by Init for each use, emptied
+// by Clear. The sections below name the file that holds their bodies.
+struct SNpc {
+    // ---------------------------------------------------------------- fields
+    int32_t m_nDestroy = 0;
+    int32_t m_nKind = 1;
+    int32_t m_nIndex = -1;
+    int32_t m_nPlayerSlot = -1;
+    uint32_t m_nId = 0;
+    char m_szName[kNpcNameLen] = {};
+    char m_szAppName[kNpcNameLen] = {};
+    int32_t m_nSex = 0;
+    uint32_t m_nFrame = 0;
+    uint32_t m_nPosChangeFrame = 0;
+    int32_t m_nTemplateId = 0;
+    char m_szDesc[kNpcDescLen] = {};
+    // Word 0 the creature colour, then achievement value, pray level,
+    // constellation, battle point and a value stored only (message 28).
+    int32_t m_nDisplayValues[8] = {};
+    int32_t m_nMapIndex = -1;
+    int32_t m_nCellIndex = -1;
+    SNpcObstacle m_obstacle;
+    int32_t m_bObstacleRegistered = 0;
+    SPoint3 m_spawnPos{-1, -1, -1};
+    int32_t m_bMoved = 1;
+    SPoint3 m_pos{-1, -1, -1};
+    int32_t m_nHeading = 0;
+    int32_t m_nTargetHeading = 0;
+    int32_t m_nProfession = 0;
+    int32_t m_nLevel = 1;
+    int32_t m_nLife = 100;
+    int32_t m_nMana = 100;
+    int32_t m_nMinistunLine = 100;
+    int32_t m_nStunValues[2] = {0, 0};  // take the bases of attributes 9 and 10
+    int32_t m_nWeaponEnergy = 0;
+    int32_t m_nSync[kNpcSyncWords] = {0, -1, 0, 0x190, 0, 100, 0, -1, 0, 0, 0, 0, 0};
+    SNpcAttrParts m_attrs[kNpcAttrCount];
+    int32_t m_nFigureParts[kNpcFigureParts] = {};
+    int32_t m_nTitles[kNpcTitleSlots] = {};
+    SNpcAction m_action;
+    int32_t m_nRelaxThreshold[2] = {-1, -1};  // outside and in fight stance
+    SNpcNumeric m_numeric;
+    SNpcSkillList m_skills;
+    SNpcStatusList m_statuses;
+    int32_t m_nKillExp = 0;
+    int32_t m_nTargetIndex = -1;
+    // Area bookkeeping.
+    std::map<int32_t, int32_t> m_areas;
+    int32_t m_nAreaWords[5] = {0, -1, 0, -1, 0};
+    int32_t m_nIdCopy = 0;
+    int32_t m_nWord39 = -1;
+    std::string m_strSpawnGroup;
+    // Head-information words.
+    int32_t m_nBodyEffectMarks = 0;
+    int32_t m_nUiShowType = -1;
+    int32_t m_nTaskMarkLevel = 0;
+    uint32_t m_nRoleId = 0;
+    uint32_t m_nOutOfStepTime = 0;
+    SNpcRepresent m_represent;
+    SNpcMarkerModel m_marker;
+    SNpcMarkerModel m_auxModel;
+    SNpcCombat m_combat;
+    SNpcClientAI m_ai;
+    int32_t m_nLifePercent = 100;
+    int32_t m_nManaPercent = 100;
+    int32_t m_nMinistunPercent = 100;
+    // The two head values (message 37): the physical and magic ministun
+    // percentages.
+    int32_t m_nHeadValues[2] = {100, 100};
+    int32_t m_nBarrierMask = -1;
+    int32_t m_nWord51 = 0;
+    // Minimap x, y and tab-map x, y last reported, and two more words.
+    int32_t m_nMapCoords[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t m_nMiniTabMask = 3;
+    int32_t m_nMsg29First = 0;  // message 29's first optional field
+    int32_t m_nCoordStale = -1;
+    std::map<int32_t, int32_t> m_syncExtra;
+    int32_t m_nChangeFlags = 0;
+    uint32_t m_nChangeTime = 0;
+    uint32_t m_nHeadingReportTime = 0;
+    int32_t m_bHeadingReportDue = 0;
+    int32_t m_nFigureFlag = 0;
+    int32_t m_nSkillTurnHeading = 0;
+    int32_t m_bMovieRole = 0;
+    int32_t m_bNonNegativeAttrs = 1;
+    int32_t m_bHeadInfoShown = 1;
+    int32_t m_bNameInfoShown = 1;
+    int32_t m_bBloodInfoShown = 1;
+    int32_t m_bHeadRefreshPending = 0;
+    // Texts of the attribute messages.
+    char m_szLeagueName[256] = {};
+    char m_szOwnerName[32] = {};
+    char m_szCoupleName[17] = {};
+
+    // Mirrored values of the attribute messages.
+    uint32_t m_nPlayerId = 0;
+    uint32_t m_nOwnerId = 0;
+    int32_t m_nOwnerIndex = -1;
+    int32_t m_nTaskFlags = 0;
+    int32_t m_nServerHeading = 0;
+    int32_t m_nRebuildFlags = 0;
+
+    // Position bookkeeping.
+    int32_t m_nBlockState = -1;
+    SNpcHandle m_carrier;
+    std::vector<SNpcHandle> m_riders;
+    std::vector<int32_t> m_carriedObjs;
+    int32_t m_bPosJumped = 0;
+
+    // Last attacker recorded with a contribution flag (message 40).
+    uint32_t m_nLastAttackerId = 0;
+    int32_t m_nLastAttackerFlag = 0;
+
+    // ====================================================== npc.cpp: life cycle
+    SNpc();
+    ~SNpc();
+    SNpc(const SNpc&) = delete;
+    SNpc& operator=(const SNpc&) = delete;
+
+    int32_t Init(int32_t poolIndex, uint32_t id);
+    bool SetTemplate(int32_t level, int32_t templateId, int32_t variant, int32_t modelFlag, int32_t optionA,
+                     int32_t optionB);
+    void ApplyTemplateCurves(int32_t variant);
+    void CreateModel(int32_t optionA, int32_t optionB);
+    void ApplyFigurePart(int32_t part, int32_t groupChanged);
+    void Clear();
+    void Tick();
+    void SetLevel(int32_t level, int32_t effectFlag);
+    bool TeleportTo(int32_t movieIdAndFlag, const SPoint3& pos);
+    void OnDeath();
+    void StartDeathLocal(int32_t family, int32_t lie, int32_t a1, int32_t a2, int32_t a3);
+
+    // ================================================ npc_query.cpp: queries
+    // Target.
+    void SetTargetNpc(int32_t index);
+    void ClearTargetNpc();
+    void ValidateTargetNpc();
+    SNpc* GetTargetNpc();
+    void OnTargetChanged(int32_t oldIndex);
+    // Heading.
+    void SetDirection(int32_t heading, int32_t notify, int32_t turn, int32_t setTarget, int32_t value);
+    void ApplyTargetDirection();
+    void FacePoint(const SPoint3& point);
+    void SetSkillDirection(int32_t pitchParam, int32_t heading, int32_t pitch);
+    void ApplySkillHeading(int32_t heading, int32_t pitch, int32_t pitchParam);
+    // Actions.
+    void CmdMoveTo(const SPoint3& target, int32_t value);
+    void PlayStateAction(int32_t actionId, int32_t playKind, int32_t first, int32_t second, int32_t third,
+                         int32_t force);
+    void StartTurnAction(const SPoint3& target, int32_t distancePerStep);
+    void ForceIdle();
+    void SkipActionSteps(int32_t count);
+    void SetFightState(int32_t flag);
+    void ReapplyAction();
+    // Position hooks.
+    void OnPositionChanged(const SPoint3& oldPos, const SPoint3& newPos);
+    void FireStepEvents();
+    void SnapToGround();
+    int32_t GetHeightAboveGround(SPoint3* out, int32_t probeOffset);
+    // Queries and small setters.
+    bool IsAlive() const;
+    bool IsDead() const;
+    int32_t GetCastingSkill() const;
+    int32_t IsHaveStatus(int32_t statusId) const;
+    void ClientRmvBodyEF(int32_t effectId);
+    int32_t GetCalcLevel() const;
+    int32_t GetTransCnt() const;
+    int32_t GetTransLevel() const;
+    int32_t GetMaxElemDmgType() const;
+    int32_t IsPlayerOrPlainNpc() const;
+    int32_t HasAnimationSet() const;
+    int32_t HasProf1Or3() const;
+    int32_t GetFunctionType() const;
+    int32_t GetSpawnHeading() const;
+    int32_t IsAction4Free();
+    int32_t IsCastingOrAction11();
+    int32_t GetActionStateParam() const;
+    int32_t GetSkillActionFlag4() const;
+    int32_t IsInHurtState() const;
+    int32_t GetRadius() const;
+    int32_t GetDiaId() const;
+    int32_t GetRelaxDlgInterval() const;
+    int32_t GetDlgStyle() const;
+    int32_t GetTemplateCol17() const;
+    int32_t GetBarrierAutoFlag() const;
+    int32_t GetDeathMovieId() const;
+    int32_t NeedTabView() const;
+    int32_t IsCate(int32_t category) const;
+    int32_t GetFigureRadius() const;
+    int32_t GetFigureHeight() const;
+    int32_t GetPopupChance() const;
+    int32_t GetBarrierMask() const;
+    int32_t GetMoveMode() const;
+    void SetName(const char* text);
+    void SetAppName(const char* text);
+    void SetDescText(const char* text, int32_t flag);
+    void SetHairColor(int32_t argb);
+    SMapCell* GetCell() const;
+    SPlayer* GetPlayer() const;
+    SMap* GetMap() const;
+    int32_t GetMapId() const;
+    int32_t GetArea() const;
+    int32_t IsInPeaceMap() const;
+    int32_t IsInType2Map() const;
+    std::string GetMovieRoleName() const;
+    uint64_t GetDistSqTo(const SNpc* other) const;
+    int32_t IsPlayerFlag1() const;
+    int32_t IsPraying() const;
+    int32_t IsFallStartFree();
+    int32_t CanCastSkill(int32_t skillId);
+    // The action state's cast check: 0 when the skill may start now (the
+    // actions change answers it; until then nothing may start).
+    int32_t CanActSkill(int32_t skillId);
+    int32_t IsRunning() const;
+    int32_t GetCurAct() const;
+    bool IsOwnAvatar() const;
+
+    // ==================================== npc_sync.cpp: attribute messages
+    // Setters.
+    void SetLife(int32_t value);
+    void SetMana(int32_t value);
+    void SetMinistunLine(int32_t value);
+    void SetLifePercent(int32_t value);
+    void SetManaPercent(int32_t value);
+    void SetSyncAttr(int32_t index, int32_t value);
+    void ClientChgFigure(int32_t part, int32_t value);
+    void SetTitleSlot(int32_t slot, int32_t title);
+    void UpdateTaskState(int32_t flags);
+    void ReqSwitchPK(int32_t mode);
+    void SetCoupleName(const char* text);
+    void SetPlantEffect(int32_t on);
+    int32_t GetTaskMarkEffect(int32_t level) const;
+    // Reactions.
+    void OnLifeChanged();
+    void FlushSelfAttrChanged();
+    void OnSyncAttrChanged(int32_t index, int32_t oldValue);
+    void OnAttrFinalChanged(int32_t attr);
+    // Getters.
+    int32_t GetLife() const;
+    int32_t GetMana() const;
+    int32_t GetLifePercent() const;
+    int32_t GetManaPercent() const;
+    int32_t GetMinistunLinePercent() const;
+    int32_t GetMinistunLinePByType(int32_t type) const;
+    int32_t GetMinistunLine() const;
+    int32_t GetActAccPercent() const;
+    void SetActAccPercent(int32_t value);
+    SNpc* GetOwner();
+    // Message bodies (the whole message from its id byte). A short message,
+    // or one whose counts or texts do not fit, is rejected whole: false and
+    // nothing applied.
+    bool OnSyncNpcAttrs(const uint8_t* msg, uint32_t length, uint32_t offset);  // 25 from `offset`
+    bool ApplyEnterView(const uint8_t* msg, uint32_t length);                   // 26
+    bool ApplySpawnEnterView(const uint8_t* msg, uint32_t length);              // 27
+    bool ApplyStateInfo(const uint8_t* msg, uint32_t length);                   // 28
+    bool ApplyMaskedUpdate(const uint8_t* msg, uint32_t length);                // 29
+    bool ApplyPlayerInfo(const uint8_t* msg, uint32_t length);                  // 30
+    bool ApplyLifeMana(const uint8_t* msg, uint32_t length);                    // 32
+    bool ApplyPercents(const uint8_t* msg, uint32_t length);                    // 33
+    bool ApplySyncWords(const uint8_t* msg, uint32_t length);                   // 34
+    bool ApplyAttrParts(const uint8_t* msg, uint32_t length);                   // 35
+    bool ApplyDamageParts(const uint8_t* msg, uint32_t length);                 // 36
+    bool ApplyFigureParts(const uint8_t* msg, uint32_t length);                 // 70
+    bool ApplyTitleSlots(const uint8_t* msg, uint32_t length);                  // 71
+
+    // ===================================== npc_numeric.cpp: numeric attributes
+    void SetAttrPart(int32_t part, int32_t value, int32_t attr);
+    void AddAttrPart(int32_t value, int32_t part, int32_t attr);
+    int32_t GetAttrPart(int32_t attr, int32_t part) const;
+    void SetDamagePart(int32_t part, int32_t value, int32_t kind, int32_t lowHigh);
+    void SetLifeLimitPart(int32_t value);
+    void SetManaLimitPart(int32_t value);
+    void AddLifeLimitPart(int32_t part, int32_t value);
+    void AddManaLimitPart(int32_t part, int32_t value);
+    // Applies the clamp flag to an accumulator's final value.
+    void ClampAttr(int32_t attr);
+    int32_t GetLifeUpLimit() const;
+    int32_t GetManaUpLimit() const;
+    int32_t GetRunSpeed() const;
+    int32_t GetAttackSpeed() const;
+    int32_t GetExplodeRist() const;
+    int32_t GetExplode() const;
+    int32_t GetMiniStun() const;
+    int32_t GetMiniStunRist() const;
+    int32_t GetPhyDefense() const;
+    int32_t GetMagDefense() const;
+    int32_t GetWeaponEnergyRec(int32_t part) const;
+    int32_t GetElemAttr(int32_t element, int32_t type, int32_t part) const;
+    int32_t GetDebuffAttr(int32_t debuff, int32_t kind, int32_t part) const;
+    void SetElemAttr(int32_t element, int32_t type, int32_t part, int32_t value);
+    void SetDebuffAttr(int32_t debuff, int32_t kind, int32_t part, int32_t value);
+    void ModElemAttr(int32_t element, int32_t type, int32_t part, int32_t value);
+    void ModDebuffAttr(int32_t debuff, int32_t kind, int32_t part, int32_t value);
+    int32_t GetPhyDamageLow() const;
+    int32_t GetPhyDamageHigh() const;
+    int32_t GetMagDamageLow() const;
+    int32_t GetMagDamageHigh() const;
+    int32_t GetLifeClamped() const;
+    int32_t GetManaClamped() const;
+    SNpcNumeric* GetNumeric();
+
+    // ===================================== npc_position.cpp: position and cells
+    void MoveTo(const SPoint3& pos, int32_t representKind, int32_t flag = 0);
+    void SetPositionRaw(const SPoint3& pos, int32_t representKind, int32_t notify);
+    uint32_t TryMoveAlong(const SPoint3& direction, int32_t distance, SPoint3* out);
+    int32_t GetPosBlockState();
+    int32_t TestPosBlockState();
+    int32_t GetNearbyCells(SMapCell** out, int32_t margin);
+    SNpc* FindNearbyNpcByName(const char* name);
+    SNpc* FindAroundNpc(uint32_t id);
+    // Heading and the own avatar's movement messages (4, 6, 7, 10).
+    void SetDirectionNotify(int32_t heading, int32_t notify, int32_t value);
+    void ReportHeading();
+    void ReqMoveTo(const SPoint3& target, int32_t value, int32_t flag);
+    void SendMsg7(int32_t value);
+    // Map membership.
+    void OnEnterMap();
+    void LeaveMap();
+    // Obstacles.
+    void RegisterObstacle();
+    void UnregisterObstacle();
+    void RefreshObstacleShape();
+    // Riders and carried ground objects.
+    void LinkToCarrier(int32_t carrierIndex);
+    void UnlinkFromCarrier();
+    void MoveRiders(const SPoint3& delta);
+    void TurnRiders(int32_t angle);
+    void AddCarriedObj(int32_t id);
+    void DropCarriedObjs();
+    // Template and figure accessors.
+    std::string GetHeadImage() const;
+    int32_t GetHealthBarSize() const;
+    int32_t GetAIParam(int32_t n) const;
+    int32_t GetTemplateColFilter() const;
+    int32_t GetTemplateCol176() const;
+    int32_t GetTemplateCol189() const;
+    int32_t GetDeathLieFrame() const;
+    std::string GetRandomDlgSound() const;
+    std::string GetDeathEffect() const;
+    std::string GetReviveEffect() const;
+    std::string GetPickEffect() const;
+    int32_t GetFigureRunDistance(int32_t forward, int32_t raw) const;
+    int32_t GetFigureWalkDistance(int32_t forward, int32_t raw) const;
+    int32_t GetStepDistance(int32_t direction, int32_t mode, int32_t raw) const;
+    int32_t GetFigureId() const;
+    int32_t GetAniGroup() const;
+    const SNpcMotion* GetAniEntry(int32_t action) const;
+    const uint8_t* GetActionAniKey(int32_t index, int32_t action) const;
+    int32_t GetActionShapeKey(int32_t action) const;
+    int32_t GetActionFrameCount(int32_t action) const;
+    // Other.
+    SNpc* GetKind9ActionNpc();
+    void StartHurt(int32_t a1, int32_t a2, int32_t a3, uint32_t a4);
+    bool IsValidTarget(int32_t targetIndex, int32_t flags);
+
+    // ============================ npc_notify.cpp: representation events
+    void NotifyMiniMapPos();
+    void NotifyTabMapPos();
+    void NotifyRevive();
+    void NotifyRepresentCreate();
+    void NotifyRepresentDestroy();
+    void NotifyRmvHeadInfo();
+    void NotifyMinistunState();
+    void NotifyAngerState();
+    void NotifyShowVip();
+    void NotifyMapInfoDel();
+    void NotifyMapInfoUpdate(int32_t uiShowType);
+    void NotifyCommonUpdate();
+    void OnHairColorChged();
+    void DropFocus();
+    void SetCamp();
+    void ApplyHairColor(int32_t argb);
+    void SetMiniStunValues(int32_t first, int32_t second);  // message 37
+    // Head-information steps (the head-information change fills them; until
+    // then they do nothing).
+    void UpdateHeadInfo();
+    void ResetHeadInfoDisplay();
+    void RefreshHeadDisplay();
+    void HideHeadInfo();
+    void RefreshCampDisplay();
+    void RefreshIdlePose(int32_t part);
+    void UpdateFunctionMarks();
+    void UpdateGatherMark();
+    void RequestStateWhenOutOfStep();
+    void AlignPitchToGround();
+
+    // ========================= npc_represent.cpp / represent_unit.cpp
+    static void ClientAddBodyEF(int32_t effectId, SNpcRepresent* represent, int32_t value);
+    static void ClientSleepTrigger(SMeshUnit* unit, const char* actionName, int32_t kind, const char* triggerName);
+};
+
+// ======================================================= npc_query.cpp
+void SSetNpcTarget(SNpc* target, SNpc* npc);
+void SInitCastActionIds();
+int32_t SGetActionAniIndex(int32_t castActionIndex);
+int32_t SGetDefaultGravity();
+bool SIsPlayerInRange(int32_t playerSlot, const SNpc* npc);
+bool SIsNpcInSameMap(int32_t index, const SNpcHandle& handle);
+bool SIsNpcHandleInMap(const SNpcHandle& handle, int32_t mapIndex);
+
+// ======================================================= npc_position.cpp
+SNpc* SGetMyNpc();
+// Message 6 with the NPC's position and heading.
+void SendMoveReport(SNpc* npc, int32_t direction, int32_t flagA, int32_t flagB);
+
+// ======================================================= npc_notify.cpp
+// The graphics library's model event: {pool index, object identity}.
+struct SNpcModelEvent {
+    int32_t index = -1;
+    uint32_t id = 0;
+};
+void SOnNpcModelEvent(const SNpcModelEvent* event);

@@ -1,0 +1,35 @@
+#include "world/ports.h"
+
+#include "base/log.h"
+
+namespace {
+
+IWorldItemsPort* g_pItemsPort = nullptr;
+IWorldTasksPort* g_pTasksPort = nullptr;
+IWorldMoviesPort* g_pMoviesPort = nullptr;
+IWorldSocialPort* g_pSocialPort = nullptr;
+IWorldTalentsPort* g_pTalentsPort = nullptr;
+IWorldSkillsPort* g_pSkillsPort = nullptr;
+
+}  // namespace
+
+void SSetItemsPort(IWorldItemsPort* port) { g_pItemsPort = port; }
+IWorldItemsPort* SGetItemsPort() { return g_pItemsPort; }
+void SSetTasksPort(IWorldTasksPort* port) { g_pTasksPort = port; }
+IWorldTasksPort* SGetTasksPort() { return g_pTasksPort; }
+void SSetMoviesPort(IWorldMoviesPort* port) { g_pMoviesPort = port; }
+IWorldMoviesPort* SGetMoviesPort() { return g_pMoviesPort; }
+void SSetSocialPort(IWorldSocialPort* port) { g_pSocialPort = port; }
+IWorldSocialPort* SGetSocialPort() { return g_pSocialPort; }
+void SSetTalentsPort(IWorldTalentsPort* port) { g_pTalentsPort = port; }
+IWorldTalentsPort* SGetTalentsPort() { return g_pTalentsPort; }
+void SSetSkillsPort(IWorldSkillsPort* port) { g_pSkillsPort = port; }
+IWorldSkillsPort* SGetSkillsPort() { return g_pSkillsPort; }
+
+void SReportPortAbsent(const char* portName, bool* reported)
+{
+    if (!reported || *reported)
+        return;
+    *reported = true;
+    SGlobalLog().Printf("%s not available", portName ? portName : "port");
+}

@@ -1,0 +1,261 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "base/fixed_math.h"
+
+class IGraphic;
+
+// Units that stand for one scene object, effect or image of the graphics
+// library. Every handle is the library's 32-bit handle, -1 for none; a
+// unit without a handle ignores everything but its creation.
+
+// The animation-play record (120 bytes as the library reads it).
+struct SAnimPlayParam {
+    int32_t object = -1;
+    char name[64] = {};
+    int32_t playKind = 1;
+    int32_t layer = 2;
+    int32_t loopCount = -1;
+    float speed = 1.0f;
+    int32_t playTag = 0;
+    int32_t reserved88 = 0;
+    float param = 0.5f;
+    int32_t reserved96 = 0;
+    int32_t fadeMs = 200;
+    int32_t valueA = 0;
+    int32_t reserved108 = 0;
+    int32_t valueB = 0;
+    int32_t reserved116 = 0;
+};
+
+// The effect-create record (140 bytes).
+struct SEffectCreateParam {
+    char name[64] = {};
+    int32_t attached = 0;
+    int32_t autoRelease = 1;
+    int32_t parent = -1;
+    int32_t group = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    int32_t valueC = 0;
+    int32_t node = -1;
+    int32_t reserved100 = 0;
+    int32_t angles[3] = {0, 0, 0};
+    int32_t scalePercent = 100;
+    float intensity = 1.0f;
+    int32_t flagD = 0;
+    int32_t flagE = 1;
+    int32_t flagF = 1;
+    int32_t reserved136 = 0;
+};
+
+// The client's effect-parameter block that callers fill and the creation
+// functions copy into the effect-create record.
+struct SEffectAttachInfo {
+    int32_t node = -1;
+    int32_t offset[3] = {0, 0, 0};
+    int32_t angles[3] = {0, 0, 0};
+    int32_t scalePercent = 100;
+    float intensity = 1.0f;
+    int32_t valueC = 0;
+    int32_t flagD = 0;
+    int32_t flagE = 1;
+    int32_t flagF = 1;
+};
+
+// The handler record given to AddObjectEventHandler (28 words).
+struct SObjectEventHandler {
+    int32_t words[28] = {};
+};
+
+// A scene pick: hit kind (0 object, 1 ground), the hit point, the object.
+struct SPickResult {
+    int32_t kind = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    int32_t handle = 0;
+};
+
+class SRepresentUnit {
+public:
+    int32_t m_nHandle = -1;
+    int32_t m_nParent = -1;
+    int32_t m_nOwnerKind = 0;  // 1: a world object of the NPC pool
+    int32_t m_nOwnerIndex = 0;
+    int32_t m_nX = 0;
+    int32_t m_nY = 0;
+    int32_t m_nZ = 0;
+    int32_t m_nHeading = 0;
+    uint32_t m_nNode = 0;
+    int32_t m_bVisible = 1;
+    int32_t m_nPickMask = 0;
+    uintptr_t m_pHandlerFunc = 0;
+    uintptr_t m_pHandlerContext = 0;
+
+    SRepresentUnit() = default;
+    SRepresentUnit(const SRepresentUnit&) = delete;
+    SRepresentUnit& operator=(const SRepresentUnit&) = delete;
+    virtual ~SRepresentUnit();
+    virtual void SetRotation(int32_t a, int32_t b, int32_t c);
+    virtual void RotateTo(int32_t a, int32_t b, int32_t c, uint32_t durationMs);
+    virtual void Release();
+    virtual void SetScale(float scale);
+    virtual void ScaleTo(float scale, uint32_t durationMs);
+    virtual void SetColor(int32_t value);
+    virtual void SetColorRGB(int32_t r, int32_t g, int32_t b);
+    virtual void SetOutlineMode(int32_t mode);
+    virtual void SetAlpha(int32_t value);
+    virtual void Detach();
+
+    int32_t SetPosition(int32_t x, int32_t y, int32_t z, int32_t heading);
+    int32_t MoveTo(int32_t x, int32_t y, int32_t z, uint32_t durationMs, int32_t flag);
+    void MoveAlongPath(uint32_t durationMs, const char* pathName);
+    void SetPositionWithAction(int32_t x, int32_t y, int32_t z, const char* actionName, int32_t value);
+    int32_t SetMotionRates(const int32_t rates[6]);
+    int32_t GetNodePosition(int32_t* x, int32_t* y, int32_t* z);
+    void GetNodeRotation(int32_t angles[3]);
+    void SetHandler(uintptr_t func, uintptr_t context);
+    void AttachTo(int32_t parent, const char* nodeName, int32_t flag, const char* text);
+    void SetVisible(int32_t visible, int32_t fade);
+    int32_t IsVisible() const;
+    void SetPickMask(int32_t mask);
+};
+
+// One layer of a mesh's animation.
+struct SMeshAnimChannel {
+    std::string name;
+    float speed = 1.0f;
+    int32_t playTag = 0;
+    int32_t pitch = -1;
+    int32_t heading = -1;
+    int32_t roll = -1;
+    int32_t loop = 0;
+
+    void Reset()
+    {
+        name.clear();
+        speed = 1.0f;
+        playTag = 0;
+        pitch = heading = roll = -1;
+        loop = 0;
+    }
+};
+
+// The end hook of a mesh's animation: hook(4, context, 0, 1).
+using SMeshEndHook = void (*)(int32_t kind, uintptr_t context, int32_t a, int32_t b);
+
+class SMeshUnit : public SRepresentUnit {
+public:
+    SMeshAnimChannel m_layers[2];
+    std::string m_strEndHookAnim;
+    SMeshEndHook m_pEndHook = nullptr;
+    uintptr_t m_pEndHookContext = 0;
+    float m_fSpeedFactor = 1.0f;
+    int32_t m_bGround = 1;
+    int32_t m_nLinkFlag = 0;
+    int32_t m_nLinkValue = -1;
+
+    SMeshUnit() = default;
+    ~SMeshUnit() override;
+    void SetRotation(int32_t heading, int32_t pitch, int32_t roll) override;
+    void RotateTo(int32_t heading, int32_t pitch, int32_t roll, uint32_t durationMs) override;
+    void Release() override;
+    void Detach() override;
+
+    // owner: {kind, index}, or null for an anonymous model.
+    int32_t Create(const int32_t* owner, int32_t pickMask, int32_t resourceId);
+    int32_t LoadResource(const char* name);
+    void PlayAnimation(const char* name, int32_t playKind, int32_t loopCount, float speed, int32_t layer,
+                       int32_t playTag, int32_t valueA, int32_t valueB);
+    void StopAnimation(int32_t layer, int32_t onlyIfLayersDiffer);
+    // Ends the name on the layers that play it; the play tag of the last.
+    int32_t EndLayerAnimation(const char* name);
+    void SetAnimationSpeed(const char* name, float speed);
+    void SetSpeedFactor(float factor);
+    void StopLooping(const char* name);
+    int32_t IsPlaying(const char* name) const;
+    int32_t IsLooping(const char* name) const;
+    int32_t GetLayerHeading(int32_t selector) const;
+    int32_t HasAnimation(const char* name);
+    void SetPart(const char* slot, const char* resource);
+    void ClearPart(const char* slot);
+    void SetPartParam(const char* param, const char* resource);
+    void SetColorParam(const char* param, uint32_t argb);
+    int32_t GetModelParam(const char* name, int32_t index);
+    void SetEffectIntensity(float intensity);
+    int32_t SetAnimationTime(const char* name, int32_t time);
+    void PlayTargetedEffect(const char* name, int32_t x, int32_t y, int32_t z, int32_t value, int32_t radius,
+                            int32_t value2, int32_t value3);
+    void EnableActionTrigger(const char* actionName, int32_t kind, const char* triggerName);
+    void AddHitHandler(uintptr_t callerObject, int32_t callerValue, const char* name, int32_t v1, int32_t v2,
+                       int32_t v3);
+    void AddMarkHandler(int32_t callerValue, const char* name);
+    void AddMotionEndHandler(int32_t npcIndex, const char* name);
+    void TurnLayersTo(int32_t selector, int32_t heading, int32_t pitch, int32_t roll, uint32_t durationMs,
+                      int32_t axisMask);
+};
+
+class SEffectUnit : public SRepresentUnit {
+public:
+    std::string m_strName;
+
+    SEffectUnit() = default;
+    ~SEffectUnit() override;
+    void Release() override;
+
+    int32_t Create(const char* name, int32_t x, int32_t y, int32_t z, const SEffectAttachInfo* info);
+};
+
+// An image of the movie's image role; not polymorphic.
+class SImageUnit {
+public:
+    std::string m_strPicture;
+    int32_t m_nHandle = -1;
+
+    SImageUnit() = default;
+    SImageUnit(const SImageUnit&) = delete;
+    SImageUnit& operator=(const SImageUnit&) = delete;
+    ~SImageUnit();
+
+    bool Create(const char* picture);
+    void Release();
+    void MoveTo(int32_t x, int32_t y, int32_t z, uint32_t durationMs, int32_t flag);
+    void ScaleTo(float sx, float sy);
+    void SetAlpha(float alpha);
+    void FadeTo(float alpha);
+};
+
+class SNpcRepresent;
+
+// Free functions of the units.
+int32_t SPlayOneShotEffect(const char* name, const SEffectAttachInfo* info, int32_t x, int32_t y, int32_t z,
+                           int32_t valueD, int32_t valueE);
+int32_t SCreateAttachedEffect(const SEffectAttachInfo* info, SMeshUnit* mesh, int32_t group, const char* name,
+                              int32_t autoRelease);
+void SRotateEffectTo(int32_t effectHandle, SMeshUnit* mesh, int32_t heading);
+
+// The registry of units that own a scene object, by handle.
+void SRegisterUnitHandle(int32_t handle, SRepresentUnit* unit);
+void SUnregisterUnitHandle(int32_t handle);
+SRepresentUnit* SFindUnitByHandle(int32_t handle);
+void SReplaceAllUnits();
+// Empties the registry at exit.
+void SClearUnitRegistry();
+
+// The graphics library's node callback: kind 0 a unit's model was loaded
+// (node given), kind 1 unloaded.
+struct SUnitNodeEvent {
+    int32_t handle = -1;
+    uint32_t node = 0;
+};
+void SOnUnitNodeEvent(int32_t kind, const SUnitNodeEvent* event);
+
+// Action triggers on a character's body model.
+void SSetActTrigger(int32_t actionIndex, const char* triggerName, SNpcRepresent* represent, int32_t enable);
+
+// Scene picking; 1 when the graphics object exists.
+int32_t SPickScene(SPickResult* out, const char* sceneName, int32_t pickMask, int32_t x, int32_t y, int32_t flagA,
+                   int32_t flagB, int32_t referenceValue, int32_t secondMask);
