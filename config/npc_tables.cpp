@@ -56,27 +56,18 @@ const char* CellByName(const STabCtrl& tab, int dataRow, int column)
 }
 
 // The figure resource files: through the pack manager when the pack list
-// asks for loose files, otherwise from the "npcres" bundle.
-bool LoadResTab(const char* path, STabCtrl* tab)
+// asks for loose files, otherwise from the "npcres" bundle. `Reader` is the
+// tab or INI reader that parses the text.
+template <class Reader>
+bool LoadResFile(const char* path, Reader* reader)
 {
     if (SCfgLocalFiles()) {
         std::unique_ptr<char[]> text;
         size_t size = 0;
-        return SReadWholePakfile(path, nullptr, &text, &size) && tab->Parse(text.get(), size);
+        return SReadWholePakfile(path, nullptr, &text, &size) && reader->Parse(text.get(), size);
     }
     const SBundleEntry* entry = SFindBundledFile(kBundleNpcRes, path);
-    return entry != nullptr && tab->Parse(entry->data, entry->size);
-}
-
-bool LoadResIni(const char* path, SIniCtrl* ini)
-{
-    if (SCfgLocalFiles()) {
-        std::unique_ptr<char[]> text;
-        size_t size = 0;
-        return SReadWholePakfile(path, nullptr, &text, &size) && ini->Parse(text.get(), size);
-    }
-    const SBundleEntry* entry = SFindBundledFile(kBundleNpcRes, path);
-    return entry != nullptr && ini->Parse(entry->data, entry->size);
+    return entry != nullptr && reader->Parse(entry->data, entry->size);
 }
 
 bool ResFileExists(const char* path)
@@ -365,7 +356,7 @@ bool SNpcAniCfgSet::Parse(ILogicCfg*)
 {
     STabCtrl names;
     STabCtrl groups;
-    if (!LoadResTab(kNpcAniNamePath, &names) || !LoadResTab(kNpcAniGroupPath, &groups))
+    if (!LoadResFile(kNpcAniNamePath, &names) || !LoadResFile(kNpcAniGroupPath, &groups))
         return false;
     return Fill(names, groups);
 }
@@ -494,7 +485,7 @@ bool SNpcResSet::ParseWith(SNpcAniCfgSet* aniCfg, ILogicCfg* figures)
 bool SNpcResSet::ReadCommonNames()
 {
     SIniCtrl ini;
-    if (!LoadResIni(kNpcResCommonPath, &ini))
+    if (!LoadResFile(kNpcResCommonPath, &ini))
         return false;
     for (int32_t k = 0; k < kNpcCommonNameCount; ++k) {
         char text[kNpcResTextMax + 1] = {};
@@ -507,7 +498,7 @@ bool SNpcResSet::ReadCommonNames()
 bool SNpcResSet::ReadPartNames()
 {
     STabCtrl tab;
-    if (!LoadResTab(kNpcFigureDescPath, &tab))
+    if (!LoadResFile(kNpcFigureDescPath, &tab))
         return false;
     const int column = tab.FindColumn("figure_name");
     for (int32_t part = 0; part < kNpcFigurePartCount; ++part)
@@ -538,7 +529,7 @@ bool SNpcResSet::ReadPartLists(SNpcAniCfgSet* aniCfg, ILogicCfg* figures)
         SNpcFigureParts* parts = m_parts.Add(figure);
         for (int32_t part = 0; part < kNpcFigurePartCount; ++part) {
             STabCtrl tab;
-            if (!PartPath(res, m_partNames[static_cast<size_t>(part)], &path) || !LoadResTab(path.c_str(), &tab))
+            if (!PartPath(res, m_partNames[static_cast<size_t>(part)], &path) || !LoadResFile(path.c_str(), &tab))
                 continue;
             const int options = DataRowCount(tab);
             if (options == 0)
@@ -568,7 +559,7 @@ bool SNpcResSet::ReadPartLists(SNpcAniCfgSet* aniCfg, ILogicCfg* figures)
 bool SNpcResSet::ReadBodyEffects()
 {
     STabCtrl tab;
-    if (!LoadResTab(kNpcBodyEfPath, &tab))
+    if (!LoadResFile(kNpcBodyEfPath, &tab))
         return false;
     const int rows = DataRowCount(tab);
     m_bodyEffects.assign(static_cast<size_t>(rows), SNpcBodyEffect{});

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "config/cfg_list.h"
+#include "config/cfg_startup.h"
 #include "config/res_bundle.h"
 #include "pak/pak_manager.h"
+#include "tests/config/cfg_test_util.h"
 #include "tests/config/table_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -628,6 +630,67 @@ TEST_P(NpcResFolder, MissingFilesFailTheLoad)
         EXPECT_EQ(LogLines(), std::vector<std::string>{"NpcRes Cfg Load Failed"});
     }
     SSetLogicCfgLog(nullptr);
+}
+
+// ---------------------------------------------------------------- the sample game
+
+// The sample game's NPC tables load with every other table at start-up
+// (from loose files or the start-up bundles) and are reached through the
+// client's reader block.
+class NpcSampleTables : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override
+    {
+        SReleaseClientCfgList();
+        SReleaseLogicCfg();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, NpcSampleTables, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Loose" : "Bundles"; });
+
+TEST_P(NpcSampleTables, LoadAndAnswerThroughTheReaderBlock)
+{
+    zktest::GameFolder game(GetParam());
+    ASSERT_TRUE(SInitLogicCfg());
+    ASSERT_TRUE(SInitClientCfgList());
+
+    // Templates 1 and 2 are the avatars, then two monsters and a merchant.
+    const int32_t kinds[] = {0, 0, 1, 1, 2};
+    for (int32_t id = 1; id <= 5; ++id) {
+        const SCfgTableRow row = SGetNpcTemplateRow(id);
+        ASSERT_TRUE(row) << id;
+        EXPECT_EQ(row.GetInt(kNpcTaType), kinds[id - 1]) << id;
+        EXPECT_NE(row.GetStr(kNpcTaName)[0], '\0') << id;
+        // Each template's figure has its part lists.
+        const int32_t figure = row.GetInt(kNpcTaRes);
+        ASSERT_TRUE(SGetNpcFigureRow(figure)) << id;
+        EXPECT_GT(SGetFigurePartOptionCount(figure, SGetNpcFigurePartMap(), 0), 0) << id;
+    }
+    EXPECT_FALSE(SGetNpcTemplateRow(6));
+    EXPECT_EQ(SGetNpcTemplateRow(3).GetInt(kNpcTaReviveFrame), 30);  // 1500 in the file
+
+    // The avatars' mount option links the horse figure.
+    const SNpcFigurePartOption* mount =
+        SNpcResSet::GetFigurePart(1, SGetNpcFigurePartMap(), 1, kNpcLinkedFigurePart);
+    ASSERT_NE(mount, nullptr);
+    EXPECT_EQ(mount->linkedFigureId, SFindFigureIdByRes(SGetNpcFigureTable(), "horse"));
+    EXPECT_NE(mount->linkedFigureId, 0);
+    ASSERT_NE(SGetNpcResPartTable(), nullptr);
+    EXPECT_EQ((*SGetNpcResPartTable())[0], "body");
+
+    ASSERT_NE(SGetNpcAniCfg(), nullptr);
+    EXPECT_STREQ(SGetNpcAniCfg()->GetActionName(1), "stand");
+    EXPECT_EQ(SGetNpcAniCfg()->FindGroupId("ride"), 5);
+    ASSERT_NE(SGetNpcResSet(), nullptr);
+    EXPECT_NE(SGetNpcResSet()->GetBodyEffect(1), nullptr);
+    EXPECT_STREQ(SGetNpcResSet()->GetCommonName(kLvUpEFName), "ef/levelup.sfx");
+
+    EXPECT_EQ(SGetNpcCfgInt(kNpcCommonVar, kNpcDefgNormal), 10);  // 4000 / 400
+    EXPECT_EQ(SGetNpcCfgInt(kNpcCommonVar, kNpcRelaxInterval), 30);  // 1500 / 50
+    ASSERT_TRUE(SGetPKRelationRow(1, 0));
+    EXPECT_EQ(SGetPKRelationRow(3, 0).GetInt(kNpcPkCond), -1);
+    EXPECT_FALSE(SGetPKRelationRow(6, 0));
 }
 
 } // namespace
