@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "base/fixed_math.h"
+#include "config/cfg_list.h"
+#include "config/npc_tables.h"
 #include "core/client_interface.h"
 #include "tests/support/fakes/recording_graphic.h"
+#include "tests/world/world_fixture.h"
+#include "world/represent/npc_represent.h"
 #include "world/represent/represent_unit.h"
 
 namespace {
@@ -624,6 +628,34 @@ TEST_F(Units, HitMarkAndMotionEndHandlersCarryTheirRecords)
     g_hits = 0;
     EXPECT_EQ(graphic->FireObjectEvent(mesh.m_nHandle, kObjectEventHit), 2);
     EXPECT_EQ(g_hits, 3);   // the mark is only waited for
+}
+
+// ---------------------------------------------------------------------------
+// Action triggers
+
+TEST_F(Units, ActionTriggersNameTheTablesActionOnTheBody)
+{
+    auto* ani = static_cast<SNpcAniCfgSet*>(gNpcAniCfgCreator.Create());
+    const std::string names = "n\r\n0\r\nnull\r\nstand\r\nattack\r\n";
+    const std::string groups = "action_group_name\r\n0\r\n";
+    ASSERT_TRUE(ani->ParseTexts(names.data(), names.size(), groups.data(), groups.size()));
+    worldtest::ScopedTables tables;
+    ASSERT_TRUE(tables.Install(SCfgSlotOf("Anicfgs"), ani));
+
+    SNpcRepresent rep;
+    SSetActTrigger(2, "hit", &rep, 1);   // no body model yet
+    SSetActTrigger(2, "hit", nullptr, 1);
+    EXPECT_TRUE(log.Calls().empty());
+    ASSERT_EQ(rep.m_body.Create(nullptr, 0, 1), 1);
+    log.Clear();
+    SSetActTrigger(2, "hit", &rep, 1);
+    SSetActTrigger(2, "hit", &rep, 0);
+    SSetActTrigger(256, "hit", &rep, 1);   // past the table: the empty name
+    EXPECT_EQ(log.Calls(), (Calls{
+                               "IGraphic::EnableActionTrigger(1,0,'hit','attack',0)",
+                               "IGraphic::SleepActionTrigger(1,0,'hit','attack',0)",
+                               "IGraphic::EnableActionTrigger(1,0,'hit','',0)",
+                           }));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "config/npc_tables.h"
 #include "core/client_interface.h"
 #include "world/npc/npc.h"
 #include "world/represent/npc_represent.h"
@@ -880,9 +881,16 @@ void SSetUnitMotionEndCallback(SObjectEventFn callback) { g_motionEndCallback = 
 
 void SSetActTrigger(int32_t actionIndex, const char* triggerName, SNpcRepresent* represent, int32_t enable)
 {
-    // Not built yet: the action names come with the NPC configuration
-    // tables; until then no trigger is switched.
-    (void)actionIndex, (void)triggerName, (void)represent, (void)enable;
+    if (represent == nullptr || represent->m_body.m_nHandle == -1 || SGetGraphic() == nullptr)
+        return;
+    // Actions 0..255 of the action-name table; any other index (or no
+    // table) names the empty action.
+    const SNpcAniCfgSet* names = SGetNpcAniCfg();
+    const char* action = names != nullptr ? names->GetActionName(actionIndex) : "";
+    if (enable != 0)
+        represent->m_body.EnableActionTrigger(action, 0, triggerName);
+    else
+        SNpc::ClientSleepTrigger(&represent->m_body, action, 0, triggerName);
 }
 
 void SNpc::ClientSleepTrigger(SMeshUnit* unit, const char* actionName, int32_t kind, const char* triggerName)
