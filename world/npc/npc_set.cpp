@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/cfg_list.h"
+#include "config/npc_tables.h"
 #include "config/tab_config.h"
 #include "core/client_core.h"
 #include "core/frame_scheduler.h"
@@ -38,7 +39,7 @@ SNpcSet* g_npcSet = nullptr;
 
 int32_t NpcTemplateRows()
 {
-    return SCfgGetRowCount(SGetCfgByName("NpcTemplate"));
+    return SCfgGetRowCount(SGetNpcTemplateTable());
 }
 
 bool IsOwnSlot(int32_t index)
