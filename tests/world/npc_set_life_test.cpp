@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/world/npc_set_fixture.h"
+#include "world/ports.h"
 
 namespace npcsettest {
 namespace {
@@ -280,6 +281,53 @@ TEST_F(NpcSetTest, DistanceBetweenObjects)
     // An index that names no object gives 0, not the "far away" value.
     EXPECT_EQ(set->GetDistSq(-1, nb), 0u);
     EXPECT_EQ(set->GetDistSq(kNpcPoolSize, nb), 0u);
+}
+
+// A movie that knows one role object by id.
+class OneRoleMovie final : public IWorldMoviesPort {
+public:
+    explicit OneRoleMovie(SNpc* role) : m_role(role) {}
+    bool IsPlaying() override { return true; }
+    int32_t GetMovieCfgFlag(int32_t) override { return 0; }
+    bool Play(int32_t, const SPoint3&, int32_t) override { return false; }
+    void BeginPlay() override {}
+    SNpc* FindNpcRole(const char*) override { return nullptr; }
+    SNpc* FindRoleNpcById(uint32_t id) override { return id == m_role->m_nId ? m_role : nullptr; }
+    void RelinkRoleNpc(const char*) override {}
+    void OnSelfRPChged(int32_t, int32_t) override {}
+
+private:
+    SNpc* m_role;
+};
+
+TEST_F(NpcSetTest, ObjectsOfAMovieFindTheMovieRolesOthersTheView)
+{
+    const int32_t inView = Place(30);
+    const int32_t roleIndex = Place(31);
+    SNpc* role = SGetNpc(roleIndex);
+    set->m_ids.erase(31);  // movie roles live outside the id map
+    role->m_bMovieRole = 1;
+    EXPECT_EQ(set->FindNpcInWorldOf(nullptr, 30), nullptr);
+    EXPECT_EQ(set->FindNpcInWorldOf(SGetNpc(inView), 30), SGetNpc(inView));
+    EXPECT_EQ(set->FindNpcInWorldOf(SGetNpc(inView), 31), nullptr);
+    // Without a movie module a role finds nothing rather than a world object.
+    EXPECT_EQ(set->FindNpcInWorldOf(role, 30), nullptr);
+    OneRoleMovie movie(role);
+    SSetMoviesPort(&movie);
+    EXPECT_EQ(set->FindNpcInWorldOf(role, 31), role);
+    EXPECT_EQ(set->FindNpcInWorldOf(role, 30), nullptr);
+    SSetMoviesPort(nullptr);
+}
+
+TEST_F(NpcSetTest, DetachLeavesAnEntryThatNamesAnotherRecord)
+{
+    const int32_t inView = Place(50);
+    const int32_t role = Place(60);
+    set->m_ids.erase(60);
+    // A role took over the id of an object in view.
+    SGetNpc(role)->m_nId = 50;
+    set->DestroyNpc(role);
+    EXPECT_EQ(set->FindNpcIndex(50), inView);
 }
 
 // ---------------------------------------------------------------- hit records
