@@ -22,6 +22,8 @@
 #include "base/fixed_math.h"
 #include "config/cfg_list.h"
 #include "config/map_tables.h"
+#include "config/npc_tables.h"
+#include "config/player_tables.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/logic_pools.h"
@@ -229,6 +231,26 @@ protected:
         auto npc = std::make_unique<SNpc>();
         npc->Init(index, id);
         return npc;
+    }
+
+    // The NPC tables: templates and figures by column name (`without`: the
+    // file lacks those columns), settings as the text of "npccfg.ini".
+    bool NpcTemplates(const std::vector<Named>& rows, const std::set<std::string>& without = {})
+    {
+        return tables.InstallTab(SCfgSlotOf(kNpcTemplateName), gNpcTemplateSetCreator, rows, without);
+    }
+    bool NpcFigures(const std::vector<Named>& rows, const std::set<std::string>& without = {})
+    {
+        return tables.InstallTab(SCfgSlotOf(kNpcFigureName), gNpcFigureSetCreator, rows, without);
+    }
+    bool NpcSettings(const std::string& ini)
+    {
+        return tables.Install(SCfgSlotOf(kNpcCfgName), cfgtest::ParseIni(gNpcCfgCreator, ini).release());
+    }
+    // The player settings ("playercfg.ini").
+    bool PlayerSettings(const std::string& ini)
+    {
+        return tables.Install(SCfgSlotOf(kPlayerCfgName), cfgtest::ParseIni(gPlayerCfgCreator, ini).release());
     }
 
     lua_State* L() { return core->GetScriptEnv()->GetLuaState(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -485,6 +486,14 @@ struct SNpc {
     static void ClientAddBodyEF(int32_t effectId, SNpcRepresent* represent, int32_t value);
     static void ClientSleepTrigger(SMeshUnit* unit, const char* actionName, int32_t kind, const char* triggerName);
 };
+
+// ======================================================= npc.cpp
+// Raises a script event whose arguments are world objects (null: nil).
+bool SRaiseNpcEvent(const char* table, const char* name, std::initializer_list<const SNpc*> npcs);
+// The figure of the object has the action for its animation group (0 to 5,
+// others as 0): not disabled there, and the group's motion record for it has
+// frames, or the group has none and group 0 has one.
+bool SNpcHasFigureAction(const SNpc* npc, int32_t action);
 
 // ======================================================= npc_query.cpp
 void SSetNpcTarget(SNpc* target, SNpc* npc);
