@@ -1,5 +1,6 @@
 // A world object's life cycle: preparation for a slot, templates, level
 // curves, models, clearing, the staggered tick, level, teleport and death.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,21 +44,7 @@ bool NumericBuilt()
     return parts[0] == 5 && SNpcNumeric::CalcLevelValue(2, 100, 1, 1, 1) != 0;
 }
 
-class NpcLife : public WorldTest {
-protected:
-    // An object of the NPC pool prepared for `id`: the own avatar in the
-    // reserved slot, or any other in a general slot; null (and the test
-    // skipped) while the pool is not there.
-    SNpc* PoolNpc(bool own, uint32_t id)
-    {
-        uint32_t serial = 0;
-        const int32_t index = poolReady ? npcs->AllocSlot(own ? 1 : 0, &serial) : -1;
-        SNpc* npc = SGetNpcRecord(index);
-        if (npc != nullptr)
-            npc->Init(index, id);
-        return npc;
-    }
-};
+class NpcLife : public WorldTest {};
 
 TEST_F(NpcLife, InitGivesAReusedRecordItsDefaults)
 {
@@ -95,6 +82,42 @@ TEST_F(NpcLife, InitGivesAReusedRecordItsDefaults)
     EXPECT_EQ(npc->m_combat.ownerIndex, 6);
     EXPECT_EQ(npc->m_statuses.owner, 6);
     EXPECT_EQ(npc->m_skills.owner, 6);
+}
+
+// The sub-objects start idle: a walking motion controller with nothing of
+// its own, every AI timer off, the AI type and its slots kept across uses.
+TEST_F(NpcLife, InitPreparesTheSubObjects)
+{
+    auto npc = LooseNpc(5, 13);
+    npc->m_action.motion.moveMode = 7;
+    npc->m_action.motion.frame = 9;
+    npc->m_ai.aiType = 3;
+    npc->m_ai.intData[1] = 8;
+    npc->m_ai.timers[2].countdown = 4;
+    npc->m_ai.timers[2].enabled = 1;
+    npc->m_combat.heldLife = 50;
+    npc->m_combat.killCount = 3;
+    npc->Init(5, 14);
+    EXPECT_EQ(npc->m_action.motion.moveMode, 1);
+    EXPECT_EQ(npc->m_action.motion.noDisplacement, 1);
+    EXPECT_EQ(npc->m_action.motion.frame, 0);
+    EXPECT_EQ(npc->m_action.motion.action, -1);
+    EXPECT_EQ(npc->m_action.free, 1u);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_stand);
+    for (const SNpcAITimer& t : npc->m_ai.timers) {
+        EXPECT_EQ(t.reloadSteps, -1);
+        EXPECT_EQ(t.countdown, -1);
+        EXPECT_EQ(t.enabled, 0);
+    }
+    EXPECT_EQ(npc->m_ai.aiType, 3);
+    EXPECT_EQ(npc->m_ai.intData[1], 8);
+    EXPECT_EQ(npc->m_ai.opTimeout, -1);
+    EXPECT_EQ(npc->m_combat.heldLife, -1);
+    EXPECT_EQ(npc->m_combat.killCount, 0);
+
+    npc->Clear();
+    EXPECT_EQ(npc->m_action.motion.owner, -1);
+    EXPECT_EQ(npc->m_combat.ownerIndex, -1);
 }
 
 TEST_F(NpcLife, RelaxThresholdsWithoutSettingsAreOff)
@@ -322,6 +345,129 @@ TEST_F(NpcLife, SetLevelClampsAndSkipsTheUnchanged)
         npc->SetLevel(c.level, 0);
         EXPECT_EQ(npc->m_nLevel, c.want) << c.level;
     }
+}
+
+// Clearing the own avatar takes its double on the user interface (display
+// object 0) along and tells the scripts.
+TEST_F(NpcLife, ClearingTheOwnAvatarDestroysDisplayNpc0)
+{
+    ZK_NEED_NPC_POOL();
+    SNpc* own = PoolNpc(true, 77);
+    SNpc* display = PoolNpc(false, 4001);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(own->IsOwnAvatar());
+    const int32_t displayIndex = display->m_nIndex;
+    npcs->m_nDisplay[0] = displayIndex;
+    ClearEvents();
+
+    own->Clear();
+    const std::vector<std::string> events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "OnRepresentEvent.DestroyModel npc4001"), events.end());
+    EXPECT_EQ(npcs->m_nDisplay[0], -1);
+    EXPECT_EQ(SGetNpc(displayIndex), nullptr);
+    EXPECT_EQ(own->m_nId, 0u);
+    EXPECT_EQ(own->m_nIndex, -1);
+}
+
+TEST_F(NpcLife, ClearingAnotherObjectKeepsDisplayNpc0)
+{
+    ZK_NEED_NPC_POOL();
+    SNpc* other = PoolNpc(false, 300);
+    SNpc* display = PoolNpc(false, 4001);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(display, nullptr);
+    npcs->m_nDisplay[0] = display->m_nIndex;
+    ClearEvents();
+    other->Clear();
+    for (const std::string& e : Events())
+        EXPECT_EQ(e.find("DestroyModel"), std::string::npos) << e;
+    EXPECT_EQ(npcs->m_nDisplay[0], display->m_nIndex);
+    EXPECT_EQ(display->m_nId, 4001u);
+    EXPECT_EQ(other->m_nId, 0u);
+    EXPECT_EQ(other->m_nMapIndex, -1);
+    EXPECT_EQ(other->m_nCellIndex, -1);
+    EXPECT_EQ(other->m_nPlayerSlot, -1);
+}
+
+// The level-up effect plays only for a real change and never on a movie's
+// role.
+TEST_F(NpcLife, LevelEffectOnlyForAChangeOutsideMovies)
+{
+    ASSERT_TRUE(NpcFigures({{{"npc_figure_res", "wolf"}, {"npc_figure_flag", "0"}}}));
+    struct Case {
+        int32_t level;
+        int32_t effect;
+        int32_t movieRole;
+        bool plays;
+    } cases[] = {{11, 1, 0, true}, {11, 0, 0, false}, {11, 1, 1, false}, {10, 1, 0, false}, {0, 1, 0, true}};
+    for (const Case& c : cases) {
+        auto npc = LooseNpc();
+        npc->m_nSync[kSyncBaseFigure] = 1;
+        npc->m_represent.CreateModel(1, npc->m_nIndex, 0, 0x60);
+        if (npc->m_represent.m_bCreated == 0)
+            GTEST_SKIP() << "the character representation is not built";
+        npc->m_nLevel = 10;
+        npc->m_bMovieRole = c.movieRole;
+        log.Clear();
+        npc->SetLevel(c.level, c.effect);
+        EXPECT_EQ(!log.Calls().empty(), c.plays) << c.level << " " << c.effect << " " << c.movieRole;
+        npc->m_represent.Release();
+    }
+}
+
+TEST_F(NpcLife, OwnAvatarLevelRunsThePlayersLevelUp)
+{
+    ZK_NEED_NPC_POOL();
+    ASSERT_NE(MakeMe(), nullptr);
+    SNpc* own = PoolNpc(true, 77);
+    ASSERT_NE(own, nullptr);
+    ClearEvents();
+    own->SetLevel(12, 0);
+    const std::vector<std::string> events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "OnPlayerEvent.LevelUp"), events.end());
+    ClearEvents();
+    own->SetLevel(12, 1);
+    EXPECT_TRUE(Events().empty());
+}
+
+// The death of a boss marks its map; outside a map a death changes nothing.
+TEST_F(NpcLife, DeathOfABossMarksTheMap)
+{
+    ASSERT_TRUE(NpcTemplates({{{"npcta_type", "1"}, {"npcta_function", "256"}},
+                              {{"npcta_type", "1"}, {"npcta_function", "1"}}}));
+    auto outside = LooseNpc();
+    outside->m_nTemplateId = 1;
+    outside->OnDeath();
+    EXPECT_EQ(outside->m_nChangeFlags, 0);
+
+    SMap* map = LoadMap(1);
+    ASSERT_NE(map, nullptr);
+    auto plain = LooseNpc();
+    plain->m_nTemplateId = 2;
+    plain->m_nMapIndex = 0;
+    plain->OnDeath();
+    EXPECT_EQ(map->BossDead, 0);
+    EXPECT_NE(plain->m_nChangeFlags & kNpcChgHeadInfo, 0);
+
+    auto boss = LooseNpc();
+    boss->m_nTemplateId = 1;
+    boss->m_nMapIndex = 0;
+    ClearEvents();
+    boss->OnDeath();
+    EXPECT_EQ(map->BossDead, 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnMapEvent.OnBossDead"});
+}
+
+TEST_F(NpcLife, TeleportNeedsAMapThatHoldsThePosition)
+{
+    auto npc = LooseNpc();
+    EXPECT_FALSE(npc->TeleportTo(0, SPoint3{100, 100, 0}));
+    ASSERT_NE(LoadMap(1), nullptr);
+    npc->m_nMapIndex = 0;
+    EXPECT_FALSE(npc->TeleportTo(0, SPoint3{-5, 100, 0}));
+    EXPECT_FALSE(npc->TeleportTo(0, SPoint3{100, 1 << 30, 0}));
+    EXPECT_EQ(npc->m_bPosJumped, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The queries and small setters of a living world object: template, figure
 // and settings accessors, headings, the cast action table, names, map and
 // action queries.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -394,6 +395,137 @@ TEST_F(NpcQuery, PrayingComparesTheActionWithThePrayAction)
     EXPECT_EQ(npc->IsPraying(), 0);
     npc->m_action.state.actionId = 44;
     EXPECT_EQ(npc->IsPraying(), 1);
+}
+
+// Changing the own avatar's target tells the scripts once; setting the
+// same target again does nothing.
+TEST_F(NpcQuery, TargetChangesOfTheOwnAvatarAreAnnouncedOnce)
+{
+    ZK_NEED_NPC_POOL();
+    SNpc* own = PoolNpc(true, 77);
+    SNpc* wolf = PoolNpc(false, 300);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(wolf, nullptr);
+    ClearEvents();
+    own->SetTargetNpc(wolf->m_nIndex);
+    EXPECT_EQ(own->m_nSync[kSyncTargetId], 300);
+    EXPECT_EQ(own->m_nTargetIndex, wolf->m_nIndex);
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnTargetNpcEvent.TargetChged nil npc300"});
+    ClearEvents();
+    own->SetTargetNpc(wolf->m_nIndex);
+    EXPECT_TRUE(Events().empty());
+    own->SetTargetNpc(own->m_nIndex);
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnTargetNpcEvent.TargetChged npc300 nil"});
+    ClearEvents();
+    own->ClearTargetNpc();
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnTargetNpcEvent.TargetChged npc77 nil"});
+    EXPECT_EQ(own->m_nSync[kSyncTargetId], 0);
+    ClearEvents();
+    own->ClearTargetNpc();
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(NpcQuery, InvalidTargetIndexChangesNothing)
+{
+    ZK_NEED_NPC_POOL();
+    SNpc* npc = PoolNpc(false, 300);
+    ASSERT_NE(npc, nullptr);
+    npc->SetTargetNpc(kNpcPoolSize + 5);
+    EXPECT_EQ(npc->m_nTargetIndex, -1);
+    EXPECT_EQ(npc->m_nSync[kSyncTargetId], 0);
+    EXPECT_EQ(npc->GetTargetNpc(), nullptr);
+}
+
+// A target that left the object's map is dropped the next time it is read.
+TEST_F(NpcQuery, TargetOutsideTheMapIsClearedWhenRead)
+{
+    ZK_NEED_NPC_POOL();
+    ASSERT_NE(LoadMap(1), nullptr);
+    SNpc* npc = PoolNpc(false, 300);
+    SNpc* other = PoolNpc(false, 301);
+    ASSERT_NE(npc, nullptr);
+    ASSERT_NE(other, nullptr);
+    npc->m_nMapIndex = 0;
+    other->m_nMapIndex = 0;
+    npc->SetTargetNpc(other->m_nIndex);
+    EXPECT_EQ(npc->GetTargetNpc(), other);
+    other->m_nMapIndex = -1;
+    EXPECT_EQ(npc->GetTargetNpc(), nullptr);
+    EXPECT_EQ(npc->m_nSync[kSyncTargetId], 0);
+    EXPECT_EQ(npc->m_nTargetIndex, -1);
+}
+
+// "Moved" fires once per mark: the mark is reset when it fires, and never
+// while a coordinate of the mark is negative.
+TEST_F(NpcQuery, StepEventsOfTheOwnAvatar)
+{
+    ZK_NEED_NPC_POOL();
+    SPlayer* me = MakeMe();
+    SNpc* own = PoolNpc(true, 77);
+    ASSERT_NE(me, nullptr);
+    ASSERT_NE(own, nullptr);
+    own->m_nKind = kNpcKindAvatar;
+    own->m_pos = SPoint3{1000, 1000, 0};
+    me->UIPos[0] = 1000;
+    me->UIPos[1] = 1000;
+    me->UIPos[2] = 0;
+    ClearEvents();
+    own->FireStepEvents();
+    EXPECT_TRUE(Events().empty());  // the guide does not ask for steps
+
+    me->NewRoleFlag = 0x20;
+    own->m_pos = SPoint3{1512, 1000, 0};  // exactly 512 units: not yet
+    own->FireStepEvents();
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnPlayerEvent.Step"});
+    ClearEvents();
+    own->m_pos = SPoint3{1513, 1000, 0};
+    own->FireStepEvents();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"OnPlayerEvent.Step", "OnPlayerEvent.Moved"}));
+    EXPECT_EQ(me->UIPos[0], -1);
+    ClearEvents();
+    own->m_pos = SPoint3{9000, 9000, 0};
+    own->FireStepEvents();
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnPlayerEvent.Step"});
+    ClearEvents();
+    me->UIPos[0] = 0;
+    me->UIPos[1] = 0;
+    me->UIPos[2] = -1;
+    own->FireStepEvents();
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnPlayerEvent.Step"});
+}
+
+TEST_F(NpcQuery, StepEventsOnlyForTheOwnAvatar)
+{
+    SPlayer* me = MakeMe();
+    ASSERT_NE(me, nullptr);
+    me->NewRoleFlag = 0x20;
+    auto npc = LooseNpc();
+    npc->m_nKind = kNpcKindAvatar;
+    npc->FireStepEvents();
+    EXPECT_TRUE(Events().empty());
+}
+
+// The range test squares the template radius in 64 bits: a radius whose
+// square passes the 32-bit range still covers the near player.
+TEST_F(NpcQuery, PlayerInRangeWithALargeRadius)
+{
+    ZK_NEED_NPC_POOL();
+    ASSERT_TRUE(NpcTemplates({{{"npcta_radius", "50000"}}, {{"npcta_radius", "10"}}}));
+    SPlayer* me = MakeMe();
+    SNpc* avatar = PoolNpc(true, 77);
+    SNpc* npc = PoolNpc(false, 300);
+    ASSERT_NE(me, nullptr);
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_NE(npc, nullptr);
+    me->NpcIndex = avatar->m_nIndex;
+    avatar->m_pos = SPoint3{1000, 1000, 0};
+    npc->m_pos = SPoint3{1100, 1000, 0};
+    npc->m_nTemplateId = 1;
+    EXPECT_TRUE(SIsPlayerInRange(0, npc));
+    npc->m_nTemplateId = 2;
+    EXPECT_FALSE(SIsPlayerInRange(0, npc));
+    EXPECT_FALSE(SIsPlayerInRange(1, npc));
+    EXPECT_FALSE(SIsPlayerInRange(0, nullptr));
 }
 
 }  // namespace

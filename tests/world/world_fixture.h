@@ -253,6 +253,25 @@ protected:
         return tables.Install(SCfgSlotOf(kPlayerCfgName), cfgtest::ParseIni(gPlayerCfgCreator, ini).release());
     }
 
+    // A record of the NPC pool prepared for `id`: the own avatar in the
+    // reserved slot, or any other object in a general slot; null while the
+    // pool is not there (tests then skip, see NeedPool).
+    SNpc* PoolNpc(bool own, uint32_t id)
+    {
+        uint32_t serial = 0;
+        const int32_t index = poolReady ? npcs->AllocSlot(own ? 1 : 0, &serial) : -1;
+        SNpc* npc = SGetNpcRecord(index);
+        if (npc != nullptr)
+            npc->Init(index, id);
+        return npc;
+    }
+    // Skips the calling test while the NPC pool is not built.
+#define ZK_NEED_NPC_POOL()                                  \
+    do {                                                    \
+        if (!poolReady)                                     \
+            GTEST_SKIP() << "the NPC pool is not built";    \
+    } while (0)
+
     lua_State* L() { return core->GetScriptEnv()->GetLuaState(); }
     bool Lua(const std::string& text) { return core->GetScriptEnv()->DoString(text.c_str()); }
     // The events raised since the last ClearEvents, oldest first.

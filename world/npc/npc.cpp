@@ -51,15 +51,6 @@ int32_t CurveValue(const SCfgTableRow& row, int32_t firstColumn, int32_t variant
     return SNpcNumeric::CalcLevelValue(level, scale, row.GetInt(c + 1), row.GetInt(c + 2), row.GetInt(c + 3));
 }
 
-// The player of a slot of the player list, when the slot holds one.
-SPlayer* PlayerInSlot(int32_t slot)
-{
-    if (slot < 0)
-        return nullptr;
-    SPlayer* player = gPlayers.Get<SPlayer>(slot);
-    return player != nullptr && player->Id != 0 ? player : nullptr;
-}
-
 bool MoviePlaying()
 {
     IWorldMoviesPort* movies = SGetMoviesPort();
@@ -107,6 +98,14 @@ bool SRaiseNpcEvent(const char* table, const char* name, std::initializer_list<c
             env->PushNil();
     }
     return call.Call();
+}
+
+SPlayer* SGetPlayerInSlot(int32_t slot)
+{
+    if (slot < 0)
+        return nullptr;
+    SPlayer* player = gPlayers.Get<SPlayer>(slot);
+    return player != nullptr && player->Id != 0 ? player : nullptr;
 }
 
 bool SNpcHasFigureAction(const SNpc* npc, int32_t action)
@@ -510,7 +509,7 @@ void SNpc::SetLevel(int32_t level, int32_t effectFlag)
     m_nLevel = level < 1 ? 1 : level > 255 ? 255 : level;
     const bool own = IsOwnAvatar();
     if (own)
-        if (SPlayer* me = PlayerInSlot(0))
+        if (SPlayer* me = SGetPlayerInSlot(0))
             me->OnLevelUp(m_nLevel);
     if (effectFlag != 0 && m_bMovieRole == 0) {
         m_represent.PlayEffectById(13, 0);
@@ -527,10 +526,10 @@ bool SNpc::TeleportTo(int32_t movieIdAndFlag, const SPoint3& pos)
     SPoint3 at = pos;
     if (map == nullptr || !map->ContainsPos(pos) || !map->CanNpcStandAt(m_nIndex, pos, &at))
         return false;
-    // The low 24 bits name the movie; the top byte asks for the loading
-    // screen.
-    const int32_t movieId = movieIdAndFlag & 0xFFFFFF;
-    const int32_t flagByte = (static_cast<uint32_t>(movieIdAndFlag) >> 24) & 0xFF;
+    // The message's 16-bit movie id and, above it, its flag byte (which asks
+    // for the loading screen).
+    const int32_t movieId = movieIdAndFlag & 0xFFFF;
+    const int32_t flagByte = (movieIdAndFlag >> 16) & 0xFF;
     bool movieStarted = false;
     if (IsOwnAvatar()) {
         SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr();
@@ -566,9 +565,14 @@ void SNpc::OnDeath()
     if (map == nullptr)
         return;
     if (m_nKind == kNpcKindAvatar) {
-        if (SPlayer* player = PlayerInSlot(m_nPlayerSlot)) {
+        if (SPlayer* player = SGetPlayerInSlot(m_nPlayerSlot)) {
+            const int32_t mapIndex = m_nMapIndex;
+            const int32_t mapId = map->MapId;
             player->OnDeath();
-            if (GetMap() != map)
+            // The player's death step may have taken the avatar to another
+            // map (a revive elsewhere): that map has no part in this death.
+            map = GetMap();
+            if (map == nullptr || m_nMapIndex != mapIndex || map->MapId != mapId)
                 return;
         }
     }

@@ -224,6 +224,7 @@ struct SNpc {
     void Clear();
     void Tick();
     void SetLevel(int32_t level, int32_t effectFlag);
+    // movieIdAndFlag: the movie id in bits 0..15, the flag byte in 16..23.
     bool TeleportTo(int32_t movieIdAndFlag, const SPoint3& pos);
     void OnDeath();
     void StartDeathLocal(int32_t family, int32_t lie, int32_t a1, int32_t a2, int32_t a3);
@@ -494,6 +495,9 @@ bool SRaiseNpcEvent(const char* table, const char* name, std::initializer_list<c
 // others as 0): not disabled there, and the group's motion record for it has
 // frames, or the group has none and group 0 has one.
 bool SNpcHasFigureAction(const SNpc* npc, int32_t action);
+// The player of a slot of the player list (0 the local player) when the
+// slot holds one; else null.
+SPlayer* SGetPlayerInSlot(int32_t slot);
 
 // ======================================================= npc_query.cpp
 void SSetNpcTarget(SNpc* target, SNpc* npc);

@@ -25,14 +25,6 @@
 
 namespace {
 
-SPlayer* PlayerInSlot(int32_t slot)
-{
-    if (slot < 0)
-        return nullptr;
-    SPlayer* player = gPlayers.Get<SPlayer>(slot);
-    return player != nullptr && player->Id != 0 ? player : nullptr;
-}
-
 // The player control steers the own avatar directly (control style 1).
 bool DirectControl()
 {
@@ -335,7 +327,7 @@ void SNpc::FireStepEvents()
 {
     if (!IsOwnAvatar())
         return;
-    SPlayer* me = PlayerInSlot(0);
+    SPlayer* me = SGetPlayerInSlot(0);
     // The new-role guide asks to be told of steps (bit 0x20 of the flags).
     if (me != nullptr && m_nKind == kNpcKindAvatar && (me->NewRoleFlag & 0x20) != 0) {
         SRaiseLuaEvent("OnPlayerEvent", "Step");
@@ -607,7 +599,7 @@ SMapCell* SNpc::GetCell() const
     return map->Cell(m_nCellIndex);
 }
 
-SPlayer* SNpc::GetPlayer() const { return m_nKind == kNpcKindAvatar ? PlayerInSlot(m_nPlayerSlot) : nullptr; }
+SPlayer* SNpc::GetPlayer() const { return m_nKind == kNpcKindAvatar ? SGetPlayerInSlot(m_nPlayerSlot) : nullptr; }
 
 SMap* SNpc::GetMap() const { return SGetMapInSlot(m_nMapIndex); }
 
@@ -655,7 +647,7 @@ uint64_t SNpc::GetDistSqTo(const SNpc* other) const
 
 bool SIsPlayerInRange(int32_t playerSlot, const SNpc* npc)
 {
-    const SPlayer* player = PlayerInSlot(playerSlot);
+    const SPlayer* player = SGetPlayerInSlot(playerSlot);
     const SNpcSet* set = SGetNpcSet();
     if (player == nullptr || npc == nullptr || set == nullptr || SGetNpc(player->NpcIndex) == nullptr)
         return false;
@@ -667,7 +659,7 @@ int32_t SNpc::IsPlayerFlag1() const
 {
     if (m_nKind != kNpcKindAvatar)
         return 0;
-    const SPlayer* player = PlayerInSlot(m_nPlayerSlot);
+    const SPlayer* player = SGetPlayerInSlot(m_nPlayerSlot);
     return player == nullptr ? 1 : (player->NewRoleFlag & 1);
 }
 
