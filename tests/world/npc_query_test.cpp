@@ -327,6 +327,26 @@ TEST_F(NpcQuery, MapQueriesByTheObjectsMap)
     EXPECT_EQ(npc->GetCell(), nullptr);
 }
 
+// The height above the ground probed from the position raised by the
+// offset; nothing outside a map, and 0 under the ground.
+TEST_F(NpcQuery, HeightAboveGround)
+{
+    auto npc = LooseNpc();
+    npc->m_pos = SPoint3{2000, 2000, 300};
+    SPoint3 ground{-1, -1, -1};
+    EXPECT_EQ(npc->GetHeightAboveGround(&ground, 100), 0);
+    ASSERT_NE(LoadMap(1), nullptr);
+    npc->m_nMapIndex = 0;
+    geometry.groundHeight = 40;
+    EXPECT_EQ(npc->GetHeightAboveGround(&ground, 100), 260);
+    EXPECT_EQ(ground, (SPoint3{2000, 2000, 40}));
+    npc->m_pos.z = 10;  // ground above the object
+    EXPECT_EQ(npc->GetHeightAboveGround(&ground, 100), 0);
+    // A position at the top of the range is probed without wrapping.
+    npc->m_pos.z = INT32_MAX;
+    EXPECT_EQ(npc->GetHeightAboveGround(&ground, 100), INT32_MAX - 40);
+}
+
 // The move mode: no collision 0; special bit 20 6; otherwise by the agent
 // kind inside a map that has dynamic obstacles.
 TEST_F(NpcQuery, MoveModeByCollisionMapAndAgent)
