@@ -359,6 +359,25 @@ struct SNpc {
     bool ApplyDamageParts(const uint8_t* msg, uint32_t length);                 // 36
     bool ApplyFigureParts(const uint8_t* msg, uint32_t length);                 // 70
     bool ApplyTitleSlots(const uint8_t* msg, uint32_t length);                  // 71
+    // Helpers of the messages above.
+    void SetMinistunPercent(int32_t value);
+    void SetWeaponEnergy(int32_t value);
+    void SetLeagueName(const std::string& name);
+    // Stores a changed figure part and re-applies it, telling whether the
+    // animation group changed with it.
+    void ChangeFigurePart(int32_t part, int32_t value);
+    void OnStateFlagsChanged(int32_t oldFlags);
+    void OnSpawnRowChanged();
+    void ApplyLayerMask();
+    // Not the own avatar, kind 0 or 3, not in the local player's team and
+    // not the own avatar's: hidden while the show-others switch is off.
+    bool IsConcernedByShowOthers() const;
+    void TurnToReceivedHeading(int32_t heading);
+    void SetEnterViewVisibility();
+    void ApplySpawnRow(int32_t row);
+    void EndEnterView();
+    // Above 0 while a message is applied: SelfAttrChged waits for its end.
+    int32_t m_nSelfAttrBatch = 0;
 
     // ===================================== npc_numeric.cpp: numeric attributes
     void SetAttrPart(int32_t part, int32_t value, int32_t attr);
