@@ -579,6 +579,9 @@ public:
         (void)handle, (void)visible, (void)fade;
     }
     virtual void SetObjectActive(int32_t handle, int32_t active) { (void)handle, (void)active; }
+    // Shows or hides one animation layer (0..7) of a model.
+    virtual void ShowObjectLayer(int32_t handle, int32_t layer) { (void)handle, (void)layer; }
+    virtual void HideObjectLayer(int32_t handle, int32_t layer) { (void)handle, (void)layer; }
     virtual void SetObjectMaterial(int32_t handle, const SMaterialParam& param) { (void)handle, (void)param; }
     virtual void SetObjectPickMask(int32_t handle, int32_t mask) { (void)handle, (void)mask; }
     virtual void SetObjectPart(int32_t handle, const char* slot, const char* resource)

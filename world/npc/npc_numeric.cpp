@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "config/cfg_list.h"
-#include "config/ini_config.h"
+#include "config/npc_tables.h"
 #include "config/tab_config.h"
 #include "core/lua_event.h"
 #include "map/map.h"
@@ -122,14 +122,6 @@ int32_t Balanced(const SNpc* npc, ENpcBalanced which, int32_t attr, int32_t elem
 {
     return SApplyLevelBalance(npc, which, element, Final(npc, attr));
 }
-
-// npccfg.ini's sections and the keys the formulas read, by position.
-constexpr int32_t kNpcCfgCommon = 0;
-constexpr int32_t kNpcCfgValues = 1;
-constexpr int32_t kKeyDamageFuncA = 21;
-constexpr int32_t kKeyDamageFuncB = 22;
-constexpr int32_t kKeyDamageFuncC = 23;
-constexpr int32_t kKeyValueParam = 82;
 
 }  // namespace
 
@@ -374,16 +366,16 @@ int32_t SApplyLevelBalance(const SNpc* npc, ENpcBalanced which, int32_t element,
 
 SNpcTuning SReadNpcTuning()
 {
-    ILogicCfg* table = SGetCfgByName(kNpcCfgName);
+    static_assert(kNpcTuningPairs == kNpcValueSettingCount);
     SNpcTuning t;
     for (int32_t k = 0; k < kNpcTuningPairs; ++k) {
-        t.type[k] = SIniCfgGetInt(table, kNpcCfgValues, 2 * k);
-        t.value[k] = SIniCfgGetInt(table, kNpcCfgValues, 2 * k + 1);
+        t.type[k] = SGetNpcCfgInt(kNpcValueSettings, 2 * k);
+        t.value[k] = SGetNpcCfgInt(kNpcValueSettings, 2 * k + 1);
     }
-    t.valueParam = SIniCfgGetInt(table, kNpcCfgCommon, kKeyValueParam);
-    t.funcA = SIniCfgGetInt(table, kNpcCfgCommon, kKeyDamageFuncA);
-    t.funcB = SIniCfgGetInt(table, kNpcCfgCommon, kKeyDamageFuncB);
-    t.funcC = SIniCfgGetInt(table, kNpcCfgCommon, kKeyDamageFuncC);
+    t.valueParam = SGetNpcCfgInt(kNpcCommonVar, kNpcValueParam);
+    t.funcA = SGetNpcCfgInt(kNpcCommonVar, kNpcDamageFuncA);
+    t.funcB = SGetNpcCfgInt(kNpcCommonVar, kNpcDamageFuncA + 1);
+    t.funcC = SGetNpcCfgInt(kNpcCommonVar, kNpcDamageFuncA + 2);
     return t;
 }
 

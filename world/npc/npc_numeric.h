@@ -87,7 +87,6 @@ int32_t SBalanceOnMap(const SMap& map, const SNpcBalanceSubject& subject, ENpcBa
 
 // The tuning keys of npccfg.ini the shown values are computed with; every
 // missing key reads -1.
-inline constexpr const char* kNpcCfgName = "NpcCfg";
 inline constexpr int32_t kNpcTuningPairs = 15;
 struct SNpcTuning {
     int32_t type[kNpcTuningPairs] = {};

@@ -5,7 +5,7 @@
 
 #include "base/le_reader.h"
 #include "config/cfg_list.h"
-#include "config/ini_config.h"
+#include "config/npc_tables.h"
 #include "config/tab_config.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
@@ -17,6 +17,7 @@
 #include "script/script_env.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_sync_layers.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
 
@@ -24,11 +25,8 @@ namespace {
 
 // Texts in messages end at their NUL; the setters cut them to their fields.
 constexpr uint32_t kAnyTextLen = 0xFFFFFFFEu;
-constexpr int32_t kTemplateTaskStepEf = 181;  // npcta_taskstep_ef
 constexpr int32_t kSpawnColName = 15;
 constexpr int32_t kSpawnColMovieShow = 18;
-constexpr int32_t kNpcCfgCommon = 0;
-constexpr int32_t kKeyPlantEffectId = 81;
 constexpr int32_t kSpawnRowNone = 1023;
 
 // Scripts' event with the world object first (nil when the scripts do not
@@ -228,11 +226,8 @@ int32_t SNpc::GetTaskMarkEffect(int32_t level) const
 {
     const int32_t function = GetFunctionType();
     if ((function & 0x400) != 0) {
-        ILogicCfg* table = SGetCfgByName("NpcTemplate");
-        const int32_t row = m_nTemplateId - 1;
-        if (table == nullptr || row < 0 || row >= SCfgGetRowCount(table))
-            return 0;
-        return SCfgGetInt(kTemplateTaskStepEf, table, row);
+        const SCfgTableRow row = SGetNpcTemplateRow(m_nTemplateId);
+        return row ? row.GetInt(kNpcTaTaskStepEf) : 0;
     }
     if ((function & 0x800) != 0)
         return 0;
@@ -286,12 +281,13 @@ void SNpc::SetCoupleName(const char* text)
 
 void SNpc::SetPlantEffect(int32_t on)
 {
-    const int32_t effect = SIniCfgGetInt(SGetCfgByName(kNpcCfgName), kNpcCfgCommon, kKeyPlantEffectId);
-    if (effect < 1)
-        return;
-    if (on != 0)
+    const int32_t effect = SGetNpcCfgInt(kNpcCommonVar, kNpcPlantEffectId);
+    if (on != 0) {
         ClientAddBodyEF(effect, &m_represent, 1);
-    else
+        return;
+    }
+    const SNpcResSet* res = SGetNpcResSet();
+    if (res != nullptr && effect >= 1 && effect <= res->GetBodyEffectCount())
         ClientRmvBodyEF(effect);
 }
 
@@ -414,8 +410,8 @@ void SNpc::OnSyncAttrChanged(int32_t index, int32_t oldValue)
 
 void SNpc::ApplyLayerMask()
 {
-    // Showing and hiding the body's layers waits for the graphics
-    // interface's layer operations: not built yet, does nothing.
+    if (m_represent.m_body.m_nHandle >= 0)
+        SShowModelLayers(m_represent.m_body.m_nHandle, m_nSync[kSyncLayerMask]);
 }
 
 void SNpc::OnAttrFinalChanged(int32_t attr)
