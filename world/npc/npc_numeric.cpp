@@ -59,6 +59,19 @@ int32_t Div32(int32_t a, int32_t b)
 
 bool ValidPart(int32_t part) { return part >= 0 && part <= kNpcAttrPartFinal; }
 
+// Element attributes 20 + 5 x element + type (element and type 0..4) and
+// debuff attributes 45 + 2 x debuff + kind (debuff 0..5, kind 0..1); -1
+// outside.
+int32_t ElemAttrIndex(int32_t element, int32_t type)
+{
+    return element >= 0 && element <= 4 && type >= 0 && type <= 4 ? 20 + 5 * element + type : -1;
+}
+
+int32_t DebuffAttrIndex(int32_t debuff, int32_t kind)
+{
+    return debuff >= 0 && debuff <= 5 && kind >= 0 && kind <= 1 ? 45 + 2 * debuff + kind : -1;
+}
+
 // Columns of the player-level table that the ratio balance reads.
 constexpr int32_t kLvTheoryMaxLife = 16;
 constexpr int32_t kLvTheoryMaxMana = 17;
@@ -268,9 +281,10 @@ int32_t SNpc::GetWeaponEnergyRec(int32_t part) const
 
 int32_t SNpc::GetElemAttr(int32_t element, int32_t type, int32_t part) const
 {
-    if (element < 0 || element > 4 || type < 0 || type > 4 || !ValidPart(part))
+    const int32_t attr = ElemAttrIndex(element, type);
+    if (attr < 0 || !ValidPart(part))
         return 0;
-    const int32_t value = m_attrs[20 + 5 * element + type].parts[part];
+    const int32_t value = m_attrs[attr].parts[part];
     if (part != kNpcAttrPartFinal)
         return value;
     switch (type) {
@@ -283,33 +297,29 @@ int32_t SNpc::GetElemAttr(int32_t element, int32_t type, int32_t part) const
 
 int32_t SNpc::GetDebuffAttr(int32_t debuff, int32_t kind, int32_t part) const
 {
-    if (debuff < 0 || debuff > 5 || kind < 0 || kind > 1 || !ValidPart(part))
-        return 0;
-    return m_attrs[45 + 2 * debuff + kind].parts[part];
+    const int32_t attr = DebuffAttrIndex(debuff, kind);
+    return attr < 0 || !ValidPart(part) ? 0 : m_attrs[attr].parts[part];
 }
 
+// Out-of-range indices give attribute -1, which the part operations ignore.
 void SNpc::SetElemAttr(int32_t element, int32_t type, int32_t part, int32_t value)
 {
-    if (element >= 0 && element <= 4 && type >= 0 && type <= 4)
-        SetAttrPart(part, value, 20 + 5 * element + type);
+    SetAttrPart(part, value, ElemAttrIndex(element, type));
 }
 
 void SNpc::SetDebuffAttr(int32_t debuff, int32_t kind, int32_t part, int32_t value)
 {
-    if (debuff >= 0 && debuff <= 5 && kind >= 0 && kind <= 1)
-        SetAttrPart(part, value, 45 + 2 * debuff + kind);
+    SetAttrPart(part, value, DebuffAttrIndex(debuff, kind));
 }
 
 void SNpc::ModElemAttr(int32_t element, int32_t type, int32_t part, int32_t value)
 {
-    if (element >= 0 && element <= 4 && type >= 0 && type <= 4)
-        AddAttrPart(value, part, 20 + 5 * element + type);
+    AddAttrPart(value, part, ElemAttrIndex(element, type));
 }
 
 void SNpc::ModDebuffAttr(int32_t debuff, int32_t kind, int32_t part, int32_t value)
 {
-    if (debuff >= 0 && debuff <= 5 && kind >= 0 && kind <= 1)
-        AddAttrPart(value, part, 45 + 2 * debuff + kind);
+    AddAttrPart(value, part, DebuffAttrIndex(debuff, kind));
 }
 
 int32_t SNpc::GetPhyDamageLow() const { return Balanced(this, ENpcBalanced::PhyDamage, 60); }
