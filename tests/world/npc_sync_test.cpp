@@ -318,6 +318,46 @@ TEST_F(SyncTest, MaskedUpdateDetails)
     EXPECT_EQ(std::string(npc->m_szLeagueName), std::string(255, 'L'));
 }
 
+// ---------------------------------------------------------------- 26, 27
+
+TEST_F(SyncTest, EnterViewOnlyInAMap)
+{
+    MakeSelf();
+    const Bytes m = Msg26(120, 70000 & 0xFFFF, 1023);
+    ASSERT_TRUE(npc->ApplyEnterView(m.data(), static_cast<uint32_t>(m.size())));
+    EXPECT_EQ(npc->m_attrs[2].parts[3], 0);  // not in a map: nothing
+    npc->m_nMapIndex = 0;
+    npc->m_nChangeTime = 5;
+    ASSERT_TRUE(npc->ApplyEnterView(m.data(), static_cast<uint32_t>(m.size())));
+    EXPECT_EQ(npc->m_attrs[2].parts[3], 120);  // the run speed is the final value
+    EXPECT_EQ(npc->m_nServerHeading, 70000 & 0xFFFF);
+    EXPECT_EQ(npc->m_nSync[kSyncSpawnRow], -1);  // 1023: none
+    EXPECT_EQ(npc->m_nRebuildFlags, 1);
+    EXPECT_EQ(npc->m_nChangeTime, 0u);
+    EXPECT_EQ(npc->m_nChangeFlags & kNpcChgSelfAttr, kNpcChgSelfAttr);
+    const Bytes spawn = Msg26(120, 0, 0x0C05);  // bits 10 and 11 are not the row
+    ASSERT_TRUE(npc->ApplyEnterView(spawn.data(), static_cast<uint32_t>(spawn.size())));
+    EXPECT_EQ(npc->m_nSync[kSyncSpawnRow], 5);
+}
+
+TEST_F(SyncTest, TaskMarkLevelsAndEffects)
+{
+    struct Case {
+        int32_t flags, level;
+    } cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {6, 3}, {8, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SNpc::GetTaskMarkLevel(c.flags), c.level) << c.flags;
+        npc->UpdateTaskState(c.flags);
+        EXPECT_EQ(npc->m_nTaskFlags, c.flags);
+    }
+    // Levels 1..3 mark with the common effects 7, 8 and 9.
+    EXPECT_EQ(npc->GetTaskMarkEffect(1), 7);
+    EXPECT_EQ(npc->GetTaskMarkEffect(2), 8);
+    EXPECT_EQ(npc->GetTaskMarkEffect(3), 9);
+    EXPECT_EQ(npc->GetTaskMarkEffect(0), 0);
+    EXPECT_EQ(Events().size(), std::size(cases));
+}
+
 // ---------------------------------------------------------------- 28, 30, 33
 
 TEST_F(SyncTest, StateInfoReplacesTheWholeStateWord)

@@ -327,6 +327,9 @@ struct SNpc {
     void SetCoupleName(const char* text);
     void SetPlantEffect(int32_t on);
     int32_t GetTaskMarkEffect(int32_t level) const;
+    // The mark level of task flags: 3 with bit 2, else 2 with bit 1, else 1
+    // with bit 0, else 0.
+    static int32_t GetTaskMarkLevel(int32_t flags);
     // Reactions.
     void OnLifeChanged();
     void FlushSelfAttrChanged();

@@ -234,8 +234,7 @@ int32_t SNpc::GetTaskMarkEffect(int32_t level) const
     return level >= 1 && level <= 3 ? 6 + level : 0;
 }
 
-namespace {
-int32_t TaskMarkLevel(int32_t flags)
+int32_t SNpc::GetTaskMarkLevel(int32_t flags)
 {
     if ((flags & 4) != 0)
         return 3;
@@ -243,17 +242,16 @@ int32_t TaskMarkLevel(int32_t flags)
         return 2;
     return (flags & 1) != 0 ? 1 : 0;
 }
-}  // namespace
 
 void SNpc::UpdateTaskState(int32_t flags)
 {
     if (flags == m_nTaskFlags)
         return;
-    const int32_t oldLevel = TaskMarkLevel(m_nTaskFlags);
+    const int32_t oldLevel = GetTaskMarkLevel(m_nTaskFlags);
     if (oldLevel != 0)
         ClientRmvBodyEF(GetTaskMarkEffect(oldLevel));
     m_nTaskFlags = flags;
-    const int32_t level = TaskMarkLevel(flags);
+    const int32_t level = GetTaskMarkLevel(flags);
     if (level != 0)
         ClientAddBodyEF(GetTaskMarkEffect(level), &m_represent, GetFunctionType() == 0 ? 1 : 0);
     RaiseNpcEvent("OnTaskEvent", "UpdateNpcTaskState", this);
