@@ -499,6 +499,25 @@ bool SIsNpcHandleInMap(const SNpcHandle& handle, int32_t mapIndex);
 SNpc* SGetMyNpc();
 // Message 6 with the NPC's position and heading.
 void SendMoveReport(SNpc* npc, int32_t direction, int32_t flagA, int32_t flagB);
+// The own avatar's client messages: id and length.
+inline constexpr uint8_t kMsgHeadingReport = 4;
+inline constexpr uint32_t kMsgHeadingReportLen = 5;
+inline constexpr uint8_t kMsgNpcInfoRequest = 5;
+inline constexpr uint32_t kMsgNpcInfoRequestLen = 5;
+inline constexpr uint8_t kMsgMoveReport = 6;
+inline constexpr uint32_t kMsgMoveReportLen = 19;
+inline constexpr uint8_t kMsgValueReport = 7;
+inline constexpr uint32_t kMsgValueReportLen = 5;
+inline constexpr uint8_t kMsgMoveRequest = 10;
+inline constexpr uint32_t kMsgMoveRequestLen = 12;
+// The obstacle record as the geometry library lays it out (little-endian
+// words), followed by the NPC's own registered mark at byte 108.
+inline constexpr uint32_t kNpcObstacleBytes = 112;
+void SPackNpcObstacle(const SNpc& npc, uint8_t out[kNpcObstacleBytes]);
+// The camera heading (the graphics library's camera value 10), 0 without
+// graphics; a scene object hidden at once (nothing without graphics).
+int32_t SCameraHeading();
+void SHideSceneObject(int32_t handle);
 
 // ======================================================= npc_notify.cpp
 // The graphics library's model event: {pool index, object identity}.
