@@ -27,12 +27,14 @@ protected:
         npc->m_nHeading = heading;
         return npc;
     }
-    // The local player's avatar; null (the test skips) while world objects
-    // cannot tell that they are the own avatar.
+    // The local player's avatar (a record for the reserved own-player slot);
+    // null (the test skips) while world objects cannot tell that they are
+    // the own avatar.
     std::unique_ptr<SNpc> Avatar()
     {
         MakeMe();
         auto npc = Loose(SPoint3{5000, 5000, 0});
+        npc->m_nIndex = SGetOwnPlayerSlot();
         npc->m_nKind = kNpcKindAvatar;
         npc->m_nPlayerSlot = 0;
         if (!npc->IsOwnAvatar())

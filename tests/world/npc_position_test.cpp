@@ -119,6 +119,11 @@ TEST_F(PosTest, RidersFollowTheirCarriersMoves)
     EXPECT_EQ(elsewhere->m_pos, (SPoint3{5300, 5000, 300}));
     EXPECT_EQ(carrier->m_riders, (std::vector<SNpcHandle>{{21, rider->m_nIndex}}));
 
+    // A carrier's own move takes its riders along.
+    carrier->MoveTo(SPoint3{5000, 9000, 100}, 1);
+    EXPECT_EQ(rider->m_pos, (SPoint3{9100, 9000, 350}));
+    EXPECT_EQ(rider->m_nCellIndex, 10);
+
     rider->UnlinkFromCarrier();
     EXPECT_TRUE(carrier->m_riders.empty());
     EXPECT_EQ(rider->m_carrier.index, -1);
@@ -352,7 +357,10 @@ TEST_F(PosTest, ValidTargetsByStateAndRelation)
     enemy->m_action.current.kind = npcdo_death;
     ASSERT_TRUE(enemy->IsDead());
     EXPECT_FALSE(caster->IsValidTarget(enemy->m_nIndex, 0x2));
-    EXPECT_FALSE(caster->IsValidTarget(enemy->m_nIndex, 0x22)) << "the relation of a dead object is neutral";
+    EXPECT_TRUE(caster->IsValidTarget(enemy->m_nIndex, 0x22)) << "camps decide before death";
+    enemy->m_nSync[kSyncCamp] = 0;
+    caster->m_nSync[kSyncCamp] = 0;
+    EXPECT_FALSE(caster->IsValidTarget(enemy->m_nIndex, 0x3F)) << "the relation of a dead object is neutral";
 }
 
 } // namespace

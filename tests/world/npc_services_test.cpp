@@ -315,8 +315,10 @@ TEST_F(ObjectServicesTest, MoviesHideAllButTheirStayingObjects)
     ASSERT_NE(map, nullptr);
     ILogicCfgReader*& slot = SGetClientCfgList().m_maps.spawn[0];
     ILogicCfgReader* before = slot;
-    cfgtest::TablePtr spawn =
-        cfgtest::ParseRows(gMapSpawnCfgCreators[0], {{{kSpawnMovieStay, "1"}}, {{kSpawnMovieStay, "0"}}});
+    const auto spawnRow = [](const char* stay) {
+        return Row{{kSpawnObjId, "1"}, {kSpawnLvOffset, "0"}, {kSpawnRange, "0"}, {kSpawnMovieStay, stay}};
+    };
+    cfgtest::TablePtr spawn = cfgtest::ParseRows(gMapSpawnCfgCreators[0], {spawnRow("1"), spawnRow("0")});
     ASSERT_NE(spawn, nullptr);
     auto* reader = new maptest::FixedReader(spawn.get());
     slot = reader;

@@ -270,9 +270,7 @@ protected:
     static bool ObjectsBuilt()
     {
         auto probe = std::make_unique<SNpc>();
-        probe->Init(1, 2);
-        probe->m_nPlayerSlot = 0;
-        probe->m_nKind = kNpcKindAvatar;
+        probe->Init(SGetOwnPlayerSlot(), 2);
         probe->m_represent.SetHideReason(2, 0, 0);
         return probe->m_nId == 2 && probe->IsOwnAvatar() && probe->m_represent.m_nVisible[2] == 0;
     }

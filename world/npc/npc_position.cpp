@@ -442,7 +442,9 @@ void SNpc::RegisterObstacle()
     const int32_t height = GetFigureHeight();
     o.shapeKind = navShape ? 1 : 5;
     o.heading = m_nHeading;
-    o.bossBit = (TemplateInt(*this, kNpcTaFunction) >> 8) & 1;
+    // A missing function column (-1) marks nothing.
+    const int32_t function = TemplateInt(*this, kNpcTaFunction);
+    o.bossBit = function > 0 ? (function >> 8) & 1 : 0;
     o.shapePos = m_pos;
     o.heightOrShape = navShape ? GetActionShapeKey(m_action.GetActionId()) : height;
     o.radius = radius;
