@@ -520,9 +520,6 @@ int32_t SCameraHeading();
 void SHideSceneObject(int32_t handle);
 
 // ======================================================= npc_notify.cpp
-// The graphics library's model event: {pool index, object identity}.
-struct SNpcModelEvent {
-    int32_t index = -1;
-    uint32_t id = 0;
-};
+// The graphics library's model event {pool index, object identity}
+// (SNpcModelEvent, platform/graphics/graphic.h).
 void SOnNpcModelEvent(const SNpcModelEvent* event);
