@@ -40,7 +40,7 @@ protected:
     // Templates by column (template id = place + 1).
     void Templates(const std::vector<cfgtest::Row>& rows)
     {
-        ASSERT_TRUE(tables.Rows(postest::kTemplateSlot, gNpcTemplateSetCreator, rows));
+        ASSERT_TRUE(Rows(postest::kTemplateSlot, gNpcTemplateSetCreator, rows));
     }
 
     SMap* map = nullptr;

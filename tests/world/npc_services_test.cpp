@@ -77,7 +77,7 @@ std::vector<Row> PkRows()
 
 TEST_F(ObjectServicesTest, RelationsBetweenWorldObjects)
 {
-    ASSERT_TRUE(tables.Rows(postest::kPkSlot, gNpcPKRelationCreator, PkRows()));
+    ASSERT_TRUE(Rows(postest::kPkSlot, gNpcPKRelationCreator, PkRows()));
     SMap* outside = LoadMap(1, 0);
     SMap* battle = LoadMap(3, 1);
     ASSERT_TRUE(outside && battle);
@@ -151,7 +151,7 @@ TEST_F(ObjectServicesTest, RelationOfTheSameOrAnInvalidObject)
 // mask is still the pair's own.
 TEST_F(ObjectServicesTest, SummonsTakeTheirOwnersSide)
 {
-    ASSERT_TRUE(tables.Rows(postest::kPkSlot, gNpcPKRelationCreator, PkRows()));
+    ASSERT_TRUE(Rows(postest::kPkSlot, gNpcPKRelationCreator, PkRows()));
     SMap* battle = LoadMap(3, 0);
     ASSERT_NE(battle, nullptr);
     SNpc* owner = In(1, kNpcKindAvatar, battle);
@@ -170,7 +170,7 @@ TEST_F(ObjectServicesTest, SummonsTakeTheirOwnersSide)
 
 TEST_F(ServicesTest, TemplateQueriesAndTheirDefaults)
 {
-    ASSERT_TRUE(tables.Rows(postest::kTemplateSlot, gNpcTemplateSetCreator,
+    ASSERT_TRUE(Rows(postest::kTemplateSlot, gNpcTemplateSetCreator,
                      {{{kNpcTaName, "Smith"},
                        {kNpcTaDlgId, "-5"},
                        {kNpcTaSpecialFlag, std::to_string(1 << 22)},
@@ -211,9 +211,9 @@ TEST_F(ServicesTest, TemplateQueriesAndTheirDefaults)
 
 TEST_F(ServicesTest, MissingTemplateColumnsReadMinusOneOrEmpty)
 {
-    mapobj::Named row;
+    worldtest::Named row;
     row["npcta_name"] = "Smith";
-    ASSERT_TRUE(tables.Named(postest::kTemplateSlot, gNpcTemplateSetCreator, {row},
+    ASSERT_TRUE(tables.InstallTab(postest::kTemplateSlot, gNpcTemplateSetCreator, {row},
                                   {"npcta_flag_param_x", "npcta_flag_click_param_y", "npcta_flag_click_param"}));
     EXPECT_EQ(npcs->GetNpcUserTabFlagX(1), -1);
     EXPECT_EQ(npcs->GetNpcUserTabClickFlagY(1), -1);
@@ -222,7 +222,7 @@ TEST_F(ServicesTest, MissingTemplateColumnsReadMinusOneOrEmpty)
 
 TEST_F(ServicesTest, AutoPathPositionFromTheTemplate)
 {
-    ASSERT_TRUE(tables.Rows(postest::kTemplateSlot, gNpcTemplateSetCreator,
+    ASSERT_TRUE(Rows(postest::kTemplateSlot, gNpcTemplateSetCreator,
                      {{{kNpcTaNpcAutoPathFix, "4,100,200,300"}, {kNpcTaNpcAutoPath, "2,1,1,1"}},
                       {{kNpcTaNpcAutoPath, "2,10,20,30"}},
                       {},
@@ -245,7 +245,7 @@ TEST_F(ServicesTest, AutoPathPositionFromTheTemplate)
 
 TEST_F(ServicesTest, SpawnPositionsGoOnTheGround)
 {
-    ASSERT_TRUE(tables.Rows(postest::kTemplateSlot, gNpcTemplateSetCreator,
+    ASSERT_TRUE(Rows(postest::kTemplateSlot, gNpcTemplateSetCreator,
                      {{{kNpcTaSpecialFlag, "0"}}, {{kNpcTaSpecialFlag, "2"}}}));
     SMap* map = LoadMap(1, 0);
     ASSERT_NE(map, nullptr);
@@ -424,6 +424,19 @@ TEST_F(ServicesTest, OtherPlayersLooksAreRequestedThroughTheItems)
     npcs->SwitchRPByPlayerID(501, 7);  // port gone: logged, nothing sent
     EXPECT_EQ(items.log.Calls(),
               (std::vector<std::string>{"ReqViewEquip(500,2,7)", "ReqViewEquipByName('Villain',2,8)"}));
+}
+
+TEST_F(ServicesTest, LooksGoOnTheModelOfTheProfessionsTemplate)
+{
+    // Professions 0, 1: template rows 0 and 3 (ids 1 and 4).
+    ASSERT_TRUE(Rows(postest::kTemplateSlot, gNpcTemplateSetCreator,
+                     {{{kNpcTaRes, "2"}}, {}, {}, {{kNpcTaRes, "3"}}}));
+    int32_t parts[kNpcFigureParts] = {};
+    npcs->ApplyLookToModel(1 << 30, 55, parts, -1);
+    npcs->ApplyLookToModel(2, 55, parts, -1);  // row 4 (id 5) does not exist
+    EXPECT_TRUE(Calls("IGraphic::SetObjectVisible").empty());
+    npcs->ApplyLookToModel(1, 55, parts, -1);
+    EXPECT_EQ(Calls("IGraphic::SetObjectVisible"), (std::vector<std::string>{"IGraphic::SetObjectVisible(55,0,0)"}));
 }
 
 TEST_F(ServicesTest, NpcScriptsLoadOnceButThePreloadEveryTime)

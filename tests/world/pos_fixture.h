@@ -1,10 +1,10 @@
 #pragma once
-// The position and service tests' world: a client core whose scripts log
-// the world's events, a connection that records what the client sends, the
-// test clock, the math tables, maps of every type with cells over the fake
-// geometry library, the local player, the NPC pool with an NPC set, tables
-// in the client's reader block, and the map's view of NPCs answered from
-// the pool's records themselves.
+// The position and service tests' world: the world objects' test world
+// (a core whose scripts log the world's events, the recording graphics,
+// maps over the fake geometry, pools, the NPC set, tables in the reader
+// block) with maps of every type, a connection that records what the
+// client sends, and the map's view of NPCs answered from the pool's
+// records themselves.
 //
 // Tests on world objects of the pool skip while the pool and the world
 // object's basics are not there (Ready()).
@@ -16,49 +16,23 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
 
-#include "tolua++.h"
-
-#include "base/fixed_math.h"
 #include "config/cfg_list.h"
-#include "config/map_tables.h"
 #include "config/npc_tables.h"
 #include "core/client_core.h"
-#include "core/client_interface.h"
-#include "core/logic_pools.h"
 #include "map/map.h"
 #include "map/map_cell.h"
-#include "map/map_geometry.h"
 #include "map/map_world.h"
-#include "player/player.h"
-#include "player/player_set.h"
-#include "sys/clock.h"
 #include "tests/config/table_fixture.h"
-#include "tests/map/map_object_fixture.h"
-#include "tests/map/map_test_util.h"
-#include "tests/platform/geometry_fake.h"
-#include "tests/support/fakes/call_log.h"
 #include "tests/support/fakes/recording_connection.h"
-#include "tests/support/lua_event_log.h"
 #include "tests/support/test_support.h"
+#include "tests/world/world_fixture.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 
 namespace postest {
 
-inline constexpr uint32_t kStart = 100000;
-
-inline const std::string kEventLogger =
-    zktest::LuaEventLoggerScript({"OnPlayerEvent", "OnRepresentEvent", "OnMapEvent"});
-
-// "npc<id>" for a world object handed to the scripts.
-inline int NpcToString(lua_State* L)
-{
-    auto* npc = static_cast<SNpc*>(tolua_tousertype(L, 1, nullptr));
-    lua_pushstring(L, npc != nullptr ? ("npc" + std::to_string(npc->m_nId)).c_str() : "npc?");
-    return 1;
-}
+inline constexpr uint32_t kStart = worldtest::kStart;
 
 // The map's view of NPCs, read from and written to the pool's records.
 class PoolSeams final : public SNoMapCellObjects, public IMapNpcs {
@@ -114,50 +88,6 @@ private:
     static SNpc& Npc(int32_t index) { return *SGetNpcRecord(index); }
 };
 
-// Tables put in slots of the client's reader block for the test's scope.
-class ScopedTables {
-public:
-    ScopedTables() = default;
-    ~ScopedTables()
-    {
-        for (auto it = m_before.rbegin(); it != m_before.rend(); ++it)
-            SGetClientCfgList().m_fixed[it->first] = it->second;
-        for (ILogicCfgReader* r : m_readers)
-            r->Release();
-    }
-    ScopedTables(const ScopedTables&) = delete;
-    ScopedTables& operator=(const ScopedTables&) = delete;
-
-    bool Install(int32_t slot, cfgtest::TablePtr table)
-    {
-        if (table == nullptr)
-            return false;
-        auto* reader = new maptest::FixedReader(table.get());
-        ILogicCfgReader*& at = SGetClientCfgList().m_fixed[slot];
-        m_before.emplace_back(slot, at);
-        at = reader;
-        m_readers.push_back(reader);
-        m_tables.push_back(std::move(table));
-        return true;
-    }
-    // Rows by column number.
-    bool Rows(int32_t slot, STabConfigCreator& creator, const std::vector<cfgtest::Row>& rows)
-    {
-        return Install(slot, cfgtest::ParseRows(creator, rows));
-    }
-    // Rows by column name; the columns `without` are missing from the file.
-    bool Named(int32_t slot, STabConfigCreator& creator, const std::vector<mapobj::Named>& rows,
-               const std::set<std::string>& without)
-    {
-        return Install(slot, cfgtest::ParseTab(creator, mapobj::TabText(creator, rows, without)));
-    }
-
-private:
-    std::vector<cfgtest::TablePtr> m_tables;
-    std::vector<ILogicCfgReader*> m_readers;
-    std::vector<std::pair<int32_t, ILogicCfgReader*>> m_before;
-};
-
 inline constexpr int32_t kTemplateSlot = SCfgSlotOf(kNpcTemplateName);
 inline constexpr int32_t kFigureSlot = SCfgSlotOf(kNpcFigureName);
 inline constexpr int32_t kPkSlot = SCfgSlotOf(kNpcPKRelationName);
@@ -177,91 +107,28 @@ inline std::vector<maptest::MapRow> PosMapRows()
     return rows;
 }
 
-class PosWorld : public ::testing::Test {
+class PosWorld : public worldtest::WorldTest {
 protected:
     void SetUp() override
     {
-        plat::SetTestClock(kStart, 1700000000);
-        zktest::WriteFile(m_dir / "scripts/s2crpc.lua", kEventLogger);
-        zktest::WriteFile(m_dir / "scripts/npc/preload_c.lua", "");
-        m_cwd = std::make_unique<zktest::ScopedCwd>(m_dir.path());
-        if (!g_MathUtility.IsBuilt()) {
-            g_MathUtility.Init();
-            m_builtMath = true;
-        }
-        ASSERT_EQ(1, SCreatePlayerPoolOfPlayers(0));
-        ASSERT_EQ(1, gMaps.Create<SMap>(2));
-        ASSERT_EQ(1, SCreateMapCellPool(0));
-        SResetGeometryCache();
-        SSetGeometryLibrary(&geometry);
-        m_mapTemplate = std::make_unique<maptest::ScopedMapTemplate>(PosMapRows());
-
-        SClientModuleFactories factories;
-        ASSERT_EQ(1, SNewClientCore(&factories));
-        core = SGetClientCore();
-        lua_State* L = core->GetScriptEnv()->GetLuaState();
-        tolua_open(L);
-        tolua_usertype(L, "SNpc");
-        luaL_getmetatable(L, "SNpc");
-        lua_pushcfunction(L, NpcToString);
-        lua_setfield(L, -2, "__tostring");
-        lua_pop(L, 1);
-        ASSERT_EQ(1, core->Init());
-        SSetServerConnection(&connection);
-
-        poolReady = SInitNpcPool();
-        npcs = std::make_unique<SNpcSet>();
-        Lua("events = {}");
+        WorldTest::SetUp();
+        if (!HasFatalFailure())
+            SSetServerConnection(&connection);
     }
     void TearDown() override
     {
-        npcs.reset();
-        if (poolReady)
-            SReleaseNpcPool();
-        for (SMap* m : m_maps)
-            SMap::Release(m);
-        if (SGetClientCore() != nullptr) {
+        if (SGetClientCore() != nullptr)
             SSetServerConnection(nullptr);
-            SGetClientCore()->EndGame();
-            SDeleteClientCore();
-        }
-        m_mapTemplate.reset();
-        gPlayers.Free();
-        gMaps.Free();
-        g_MapCells.Free();
-        SFreeGeometryCache();
-        SSetGeometryLibrary(nullptr);
-        if (m_builtMath)
-            g_MathUtility.Release();
-        plat::ClearTestClock();
-        m_cwd.reset();
+        WorldTest::TearDown();
     }
+    std::vector<maptest::MapRow> MapRows() const override { return PosMapRows(); }
 
-    // Map `mapId` loaded in map pool slot `slot` (0 or 1).
-    SMap* LoadMap(int32_t mapId, int32_t slot = 0)
+    // A table of rows given by column number in a slot of the reader block.
+    bool Rows(int32_t slot, STabConfigCreator& creator, const std::vector<cfgtest::Row>& rows)
     {
-        while (m_made.size() <= static_cast<size_t>(slot))
-            m_made.push_back(gMaps.New<SMap>());
-        SMap* m = m_made[static_cast<size_t>(slot)];
-        if (m == nullptr || gMaps.IndexOf(m) != slot || !SMap::Init(slot, m, mapId, 0)) {
-            ADD_FAILURE() << "map " << mapId << " not loaded";
-            return nullptr;
-        }
-        m_maps.push_back(m);
-        return m;
+        cfgtest::TablePtr table = cfgtest::ParseRows(creator, rows);
+        return table != nullptr && tables.Install(slot, table.release());
     }
-    // The local player, id 77, in slot 0 of the player pool.
-    SPlayer* MakeMe()
-    {
-        SPlayer* me = SGetMe() != nullptr ? SGetMe() : gPlayers.New<SPlayer>();
-        EXPECT_NE(me, nullptr);
-        if (me != nullptr)
-            me->Id = 77;
-        return me;
-    }
-    lua_State* L() { return core->GetScriptEnv()->GetLuaState(); }
-    bool Lua(const std::string& text) { return core->GetScriptEnv()->DoString(text.c_str()); }
-    std::vector<std::string> Events() { return zktest::LuaEventsRaised(L()); }
 
     // Tests on world objects of the pool need the pool, the world object's
     // preparation for a slot, its own-avatar test and its models' permits;
@@ -311,22 +178,8 @@ protected:
         return out;
     }
 
-    zktest::CallLog geoLog;
-    zktest::FakeGeometryLibrary geometry{geoLog};
     PoolSeams seams;
-    ScopedTables tables;
     zktest::RecordingConnection connection;
-    SClientCore* core = nullptr;
-    std::unique_ptr<SNpcSet> npcs;
-    bool poolReady = false;
-
-private:
-    zktest::TempDir m_dir;
-    std::unique_ptr<zktest::ScopedCwd> m_cwd;
-    std::unique_ptr<maptest::ScopedMapTemplate> m_mapTemplate;
-    std::vector<SMap*> m_maps;
-    std::vector<SMap*> m_made;
-    bool m_builtMath = false;
 };
 
 // The Python decoder's reading of client messages given as hex, one line

@@ -514,10 +514,6 @@ inline constexpr uint32_t kMsgMoveRequestLen = 12;
 // words), followed by the NPC's own registered mark at byte 108.
 inline constexpr uint32_t kNpcObstacleBytes = 112;
 void SPackNpcObstacle(const SNpc& npc, uint8_t out[kNpcObstacleBytes]);
-// The camera heading (the graphics library's camera value 10), 0 without
-// graphics; a scene object hidden at once (nothing without graphics).
-int32_t SCameraHeading();
-void SHideSceneObject(int32_t handle);
 
 // ======================================================= npc_notify.cpp
 // The graphics library's model event {pool index, object identity}

@@ -16,6 +16,7 @@
 #include "core/lua_event.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "platform/graphics/graphic.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "sys/clock.h"
@@ -212,7 +213,8 @@ void SNpc::ReportHeading()
         m_nFigureParts[kMountPart] > 1 && IsMovingForReport(*this) ? kHeadingReportMountedMs : kHeadingReportMs;
     if (plat::TicksSince(now, m_nHeadingReportTime) < interval || IsDead() || m_bHeadingReportDue == 0)
         return;
-    const int32_t camera = SCameraHeading();
+    IGraphic* graphic = SGetGraphic();
+    const int32_t camera = graphic != nullptr ? graphic->GetCameraParam(10) : 0;
     uint8_t msg[kMsgHeadingReportLen];
     msg[0] = kMsgHeadingReport;
     StoreLe16(msg + 1, static_cast<uint16_t>(m_nHeading));

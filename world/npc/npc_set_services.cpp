@@ -14,6 +14,7 @@
 #include "core/client_interface.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "platform/graphics/graphic.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "script/script_call.h"
@@ -501,7 +502,9 @@ void SNpcSet::ApplyLookToModel(int32_t profession, int32_t handle, const int32_t
     // handle operations work on it without a world object behind them.
     SNpcRepresent look;
     look.LoadFigureRes(figure, handle);
-    SHideSceneObject(handle);
+    IGraphic* graphic = SGetGraphic();
+    if (graphic != nullptr)
+        graphic->SetObjectVisible(handle, 0, 0);
     for (int32_t part = 0; part < kNpcFigureParts; ++part) {
         look.ClearPartRaw(part, handle);
         look.ApplyPartOption(part, parts[part], handle, figure);
