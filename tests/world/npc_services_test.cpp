@@ -39,18 +39,10 @@ protected:
     SNpc* Own(uint32_t id, SMap* map)
     {
         MakeMe();
-        uint32_t serial = 0;
-        const int32_t index = npcs->AllocSlot(1, &serial);
-        SNpc* npc = SGetNpcRecord(index);
-        EXPECT_NE(npc, nullptr);
+        SNpc* npc = Make(id, kNpcKindAvatar, true);
         if (npc == nullptr)
             return nullptr;
-        npc->Init(index, id);
-        npc->m_nIndex = index;
-        npc->m_nId = id;
-        npc->m_nKind = kNpcKindAvatar;
         npc->m_nPlayerSlot = 0;
-        npcs->m_ids[id] = index;
         if (map != nullptr) {
             EXPECT_TRUE(Place(npc, map, SPoint3{4000, 4000, 0}));
         }

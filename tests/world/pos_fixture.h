@@ -143,10 +143,11 @@ protected:
     }
 
     // A world object of the pool with a server id, in view of the set.
-    SNpc* Make(uint32_t id, int32_t kind = kNpcKindPlain)
+    // With `reserved` it takes the own player's reserved slot.
+    SNpc* Make(uint32_t id, int32_t kind = kNpcKindPlain, bool reserved = false)
     {
         uint32_t serial = 0;
-        const int32_t index = npcs->AllocSlot(0, &serial);
+        const int32_t index = npcs->AllocSlot(reserved ? 1 : 0, &serial);
         SNpc* npc = SGetNpcRecord(index);
         EXPECT_NE(npc, nullptr);
         if (npc == nullptr)
