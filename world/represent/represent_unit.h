@@ -3,53 +3,11 @@
 #include <string>
 
 #include "base/fixed_math.h"
-
-class IGraphic;
+#include "platform/graphics/graphic.h"
 
 // Units that stand for one scene object, effect or image of the graphics
 // library. Every handle is the library's 32-bit handle, -1 for none; a
 // unit without a handle ignores everything but its creation.
-
-// The animation-play record (120 bytes as the library reads it).
-struct SAnimPlayParam {
-    int32_t object = -1;
-    char name[64] = {};
-    int32_t playKind = 1;
-    int32_t layer = 2;
-    int32_t loopCount = -1;
-    float speed = 1.0f;
-    int32_t playTag = 0;
-    int32_t reserved88 = 0;
-    float param = 0.5f;
-    int32_t reserved96 = 0;
-    int32_t fadeMs = 200;
-    int32_t valueA = 0;
-    int32_t reserved108 = 0;
-    int32_t valueB = 0;
-    int32_t reserved116 = 0;
-};
-
-// The effect-create record (140 bytes).
-struct SEffectCreateParam {
-    char name[64] = {};
-    int32_t attached = 0;
-    int32_t autoRelease = 1;
-    int32_t parent = -1;
-    int32_t group = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t z = 0;
-    int32_t valueC = 0;
-    int32_t node = -1;
-    int32_t reserved100 = 0;
-    int32_t angles[3] = {0, 0, 0};
-    int32_t scalePercent = 100;
-    float intensity = 1.0f;
-    int32_t flagD = 0;
-    int32_t flagE = 1;
-    int32_t flagF = 1;
-    int32_t reserved136 = 0;
-};
 
 // The client's effect-parameter block that callers fill and the creation
 // functions copy into the effect-create record.
@@ -63,20 +21,6 @@ struct SEffectAttachInfo {
     int32_t flagD = 0;
     int32_t flagE = 1;
     int32_t flagF = 1;
-};
-
-// The handler record given to AddObjectEventHandler (28 words).
-struct SObjectEventHandler {
-    int32_t words[28] = {};
-};
-
-// A scene pick: hit kind (0 object, 1 ground), the hit point, the object.
-struct SPickResult {
-    int32_t kind = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t z = 0;
-    int32_t handle = 0;
 };
 
 class SRepresentUnit {
@@ -246,11 +190,7 @@ void SReplaceAllUnits();
 void SClearUnitRegistry();
 
 // The graphics library's node callback: kind 0 a unit's model was loaded
-// (node given), kind 1 unloaded.
-struct SUnitNodeEvent {
-    int32_t handle = -1;
-    uint32_t node = 0;
-};
+// (node given), kind 1 unloaded (the record is the library's).
 void SOnUnitNodeEvent(int32_t kind, const SUnitNodeEvent* event);
 
 // Action triggers on a character's body model.
