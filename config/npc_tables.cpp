@@ -647,6 +647,14 @@ SCfgTableRow SGetPKRelationRow(SNpcPKRelationSet* table, int32_t mode, int32_t n
     return out;
 }
 
+const char* SGetNpcFigureRes(int64_t figureId) { return SGetNpcFigureRes(SGetNpcFigureTable(), figureId); }
+
+const char* SGetNpcFigureRes(ILogicCfg* figureTable, int64_t figureId)
+{
+    const char* res = SGetNpcFigureRow(figureTable, figureId).GetStr(kNpcFigureRes);
+    return SIsPlainResName(res) ? res : "";
+}
+
 int32_t SFindFigureIdByRes(ILogicCfg* figureTable, const char* name)
 {
     if (name == nullptr || name[0] == '\0')

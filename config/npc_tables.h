@@ -551,6 +551,12 @@ SCfgTableRow SGetNpcFigureRow(ILogicCfg* table, int64_t figureId);
 SCfgTableRow SGetPKRelationRow(int32_t mode, int32_t n);
 SCfgTableRow SGetPKRelationRow(SNpcPKRelationSet* table, int32_t mode, int32_t n);
 
+// The figure's `npc_figure_res` when it is plain (SIsPlainResName), for the
+// code that turns it into a model or motion file path; the empty text for
+// a figure out of range or a name that is not plain.
+const char* SGetNpcFigureRes(int64_t figureId);
+const char* SGetNpcFigureRes(ILogicCfg* figureTable, int64_t figureId);
+
 // The first figure (row position) whose `npc_figure_res` equals the name
 // exactly (case counts); 0 for a null or empty name or no match.
 int32_t SFindFigureIdByRes(ILogicCfg* figureTable, const char* name);

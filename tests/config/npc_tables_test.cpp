@@ -575,6 +575,14 @@ TEST_P(NpcResFolder, NamesThatLeaveTheResourceFolderAreAbsent)
     EXPECT_EQ(parts->Find(6), nullptr);
     EXPECT_EQ(SGetFigurePartOptionCount(1, parts, 1), 0);
     EXPECT_EQ(SGetFigurePartOptionCount(1, parts, 0), 3);
+    // The figure's resource name is handed out for paths only when plain.
+    ILogicCfg* figures = game.Figures();
+    EXPECT_STREQ(SGetNpcFigureRes(figures, 1), "hero");
+    EXPECT_STREQ(SGetNpcFigureRes(figures, 5), "");
+    EXPECT_STREQ(SGetNpcFigureRes(figures, 6), "");
+    EXPECT_STREQ(SGetNpcFigureRes(figures, 2), "");
+    EXPECT_STREQ(SGetNpcFigureRes(figures, 9), "");
+    EXPECT_STREQ(SCfgGetStr(kNpcFigureRes, figures, 4), "../outside");
 
     const struct {
         const char* name;
