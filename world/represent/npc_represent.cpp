@@ -377,7 +377,7 @@ void SNpcRepresent::ClearPartRaw(int32_t part, int32_t handle)
         g->ClearObjectPart(handle, PartName(part));
 }
 
-void SNpcRepresent::StartJump(const SJumpParam* jump)
+void SNpcRepresent::StartJump(const SObjectJumpParam* jump)
 {
     if (jump != nullptr && Ready(m_body))
         Gfx()->StartObjectJump(m_body.m_nHandle, *jump);

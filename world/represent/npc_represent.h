@@ -13,8 +13,6 @@ struct SBodyEffectSlot {
 // A row of the body-effect table ("NpcRes", config/npc_tables.h).
 struct SNpcBodyEffect;
 
-// The jump record handed to StartObjectJump (platform/graphics/graphic.h).
-struct SJumpParam;
 
 // The models of one character in the scene: the body, a second model (the
 // mount or shape, while figure part 6 is 2 or more, with the body hung on
@@ -61,7 +59,7 @@ public:
     void SetPartColor(int32_t part, uint32_t argb, int32_t handle);
     void ApplyPartOption(int32_t part, int32_t option, int32_t handle, int32_t figureId);
     void ClearPartRaw(int32_t part, int32_t handle);
-    void StartJump(const SJumpParam* jump);
+    void StartJump(const SObjectJumpParam* jump);
     void PlayPoseAction(int32_t handle);
 
     // ---- effects
