@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/world/notify_fixture.h"
+#include "tests/world/represent_fixture.h"
 #include "world/npc/npc.h"
 
 // The events that tell the scripts about a world object's models and map
@@ -145,6 +146,66 @@ TEST_F(Notify, MiniStunValuesMarkOnlyWhatChanged)
         EXPECT_EQ(npc->m_nHeadValues[0], c.first);
         EXPECT_EQ(npc->m_nHeadValues[1], c.second);
     }
+}
+
+using reptest::kHero;
+
+class NotifyModels : public reptest::RepresentTest {
+protected:
+    void SetUp() override
+    {
+        reptest::RepresentTest::SetUp();
+        npc->Init(3, 77);
+    }
+    void ReleaseModels() override { npc.reset(); }
+
+    std::unique_ptr<SNpc> npc = std::make_unique<SNpc>();
+};
+
+// A colour with an alpha byte colours the hair; without one the hair
+// option is applied afresh, which takes the colour off.
+TEST_F(NotifyModels, HairColourOrTheHairOptionAgain)
+{
+    ASSERT_EQ(npc->m_represent.CreateModel(kHero, 3, 0, 0), 1);
+    npc->m_nFigureParts[20] = 1;
+    npc->m_represent.SetFigurePart(20, 1);
+    const std::string b = std::to_string(npc->m_represent.m_body.m_nHandle);
+    log.Clear();
+    npc->ApplyHairColor(static_cast<int32_t>(0xff102030u));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SetObjectParamColor(" + b + ",'haircolor'," +
+                                                std::to_string(0xff102030u) + ")"});
+    log.Clear();
+    npc->m_nSync[kSyncHairColor] = 0x00102030;
+    npc->OnHairColorChged();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "ClearObjectParam(" + b + ",'haircolor')",
+                           "ClearObjectParam(" + b + ",'hairspec')",
+                           "ClearObjectParam(" + b + ",'haircolor')",
+                           "SetObjectParamResource(" + b + ",'haircolor','hair01')",
+                           "ClearObjectParam(" + b + ",'hairspec')",
+                           "SetObjectParamResource(" + b + ",'hairspec','hair01')",
+                       }));
+    EXPECT_EQ(npc->m_represent.m_nFigureParts[20], 1);
+}
+
+TEST_F(NotifyModels, ModelEventForAnotherObjectPlacesNothing)
+{
+    ASSERT_EQ(npc->m_represent.CreateModel(kHero, 3, 0, 0), 1);
+    log.Clear();
+    SOnNpcModelEvent(nullptr);
+    SNpcModelEvent event;
+    event.index = -1;
+    event.id = 77;
+    SOnNpcModelEvent(&event);
+    event.index = 100000;
+    SOnNpcModelEvent(&event);
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(NotifyModels, LivingObjectThatIsNotTheAvatarKeepsTheFocus)
+{
+    npc->DropFocus();
+    EXPECT_TRUE(Named("SetFocusObject").empty());
 }
 
 }  // namespace

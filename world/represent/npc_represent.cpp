@@ -84,10 +84,10 @@ const char* PlainRes(const char* name)
     return name != nullptr && SIsPlainResName(name) ? name : "";
 }
 
+// The figure's resource, only when it is plain.
 std::string FigureRes(int32_t figureId)
 {
-    SCfgTableRow row = SGetNpcFigureRow(figureId);
-    return row ? PlainRes(row.GetStr(kNpcFigureRes)) : "";
+    return SGetNpcFigureRes(figureId);
 }
 
 int32_t EffectScalePercent(int32_t figureId)
