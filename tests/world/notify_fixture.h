@@ -1,17 +1,20 @@
 #pragma once
 // A client core whose scripts log the world objects' events as
-// "Table.Name arg arg" (a user value shows as "obj"; the last one is kept
-// so the test can tell which object it was).
+// "Table.Name arg arg" (a world object shows as "npc<id>", as in the world
+// fixture).
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
 #include "core/client_core.h"
 #include "script/script_env.h"
 #include "sys/clock.h"
+#include "tests/support/lua_event_log.h"
+#include "tests/world/world_fixture.h"
 #include "tolua++.h"
 
 namespace reptest {
@@ -29,7 +32,12 @@ protected:
         tolua_open(L);
         for (const char* type : {"SNpc", "SNpcRepresent"})
             tolua_usertype(L, type);
-        ASSERT_TRUE(SGetScriptEnv()->DoString(kEventLogger));
+        luaL_getmetatable(L, "SNpc");
+        lua_pushcfunction(L, worldtest::NpcToString);
+        lua_setfield(L, -2, "__tostring");
+        lua_pop(L, 1);
+        ASSERT_TRUE(SGetScriptEnv()->DoString(
+            zktest::LuaEventLoggerScript({"OnRepresentEvent", "OnMapEvent", "OnPlayerEvent"}).c_str()));
     }
     void TearDown() override
     {
@@ -40,8 +48,11 @@ protected:
     // The events the scripts saw since the last call, ";" between them.
     std::string Events()
     {
-        SGetScriptEnv()->DoString("probe = table.concat(events, ';'); events = {}");
-        return Global("probe");
+        std::string text;
+        for (const std::string& e : zktest::LuaEventsRaised(SGetScriptEnv()->GetLuaState()))
+            text += (text.empty() ? "" : ";") + e;
+        SGetScriptEnv()->DoString("events = {}");
+        return text;
     }
     // A global of the scripts as text ("nil" when unset).
     std::string Global(const char* name)
@@ -58,38 +69,6 @@ protected:
         lua_pop(L, 1);
         return text;
     }
-    // The object of the last user value the scripts saw, null when none.
-    void* LastObject()
-    {
-        lua_State* L = SGetScriptEnv()->GetLuaState();
-        lua_getglobal(L, "lastobj");
-        void* box = lua_touserdata(L, -1);
-        void* object = box != nullptr ? *static_cast<void**>(box) : nullptr;
-        lua_pop(L, 1);
-        return object;
-    }
-
-private:
-    static constexpr const char* kEventLogger = R"(
-events = {}
-probe = ""
-local function show(v)
-  if type(v) == "userdata" then lastobj = v; return "obj" end
-  return tostring(v)
-end
-local function logger(category)
-  return setmetatable({}, { __index = function(_, name)
-    return function(...)
-      local parts = { category .. "." .. name }
-      for i = 1, select("#", ...) do parts[#parts + 1] = show((select(i, ...))) end
-      events[#events + 1] = table.concat(parts, " ")
-    end
-  end })
-end
-OnRepresentEvent = logger("OnRepresentEvent")
-OnMapEvent = logger("OnMapEvent")
-OnPlayerEvent = logger("OnPlayerEvent")
-)";
 };
 
 } // namespace reptest

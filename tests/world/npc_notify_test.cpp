@@ -33,33 +33,33 @@ TEST_F(Notify, EventsCarryTheObjectAndItsValues)
         std::string event;
         int32_t flagsAfter;  // change flags the call leaves set
     } cases[] = {
-        {[](SNpc& n) { n.NotifyRepresentCreate(); }, "OnRepresentEvent.OnNpcRPCreate obj", 0},
-        {[](SNpc& n) { n.NotifyRepresentDestroy(); }, "OnRepresentEvent.OnNpcRPDestroy obj", 0},
-        {[](SNpc& n) { n.NotifyMapInfoDel(); }, "OnMapEvent.NpcInfoDel obj", 0},
-        {[](SNpc& n) { n.NotifyCommonUpdate(); }, "OnRepresentEvent.NpcCommonUpdate obj", 0},
-        {[](SNpc& n) { n.NotifyMinistunState(); }, "OnRepresentEvent.MinistunLStateChged obj", 0x70},
+        {[](SNpc& n) { n.NotifyRepresentCreate(); }, "OnRepresentEvent.OnNpcRPCreate npc77", 0},
+        {[](SNpc& n) { n.NotifyRepresentDestroy(); }, "OnRepresentEvent.OnNpcRPDestroy npc77", 0},
+        {[](SNpc& n) { n.NotifyMapInfoDel(); }, "OnMapEvent.NpcInfoDel npc77", 0},
+        {[](SNpc& n) { n.NotifyCommonUpdate(); }, "OnRepresentEvent.NpcCommonUpdate npc77", 0},
+        {[](SNpc& n) { n.NotifyMinistunState(); }, "OnRepresentEvent.MinistunLStateChged npc77", 0x70},
         {[](SNpc& n) {
              n.m_nMapCoords[0] = 12;
              n.m_nMapCoords[1] = -34;
              n.NotifyMiniMapPos();
          },
-         "OnMapEvent.OnNpcMiniPosChg obj 12 -34", 0},
+         "OnMapEvent.OnNpcMiniPosChg npc77 12 -34", 0},
         {[](SNpc& n) {
              n.m_nMapCoords[2] = 56;
              n.m_nMapCoords[3] = 78;
              n.NotifyTabMapPos();
          },
-         "OnMapEvent.OnNpcTabPosChg obj 56 78", 0},
+         "OnMapEvent.OnNpcTabPosChg npc77 56 78", 0},
         {[](SNpc& n) {
              n.m_nSync[kSyncStateFlags] = kNpcStateAnger;
              n.NotifyAngerState();
          },
-         "OnRepresentEvent.AngerStateChg obj 1", 0},
+         "OnRepresentEvent.AngerStateChg npc77 1", 0},
         {[](SNpc& n) {
              n.m_nSync[kSyncStateFlags] = ~kNpcStateAnger;
              n.NotifyAngerState();
          },
-         "OnRepresentEvent.AngerStateChg obj 0", 0},
+         "OnRepresentEvent.AngerStateChg npc77 0", 0},
         {[](SNpc& n) {
              n.m_nSync[kSyncStateFlags] = kNpcStateShowVip;
              n.NotifyShowVip();
@@ -79,9 +79,6 @@ TEST_F(Notify, EventsCarryTheObjectAndItsValues)
         c.run(*npc);
         EXPECT_EQ(Events(), c.event);
         EXPECT_EQ(npc->m_nChangeFlags, c.flagsAfter) << c.event;
-        if (c.event.find(" obj") != std::string::npos) {
-            EXPECT_EQ(LastObject(), npc.get()) << c.event;
-        }
     }
 }
 
@@ -90,7 +87,7 @@ TEST_F(Notify, RmvHeadInfoForgetsTheHeadStateForGood)
     npc->m_bHeadInfoShown = 1;
     npc->m_nChangeFlags = kNpcChgHeadInfo | kNpcChgLife | kNpcChgHeadValue2;
     npc->NotifyRmvHeadInfo();
-    EXPECT_EQ(Events(), "OnRepresentEvent.RmvHeadInfo obj");
+    EXPECT_EQ(Events(), "OnRepresentEvent.RmvHeadInfo npc77");
     EXPECT_EQ(npc->m_bHeadInfoShown, 0);
     EXPECT_EQ(npc->m_nChangeFlags, 0);
 }
@@ -98,7 +95,7 @@ TEST_F(Notify, RmvHeadInfoForgetsTheHeadStateForGood)
 TEST_F(Notify, MapInfoUpdateFiresOnlyForANewShowType)
 {
     npc->NotifyMapInfoUpdate(5);
-    EXPECT_EQ(Events(), "OnMapEvent.NpcInfoUpdate obj 5");
+    EXPECT_EQ(Events(), "OnMapEvent.NpcInfoUpdate npc77 5");
     EXPECT_EQ(npc->m_nUiShowType, 5);
     EXPECT_EQ(npc->m_nChangeFlags, kNpcChgHeadInfo);
     npc->m_nChangeFlags = 0;
@@ -106,7 +103,7 @@ TEST_F(Notify, MapInfoUpdateFiresOnlyForANewShowType)
     EXPECT_EQ(Events(), "");
     EXPECT_EQ(npc->m_nChangeFlags, 0);
     npc->NotifyMapInfoUpdate(8);
-    EXPECT_EQ(Events(), "OnMapEvent.NpcInfoUpdate obj 8");
+    EXPECT_EQ(Events(), "OnMapEvent.NpcInfoUpdate npc77 8");
 }
 
 TEST_F(Notify, UndefinedEventsAreSkippedAndStateStillChanges)

@@ -115,39 +115,6 @@ inline std::string PartFile(std::initializer_list<const char*> options)
     return t;
 }
 
-// A manager that hands the core's reader block the tables the test made.
-class TablesMgr : public SZenkarObject<ILogicCfgMgr> {
-public:
-    class Reader : public SZenkarObject<ILogicCfgReader> {
-    public:
-        explicit Reader(ILogicCfg* cfg) : m_cfg(cfg) {}
-        ILogicCfg* GetCfg() override { return m_cfg; }
-        bool HasChanged() override { return false; }
-        void Sync() override {}
-
-    protected:
-        ~Reader() override = default;
-
-    private:
-        ILogicCfg* m_cfg;
-    };
-
-    bool Register(const char*, ILogicCfgCreator*, int32_t) override { return false; }
-    void Unregister(const char*) override {}
-    ILogicCfgReader* GetReader(const char* name) override
-    {
-        auto it = tables.find(name);
-        return new Reader(it != tables.end() ? it->second.get() : nullptr);
-    }
-    ILogicCfgWriter* GetWriter(const char*) override { return nullptr; }
-    ILogicCfgUpdater* CreateUpdater(int32_t) override { return nullptr; }
-    bool LoadAll() override { return true; }
-    uint64_t GetMemSize() override { return 0; }
-    void ReleaseAll() override {}
-
-    std::map<std::string, cfgtest::TablePtr> tables;
-};
-
 // The recording graphics object, with the camera focus the world objects
 // drop.
 class RepGraphic : public zktest::RecordingGraphic {
@@ -173,8 +140,6 @@ protected:
         ASSERT_TRUE(m_pak->Init("./paklist.txt", kPakMgrOpenRead, nullptr));
         SSetPakfileMgr(m_pak);
         LoadTables();
-        gLogicCfgMgr = m_mgr;
-        ASSERT_TRUE(SInitClientCfgList());
         ASSERT_NE(SGetNpcResSet(), nullptr);
         ASSERT_NE(SGetNpcAniCfg(), nullptr);
 
@@ -192,10 +157,7 @@ protected:
         if (graphic != nullptr)
             graphic->Release();
         SClearUnitRegistry();
-        SReleaseClientCfgList();
-        gLogicCfgMgr = nullptr;
-        if (m_mgr != nullptr)
-            m_mgr->Release();
+        m_tables.Clear();
         SSetPakfileMgr(nullptr);
         if (m_pak != nullptr) {
             m_pak->Shutdown();
@@ -254,26 +216,25 @@ private:
 
     void LoadTables()
     {
-        m_mgr = new TablesMgr();
         std::string names = "aniname\r\n0\r\n";
         for (int32_t a = 0; a < kNpcActionCount; ++a)
             names += ActionName(a) + "\r\n";
         const std::string groups = "action_group_name\r\n0\r\nunarmed\r\n";
         auto* ani = static_cast<SNpcAniCfgSet*>(gNpcAniCfgCreator.Create());
-        m_mgr->tables["Anicfgs"] = cfgtest::TablePtr(ani);
+        ASSERT_TRUE(m_tables.Install(SCfgSlotOf("Anicfgs"), ani));
         ASSERT_TRUE(ani->ParseTexts(names.data(), names.size(), groups.data(), groups.size()));
         cfgtest::TablePtr figures = cfgtest::ParseRows(gNpcFigureSetCreator, FigureRows());
         ASSERT_NE(figures, nullptr);
         auto* res = static_cast<SNpcResSet*>(gNpcResSetCreator.Create());
-        m_mgr->tables["NpcRes"] = cfgtest::TablePtr(res);
+        ASSERT_TRUE(m_tables.Install(SCfgSlotOf("NpcRes"), res));
         ASSERT_TRUE(res->ParseWith(ani, figures.get()));
-        m_mgr->tables["NpcFigure"] = std::move(figures);
+        ASSERT_TRUE(m_tables.Install(SCfgSlotOf("NpcFigure"), figures.release()));
     }
 
     zktest::TempDir m_dir;
     std::unique_ptr<zktest::ScopedCwd> m_cwd;
     IPakfileMgr* m_pak = nullptr;
-    TablesMgr* m_mgr = nullptr;
+    worldtest::ScopedTables m_tables;
     bool m_mathBuilt = false;
 };
 
