@@ -27,6 +27,10 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
         case SLuaEventArg::Kind::Float:
             env->PushFloat(a.f);
             break;
+        case SLuaEventArg::Kind::User:
+            if (a.p == nullptr || !env->PushUserType({a.p, a.s}))
+                env->PushNil();
+            break;
         }
     }
     return call.Call();

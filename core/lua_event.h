@@ -7,18 +7,27 @@
 // the scripts do not define is skipped, and nothing happens without a core
 // or its script environment.
 
+// An object handed to the scripts as a user value of a type the Lua API
+// package registers (nil when the scripts do not know the type).
+struct SLuaUserArg {
+    void* object = nullptr;
+    const char* typeName = nullptr;
+};
+
 struct SLuaEventArg {
-    enum class Kind : uint8_t { Int, UInt, Str, Float };
+    enum class Kind : uint8_t { Int, UInt, Str, Float, User };
     Kind kind;
     int32_t i = 0;
     uint32_t u = 0;
     const char* s = nullptr;
     float f = 0.0f;
+    void* p = nullptr;
 
     SLuaEventArg(int32_t v) : kind(Kind::Int), i(v) {}
     SLuaEventArg(uint32_t v) : kind(Kind::UInt), u(v) {}
     SLuaEventArg(float v) : kind(Kind::Float), f(v) {}
     SLuaEventArg(const char* v) : kind(Kind::Str), s(v != nullptr ? v : "") {}
+    SLuaEventArg(SLuaUserArg v) : kind(Kind::User), s(v.typeName), p(v.object) {}
 };
 
 // True when the function existed and ran without a script error.

@@ -487,6 +487,13 @@ public:
     // keeps its pose and ignores the scene's ground.
     virtual int32_t GetModelHold() { return 0; }
     virtual void SetModelHold(int32_t state) { (void)state; }
+    // The scene object the camera keeps in focus (0: none); the library's
+    // result, 0 here.
+    virtual int32_t SetFocusObject(int32_t handle)
+    {
+        (void)handle;
+        return 0;
+    }
     // The camera follows a scene object (its handle) with a mode, a time in
     // milliseconds and a value of the library's own.
     virtual void SetCameraTarget(uint32_t handle, int32_t mode, int32_t ms, int32_t value)
@@ -579,6 +586,9 @@ public:
         (void)handle, (void)visible, (void)fade;
     }
     virtual void SetObjectActive(int32_t handle, int32_t active) { (void)handle, (void)active; }
+    // Shows or hides one animation layer (0..7) of a model.
+    virtual void ShowObjectLayer(int32_t handle, int32_t layer) { (void)handle, (void)layer; }
+    virtual void HideObjectLayer(int32_t handle, int32_t layer) { (void)handle, (void)layer; }
     virtual void SetObjectMaterial(int32_t handle, const SMaterialParam& param) { (void)handle, (void)param; }
     virtual void SetObjectPickMask(int32_t handle, int32_t mask) { (void)handle, (void)mask; }
     virtual void SetObjectPart(int32_t handle, const char* slot, const char* resource)

@@ -22,6 +22,8 @@
 #include "base/fixed_math.h"
 #include "config/cfg_list.h"
 #include "config/map_tables.h"
+#include "config/npc_tables.h"
+#include "config/player_tables.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/logic_pools.h"
@@ -230,6 +232,45 @@ protected:
         npc->Init(index, id);
         return npc;
     }
+
+    // The NPC tables: templates and figures by column name (`without`: the
+    // file lacks those columns), settings as the text of "npccfg.ini".
+    bool NpcTemplates(const std::vector<Named>& rows, const std::set<std::string>& without = {})
+    {
+        return tables.InstallTab(SCfgSlotOf(kNpcTemplateName), gNpcTemplateSetCreator, rows, without);
+    }
+    bool NpcFigures(const std::vector<Named>& rows, const std::set<std::string>& without = {})
+    {
+        return tables.InstallTab(SCfgSlotOf(kNpcFigureName), gNpcFigureSetCreator, rows, without);
+    }
+    bool NpcSettings(const std::string& ini)
+    {
+        return tables.Install(SCfgSlotOf(kNpcCfgName), cfgtest::ParseIni(gNpcCfgCreator, ini).release());
+    }
+    // The player settings ("playercfg.ini").
+    bool PlayerSettings(const std::string& ini)
+    {
+        return tables.Install(SCfgSlotOf(kPlayerCfgName), cfgtest::ParseIni(gPlayerCfgCreator, ini).release());
+    }
+
+    // A record of the NPC pool prepared for `id`: the own avatar in the
+    // reserved slot, or any other object in a general slot; null while the
+    // pool is not there (tests then skip, see NeedPool).
+    SNpc* PoolNpc(bool own, uint32_t id)
+    {
+        uint32_t serial = 0;
+        const int32_t index = poolReady ? npcs->AllocSlot(own ? 1 : 0, &serial) : -1;
+        SNpc* npc = SGetNpcRecord(index);
+        if (npc != nullptr)
+            npc->Init(index, id);
+        return npc;
+    }
+    // Skips the calling test while the NPC pool is not built.
+#define ZK_NEED_NPC_POOL()                                  \
+    do {                                                    \
+        if (!poolReady)                                     \
+            GTEST_SKIP() << "the NPC pool is not built";    \
+    } while (0)
 
     lua_State* L() { return core->GetScriptEnv()->GetLuaState(); }
     bool Lua(const std::string& text) { return core->GetScriptEnv()->DoString(text.c_str()); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -223,6 +224,7 @@ struct SNpc {
     void Clear();
     void Tick();
     void SetLevel(int32_t level, int32_t effectFlag);
+    // movieIdAndFlag: the movie id in bits 0..15, the flag byte in 16..23.
     bool TeleportTo(int32_t movieIdAndFlag, const SPoint3& pos);
     void OnDeath();
     void StartDeathLocal(int32_t family, int32_t lie, int32_t a1, int32_t a2, int32_t a3);
@@ -327,6 +329,9 @@ struct SNpc {
     void SetCoupleName(const char* text);
     void SetPlantEffect(int32_t on);
     int32_t GetTaskMarkEffect(int32_t level) const;
+    // The mark level of task flags: 3 with bit 2, else 2 with bit 1, else 1
+    // with bit 0, else 0.
+    static int32_t GetTaskMarkLevel(int32_t flags);
     // Reactions.
     void OnLifeChanged();
     void FlushSelfAttrChanged();
@@ -359,6 +364,25 @@ struct SNpc {
     bool ApplyDamageParts(const uint8_t* msg, uint32_t length);                 // 36
     bool ApplyFigureParts(const uint8_t* msg, uint32_t length);                 // 70
     bool ApplyTitleSlots(const uint8_t* msg, uint32_t length);                  // 71
+    // Helpers of the messages above.
+    void SetMinistunPercent(int32_t value);
+    void SetWeaponEnergy(int32_t value);
+    void SetLeagueName(const std::string& name);
+    // Stores a changed figure part and re-applies it, telling whether the
+    // animation group changed with it.
+    void ChangeFigurePart(int32_t part, int32_t value);
+    void OnStateFlagsChanged(int32_t oldFlags);
+    void OnSpawnRowChanged();
+    void ApplyLayerMask();
+    // Not the own avatar, kind 0 or 3, not in the local player's team and
+    // not the own avatar's: hidden while the show-others switch is off.
+    bool IsConcernedByShowOthers() const;
+    void TurnToReceivedHeading(int32_t heading);
+    void SetEnterViewVisibility();
+    void ApplySpawnRow(int32_t row);
+    void EndEnterView();
+    // Above 0 while a message is applied: SelfAttrChged waits for its end.
+    int32_t m_nSelfAttrBatch = 0;
 
     // ===================================== npc_numeric.cpp: numeric attributes
     void SetAttrPart(int32_t part, int32_t value, int32_t attr);
@@ -486,6 +510,17 @@ struct SNpc {
     static void ClientSleepTrigger(SMeshUnit* unit, const char* actionName, int32_t kind, const char* triggerName);
 };
 
+// ======================================================= npc.cpp
+// Raises a script event whose arguments are world objects (null: nil).
+bool SRaiseNpcEvent(const char* table, const char* name, std::initializer_list<const SNpc*> npcs);
+// The figure of the object has the action for its animation group (0 to 5,
+// others as 0): not disabled there, and the group's motion record for it has
+// frames, or the group has none and group 0 has one.
+bool SNpcHasFigureAction(const SNpc* npc, int32_t action);
+// The player of a slot of the player list (0 the local player) when the
+// slot holds one; else null.
+SPlayer* SGetPlayerInSlot(int32_t slot);
+
 // ======================================================= npc_query.cpp
 void SSetNpcTarget(SNpc* target, SNpc* npc);
 void SInitCastActionIds();
@@ -499,6 +534,21 @@ bool SIsNpcHandleInMap(const SNpcHandle& handle, int32_t mapIndex);
 SNpc* SGetMyNpc();
 // Message 6 with the NPC's position and heading.
 void SendMoveReport(SNpc* npc, int32_t direction, int32_t flagA, int32_t flagB);
+// The own avatar's client messages: id and length.
+inline constexpr uint8_t kMsgHeadingReport = 4;
+inline constexpr uint32_t kMsgHeadingReportLen = 5;
+inline constexpr uint8_t kMsgNpcInfoRequest = 5;
+inline constexpr uint32_t kMsgNpcInfoRequestLen = 5;
+inline constexpr uint8_t kMsgMoveReport = 6;
+inline constexpr uint32_t kMsgMoveReportLen = 19;
+inline constexpr uint8_t kMsgValueReport = 7;
+inline constexpr uint32_t kMsgValueReportLen = 5;
+inline constexpr uint8_t kMsgMoveRequest = 10;
+inline constexpr uint32_t kMsgMoveRequestLen = 12;
+// The obstacle record as the geometry library lays it out (little-endian
+// words), followed by the NPC's own registered mark at byte 108.
+inline constexpr uint32_t kNpcObstacleBytes = 112;
+void SPackNpcObstacle(const SNpc& npc, uint8_t out[kNpcObstacleBytes]);
 
 // ======================================================= npc_notify.cpp
 // The graphics library's model event {pool index, object identity}

@@ -1,40 +1,199 @@
-// Bodies are filled in by the module's next change.
+#include <cstdint>
+
+#include "config/npc_tables.h"
+#include "core/client_interface.h"
+#include "core/lua_event.h"
+#include "map/map.h"
+#include "platform/graphics/graphic.h"
+#include "sys/clock.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_set.h"
 
-void SNpc::NotifyMiniMapPos() {}
+// The scripts draw names, life bars and map icons of world objects; these
+// tell them when such an element must appear, change or go. The world
+// object goes to the scripts as a user value of type "SNpc".
 
-void SNpc::NotifyTabMapPos() {}
+namespace {
 
-void SNpc::NotifyRevive() {}
+constexpr int32_t kFunctionBoss = 0x100;
+constexpr int32_t kPartCamp = 23;
+constexpr int32_t kPartHair = 20;
+constexpr int32_t kHairColourParam = 19;
+constexpr uint32_t kCampColourEven = 0xff04e3e4;
+constexpr uint32_t kCampColourOdd = 0xffffff00;
 
-void SNpc::NotifyRepresentCreate() {}
+SLuaUserArg Self(SNpc* npc)
+{
+    return {npc, "SNpc"};
+}
 
-void SNpc::NotifyRepresentDestroy() {}
+void RaiseRepresentEvent(const char* name, SNpc* npc)
+{
+    SRaiseLuaEvent("OnRepresentEvent", name, {Self(npc)});
+}
 
-void SNpc::NotifyRmvHeadInfo() {}
+bool IsBoss(const SNpc* npc)
+{
+    return (npc->GetFunctionType() & kFunctionBoss) != 0;
+}
 
-void SNpc::NotifyMinistunState() {}
+uint32_t StateBit(const SNpc* npc, int32_t bit)
+{
+    return (static_cast<uint32_t>(npc->m_nSync[kSyncStateFlags]) >> bit) & 1u;
+}
 
-void SNpc::NotifyAngerState() {}
+const char* PartName(int32_t part)
+{
+    SNpcResSet* res = SGetNpcResSet();
+    return res != nullptr ? res->GetPartName(part) : "";
+}
 
-void SNpc::NotifyShowVip() {}
+} // namespace
 
-void SNpc::NotifyMapInfoDel() {}
+void SNpc::NotifyMiniMapPos()
+{
+    SRaiseLuaEvent("OnMapEvent", "OnNpcMiniPosChg", {Self(this), m_nMapCoords[0], m_nMapCoords[1]});
+    if (SNpcSet* set = SGetNpcSet())
+        set->m_bMiniRefresh = 1;
+}
 
-void SNpc::NotifyMapInfoUpdate(int32_t uiShowType) {}
+void SNpc::NotifyTabMapPos()
+{
+    SRaiseLuaEvent("OnMapEvent", "OnNpcTabPosChg", {Self(this), m_nMapCoords[2], m_nMapCoords[3]});
+    if (SNpcSet* set = SGetNpcSet())
+        set->m_bSecondPending = 1;
+}
 
-void SNpc::NotifyCommonUpdate() {}
+void SNpc::NotifyRevive()
+{
+    if (IsOwnAvatar())
+        SRaiseLuaEvent("OnPlayerEvent", "Revive", {Self(this)});
+    m_nChangeFlags |= kNpcChgHeadInfo;
+}
 
-void SNpc::OnHairColorChged() {}
+void SNpc::NotifyRepresentCreate()
+{
+    RaiseRepresentEvent("OnNpcRPCreate", this);
+}
 
-void SNpc::DropFocus() {}
+void SNpc::NotifyRepresentDestroy()
+{
+    RaiseRepresentEvent("OnNpcRPDestroy", this);
+}
 
-void SNpc::SetCamp() {}
+void SNpc::NotifyRmvHeadInfo()
+{
+    if (IsBoss(this))
+        if (SNpcSet* set = SGetNpcSet())
+            set->ClearBoss(this);
+    RaiseRepresentEvent("RmvHeadInfo", this);
+    m_bHeadInfoShown = 0;
+    m_nChangeFlags = 0;
+}
 
-void SNpc::ApplyHairColor(int32_t argb) {}
+void SNpc::NotifyMinistunState()
+{
+    RaiseRepresentEvent("MinistunLStateChged", this);
+    m_nChangeFlags |= kNpcChgMinistun | kNpcChgHeadValue1 | kNpcChgHeadValue2;
+}
 
-void SNpc::SetMiniStunValues(int32_t first, int32_t second) {}
+void SNpc::NotifyAngerState()
+{
+    SRaiseLuaEvent("OnRepresentEvent", "AngerStateChg", {Self(this), StateBit(this, 9)});
+}
 
+void SNpc::NotifyShowVip()
+{
+    SRaiseLuaEvent("OnPlayerEvent", "EnableShowVipChged", {StateBit(this, 15)});
+}
+
+void SNpc::NotifyMapInfoDel()
+{
+    SRaiseLuaEvent("OnMapEvent", "NpcInfoDel", {Self(this)});
+}
+
+void SNpc::NotifyMapInfoUpdate(int32_t uiShowType)
+{
+    if (uiShowType == m_nUiShowType)
+        return;
+    SRaiseLuaEvent("OnMapEvent", "NpcInfoUpdate", {Self(this), uiShowType});
+    m_nChangeFlags |= kNpcChgHeadInfo;
+    m_nUiShowType = uiShowType;
+    if (SNpcSet* set = SGetNpcSet())
+        set->m_bMiniRefresh = 1;
+}
+
+void SNpc::NotifyCommonUpdate()
+{
+    RaiseRepresentEvent("NpcCommonUpdate", this);
+}
+
+// Synchronised word 9 (the hair colour) changed.
+void SNpc::OnHairColorChged()
+{
+    ApplyHairColor(m_nSync[kSyncHairColor]);
+}
+
+void SNpc::DropFocus()
+{
+    if (m_action.GetKind() == npcdo_death || (m_nSync[kSyncStateFlags] & kNpcStateDead) != 0 ||
+        m_action.deathStarted != 0) {
+        OnDeath();
+        return;
+    }
+    if (!IsOwnAvatar())
+        return;
+    if (IGraphic* g = SGetGraphic())
+        g->SetFocusObject(0);
+}
+
+void SNpc::SetCamp()
+{
+    SMap* map = GetMap();
+    if (map == nullptr)
+        return;
+    const int32_t marker = m_nSync[kSyncCamp];
+    if ((map->GetCampRpStyle() & 0x1) != 0 && marker != 0) {
+        m_represent.SetFigurePart(kPartCamp, 2);
+        const char* param = PartName(kPartCamp);
+        if (*param != '\0')
+            m_represent.m_body.SetColorParam(param, (marker & 1) == 0 ? kCampColourEven : kCampColourOdd);
+    } else {
+        m_represent.SetFigurePart(kPartCamp, 1);
+    }
+}
+
+void SNpc::ApplyHairColor(int32_t argb)
+{
+    if (SGetNpcResSet() == nullptr)
+        return;
+    const uint32_t colour = static_cast<uint32_t>(argb);
+    if ((colour >> 24) != 0) {
+        const char* param = PartName(kHairColourParam);
+        if (*param != '\0')
+            m_represent.m_body.SetColorParam(param, colour);
+        return;
+    }
+    // No colour: the hair option applied afresh takes the old colour off.
+    m_represent.SetFigurePart(kPartHair, 0);
+    m_represent.SetFigurePart(kPartHair, m_nFigureParts[kPartHair]);
+}
+
+void SNpc::SetMiniStunValues(int32_t first, int32_t second)
+{
+    const int32_t values[2] = {first, second};
+    const int32_t flags[2] = {kNpcChgHeadValue1, kNpcChgHeadValue2};
+    for (int32_t i = 0; i < 2; ++i) {
+        if (values[i] == m_nHeadValues[i])
+            continue;
+        m_nHeadValues[i] = values[i];
+        m_nChangeFlags |= flags[i];
+        m_nChangeTime = plat::TickCount();
+    }
+}
+
+// ---- head-information steps: not built yet (the head-information change
+// fills them); until then they do nothing.
 void SNpc::UpdateHeadInfo() {}
 
 void SNpc::ResetHeadInfoDisplay() {}
@@ -45,7 +204,7 @@ void SNpc::HideHeadInfo() {}
 
 void SNpc::RefreshCampDisplay() {}
 
-void SNpc::RefreshIdlePose(int32_t part) {}
+void SNpc::RefreshIdlePose(int32_t part) { (void)part; }
 
 void SNpc::UpdateFunctionMarks() {}
 
@@ -55,5 +214,14 @@ void SNpc::RequestStateWhenOutOfStep() {}
 
 void SNpc::AlignPitchToGround() {}
 
-void SOnNpcModelEvent(const SNpcModelEvent* event) {}
-
+// The library lost a world object's placement: put its model back where
+// the object stands, unless the slot now holds another object.
+void SOnNpcModelEvent(const SNpcModelEvent* event)
+{
+    if (event == nullptr)
+        return;
+    SNpc* npc = SGetNpc(event->index);
+    if (npc == nullptr || npc->m_nId != event->id)
+        return;
+    npc->m_represent.UpdatePosition(npc->m_pos, -1, 5, npc->GetPosBlockState() == 1 ? 1 : 0, 0, -1);
+}

@@ -7,6 +7,7 @@
 #include "world/npc/npc_client_ai.h"
 #include "world/npc/npc_combat.h"
 #include "world/npc/npc_motion.h"
+#include "world/npc/npc_set.h"
 #include "world/npc/npc_skill_list.h"
 #include "world/npc/npc_status_list.h"
 
@@ -16,6 +17,10 @@ void SActionMotion::Init(int32_t ownerIndex)
 {
     *this = SActionMotion();
     owner = ownerIndex;
+    // A fresh controller walks (mode 1) and has no displacement of its own
+    // until an action's motion gives one.
+    moveMode = 1;
+    noDisplacement = 1;
 }
 
 void SActionMotion::Detach() { owner = -1; }
@@ -166,6 +171,13 @@ void SNpcCombat::Init(int32_t index)
 
 void SNpcCombat::Reset()
 {
+    // The waiting results go back to the set's pool; applying the kill blows
+    // among them comes with the combat feedback.
+    if (SNpcSet* set = SGetNpcSet())
+        for (auto& [serial, cast] : casts)
+            for (auto& [hit, group] : cast.groups)
+                for (SHitRecord* record : group.records)
+                    set->GiveHitRecord(record);
     casts.clear();
     currentSerial = 0;
     busy = 0;
@@ -221,8 +233,10 @@ void SNpcClientAI::Clear()
 
 void SNpcClientAI::ClearAllTimer()
 {
-    for (SNpcAITimer& t : timers)
+    for (SNpcAITimer& t : timers) {
         t = SNpcAITimer();
+        t.countdown = -1;
+    }
 }
 
 // Not built yet: does nothing.

@@ -4,25 +4,22 @@
 #include "base/fixed_math.h"
 #include "world/represent/represent_unit.h"
 
-// The screen-effect record SScreenEffectParam is the graphics library's
-// (platform/graphics/graphic.h).
-
 // One kept body effect.
 struct SBodyEffectSlot {
     int32_t id = 0;  // body-effect id, 0 = empty
     int32_t handle = -1;
 };
 
-// A row of the body-effect table as the representation reads it (the NPC
-// resource settings own the table).
-struct SBodyEffectRow;
+// A row of the body-effect table ("NpcRes", config/npc_tables.h).
+struct SNpcBodyEffect;
 
-// The jump record handed to StartObjectJump (SObjectJumpParam) is the
-// graphics library's.
 
 // The models of one character in the scene: the body, a second model (the
-// mount, while figure part 6 is 2 or more), kept body effects and the four
-// visibility permits.
+// mount or shape, while figure part 6 is 2 or more, with the body hung on
+// it), kept body effects and the four visibility permits. Every request does
+// nothing without the graphics object or when its target model has no
+// handle; action indexes of 256 or more, empty action names, unknown
+// body-effect ids and part indexes outside 0 to 23 are ignored.
 class SNpcRepresent {
 public:
     static constexpr int32_t kFigureParts = 24;
@@ -56,7 +53,8 @@ public:
 
     // ---- figure and parts
     int32_t SetFigurePart(int32_t part, int32_t option);
-    void SetSecondModel(int32_t option);
+    // Figure part 6: 1 when applied.
+    int32_t SetSecondModel(int32_t option);
     void LoadFigureRes(int32_t figureId, int32_t handle);
     void SetPartColor(int32_t part, uint32_t argb, int32_t handle);
     void ApplyPartOption(int32_t part, int32_t option, int32_t handle, int32_t figureId);
@@ -66,7 +64,7 @@ public:
 
     // ---- effects
     void RemoveBodyEffect(int32_t effectId);
-    void RemoveEffect(const SBodyEffectRow* row, int32_t effectId);
+    void RemoveEffect(const SNpcBodyEffect* row, int32_t effectId);
     void RemoveAllBodyEffects();
     void PlayEffectById(int32_t effectId, int32_t value);
     void PlayEffect(const char* name, int32_t attached);
@@ -84,7 +82,9 @@ public:
     void StopActionLoop(int32_t action);
     int32_t SetActionTime(int32_t action, int32_t time);
     int32_t CheckAction155();
-    int32_t PlayActionByIndex(const SPoint3& pos, int32_t action, int32_t a, int32_t b, int32_t flag, int32_t c,
+    // `position` is where in the action the models start (handed to the
+    // library as it is).
+    int32_t PlayActionByIndex(int32_t position, int32_t action, int32_t a, int32_t b, int32_t flag, int32_t c,
                               int32_t d);
     void SetActionEndHook(int32_t action, SMeshEndHook hook, uintptr_t context);
     int32_t StartMotion(int32_t action, const SPoint3& pos, int32_t value, int32_t flag1, int32_t flag2);
