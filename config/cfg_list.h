@@ -24,8 +24,9 @@
 // that declare them.
 inline constexpr const char* kCfgReaderNames[] = {
     "StringRes", "scriptres", "RepresentStyle", "MultiVal", "FatigueCfg", "PlayerCfg", "MapTemplate", "PathSet",
-    "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg", "LoginScence", "InstanceChoice", "TooltipCfg",
-    "TooltipDescCfg", "task", "TaskSeries", "AudioCfg", "RankList", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
+    "NpcCfg", "NpcTemplate", "NpcPKRelation", "NpcRes", "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg",
+    "LoginScence", "NpcFigure", "InstanceChoice", "TooltipCfg", "TooltipDescCfg", "task", "TaskSeries", "Anicfgs",
+    "AudioCfg", "RankList", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
     "LeagueBuild", "LeagueTask", "lifeskillsource", "taskrandrange", "sign_in_rule", "circletaskseries",
     "PlayerLvGuide", "pointrank", "constellation", "constellbuff", "constellstar", "LeagueCfg",
     "PlayerTitleColorGroup", "PlayerAchieveColorGroup", "scheduletasks", "scheduletasksrwd", "LeagueBuildUpgrade",

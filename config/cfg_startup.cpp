@@ -10,6 +10,7 @@
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
 #include "config/map_tables.h"
+#include "config/npc_tables.h"
 #include "config/player_feature_tables.h"
 #include "config/player_tables.h"
 #include "config/quiz_race_tables.h"
@@ -168,6 +169,14 @@ const SCfgStartupEntry kStartupList[] = {
     Table("LeagueBuildUpgrade", 1, &gLeagueBuildUpgradeSetCreator),
     Table("LeagueShopSell", 1, &gLeagueShopSellSetCreator),
     Table("LeagueWarAward", 1, &gLeagueWarAwardCfgCreator),
+    // World object tables: the templates load in the second pass; "Anicfgs"
+    // and "NpcFigure" load before "NpcRes", which reads them.
+    Table(kNpcTemplateName, 0, &gNpcTemplateSetCreator),
+    Table(kNpcPKRelationName, 1, &gNpcPKRelationCreator),
+    Table(kNpcCfgName, 1, &gNpcCfgCreator),
+    Table(kNpcAniCfgName, 1, &gNpcAniCfgCreator),
+    Table(kNpcFigureName, 1, &gNpcFigureSetCreator),
+    Table(kNpcResName, 1, &gNpcResSetCreator),
 };
 
 // Formats a family's name or path for number n (and 0 for the forms that

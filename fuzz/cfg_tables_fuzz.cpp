@@ -1,7 +1,9 @@
 // Generates tab texts for the instance-choice, random-range, circle and rank
 // list tables from the input and runs their after-load structures on them:
 // the instance-choice index, the task-to-circle index and the rank list
-// records, then every getter on the results.
+// records, then every getter on the results. Then the same for the NPC
+// tables' load-time conversions, the PK relation index and the animation
+// names.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "config/map_tables.h"
+#include "config/npc_tables.h"
 #include "config/rank_tables.h"
 #include "config/task_tables.h"
 
@@ -127,6 +130,78 @@ void Check(bool ok)
         std::abort();
 }
 
+// A table parsed with its own after-load step.
+ILogicCfg* ParsedWhole(STabConfigCreator& creator, Input& in)
+{
+    const std::string text = Generate(creator, in);
+    ILogicCfg* t = creator.Create();
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    static_cast<STabConfigHelper*>(t)->SetText(copy, true);
+    if (!t->Parse(nullptr)) {
+        t->Release();
+        return nullptr;
+    }
+    return t;
+}
+
+// Up to 300 lines of short names after a header and a flag line.
+std::string NameLines(const char* header, Input& in)
+{
+    std::string text = std::string(header) + "\r\n0\r\n";
+    const int lines = in.Byte() + (in.Byte() & 0x3F);
+    for (int i = 0; i < lines && !in.Empty(); ++i)
+        text += in.Text() + ((in.Byte() & 7) == 0 ? "\tmore\r\n" : "\r\n");
+    return text;
+}
+
+void CheckNpcTables(Input& in)
+{
+    ILogicCfg* pk = ParsedWhole(gNpcPKRelationCreator, in);
+    if (auto* set = dynamic_cast<SNpcPKRelationSet*>(pk)) {
+        for (int32_t mode = -1; mode <= kNpcPkModeCount; ++mode) {
+            const int32_t count = set->GetModeCount(mode);
+            Check(count >= 0 && count <= kNpcPkModeRows);
+            for (int32_t n = -1; n <= count; ++n) {
+                const SCfgTableRow row = SGetPKRelationRow(set, mode, n);
+                Check(static_cast<bool>(row) == (n >= 0 && n < count));
+                if (row) {
+                    Check(row.row >= 0 && row.row < SCfgGetRowCount(set));
+                    Check(row.GetInt(kNpcPkMode) == mode && row.GetInt(kNpcPkSwitch) < kNpcPkSwitchLimit);
+                }
+            }
+        }
+    }
+    ILogicCfg* templates = ParsedWhole(gNpcTemplateSetCreator, in);
+    for (int32_t id = 0; id <= SCfgGetRowCount(templates) + 1; ++id)
+        SGetNpcTemplateRow(templates, id).GetInt(kNpcTaReviveFrame);
+    ILogicCfg* figures = ParsedWhole(gNpcFigureSetCreator, in);
+    for (int32_t id = 0; id <= SCfgGetRowCount(figures) + 1; ++id) {
+        const SCfgTableRow row = SGetNpcFigureRow(figures, id);
+        const int32_t found = SFindFigureIdByRes(figures, row.GetStr(kNpcFigureRes));
+        Check(found >= 0 && found <= SCfgGetRowCount(figures));
+    }
+
+    const std::string names = NameLines("aniname", in);
+    const std::string groups = NameLines("action_group_name", in);
+    auto* ani = static_cast<SNpcAniCfgSet*>(gNpcAniCfgCreator.Create());
+    if (ani->ParseTexts(names.data(), names.size(), groups.data(), groups.size())) {
+        for (int32_t id = -1; id <= kNpcActionCount; ++id) {
+            const char* name = ani->GetActionName(id);
+            int32_t found = -1;
+            Check(ani->FindActionId(name, &found) && found >= 0 && found < kNpcActionCount);
+            Check(std::strcmp(ani->GetActionName(found), name) == 0);
+            const int32_t group = ani->FindGroupId(name);
+            Check(group >= -1 && group < ani->GetGroupCount());
+        }
+    }
+    ani->Release();
+    for (ILogicCfg* t : {pk, templates, figures}) {
+        if (t)
+            t->Release();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -182,5 +257,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (t)
             t->Release();
     }
+    CheckNpcTables(in);
     return 0;
 }

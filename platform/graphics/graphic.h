@@ -55,7 +55,9 @@ struct SGraphicTargetRect {
 // Events of the library (kind and a record whose layout the kind decides).
 // The client registers a callback that ignores them.
 using SGraphicEventCallback = void (*)(int32_t kind, const void* record);
-// The representation units' callback: an operation and its record.
+// The representation units' callback: an operation and its record. The
+// library reports a model's node through it (kind 0 loaded, 1 unloaded, with
+// an SUnitNodeEvent record); the world objects' units keep the node.
 using SRepresentCallback = void (*)(int32_t operation, const void* record);
 
 // Handed to the UI manager only (see platform/ui/ui_manager.h).
@@ -135,6 +137,194 @@ struct SScenePick {
     int32_t z = 0;
     uint32_t handle = 0;
 };
+// The representation units read the same five words back from their pick.
+using SPickResult = SScenePick;
+
+// ======== records of the world objects' scene operations
+// Scene objects, effects, screen effects and images are 32-bit handles
+// given by the library, -1 for none; angles are 65,536 to a full turn;
+// durations are milliseconds. Names are NUL-terminated 8-bit text in
+// fixed arrays of kSceneNameSize bytes. Each record is handed over in
+// process, so it is a plain struct; the defaults are what the library
+// expects when a caller sets nothing else.
+inline constexpr int kSceneNameSize = 64;
+
+// The node callback's record: a scene object and the node of its loaded
+// model (an opaque value of the library's; 0 once the model is unloaded).
+// Given to the callback of SetRepresentCallback with kind 0 (loaded) or 1
+// (unloaded).
+struct SUnitNodeEvent {
+    int32_t handle = -1;
+    uint32_t node = 0;
+};
+inline constexpr int32_t kNodeEventLoaded = 0;
+inline constexpr int32_t kNodeEventUnloaded = 1;
+
+// A world object's model must be placed again (the library lost its
+// placement): the object's pool index and its identity word.
+struct SModelEvent {
+    int32_t index = -1;
+    int32_t identity = 0;
+};
+using SModelEventCallback = void (*)(const SModelEvent& event);
+
+// An animation to play on a model.
+struct SAnimPlayParam {
+    int32_t object = -1;
+    char name[kSceneNameSize] = {};
+    int32_t playKind = 1;     // 0..3
+    int32_t layer = 2;        // 0, 1, or 2 for both layers
+    int32_t loopCount = -1;   // -1 loops until stopped
+    float speed = 1.0f;
+    int32_t playTag = 0;      // the caller's value, handed back on speed changes and stops
+    int32_t reserved0 = 0;
+    float blend = 0.5f;
+    int32_t reserved1 = 0;
+    int32_t fadeMs = 200;
+    int32_t valueA = 0;
+    int32_t reserved2 = 0;
+    int32_t valueB = 0;
+    int32_t reserved3 = 0;
+};
+static_assert(sizeof(SAnimPlayParam) == 120);
+
+// An effect to make, free in the scene or hung on a parent object.
+struct SEffectCreateParam {
+    char name[kSceneNameSize] = {};
+    int32_t attached = 0;     // 1: hangs on `parent`
+    int32_t autoRelease = 1;  // 1: the library frees it when it ends
+    int32_t parent = -1;
+    int32_t group = 0;        // the group on the parent (0..4 for body effects)
+    int32_t x = 0, y = 0, z = 0;  // world position, or offset from the parent
+    int32_t valueC = 0;
+    int32_t node = -1;        // node index on the parent, -1 none
+    int32_t reserved0 = 0;
+    int32_t angles[3] = {0, 0, 0};
+    int32_t scalePercent = 100;
+    float intensity = 1.0f;
+    int32_t flagD = 0;
+    int32_t flagE = 1;
+    int32_t flagF = 1;
+    int32_t reserved1 = 0;
+};
+static_assert(sizeof(SEffectCreateParam) == 140);
+
+// A full-screen effect.
+struct SScreenEffectParam {
+    char name[kSceneNameSize] = {};   // at most 63 characters
+    int32_t attached = 0;
+    int32_t autoRelease = 0;
+    int32_t parent = -1;
+    int32_t x = 0;            // pixels on the screen
+    int32_t y = 0;
+    int32_t words[4] = {0, 0, 0, 0};
+    int32_t screenFlag = 1;
+    int32_t scalePercent = 100;
+    float real = 0.0f;
+    int32_t words2[3] = {0, 0, 0};
+};
+static_assert(sizeof(SScreenEffectParam) == 124);
+
+// An effect aimed from a model at a point.
+struct STargetedEffectParam {
+    int32_t object = -1;
+    char name[kSceneNameSize] = {};
+    int32_t x = 0, y = 0, z = 0;
+    int32_t value = 0;
+    int32_t radius = 0;
+    int32_t value2 = 0;
+    int32_t value3 = 0;
+};
+
+// Placement with an action: the model is put at the point playing it.
+struct SPositionActionParam {
+    char action[kSceneNameSize] = {};
+    int32_t x = 0, y = 0, z = 0;
+    int32_t value = 0;
+};
+
+// A timed move: the target twice, then the point the move starts from.
+struct SMoveToParam {
+    int32_t x = 0, y = 0, z = 0;
+    int32_t x2 = 0, y2 = 0, z2 = 0;
+    int32_t fromX = 0, fromY = 0, fromZ = 0;
+};
+
+// The time within a named animation.
+struct SAnimTimeParam {
+    char name[kSceneNameSize] = {};
+    int32_t time = 0;
+    int32_t reserved0 = 0;
+    int32_t reserved1 = 0;
+};
+
+// A motion of a model towards a point. `extra` is the flags word of
+// StartMotion / UpdateMotion (1: flag 2, 2: flag 1), the second value of
+// StartMotionWithSpeed / StopMotion, and 0 for StartMotionEx.
+struct SMotionParam {
+    char name[kSceneNameSize] = {};
+    int32_t x = 0, y = 0, z = 0;
+    int32_t value = 0;
+    int32_t extra = 0;
+};
+
+// The six rates of a model's motion.
+struct SMotionRates {
+    int32_t values[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// A small jump of a model (eight values of the library's).
+struct SJumpParam {
+    int32_t values[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+// What the library needs to move a model over the map's geometry: move
+// mode, agent kind, barrier style, query mode and the 12-word collision
+// shape.
+struct SObjectGeometryInfo {
+    int32_t moveMode = 0;
+    int32_t agentKind = 0;
+    int32_t barrierStyle = 0;
+    int32_t queryMode = 0;
+    int32_t shape[12] = {};
+};
+
+// A material setting: kind 0 colour, 1 RGB, 2 outline, 3 alpha, 5 tint,
+// 6 effect intensity (`real`); the kinds with words use `count` of them.
+struct SMaterialParam {
+    int32_t kind = 0;
+    int32_t count = 0;
+    int32_t words[3] = {0, 0, 0};
+    float real = 0.0f;
+};
+
+// Event kinds of AddObjectEventHandler.
+inline constexpr int32_t kObjectEventHit = 2;
+inline constexpr int32_t kObjectEventAnimEnd = 4;
+inline constexpr int32_t kObjectEventMotionEnd = 6;
+
+struct SObjectEventHandler;
+// Called by the library from its logic-side frame step with the record it
+// was given (the registration's own values: handle or index, name, the
+// caller's values). Its result is the library's.
+using SObjectEventFn = int32_t (*)(const SObjectEventHandler& handler);
+// An event handler on a scene object. Animation end: `target` the object
+// handle, `name` the animation. Motion end: `target` the world object's
+// index. Hit: the caller's object and value, `name`, three values, sub-kind
+// 1. Mark: the caller's value and `name`, sub-kind 4.
+struct SObjectEventHandler {
+    SObjectEventFn callback = nullptr;
+    int32_t target = 0;
+    void* callerObject = nullptr;
+    int32_t callerValue = 0;
+    char name[kSceneNameSize] = {};
+    int32_t values[3] = {0, 0, 0};
+    int32_t subKind = 0;
+};
+
+// The handler pair of a scene object (SetObjectHandler), kept by the unit
+// and handed to a second model that takes the first one's place.
+using SObjectHandlerFn = int32_t (*)(void* context, int32_t event, const void* record);
 
 // One resource the scene load finished (kind 1 of the progress callback:
 // its name, whose last dotted part tells its kind, and its size) or the
@@ -318,6 +508,270 @@ public:
     {
         (void)out, (void)max;
         return 0;
+    }
+
+    // ======== the world objects' scene: models, animation and motion,
+    // effects, images and their pick (representation units and characters).
+    // The bodies here answer as a library without a scene: nothing is made
+    // (-1), node queries find nothing, no callback ever comes.
+    // The NPC set's callback for models that must be placed again; null
+    // takes it back. (The node callback is SetRepresentCallback.)
+    virtual void SetModelEventCallback(SModelEventCallback callback) { (void)callback; }
+
+    // -- objects
+    // A model from a resource id; `kind` 1 (0 for a plain mesh). -1 on failure.
+    virtual int32_t CreateMesh(int32_t resourceId, int32_t kind)
+    {
+        (void)resourceId, (void)kind;
+        return -1;
+    }
+    // Loads a named resource into an object (the client passes mode 2).
+    virtual int32_t LoadObjectResource(int32_t handle, const char* name, int32_t mode)
+    {
+        (void)handle, (void)name, (void)mode;
+        return 0;
+    }
+    virtual void SetObjectPositionWithAction(int32_t handle, const SPositionActionParam& param)
+    {
+        (void)handle, (void)param;
+    }
+    // A move over `ms` milliseconds; `distance` is the length of the move.
+    virtual void MoveObjectTo(int32_t handle, const SMoveToParam& param, int32_t ms, int32_t distance, int32_t flag)
+    {
+        (void)handle, (void)param, (void)ms, (void)distance, (void)flag;
+    }
+    virtual void MoveObjectAlongPath(const char* path, int32_t handle, int32_t ms, int32_t a, int32_t b)
+    {
+        (void)path, (void)handle, (void)ms, (void)a, (void)b;
+    }
+    virtual void StartObjectJump(int32_t handle, const SJumpParam& param) { (void)handle, (void)param; }
+    // 1: the model floats (keeps off the ground).
+    virtual void SetObjectFloating(int32_t handle, int32_t floating) { (void)handle, (void)floating; }
+    virtual void SetObjectRotation(int32_t handle, int32_t a, int32_t b, int32_t c)
+    {
+        (void)handle, (void)a, (void)b, (void)c;
+    }
+    virtual void RotateObjectTo(int32_t handle, int32_t a, int32_t b, int32_t c, int32_t ms)
+    {
+        (void)handle, (void)a, (void)b, (void)c, (void)ms;
+    }
+    // A model's orientation on its layers (selector 0, 1 or 2 for both);
+    // `mask` bit 0 pitch, bit 1 heading, bit 2 roll.
+    virtual void SetObjectOrientation(int32_t handle, int32_t pitch, int32_t heading, int32_t roll,
+                                      int32_t selector, int32_t mask)
+    {
+        (void)handle, (void)pitch, (void)heading, (void)roll, (void)selector, (void)mask;
+    }
+    virtual void TurnObjectTo(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t ms,
+                              int32_t selector, int32_t mask)
+    {
+        (void)handle, (void)pitch, (void)heading, (void)roll, (void)ms, (void)selector, (void)mask;
+    }
+    virtual void TurnObjectSmooth(int32_t handle, int32_t selector, int32_t pitch, int32_t heading, int32_t roll,
+                                  int32_t ms)
+    {
+        (void)handle, (void)selector, (void)pitch, (void)heading, (void)roll, (void)ms;
+    }
+    virtual void SetObjectScale(int32_t handle, float scale) { (void)handle, (void)scale; }
+    virtual void ScaleObjectTo(int32_t handle, float scale, float ms) { (void)handle, (void)scale, (void)ms; }
+    virtual void SetObjectVisible(int32_t handle, int32_t visible, int32_t fade)
+    {
+        (void)handle, (void)visible, (void)fade;
+    }
+    virtual void SetObjectActive(int32_t handle, int32_t active) { (void)handle, (void)active; }
+    virtual void SetObjectMaterial(int32_t handle, const SMaterialParam& param) { (void)handle, (void)param; }
+    virtual void SetObjectPickMask(int32_t handle, int32_t mask) { (void)handle, (void)mask; }
+    virtual void SetObjectPart(int32_t handle, const char* slot, const char* resource)
+    {
+        (void)handle, (void)slot, (void)resource;
+    }
+    virtual void ClearObjectPart(int32_t handle, const char* slot) { (void)handle, (void)slot; }
+    virtual void SetObjectParamResource(int32_t handle, const char* param, const char* resource)
+    {
+        (void)handle, (void)param, (void)resource;
+    }
+    // An ARGB colour.
+    virtual void SetObjectParamColor(int32_t handle, const char* param, uint32_t colour)
+    {
+        (void)handle, (void)param, (void)colour;
+    }
+    virtual void ClearObjectParam(int32_t handle, const char* param) { (void)handle, (void)param; }
+    // Hangs `handle` on `parent` at a named node.
+    virtual void AttachObject(int32_t parent, int32_t handle, const char* node, int32_t flag, const char* text)
+    {
+        (void)parent, (void)handle, (void)node, (void)flag, (void)text;
+    }
+    virtual void DetachObject(int32_t parent, int32_t handle, int32_t flag)
+    {
+        (void)parent, (void)handle, (void)flag;
+    }
+    virtual void LinkObject(int32_t handle, int32_t on, int32_t value) { (void)handle, (void)on, (void)value; }
+    // Null function and context take the handler back.
+    virtual void SetObjectHandler(int32_t handle, SObjectHandlerFn function, void* context)
+    {
+        (void)handle, (void)function, (void)context;
+    }
+    // `kind`: kObjectEventHit, kObjectEventAnimEnd, kObjectEventMotionEnd.
+    // The library keeps its own copy of the record.
+    virtual void AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& handler)
+    {
+        (void)handle, (void)kind, (void)handler;
+    }
+    virtual void SetObjectUpdateInterval(int32_t handle, int32_t ms) { (void)handle, (void)ms; }
+    virtual void AdvanceObjectTime(int32_t handle, int32_t ms) { (void)handle, (void)ms; }
+    virtual void SetObjectTimeScale(int32_t handle, float scale) { (void)handle, (void)scale; }
+    virtual void SetObjectFaceName(int32_t handle, const char* name) { (void)handle, (void)name; }
+    virtual void SetObjectGeometryInfo(int32_t handle, const SObjectGeometryInfo& info) { (void)handle, (void)info; }
+    // The local avatar's model mode (0: none).
+    virtual void SetLocalAvatarMode(int32_t mode) { (void)mode; }
+    virtual int32_t SetObjectMotionRates(int32_t handle, const SMotionRates& rates)
+    {
+        (void)handle, (void)rates;
+        return 0;
+    }
+    // Node queries of a loaded model (its node from the node callback):
+    // three values into `out`; the library's result. Zeros when unknown.
+    virtual int32_t GetNodePosition(int32_t out[3], uint32_t node)
+    {
+        (void)node;
+        out[0] = out[1] = out[2] = 0;
+        return 0;
+    }
+    virtual int32_t GetNodeRotation(int32_t out[3], uint32_t node)
+    {
+        (void)node;
+        out[0] = out[1] = out[2] = 0;
+        return 0;
+    }
+    // The angles of a layer (selector as SetObjectOrientation); the middle
+    // word is the heading.
+    virtual int32_t GetNodeAngle(uint32_t node, int32_t selector, int32_t out[3])
+    {
+        (void)node, (void)selector;
+        out[0] = out[1] = out[2] = 0;
+        return 0;
+    }
+    // A named value of a loaded model; 0 when it has none.
+    virtual int32_t GetModelValue(uint32_t node, const char* name, int32_t index, int32_t* out)
+    {
+        (void)node, (void)name, (void)index;
+        *out = 0;
+        return 0;
+    }
+
+    // -- animation and motion
+    virtual void PlayAnimation(const SAnimPlayParam& param) { (void)param; }
+    virtual void StopAnimation(int32_t handle, const char* name, int32_t playTag)
+    {
+        (void)handle, (void)name, (void)playTag;
+    }
+    virtual void SetAnimationSpeed(int32_t handle, float speed, const char* name, int32_t playTag)
+    {
+        (void)handle, (void)speed, (void)name, (void)playTag;
+    }
+    virtual void SetAnimationLoop(int32_t handle, const char* name, int32_t loop)
+    {
+        (void)handle, (void)name, (void)loop;
+    }
+    virtual int32_t SetAnimationTime(int32_t handle, const SAnimTimeParam& param)
+    {
+        (void)handle, (void)param;
+        return 0;
+    }
+    // Whether a loaded model has the named animation; 0 when unknown.
+    virtual int32_t HasAnimation(uint32_t node, const char* name, int32_t flag)
+    {
+        (void)node, (void)name, (void)flag;
+        return 0;
+    }
+    virtual int32_t PlayActionByName(int32_t handle, const char* name, int32_t a, int32_t b, int32_t position,
+                                     int32_t flag, int32_t c, int32_t d)
+    {
+        (void)handle, (void)name, (void)a, (void)b, (void)position, (void)flag, (void)c, (void)d;
+        return 0;
+    }
+    virtual void EnableActionTrigger(int32_t handle, int32_t kind, const char* trigger, const char* action,
+                                     int32_t flag)
+    {
+        (void)handle, (void)kind, (void)trigger, (void)action, (void)flag;
+    }
+    virtual void SleepActionTrigger(int32_t handle, int32_t kind, const char* trigger, const char* action,
+                                    int32_t flag)
+    {
+        (void)handle, (void)kind, (void)trigger, (void)action, (void)flag;
+    }
+    virtual int32_t StartMotion(int32_t handle, const SMotionParam& param)
+    {
+        (void)handle, (void)param;
+        return 0;
+    }
+    virtual int32_t UpdateMotion(int32_t handle, const SMotionParam& param)
+    {
+        (void)handle, (void)param;
+        return 0;
+    }
+    virtual int32_t StartMotionEx(int32_t handle, const SMotionParam& param)
+    {
+        (void)handle, (void)param;
+        return 0;
+    }
+    virtual int32_t StartMotionWithSpeed(int32_t handle, const SMotionParam& param)
+    {
+        (void)handle, (void)param;
+        return 0;
+    }
+    virtual int32_t StopMotion(int32_t handle, const SMotionParam& param)
+    {
+        (void)handle, (void)param;
+        return 0;
+    }
+
+    // -- effects
+    // The effect's handle, -1 when none was made. `a` and `b` are 0.
+    virtual int32_t CreateEffect(const SEffectCreateParam& param, int32_t a, int32_t b)
+    {
+        (void)param, (void)a, (void)b;
+        return -1;
+    }
+    // Takes an effect made with `attached` off its parent (and frees it).
+    virtual void DetachObjectEffect(int32_t parent, int32_t effect, int32_t group)
+    {
+        (void)parent, (void)effect, (void)group;
+    }
+    virtual void PlayTargetedEffect(const STargetedEffectParam& param) { (void)param; }
+    // A full-screen effect from a whole record; its handle, -1 when none.
+    virtual int32_t CreateScreenEffect(const SScreenEffectParam& param)
+    {
+        (void)param;
+        return -1;
+    }
+    virtual void DestroyScreenEffect(int32_t handle) { (void)handle; }
+
+    // -- images on the screen
+    // A picture's handle, -1 when none.
+    virtual int32_t CreateImage(const char* name)
+    {
+        (void)name;
+        return -1;
+    }
+    virtual void DestroyImage(int32_t handle) { (void)handle; }
+    virtual void MoveImageTo(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t ms, int32_t flag)
+    {
+        (void)handle, (void)x, (void)y, (void)z, (void)ms, (void)flag;
+    }
+    virtual void ScaleImageTo(int32_t handle, float sx, float sy) { (void)handle, (void)sx, (void)sy; }
+    virtual void SetImageAlpha(int32_t handle, float alpha) { (void)handle, (void)alpha; }
+    virtual void FadeImageTo(int32_t handle, float alpha) { (void)handle, (void)alpha; }
+
+    // -- the units' pick: the library tests the candidate nodes (at most
+    // `count` of them) and the ground at a screen point. `flags` bit 0 and
+    // bit 1 are the caller's two pick styles. Nothing hit: kind 3.
+    virtual void PickScene(SPickResult* out, const char* scene, int32_t x, int32_t y, int32_t mask, int32_t flags,
+                           int32_t reference, const uint32_t* nodes, int32_t count, int32_t secondMask)
+    {
+        (void)scene, (void)x, (void)y, (void)mask, (void)flags, (void)reference, (void)nodes, (void)count;
+        (void)secondMask;
+        *out = SPickResult{};
     }
 };
 

@@ -155,6 +155,35 @@ void SNullGraphic::GetScreenSize(int32_t* width, int32_t* height)
     *height = target.clientHeight;
 }
 
+int32_t SNullGraphic::NextSceneHandle()
+{
+    if (!m_init.load())
+        return -1;
+    return static_cast<int32_t>(NextHandle());
+}
+
+int32_t SNullGraphic::CreateMesh(int32_t resourceId, int32_t kind)
+{
+    (void)resourceId, (void)kind;
+    return NextSceneHandle();
+}
+
+int32_t SNullGraphic::CreateEffect(const SEffectCreateParam& param, int32_t a, int32_t b)
+{
+    (void)a, (void)b;
+    return param.name[0] != '\0' ? NextSceneHandle() : -1;
+}
+
+int32_t SNullGraphic::CreateScreenEffect(const SScreenEffectParam& param)
+{
+    return param.name[0] != '\0' ? NextSceneHandle() : -1;
+}
+
+int32_t SNullGraphic::CreateImage(const char* name)
+{
+    return name != nullptr && name[0] != '\0' ? NextSceneHandle() : -1;
+}
+
 IGraphic* SCreateGraphic()
 {
     return new SNullGraphic();

@@ -130,6 +130,17 @@ public:
                                void* context) override;
     void BeginSceneLoad(const char* scene, int32_t mode) override;
 
+    // The world objects' scene: models, effects, screen effects and images
+    // get the next handle number once initialised (-1 before; an effect or
+    // image without a name is not made). No model ever loads, so no node
+    // is reported and the node queries and the pick find nothing.
+    using IGraphic::CreateScreenEffect;
+    void SetModelEventCallback(SModelEventCallback callback) override { m_modelEventCallback.store(callback); }
+    int32_t CreateMesh(int32_t resourceId, int32_t kind) override;
+    int32_t CreateEffect(const SEffectCreateParam& param, int32_t a, int32_t b) override;
+    int32_t CreateScreenEffect(const SScreenEffectParam& param) override;
+    int32_t CreateImage(const char* name) override;
+
     // What the client can read back (tests and diagnostics).
     bool Initialised() const { return m_init.load(); }
     uint32_t FrameCount() const { return m_frames.load(std::memory_order_relaxed); }
@@ -141,11 +152,14 @@ public:
     float TimeScale() const { return m_timeScale.load(); }
     SRepresentCallback RepresentCallback() const { return m_representCallback.load(); }
     SGraphicEventCallback EventCallback() const { return m_eventCallback.load(); }
+    SModelEventCallback ModelEventCallback() const { return m_modelEventCallback.load(); }
     bool SceneLoadPending() const { return m_loadPending.load(); }
 
 private:
     ~SNullGraphic() override = default;
     uint32_t NextHandle() { return m_nextHandle.fetch_add(1); }
+    // A scene handle: the next number, -1 before Init.
+    int32_t NextSceneHandle();
     // The load-done callback of a pending scene load, once.
     void FinishSceneLoad();
 
@@ -161,6 +175,7 @@ private:
     std::atomic<float> m_timeScale{1.0f};
     std::atomic<SGraphicEventCallback> m_eventCallback{nullptr};
     std::atomic<SRepresentCallback> m_representCallback{nullptr};
+    std::atomic<SModelEventCallback> m_modelEventCallback{nullptr};
     std::atomic<bool> m_multiThread{false};
     std::atomic<bool> m_loadPending{false};
     mutable std::mutex m_lock;   // guards the texts and the target record

@@ -54,15 +54,19 @@ public:
         // the sample's own layout does.
         const std::pair<const char*, const char*> folders[] = {
             {"revive", "settings/map/revive"}, {"spawn", "settings/map/spawn"},
-            {"trap", "settings/map/trap"},     {"item", "settings/item"}};
+            {"trap", "settings/map/trap"},     {"item", "settings/item"},
+            {"npcres", "settings/npc/res"}};
         for (const std::string& n : StartupBundleNames()) {
             std::vector<std::string> args{"write", m_dir / ("misc/" + n + ".cfg")};
             for (const auto& [bundle, folder] : folders) {
                 if (n != bundle || !std::filesystem::is_directory(m_dir / folder))
                     continue;
-                for (const auto& f : std::filesystem::directory_iterator(m_dir / folder))
-                    args.insert(args.end(), {"--file", "./" + std::string(folder) + "/" + f.path().filename().string(),
-                                             f.path().string()});
+                for (const auto& f : std::filesystem::recursive_directory_iterator(m_dir / folder)) {
+                    if (!f.is_regular_file())
+                        continue;
+                    const std::string rel = std::filesystem::relative(f.path(), m_dir.path()).generic_string();
+                    args.insert(args.end(), {"--file", "./" + rel, f.path().string()});
+                }
             }
             std::filesystem::create_directories(m_dir / "misc");
             EXPECT_EQ(RunTool("bundle_writer.py", args).exitCode, 0);

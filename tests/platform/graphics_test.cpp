@@ -2,6 +2,10 @@
 // fake that the shell's tests drive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "base/zenkar.h"
 #include "platform/graphics/null_graphic.h"
 #include "tests/support/fakes/recording_graphic.h"
@@ -102,6 +106,47 @@ TEST(NullGraphic, ObjectsOutliveTheGraphicsObjectByTheirOwnReference)
     EXPECT_EQ(a->Release(), 0);
 }
 
+// The world objects' scene on the null backend: what is made gets handles
+// counted up with the window objects; nothing is made before Init or without
+// a name; no model loads, so node queries and picks find nothing.
+TEST(NullGraphic, SceneObjectsGetHandlesAndQueriesFindAnEmptyScene)
+{
+    SSmtPtr<IGraphic> g(SCreateGraphic());
+    EXPECT_EQ(g->CreateMesh(5, 1), -1);   // before Init
+    ASSERT_NE(g->Init(Display(), {}), 0);
+    SSmtPtr<IAudio> a(g->CreateAudio());  // handle 1
+
+    SEffectCreateParam effect;
+    SScreenEffectParam screen;
+    EXPECT_EQ(g->CreateEffect(effect, 0, 0), -1);   // no name
+    EXPECT_EQ(g->CreateScreenEffect(screen), -1);
+    EXPECT_EQ(g->CreateImage(""), -1);
+    EXPECT_EQ(g->CreateImage(nullptr), -1);
+    std::snprintf(effect.name, sizeof effect.name, "fx_fire");
+    std::snprintf(screen.name, sizeof screen.name, "fx_rain");
+    EXPECT_EQ(g->CreateMesh(5, 1), 2);
+    EXPECT_EQ(g->CreateEffect(effect, 0, 0), 3);
+    EXPECT_EQ(g->CreateScreenEffect(screen), 4);
+    EXPECT_EQ(g->CreateImage("portrait"), 5);
+    EXPECT_EQ(static_cast<SNullGraphic*>(g.Get())->HandlesIssued(), 5u);
+
+    int32_t out[3] = {9, 9, 9};
+    g->GetNodePosition(out, 77);
+    EXPECT_EQ(out[0] | out[1] | out[2], 0);
+    int32_t value = 9;
+    g->GetModelValue(77, "height", 0, &value);
+    EXPECT_EQ(value, 0);
+    SPickResult pick;
+    pick.kind = 0;
+    const uint32_t nodes[1] = {77};
+    g->PickScene(&pick, "scene1", 10, 20, 4, 0, 0, nodes, 1, 0);
+    EXPECT_EQ(pick.kind, 3);   // nothing hit
+
+    SModelEventCallback model = [](const SModelEvent&) {};
+    g->SetModelEventCallback(model);
+    EXPECT_EQ(static_cast<SNullGraphic*>(g.Get())->ModelEventCallback(), model);
+}
+
 // ---------------------------------------------------------------------------
 
 std::vector<std::pair<int32_t, const void*>> g_fired;
@@ -142,6 +187,67 @@ TEST(RecordingGraphic, LogsCallsAndFiresTheCallbacksTheTestAsksFor)
     ASSERT_EQ(g_fired.size(), 2u);
     EXPECT_EQ(g_fired[0], std::make_pair(1, static_cast<const void*>(&record)));
     EXPECT_EQ(g_fired[1].first, 0);
+}
+
+// The scene calls of the world objects: logged with their records' fields;
+// the test fires node, model and object events.
+std::vector<std::string> g_objectEvents;
+int32_t RecordObjectEvent(const SObjectEventHandler& h)
+{
+    g_objectEvents.push_back(std::to_string(h.target) + ":" + h.name);
+    return 0;
+}
+SUnitNodeEvent g_node;
+void RecordNode(int32_t kind, const void* record) { g_node = *static_cast<const SUnitNodeEvent*>(record); }
+
+TEST(RecordingGraphic, LogsSceneRecordsAndFiresObjectEvents)
+{
+    zktest::CallLog log;
+    SSmtPtr<zktest::RecordingGraphic> g(new zktest::RecordingGraphic(log));
+    const int32_t mesh = g->CreateMesh(12, 1);
+    SAnimPlayParam play;
+    play.object = mesh;
+    std::snprintf(play.name, sizeof play.name, "stand");
+    g->PlayAnimation(play);
+    SMaterialParam tint;
+    tint.kind = 5;
+    tint.count = 2;
+    tint.words[0] = 1;
+    tint.words[1] = 7;
+    g->SetObjectMaterial(mesh, tint);
+    SMaterialParam intensity;
+    intensity.kind = 6;
+    intensity.real = 0.5f;
+    g->SetObjectMaterial(mesh, intensity);
+    g->failCreate = true;
+    EXPECT_EQ(g->CreateImage("x"), -1);
+    EXPECT_EQ(log.Calls(), (std::vector<std::string>{
+                               "IGraphic::CreateMesh(12,1)",
+                               "IGraphic::PlayAnimation(1,'stand',1,2,-1,1,0,0.5,200,0,0)",
+                               "IGraphic::SetObjectMaterial(1,5,1,7)",
+                               "IGraphic::SetObjectMaterial(1,6,0.5)",
+                               "IGraphic::CreateImage('x')",
+                           }));
+
+    g_objectEvents.clear();
+    SObjectEventHandler end;
+    end.callback = RecordObjectEvent;
+    end.target = mesh;
+    std::snprintf(end.name, sizeof end.name, "run");
+    g->AddObjectEventHandler(mesh, kObjectEventAnimEnd, end);
+    std::snprintf(end.name, sizeof end.name, "stand");
+    g->AddObjectEventHandler(mesh, kObjectEventAnimEnd, end);
+    EXPECT_EQ(g->FireObjectEvent(mesh, kObjectEventAnimEnd, "stand"), 1);
+    EXPECT_EQ(g->FireObjectEvent(mesh, kObjectEventMotionEnd), 0);
+    EXPECT_EQ(g->FireObjectEvent(mesh, kObjectEventAnimEnd), 2);
+    EXPECT_EQ(g_objectEvents, (std::vector<std::string>{"1:stand", "1:run", "1:stand"}));
+
+    EXPECT_FALSE(g->FireNodeEvent(kNodeEventLoaded, mesh, 99));
+    g->SetRepresentCallback(RecordNode);
+    EXPECT_TRUE(g->FireNodeEvent(kNodeEventLoaded, mesh, 99));
+    EXPECT_EQ(g_node.handle, mesh);
+    EXPECT_EQ(g_node.node, 99u);
+    EXPECT_FALSE(g->FireModelEvent(3, 4));
 }
 
 } // namespace

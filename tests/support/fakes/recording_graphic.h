@@ -231,6 +231,302 @@ public:
         *height = screenHeight;
     }
 
+    // ---- the world objects' scene: every call logged with its arguments
+    // (records by their fields, names as texts); objects made get the next
+    // handle unless `failCreate` is set; queries answer the fields below.
+    void SetModelEventCallback(SModelEventCallback cb) override
+    {
+        log.Add("IGraphic::SetModelEventCallback", reinterpret_cast<const void*>(cb));
+        modelEventCallback = cb;
+    }
+    void SetObjectPosition(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t heading) override
+    {
+        log.Add("IGraphic::SetObjectPosition", handle, x, y, z, heading);
+    }
+    int32_t DestroyObject(int32_t handle) override
+    {
+        log.Add("IGraphic::DestroyObject", handle);
+        return destroyResult;
+    }
+    int32_t CreateMesh(int32_t resourceId, int32_t kind) override
+    {
+        log.Add("IGraphic::CreateMesh", resourceId, kind);
+        return MakeHandle();
+    }
+    int32_t LoadObjectResource(int32_t handle, const char* name, int32_t mode) override
+    {
+        log.Add("IGraphic::LoadObjectResource", handle, name, mode);
+        return loadResult;
+    }
+    void SetObjectPositionWithAction(int32_t handle, const SPositionActionParam& p) override
+    {
+        log.Add("IGraphic::SetObjectPositionWithAction", handle, Text(p.action), p.x, p.y, p.z, p.value);
+    }
+    void MoveObjectTo(int32_t handle, const SMoveToParam& p, int32_t ms, int32_t distance, int32_t flag) override
+    {
+        log.Add("IGraphic::MoveObjectTo", handle, p.x, p.y, p.z, p.x2, p.y2, p.z2, p.fromX, p.fromY, p.fromZ, ms,
+                distance, flag);
+    }
+    void MoveObjectAlongPath(const char* path, int32_t handle, int32_t ms, int32_t a, int32_t b) override
+    {
+        log.Add("IGraphic::MoveObjectAlongPath", path, handle, ms, a, b);
+    }
+    void StartObjectJump(int32_t handle, const SJumpParam& p) override
+    {
+        const int32_t* v = p.values;
+        log.Add("IGraphic::StartObjectJump", handle, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    }
+    void SetObjectFloating(int32_t handle, int32_t floating) override
+    {
+        log.Add("IGraphic::SetObjectFloating", handle, floating);
+    }
+    void SetObjectRotation(int32_t handle, int32_t a, int32_t b, int32_t c) override
+    {
+        log.Add("IGraphic::SetObjectRotation", handle, a, b, c);
+    }
+    void RotateObjectTo(int32_t handle, int32_t a, int32_t b, int32_t c, int32_t ms) override
+    {
+        log.Add("IGraphic::RotateObjectTo", handle, a, b, c, ms);
+    }
+    void SetObjectOrientation(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t selector,
+                              int32_t mask) override
+    {
+        log.Add("IGraphic::SetObjectOrientation", handle, pitch, heading, roll, selector, mask);
+    }
+    void TurnObjectTo(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t ms, int32_t selector,
+                      int32_t mask) override
+    {
+        log.Add("IGraphic::TurnObjectTo", handle, pitch, heading, roll, ms, selector, mask);
+    }
+    void TurnObjectSmooth(int32_t handle, int32_t selector, int32_t pitch, int32_t heading, int32_t roll,
+                          int32_t ms) override
+    {
+        log.Add("IGraphic::TurnObjectSmooth", handle, selector, pitch, heading, roll, ms);
+    }
+    void SetObjectScale(int32_t handle, float scale) override { log.Add("IGraphic::SetObjectScale", handle, scale); }
+    void ScaleObjectTo(int32_t handle, float scale, float ms) override
+    {
+        log.Add("IGraphic::ScaleObjectTo", handle, scale, ms);
+    }
+    void SetObjectVisible(int32_t handle, int32_t visible, int32_t fade) override
+    {
+        log.Add("IGraphic::SetObjectVisible", handle, visible, fade);
+    }
+    void SetObjectActive(int32_t handle, int32_t active) override
+    {
+        log.Add("IGraphic::SetObjectActive", handle, active);
+    }
+    // Kind, then the words in use, or the real when there are none.
+    void SetObjectMaterial(int32_t handle, const SMaterialParam& p) override
+    {
+        std::string text = "IGraphic::SetObjectMaterial(" + std::to_string(handle) + "," + std::to_string(p.kind);
+        for (int32_t i = 0; i < p.count && i < 3; ++i)
+            text += "," + std::to_string(p.words[i]);
+        if (p.count == 0)
+            text += "," + CallLog::Format(p.real);
+        log.AddRaw(text + ")");
+    }
+    void SetObjectPickMask(int32_t handle, int32_t mask) override
+    {
+        log.Add("IGraphic::SetObjectPickMask", handle, mask);
+    }
+    void SetObjectPart(int32_t handle, const char* slot, const char* resource) override
+    {
+        log.Add("IGraphic::SetObjectPart", handle, slot, resource);
+    }
+    void ClearObjectPart(int32_t handle, const char* slot) override
+    {
+        log.Add("IGraphic::ClearObjectPart", handle, slot);
+    }
+    void SetObjectParamResource(int32_t handle, const char* param, const char* resource) override
+    {
+        log.Add("IGraphic::SetObjectParamResource", handle, param, resource);
+    }
+    void SetObjectParamColor(int32_t handle, const char* param, uint32_t colour) override
+    {
+        log.Add("IGraphic::SetObjectParamColor", handle, param, colour);
+    }
+    void ClearObjectParam(int32_t handle, const char* param) override
+    {
+        log.Add("IGraphic::ClearObjectParam", handle, param);
+    }
+    void AttachObject(int32_t parent, int32_t handle, const char* node, int32_t flag, const char* text) override
+    {
+        log.Add("IGraphic::AttachObject", parent, handle, node, flag, text);
+    }
+    void DetachObject(int32_t parent, int32_t handle, int32_t flag) override
+    {
+        log.Add("IGraphic::DetachObject", parent, handle, flag);
+    }
+    void LinkObject(int32_t handle, int32_t on, int32_t value) override
+    {
+        log.Add("IGraphic::LinkObject", handle, on, value);
+    }
+    void SetObjectHandler(int32_t handle, SObjectHandlerFn function, void* context) override
+    {
+        log.Add("IGraphic::SetObjectHandler", handle, reinterpret_cast<const void*>(function),
+                static_cast<const void*>(context));
+    }
+    // Logged as kind, callback, target, caller value, name, the three
+    // values and the sub-kind; kept for FireObjectEvent.
+    void AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& h) override
+    {
+        log.Add("IGraphic::AddObjectEventHandler", handle, kind, reinterpret_cast<const void*>(h.callback), h.target,
+                static_cast<const void*>(h.callerObject), h.callerValue, Text(h.name), h.values[0], h.values[1],
+                h.values[2], h.subKind);
+        objectHandlers.push_back({handle, kind, h});
+    }
+    void SetObjectUpdateInterval(int32_t handle, int32_t ms) override
+    {
+        log.Add("IGraphic::SetObjectUpdateInterval", handle, ms);
+    }
+    void AdvanceObjectTime(int32_t handle, int32_t ms) override { log.Add("IGraphic::AdvanceObjectTime", handle, ms); }
+    void SetObjectTimeScale(int32_t handle, float scale) override
+    {
+        log.Add("IGraphic::SetObjectTimeScale", handle, scale);
+    }
+    void SetObjectFaceName(int32_t handle, const char* name) override
+    {
+        log.Add("IGraphic::SetObjectFaceName", handle, name);
+    }
+    void SetObjectGeometryInfo(int32_t handle, const SObjectGeometryInfo& g) override
+    {
+        log.Add("IGraphic::SetObjectGeometryInfo", handle, g.moveMode, g.agentKind, g.barrierStyle, g.queryMode,
+                g.shape[0], g.shape[11]);
+    }
+    void SetLocalAvatarMode(int32_t mode) override { log.Add("IGraphic::SetLocalAvatarMode", mode); }
+    int32_t SetObjectMotionRates(int32_t handle, const SMotionRates& r) override
+    {
+        const int32_t* v = r.values;
+        log.Add("IGraphic::SetObjectMotionRates", handle, v[0], v[1], v[2], v[3], v[4], v[5]);
+        return motionRatesResult;
+    }
+    int32_t GetNodePosition(int32_t out[3], uint32_t node) override
+    {
+        log.Add("IGraphic::GetNodePosition", node);
+        Copy3(out, nodePosition);
+        return 1;
+    }
+    int32_t GetNodeRotation(int32_t out[3], uint32_t node) override
+    {
+        log.Add("IGraphic::GetNodeRotation", node);
+        Copy3(out, nodeRotation);
+        return 1;
+    }
+    int32_t GetNodeAngle(uint32_t node, int32_t selector, int32_t out[3]) override
+    {
+        log.Add("IGraphic::GetNodeAngle", node, selector);
+        Copy3(out, nodeAngle);
+        return 1;
+    }
+    int32_t GetModelValue(uint32_t node, const char* name, int32_t index, int32_t* out) override
+    {
+        log.Add("IGraphic::GetModelValue", node, name, index);
+        *out = modelValue;
+        return 1;
+    }
+    void PlayAnimation(const SAnimPlayParam& p) override
+    {
+        log.Add("IGraphic::PlayAnimation", p.object, Text(p.name), p.playKind, p.layer, p.loopCount, p.speed,
+                p.playTag, p.blend, p.fadeMs, p.valueA, p.valueB);
+    }
+    void StopAnimation(int32_t handle, const char* name, int32_t playTag) override
+    {
+        log.Add("IGraphic::StopAnimation", handle, name, playTag);
+    }
+    void SetAnimationSpeed(int32_t handle, float speed, const char* name, int32_t playTag) override
+    {
+        log.Add("IGraphic::SetAnimationSpeed", handle, speed, name, playTag);
+    }
+    void SetAnimationLoop(int32_t handle, const char* name, int32_t loop) override
+    {
+        log.Add("IGraphic::SetAnimationLoop", handle, name, loop);
+    }
+    int32_t SetAnimationTime(int32_t handle, const SAnimTimeParam& p) override
+    {
+        log.Add("IGraphic::SetAnimationTime", handle, Text(p.name), p.time);
+        return animationTimeResult;
+    }
+    int32_t HasAnimation(uint32_t node, const char* name, int32_t flag) override
+    {
+        log.Add("IGraphic::HasAnimation", node, name, flag);
+        return hasAnimation;
+    }
+    int32_t PlayActionByName(int32_t handle, const char* name, int32_t a, int32_t b, int32_t position, int32_t flag,
+                             int32_t c, int32_t d) override
+    {
+        log.Add("IGraphic::PlayActionByName", handle, name, a, b, position, flag, c, d);
+        return actionResult;
+    }
+    void EnableActionTrigger(int32_t handle, int32_t kind, const char* trigger, const char* action,
+                             int32_t flag) override
+    {
+        log.Add("IGraphic::EnableActionTrigger", handle, kind, trigger, action, flag);
+    }
+    void SleepActionTrigger(int32_t handle, int32_t kind, const char* trigger, const char* action,
+                            int32_t flag) override
+    {
+        log.Add("IGraphic::SleepActionTrigger", handle, kind, trigger, action, flag);
+    }
+    int32_t StartMotion(int32_t handle, const SMotionParam& p) override { return Motion("StartMotion", handle, p); }
+    int32_t UpdateMotion(int32_t handle, const SMotionParam& p) override { return Motion("UpdateMotion", handle, p); }
+    int32_t StartMotionEx(int32_t handle, const SMotionParam& p) override
+    {
+        return Motion("StartMotionEx", handle, p);
+    }
+    int32_t StartMotionWithSpeed(int32_t handle, const SMotionParam& p) override
+    {
+        return Motion("StartMotionWithSpeed", handle, p);
+    }
+    int32_t StopMotion(int32_t handle, const SMotionParam& p) override { return Motion("StopMotion", handle, p); }
+    int32_t CreateEffect(const SEffectCreateParam& p, int32_t a, int32_t b) override
+    {
+        log.Add("IGraphic::CreateEffect", Text(p.name), p.attached, p.autoRelease, p.parent, p.group, p.x, p.y, p.z,
+                p.valueC, p.node, p.angles[0], p.angles[1], p.angles[2], p.scalePercent, p.intensity, p.flagD,
+                p.flagE, p.flagF, a, b);
+        return MakeHandle();
+    }
+    void DetachObjectEffect(int32_t parent, int32_t effect, int32_t group) override
+    {
+        log.Add("IGraphic::DetachObjectEffect", parent, effect, group);
+    }
+    void PlayTargetedEffect(const STargetedEffectParam& p) override
+    {
+        log.Add("IGraphic::PlayTargetedEffect", p.object, Text(p.name), p.x, p.y, p.z, p.value, p.radius, p.value2,
+                p.value3);
+    }
+    using IGraphic::CreateScreenEffect;
+    int32_t CreateScreenEffect(const SScreenEffectParam& p) override
+    {
+        log.Add("IGraphic::CreateScreenEffect", Text(p.name), p.attached, p.autoRelease, p.parent, p.x, p.y,
+                p.screenFlag, p.scalePercent);
+        return MakeHandle();
+    }
+    void DestroyScreenEffect(int32_t handle) override { log.Add("IGraphic::DestroyScreenEffect", handle); }
+    int32_t CreateImage(const char* name) override
+    {
+        log.Add("IGraphic::CreateImage", name);
+        return MakeHandle();
+    }
+    void DestroyImage(int32_t handle) override { log.Add("IGraphic::DestroyImage", handle); }
+    void MoveImageTo(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t ms, int32_t flag) override
+    {
+        log.Add("IGraphic::MoveImageTo", handle, x, y, z, ms, flag);
+    }
+    void ScaleImageTo(int32_t handle, float sx, float sy) override { log.Add("IGraphic::ScaleImageTo", handle, sx, sy); }
+    void SetImageAlpha(int32_t handle, float alpha) override { log.Add("IGraphic::SetImageAlpha", handle, alpha); }
+    void FadeImageTo(int32_t handle, float alpha) override { log.Add("IGraphic::FadeImageTo", handle, alpha); }
+    // Logged with the node count; the nodes are kept in `pickNodes`; the
+    // answer is `pickAnswer`.
+    using IGraphic::PickScene;
+    void PickScene(SPickResult* out, const char* scene, int32_t x, int32_t y, int32_t mask, int32_t flags,
+                   int32_t reference, const uint32_t* nodes, int32_t count, int32_t secondMask) override
+    {
+        log.Add("IGraphic::PickScene", scene, x, y, mask, flags, reference, count, secondMask);
+        pickNodes.assign(nodes, nodes + (count > 0 ? count : 0));
+        *out = pickAnswer;
+    }
+
     bool GetDeviceDescription(char text[kGraphicDeviceTextSize], uint32_t* a, uint32_t* b) override
     {
         log.Add("IGraphic::GetDeviceDescription");
@@ -256,6 +552,40 @@ public:
             return false;
         representCallback(operation, record);
         return true;
+    }
+    // The node callback with an SUnitNodeEvent record (kind 0 loaded, 1 unloaded).
+    bool FireNodeEvent(int32_t kind, int32_t handle, uint32_t node)
+    {
+        SUnitNodeEvent event;
+        event.handle = handle;
+        event.node = node;
+        return FireRepresent(kind, &event);
+    }
+    bool FireModelEvent(int32_t index, int32_t identity)
+    {
+        if (modelEventCallback == nullptr)
+            return false;
+        SModelEvent event;
+        event.index = index;
+        event.identity = identity;
+        modelEventCallback(event);
+        return true;
+    }
+    // Calls the handlers of `kind` added on `handle` (those named `name`
+    // only, when given) in the order they were added; how many were called.
+    int FireObjectEvent(int32_t handle, int32_t kind, const char* name = nullptr)
+    {
+        const std::vector<ObjectHandler> handlers = objectHandlers;   // a callback may add more
+        int fired = 0;
+        for (const ObjectHandler& h : handlers) {
+            if (h.handle != handle || h.kind != kind || h.record.callback == nullptr)
+                continue;
+            if (name != nullptr && std::string(Text(h.record.name)) != name)
+                continue;
+            h.record.callback(h.record);
+            ++fired;
+        }
+        return fired;
     }
     bool FireLoadDone()
     {
@@ -300,6 +630,27 @@ public:
     int32_t modelHold = 0;
     std::vector<SGraphicDisplayMode> displayModes;
     int32_t screenWidth = 800, screenHeight = 600;
+    struct ObjectHandler {
+        int32_t handle;
+        int32_t kind;
+        SObjectEventHandler record;
+    };
+    SModelEventCallback modelEventCallback = nullptr;
+    bool failCreate = false;          // CreateMesh, CreateEffect, CreateScreenEffect, CreateImage answer -1
+    int32_t loadResult = 1;
+    int32_t destroyResult = 1;
+    int32_t motionRatesResult = 1;
+    int32_t animationTimeResult = 1;
+    int32_t hasAnimation = 1;
+    int32_t actionResult = 1;
+    int32_t motionResult = 1;
+    int32_t modelValue = 0;
+    int32_t nodePosition[3] = {0, 0, 0};
+    int32_t nodeRotation[3] = {0, 0, 0};
+    int32_t nodeAngle[3] = {0, 0, 0};
+    SPickResult pickAnswer;
+    std::vector<uint32_t> pickNodes;
+    std::vector<ObjectHandler> objectHandlers;
 
 protected:
     ~RecordingGraphic() override
@@ -310,6 +661,26 @@ protected:
     }
 
 private:
+    int32_t MakeHandle() { return failCreate ? -1 : static_cast<int32_t>(nextHandle++); }
+    int32_t Motion(const char* name, int32_t handle, const SMotionParam& p)
+    {
+        log.Add((std::string("IGraphic::") + name).c_str(), handle, Text(p.name), p.x, p.y, p.z, p.value, p.extra);
+        return motionResult;
+    }
+    // A fixed name field as text (never read past its end).
+    static std::string Text(const char (&field)[kSceneNameSize])
+    {
+        size_t n = 0;
+        while (n < sizeof field && field[n] != '\0')
+            ++n;
+        return std::string(field, n);
+    }
+    static void Copy3(int32_t out[3], const int32_t from[3])
+    {
+        out[0] = from[0];
+        out[1] = from[1];
+        out[2] = from[2];
+    }
     template <class T>
     static void Keep(T*& slot, T* made)
     {
