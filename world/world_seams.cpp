@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "config/cfg_list.h"
+#include "config/npc_tables.h"
 #include "config/tab_config.h"
 #include "control/robot_mgr.h"
 #include "core/client_interface.h"
@@ -208,8 +209,17 @@ bool SWorldMapNpcs::FitSpawnPos(int32_t templateId, int32_t mapSlot, const SPoin
     return set != nullptr && out != nullptr && set->FitSpawnPos(pos, templateId, mapSlot, origin, out);
 }
 
-// The template table comes with the NPC configuration tables.
-bool SWorldMapNpcs::GetTemplateFacts(int32_t, SNpcTemplateFacts*) { return false; }
+bool SWorldMapNpcs::GetTemplateFacts(int32_t templateId, SNpcTemplateFacts* facts)
+{
+    const SCfgTableRow row = SGetNpcTemplateRow(templateId);
+    if (!row)
+        return false;
+    if (facts != nullptr) {
+        facts->spawnFlag = row.GetInt(kNpcTaSpawnFlag);
+        facts->specialFlag = row.GetInt(kNpcTaSpecialFlag);
+    }
+    return true;
+}
 
 void SWorldMapNpcs::SetHeading(int32_t npc, int32_t heading)
 {
@@ -320,8 +330,17 @@ void SWorldMapSetNpcs::SetShowAllPlayers(int32_t flag)
         set->m_bVisibleForAll = flag;
 }
 
-// The template table comes with the NPC configuration tables.
-bool SWorldMapSetNpcs::GetNpcTemplateKind(int32_t, int32_t*, bool*) { return false; }
+bool SWorldMapSetNpcs::GetNpcTemplateKind(int32_t templateId, int32_t* kind, bool* introduced)
+{
+    const SCfgTableRow row = SGetNpcTemplateRow(templateId);
+    if (!row)
+        return false;
+    if (kind != nullptr)
+        *kind = row.GetInt(kNpcTaType);
+    if (introduced != nullptr)
+        *introduced = row.GetStr(kNpcTaIntroduce)[0] != '\0';
+    return true;
+}
 
 // ================================================================ map entry
 
@@ -543,8 +562,15 @@ uint32_t SWorldFeatureNpcs::NpcDisplayFlags(int32_t npcIndex)
     return npc != nullptr ? static_cast<uint32_t>(npc->m_nSync[kSyncStateFlags]) : 0;
 }
 
-// The template table comes with the NPC configuration tables.
-bool SWorldFeatureNpcs::NpcTemplateFunction(int32_t, int32_t*) { return false; }
+bool SWorldFeatureNpcs::NpcTemplateFunction(int32_t templateId, int32_t* value)
+{
+    const SCfgTableRow row = SGetNpcTemplateRow(templateId);
+    if (!row)
+        return false;
+    if (value != nullptr)
+        *value = row.GetInt(kNpcTaFunction);
+    return true;
+}
 
 // ================================================================ house
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "config/npc_tables.h"
 #include "control/robot_mgr.h"
 #include "map/map.h"
 #include "player/player.h"
@@ -236,10 +237,18 @@ void SWorldCtrlNpcs::ReqDialogNpc(uint32_t npcId)
         me->ReqDialogNpc(index);
 }
 
-// The template table comes with the NPC configuration tables.
-bool SWorldCtrlNpcs::NpcTemplateExists(int32_t) { return false; }
-int32_t SWorldCtrlNpcs::NpcTemplateFunction(int32_t) { return -1; }
-int32_t SWorldCtrlNpcs::NpcTemplateType(int32_t) { return -1; }
+bool SWorldCtrlNpcs::NpcTemplateExists(int32_t templateId) { return static_cast<bool>(SGetNpcTemplateRow(templateId)); }
+
+// A column of the template row: -1 without the row or the column.
+int32_t SWorldCtrlNpcs::NpcTemplateFunction(int32_t templateId)
+{
+    return SGetNpcTemplateRow(templateId).GetInt(kNpcTaFunction);
+}
+
+int32_t SWorldCtrlNpcs::NpcTemplateType(int32_t templateId)
+{
+    return SGetNpcTemplateRow(templateId).GetInt(kNpcTaType);
+}
 
 // Team members' places come with the team module.
 bool SWorldCtrlNpcs::FindTeamMembByID(uint32_t, int32_t*, SPoint3*) { return false; }

@@ -5,13 +5,20 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "config/npc_tables.h"
+#include "config/cfg_list.h"
 #include "core/global_data.h"
 #include "core/logic_pools.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "world/npc/npc.h"
+#include "tests/config/table_fixture.h"
+#include "tests/map/map_object_fixture.h"
+#include "tests/map/map_test_util.h"
 #include "world/npc/npc_set.h"
 
 namespace {
@@ -94,6 +101,111 @@ TEST(WorldSeamsWithoutWorld, RemovePutsTheNoneAnswersBack)
     EXPECT_EQ(SGetPlayerWorld(), nullptr);
     EXPECT_EQ(SGetMapEnterWorld(), nullptr);
     EXPECT_EQ(SGetMapSetWorld(), nullptr);
+}
+
+// ------------------------------------------------------------ templates
+
+// An NPC template table of rows given by column name (columns left out of
+// `without` are declared, the others missing), seen through the reader
+// block while the object lives.
+class ScopedNpcTemplates {
+public:
+    explicit ScopedNpcTemplates(const std::vector<mapobj::Named>& rows, const std::set<std::string>& without = {})
+        : m_table(cfgtest::ParseTab(gNpcTemplateSetCreator, mapobj::TabText(gNpcTemplateSetCreator, rows, without)))
+    {
+        if (m_table == nullptr)
+            return;
+        m_reader = new maptest::FixedReader(m_table.get());
+        ILogicCfgReader*& slot = SGetClientCfgList().m_fixed[SCfgSlotOf(kNpcTemplateName)];
+        m_before = slot;
+        slot = m_reader;
+    }
+    ~ScopedNpcTemplates()
+    {
+        if (m_reader == nullptr)
+            return;
+        SGetClientCfgList().m_fixed[SCfgSlotOf(kNpcTemplateName)] = m_before;
+        m_reader->Release();
+    }
+    ScopedNpcTemplates(const ScopedNpcTemplates&) = delete;
+    ScopedNpcTemplates& operator=(const ScopedNpcTemplates&) = delete;
+    bool Ready() const { return m_reader != nullptr; }
+
+private:
+    cfgtest::TablePtr m_table;
+    ILogicCfgReader* m_reader = nullptr;
+    ILogicCfgReader* m_before = nullptr;
+};
+
+// The template questions of the map, the map set, the features and the
+// player control read the NPC template table by row id (id - 1): a missing
+// row answers "no template", a missing or non-integer column -1.
+TEST(WorldSeamsTemplates, AnswerFromTheTemplateRow)
+{
+    SInstallWorldSeams();
+    auto tables = std::make_unique<ScopedNpcTemplates>(std::vector<mapobj::Named>{
+        {{"npcta_type", "2"}, {"npcta_function", "256"}, {"npcta_special_flag", "2"}, {"npcta_spawn_flag", "2"},
+         {"npcta_introduce", "a smith"}},
+        {{"npcta_type", "1"}, {"npcta_function", "0"}, {"npcta_special_flag", "0"}, {"npcta_spawn_flag", "0"},
+         {"npcta_introduce", ""}}});
+    ASSERT_TRUE(tables->Ready());
+
+    struct Case {
+        int32_t templateId;
+        bool exists;
+        int32_t type;
+        int32_t function;
+        int32_t special;
+        int32_t spawn;
+        bool introduced;
+    };
+    const Case cases[] = {
+        {1, true, 2, 256, 2, 2, true},
+        {2, true, 1, 0, 0, 0, false},
+        {0, false, -1, -1, -1, -1, false},
+        {3, false, -1, -1, -1, -1, false},
+        {-1, false, -1, -1, -1, -1, false},
+    };
+    IPlayerCtrlWorld& ctrl = SGetPlayerCtrlWorld();
+    IMapSetWorld* maps = SGetMapSetWorld();
+    ASSERT_NE(maps, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templateId);
+        EXPECT_EQ(ctrl.NpcTemplateExists(c.templateId), c.exists);
+        EXPECT_EQ(ctrl.NpcTemplateType(c.templateId), c.type);
+        EXPECT_EQ(ctrl.NpcTemplateFunction(c.templateId), c.function);
+
+        SNpcTemplateFacts facts;
+        ASSERT_EQ(SGetMapNpcs().GetTemplateFacts(c.templateId, &facts), c.exists);
+        int32_t kind = 99;
+        bool introduced = !c.introduced;
+        ASSERT_EQ(maps->GetNpcTemplateKind(c.templateId, &kind, &introduced), c.exists);
+        int32_t function = 99;
+        ASSERT_EQ(SPlayerFeatureWorld().NpcTemplateFunction(c.templateId, &function), c.exists);
+        if (!c.exists)
+            continue;
+        EXPECT_EQ(facts.specialFlag, c.special);
+        EXPECT_EQ(facts.spawnFlag, c.spawn);
+        EXPECT_EQ(kind, c.type);
+        EXPECT_EQ(introduced, c.introduced);
+        EXPECT_EQ(function, c.function);
+    }
+
+    // A table without the special-flag and function columns answers -1 for
+    // them, while the row still exists.
+    tables.reset();
+    tables = std::make_unique<ScopedNpcTemplates>(std::vector<mapobj::Named>{{{"npcta_type", "1"}}},
+                                                  std::set<std::string>{"npcta_special_flag", "npcta_function"});
+    ASSERT_TRUE(tables->Ready());
+    SNpcTemplateFacts facts;
+    ASSERT_TRUE(SGetMapNpcs().GetTemplateFacts(1, &facts));
+    EXPECT_EQ(facts.specialFlag, -1);
+    EXPECT_TRUE(ctrl.NpcTemplateExists(1));
+    EXPECT_EQ(ctrl.NpcTemplateFunction(1), -1);
+    int32_t function = 0;
+    ASSERT_TRUE(SPlayerFeatureWorld().NpcTemplateFunction(1, &function));
+    EXPECT_EQ(function, -1);
+    SRemoveWorldSeams();
 }
 
 // ------------------------------------------------------------ a small world
