@@ -24,6 +24,7 @@
 #include "map/map_set.h"
 #include "world/npc/npc_set.h"
 #include "world/represent/represent_unit.h"
+#include "world/world_seams.h"
 
 #include <atomic>
 #include <string>
@@ -52,21 +53,8 @@ int32_t FilterText(char* text, char fill) { return SFilterText(text, SGetTextFil
 
 const char* StringResText(int32_t id) { return SGetStringResText(id, SGetStringResTable()); }
 
-// The quest guide's share of the map entry and of the function switches.
-// The avatar's own share of the map entry comes with the NPC set, and the
-// task module's switch flags with the task module; until then they answer
-// "none".
-class SGuideMapEnter final : public IMapEnterWorld {
-public:
-    bool AddAvatarToMap(SMap*, const SPoint3&) override { return false; }
-    void OnGuideMapChanged(int32_t previousMapId) override
-    {
-        if (SClientRobotMgr* robot = SGetRobotMgr())
-            robot->OnMapChanged(previousMapId);
-    }
-    bool SettleAvatarOnGround() override { return false; }
-};
-
+// The quest guide's share of the function switches. The task module's
+// switch flags come with the task module; until then they answer "none".
 class SGuideFuncSwitch final : public IFuncSwitchFlags {
 public:
     void SetFuncFlag(int32_t, int32_t) override {}
@@ -77,7 +65,6 @@ public:
     }
 };
 
-SGuideMapEnter g_guideMapEnter;
 SGuideFuncSwitch g_guideFuncSwitch;
 
 } // namespace
@@ -129,10 +116,13 @@ void SInstallClientWiring(const SLaunchParams& params)
     });
     // The GM tools of the player control follow gamesettings.ini.
     SSetCtrlGmToolsSource(SGetGmTools);
-    // The automatic quest guide; it hears map changes and function switch 36.
+    // The automatic quest guide; it hears map changes (through the world
+    // objects' map entry below) and function switch 36.
     SSetClientModuleFactory(EClientModule::RobotMgr, SMakeRobotMgr);
-    SSetMapEnterWorld(&g_guideMapEnter);
     SSetFuncSwitchFlags(&g_guideFuncSwitch);
+    // The world objects answer what the maps, the player, its features and
+    // the player control ask of the NPCs and the own avatar.
+    SInstallWorldSeams();
     // The map load's time-out comes from the start-up settings.
     SSetLoadTimeoutSource(SGetLoadTimeoutMs);
     SGlobalDataHooks data;

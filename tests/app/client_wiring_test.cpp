@@ -11,6 +11,7 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "luaapi/client_all.h"
+#include "world/world_seams.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,19 @@ TEST(ClientWiring, MapPoolHoldsMaps)
     EXPECT_EQ(SGetMapInSlot(0), nullptr);
     SFreeLogicPools(nullptr, &iface.poolHooks);
     EXPECT_FALSE(SIsMapIndexValid(0));
+}
+
+// The world objects answer the maps, the player, its features and the
+// player control: each module's world is the NPC side, not its own "none",
+// and the map entry still reaches the quest guide.
+TEST(ClientWiring, WorldObjectsAnswerTheOlderModules)
+{
+    SInstallClientWiring(SLaunchParams{});
+    EXPECT_NE(dynamic_cast<SWorldCellObjects*>(&SGetMapCellObjects()), nullptr);
+    EXPECT_NE(dynamic_cast<SWorldMapNpcs*>(&SGetMapNpcs()), nullptr);
+    EXPECT_NE(dynamic_cast<SWorldMapSetNpcs*>(SGetMapSetWorld()), nullptr);
+    EXPECT_NE(dynamic_cast<SWorldMapEnter*>(SGetMapEnterWorld()), nullptr);
+    EXPECT_NE(dynamic_cast<SWorldPlayerNpcs*>(SGetPlayerWorld()), nullptr);
+    EXPECT_NE(dynamic_cast<SWorldFeatureNpcs*>(&SPlayerFeatureWorld()), nullptr);
+    EXPECT_NE(dynamic_cast<SWorldCtrlNpcs*>(&SGetPlayerCtrlWorld()), nullptr);
 }

@@ -1,0 +1,279 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/player_ctrl_world.h"
+#include "map/map_cell.h"
+#include "map/map_set.h"
+#include "map/map_world.h"
+#include "player/feature_world.h"
+#include "player/func_switch.h"
+#include "player/house.h"
+#include "player/player_world.h"
+
+struct SNpc;
+
+// The world objects' side of the interfaces that the maps, the player, its
+// features and the player control declared before the NPC set existed.
+// Each class answers from the NPC pool (SGetNpc, SGetMyNpc) and the NPC set
+// (SGetNpcSet) and keeps the interface's "none" answer wherever the answer
+// belongs to a module that is not built yet (actions, skills, statuses,
+// items, movies, the scene environment); each such place says what it waits
+// for. Everything runs on the logic thread.
+
+// The cells' question whether a pool index is a live NPC, and the removals
+// a cleared cell asks for. Ground objects and missiles keep "none".
+class SWorldCellObjects final : public SNoMapCellObjects {
+public:
+    bool IsNpcValid(int32_t npc) override;
+    bool IsLocalAvatar(int32_t npc) override;
+    void DestroyNpc(int32_t npc) override;
+    void DetachNpc(int32_t npc) override;
+};
+
+// The map's view of the NPCs in its cells: entering and leaving, standing
+// tests, client-side spawning and the display switches.
+class SWorldMapNpcs final : public IMapNpcs {
+public:
+    int32_t GetKind(int32_t npc) override;
+    int32_t GetPlacementState(int32_t npc) override;
+    int32_t GetMapSlot(int32_t npc) override;
+    void SetMapSlot(int32_t npc, int32_t slot) override;
+    int32_t GetCellIndex(int32_t npc) override;
+    void SetCellIndex(int32_t npc, int32_t cell) override;
+    int32_t GetTemplateId(int32_t npc) override;
+    void SetPositionRaw(int32_t npc, const SPoint3& pos, bool moveModel, bool report) override;
+    void RegisterObstacle(int32_t npc) override;
+    void UnregisterObstacle(int32_t npc) override;
+    void SetGeometryInfo(int32_t npc, int32_t barrierStyle, int32_t queryMode) override;
+    void OnEnterMap(int32_t npc) override;
+    void LeaveMap(int32_t npc) override;
+    bool IsDead(int32_t npc) override;
+    void PlayDeathEffect(int32_t npc) override;
+    const SGeoAgent* GetCollisionRecord(int32_t npc) override;
+    int32_t GetBarrierMask(int32_t npc) override;
+    int32_t CreateNpcInMap(int32_t templateId, int32_t level, const SPoint3& pos, int32_t mapSlot) override;
+    bool FitSpawnPos(int32_t templateId, int32_t mapSlot, const SPoint3& pos, const SPoint3& origin,
+                     SPoint3* out) override;
+    bool GetTemplateFacts(int32_t templateId, SNpcTemplateFacts* facts) override;
+    void SetHeading(int32_t npc, int32_t heading) override;
+    bool IsInSkillAction(int32_t npc) override;
+    void SetSkillDirection(int32_t npc) override;
+    void SetDirectionNotify(int32_t npc) override;
+    void ApplyTargetDirection(int32_t npc) override;
+    void SetSpawnHome(int32_t npc, const SPoint3& pos) override;
+    int32_t GetAttrWord(int32_t npc, int32_t word) override;
+    void SetAttrWord(int32_t npc, int32_t word, int32_t value) override;
+    void SetCamp(int32_t npc, int32_t camp) override;
+    void SetSpawnName(int32_t npc, const char* name) override;
+    void SetHideReason(int32_t npc, int32_t reason, bool hidden, int32_t value) override;
+    bool IsBodyVisible(int32_t npc) override;
+};
+
+// The map set's neighbours as far as the NPC set answers them: the best
+// function NPC nearby, the show-all-players word and template kinds.
+class SWorldMapSetNpcs final : public IMapSetWorld {
+public:
+    bool IsMoviePlaying() override;
+    void StopMovie() override;
+    void PlayBackgroundMusic(const std::string& name, int32_t a, int32_t b) override;
+    void PreloadSceneAt(const SPoint3& pos, int32_t value) override;
+    void PreloadMapRes(int32_t mapId) override;
+    bool FindBestFunctionNpc(uint32_t* functionType) override;
+    void SetShowAllPlayers(int32_t flag) override;
+    bool GetNpcTemplateKind(int32_t templateId, int32_t* kind, bool* introduced) override;
+};
+
+// The map-enter message's world: the own avatar enters the new map and
+// settles, the automatic quest guide hears of the change.
+class SWorldMapEnter final : public IMapEnterWorld {
+public:
+    bool AddAvatarToMap(SMap* map, const SPoint3& pos) override;
+    void OnGuideMapChanged(int32_t previousMapId) override;
+    bool SettleAvatarOnGround() override;
+};
+
+// The local player's own actions and queries.
+class SWorldPlayerNpcs final : public IPlayerWorld {
+public:
+    bool HasAvatar() override;
+    bool GetAvatarMap(SPlayerMapFacts* facts) override;
+    bool GetAvatarPos(int32_t pos[3]) override;
+    bool GetAvatarDisplayFlags(uint32_t* flags) override;
+    int32_t GetTransCnt() override;
+    int32_t GetTransLevel() override;
+    int32_t GetAvatarTeamId() override;
+    void SetAvatarTeamId(int32_t id) override;
+    bool ObjectsAroundAvatar() override;
+    bool GetGroundObject(int32_t index, SGroundObjectFacts* facts) override;
+    int32_t BagFullState() override;
+    int32_t CountItemsInBag(int32_t general, int32_t detail, int32_t particular) override;
+    bool FindItemInBag(int32_t general, int32_t detail, int32_t particular, int32_t level) override;
+    bool GetNpcId(int32_t npcIndex, uint32_t* id) override;
+    bool IsAvatarInNpcRange(int32_t npcIndex) override;
+    bool IsNpcHandleInAvatarMap(uint32_t id, int32_t npcIndex) override;
+    int32_t FindNpcIndex(uint32_t id) override;
+    void SetAvatarHiddenForView(bool hidden) override;
+    void ClearAvatarEffectFlag() override;
+    void SetCameraTarget(int32_t npcIndex) override;
+    void MoveAvatarTo(int32_t npcIndex) override;
+    bool MovieIsWebNoUse(int32_t movieId) override;
+    bool PlayMovieScene(int32_t movieId) override;
+    void StopMovieScene() override;
+    void OnAvatarDeath() override;
+    bool GetGraphicsDevice(char* text, uint32_t capacity, uint32_t* first, uint32_t* second) override;
+};
+
+// The player's level, gift, instance and prayer features: the avatar and
+// the NPCs in view. Items, skills, tasks and movies keep "none".
+class SWorldFeatureNpcs final : public IPlayerFeatureWorld {
+public:
+    bool HasAvatar() override;
+    bool AvatarInMap() override;
+    int32_t AvatarLevel() override;
+    int32_t AvatarProf() override;
+    int32_t FindPlayerNpc(uint32_t roleId) override;
+    int64_t DistSqToAvatar(int32_t npcIndex) override;
+    void ViewNpcs(std::vector<int32_t>* out) override;
+    int32_t NpcCurAct(int32_t npcIndex) override;
+    uint32_t NpcDisplayFlags(int32_t npcIndex) override;
+    bool NpcTemplateFunction(int32_t templateId, int32_t* value) override;
+};
+
+// The league house's NPCs.
+class SWorldHouseNpcs final : public IHouseWorld {
+public:
+    uint32_t NpcId(int32_t index) override;
+    int32_t FindNpcIndex(uint32_t id) override;
+    std::string NpcName(int32_t index) override;
+    void SetNpcName(int32_t index, const char* name) override;
+    std::string NpcDesc(int32_t index) override;
+    void SetNpcDesc(int32_t index, const char* text) override;
+    int32_t NpcPartLevel(int32_t index, int32_t part) override;
+    int32_t NpcPlantLandNum(int32_t index) override;
+    int32_t NpcOutputAddition(int32_t index) override;
+    bool NpcHasStatus(int32_t index, int32_t status) override;
+    int32_t NpcTemplateId(int32_t index) override;
+    int32_t FindNearbyNpcByName(int32_t index, const char* name) override;
+    void AddBodyEffect(int32_t index, int32_t effect) override;
+    void RemoveBodyEffect(int32_t index, int32_t effect) override;
+    int32_t LeagueId() override;
+    int32_t LeagueLandId() override;
+    int32_t LeagueRegion() override;
+    int32_t Contribution() override;
+    int32_t AvatarMapId() override;
+    int32_t MapCoordToTab(int32_t mapId, int32_t coord, bool isY) override;
+    void ShowResultMsg(int32_t code) override;
+};
+
+// The life-skill resource's NPC.
+class SWorldLifePlantNpcs final : public ILifePlantWorld {
+public:
+    int32_t FindNpcByID(int32_t npcId) const override;
+    bool HasAvatar() const override;
+    bool IsResourceInMap(int32_t npcId, int32_t npcIndex) const override;
+    int32_t GetNpcStateWord(int32_t npcIndex) const override;
+    int32_t GetNpcLife(int32_t npcIndex) const override;
+    const char* GetItemIcon(const int32_t keys[4]) const override;
+};
+
+// The player control's world: the avatar, the NPC set and the NPCs by pool
+// index. Action, skill, status, ground-object, team and movie questions
+// keep the interface's "none".
+class SWorldCtrlNpcs final : public IPlayerCtrlWorld {
+public:
+    // ---- the local avatar
+    int32_t AvatarNpcIndex() override;
+    bool GetWalker(int32_t npcIndex, SCtrlWalker* out) override;
+    bool GetNpcPos(int32_t npcIndex, SPoint3* out) override;
+    bool IsAvatarAlive() override;
+    int32_t ActionBlocksMove() override;
+    int32_t ActionKind() override;
+    void StopActionToIdle() override;
+    bool IsPlayerFlag1() override;
+    bool IsRunning() override;
+    int32_t Heading() override;
+    void FacePoint(const SPoint3& point, int32_t flag) override;
+    void CmdMoveTo(const SPoint3& point, int32_t run) override;
+    void ReqMoveTo(const SPoint3& point, int32_t heading, int32_t run) override;
+    bool InCatchState() override;
+    void MarkHeadingSent(uint32_t now) override;
+    void RemoveEffect(int32_t effect) override;
+    bool IsInterruptible() override;
+    uint32_t RunningSkill() override;
+    int32_t FigureState() override;
+    bool HasAniEntry(int32_t action) override;
+    void ReqSkillOp2(const int32_t heading[3]) override;
+    void ReqSkillOp4(const int32_t heading[3]) override;
+    void ReqSkillOp5(int32_t x, int32_t y) override;
+    // ---- the NPC set
+    bool GetNpcAutoPathPos(int32_t templateId, int32_t* mapId, SPoint3* pos) override;
+    int32_t FindPlayerNpcIndex(uint32_t roleId) override;
+    int32_t FindNpcByID(uint32_t serverId) override;
+    bool FindNpcByFunctionType(uint32_t mask, SPoint3* pos, int32_t* templateId) override;
+    int32_t ValidateTargetNpc() override;
+    int32_t NpcKind(int32_t npcIndex) override;
+    void SetTintColor(int32_t npcIndex, int32_t inRange) override;
+    bool IsPlayerInRange(int32_t npcIndex) override;
+    bool CanTalk() override;
+    void ReqDialogNpc(uint32_t npcId) override;
+    bool NpcTemplateExists(int32_t templateId) override;
+    int32_t NpcTemplateFunction(int32_t templateId) override;
+    int32_t NpcTemplateType(int32_t templateId) override;
+    bool FindTeamMembByID(uint32_t roleId, int32_t* mapId, SPoint3* pos) override;
+    bool IsRobotEnabled() override;
+    void RobotEnable(int32_t on) override;
+    // ---- NPCs by pool index
+    bool IsNpcInUse(int32_t npc) override;
+    uint32_t NpcServerId(int32_t npc) override;
+    bool IsNpcDead(int32_t npc) override;
+    uint32_t NpcFlags(int32_t npc) override;
+    uint32_t NpcStateFlags(int32_t npc) override;
+    int32_t NpcMapId(int32_t npc) override;
+    int64_t GetDistSq(int32_t a, int32_t b) override;
+    int32_t GetRelation(int32_t a, int32_t b) override;
+    uint32_t GetFunctionType(int32_t npc) override;
+    // ---- the avatar
+    int32_t GetActionStateParam() override;
+    int32_t GetPosBlockState() override;
+    int32_t GetTargetNpc() override;
+    void SetTargetNpc(int32_t npc) override;
+    void SetTargetDirection(int32_t heading) override;
+    void ApplyTargetDirection() override;
+    void ClientAddBodyEF(int32_t effect, int32_t flag) override;
+    bool IsPlayerAvatar(int32_t npc) override;
+    bool IsCastingOrAction11() override;
+    void* GetNpcObject(int32_t npc) override;
+    bool IsFallStartFree() override;
+    void SendMsg7(int32_t heading) override;
+    int32_t GetFigureRunDistance() override;
+    int32_t GetLifePercent() override;
+    bool IsAction4Free() override;
+    void SendMoveReport(int32_t heading, int32_t dirFlag, int32_t running) override;
+    int32_t NeedTabView(int32_t npc) override;
+    bool IsValidTarget(int32_t npc, uint32_t mask) override;
+    void ApplySkillHeading(int32_t heading, int32_t a, int32_t b) override;
+    void ReqSwitchPK(int32_t mode) override;
+    int32_t FindNpcByTemplateId(int32_t templateId) override;
+    int32_t GetNearbyCells(int32_t npc, SMapCell** out, int32_t maxCount, int32_t margin) override;
+    int32_t GetOwner(int32_t npc) override;
+    int32_t NpcActionKind(int32_t npc) override;
+    int32_t GetTemplateCol17(int32_t npc) override;
+    void SetFightState(int32_t fight) override;
+    bool GetAvatarModels(int64_t* body, int64_t* second, int32_t* displayState) override;
+    void SetAvatarHeading(int32_t heading) override;
+    void MarkHeadingUnsent(uint32_t now) override;
+    void SetSkillDirection() override;
+    void SetDirectionNotify() override;
+};
+
+// Turn an NPC to the heading it already stores: in a skill action through
+// the skill's turn parameter, otherwise with a change report.
+void SSeamSetSkillDirection(SNpc* npc);
+void SSeamSetDirectionNotify(SNpc* npc);
+
+// Installs every seam above in its module (the client's start-up does this
+// once); Remove puts the "none" answers back.
+void SInstallWorldSeams();
+void SRemoveWorldSeams();

@@ -1,0 +1,516 @@
+#include "world/world_seams.h"
+
+#include <cstdint>
+
+#include "config/npc_tables.h"
+#include "control/robot_mgr.h"
+#include "map/map.h"
+#include "player/player.h"
+#include "player/player_set.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_set.h"
+
+// The player control's world, answered from the own avatar (SGetMyNpc), the
+// NPC pool and the NPC set. What the actions' state machine, the skills, the
+// statuses, the ground objects, the team and the movies answer keeps the
+// "none" of the interface until those modules come.
+
+namespace {
+
+// The figure part that selects the mount: 2 or more shows the second model
+// and changes how the avatar may move.
+constexpr int32_t kMountFigurePart = 6;
+
+SNpcSet* Set() { return SGetNpcSet(); }
+
+int32_t IndexOf(const SNpc* npc) { return npc != nullptr ? npc->m_nIndex : -1; }
+
+} // namespace
+
+// ================================================================ the avatar
+
+int32_t SWorldCtrlNpcs::AvatarNpcIndex() { return IndexOf(SGetMyNpc()); }
+
+bool SWorldCtrlNpcs::GetWalker(int32_t npcIndex, SCtrlWalker* out)
+{
+    SNpc* npc = SGetNpc(npcIndex);
+    if (npc == nullptr || out == nullptr)
+        return false;
+    out->map = npc->GetMap();
+    out->agent = &npc->m_obstacle.agent;
+    out->moveMode = npc->GetMoveMode();
+    out->barrierMask = npc->GetBarrierMask();
+    out->isPlayer = npc->m_nKind == kNpcKindAvatar ? 1 : 0;
+    return true;
+}
+
+bool SWorldCtrlNpcs::GetNpcPos(int32_t npcIndex, SPoint3* out)
+{
+    const SNpc* npc = SGetNpc(npcIndex);
+    if (npc == nullptr || out == nullptr)
+        return false;
+    *out = npc->m_pos;
+    return true;
+}
+
+bool SWorldCtrlNpcs::IsAvatarAlive()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->IsAlive();
+}
+
+// Whether the action lets the avatar move is the actions' state machine's
+// answer (SNpcAction::BlocksMove).
+int32_t SWorldCtrlNpcs::ActionBlocksMove() { return 0; }
+
+int32_t SWorldCtrlNpcs::ActionKind()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->m_action.GetKind() : -1;
+}
+
+void SWorldCtrlNpcs::StopActionToIdle()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->ForceIdle();
+}
+
+bool SWorldCtrlNpcs::IsPlayerFlag1()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->IsPlayerFlag1() != 0;
+}
+
+bool SWorldCtrlNpcs::IsRunning()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->IsRunning() != 0;
+}
+
+int32_t SWorldCtrlNpcs::Heading()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->m_nHeading : 0;
+}
+
+// The world object turns toward the point the same way whether or not the
+// control asks for it at once.
+void SWorldCtrlNpcs::FacePoint(const SPoint3& point, int32_t)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->FacePoint(point);
+}
+
+void SWorldCtrlNpcs::CmdMoveTo(const SPoint3& point, int32_t run)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->CmdMoveTo(point, run);
+}
+
+void SWorldCtrlNpcs::ReqMoveTo(const SPoint3& point, int32_t heading, int32_t run)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->ReqMoveTo(point, heading, run);
+}
+
+// The catch state belongs to the actions' jump and catch kinds.
+bool SWorldCtrlNpcs::InCatchState() { return false; }
+
+void SWorldCtrlNpcs::MarkHeadingSent(uint32_t now)
+{
+    if (SNpc* avatar = SGetMyNpc()) {
+        avatar->m_bHeadingReportDue = 0;
+        avatar->m_nHeadingReportTime = now;
+    }
+}
+
+void SWorldCtrlNpcs::RemoveEffect(int32_t effect)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->ClientRmvBodyEF(effect);
+}
+
+bool SWorldCtrlNpcs::IsInterruptible()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.IsInterruptible();
+}
+
+uint32_t SWorldCtrlNpcs::RunningSkill()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? static_cast<uint32_t>(avatar->GetCastingSkill()) : 0;
+}
+
+int32_t SWorldCtrlNpcs::FigureState()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->m_nFigureParts[kMountFigurePart] : 0;
+}
+
+bool SWorldCtrlNpcs::HasAniEntry(int32_t action)
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->GetAniEntry(action) != nullptr;
+}
+
+// The skill heading and aim requests come with the skill manager.
+void SWorldCtrlNpcs::ReqSkillOp2(const int32_t*) {}
+void SWorldCtrlNpcs::ReqSkillOp4(const int32_t*) {}
+void SWorldCtrlNpcs::ReqSkillOp5(int32_t, int32_t) {}
+
+// ================================================================ the NPC set
+
+bool SWorldCtrlNpcs::GetNpcAutoPathPos(int32_t templateId, int32_t* mapId, SPoint3* pos)
+{
+    const SNpcSet* set = Set();
+    SNpcMapPos where;
+    if (set == nullptr || !set->GetNpcAutoPathPos(templateId, &where))
+        return false;
+    if (mapId != nullptr)
+        *mapId = where.mapId;
+    if (pos != nullptr)
+        *pos = SPoint3{where.x, where.y, where.z};
+    return true;
+}
+
+int32_t SWorldCtrlNpcs::FindPlayerNpcIndex(uint32_t roleId)
+{
+    const SNpcSet* set = Set();
+    return set != nullptr ? set->FindPlayerNpcIndex(roleId) : -1;
+}
+
+int32_t SWorldCtrlNpcs::FindNpcByID(uint32_t serverId)
+{
+    const SNpcSet* set = Set();
+    return set != nullptr ? set->FindNpcIndex(serverId) : -1;
+}
+
+bool SWorldCtrlNpcs::FindNpcByFunctionType(uint32_t mask, SPoint3* pos, int32_t* templateId)
+{
+    const SNpcSet* set = Set();
+    const SNpc* npc = set != nullptr ? set->FindNpcByFunctionType(static_cast<int32_t>(mask)) : nullptr;
+    if (npc == nullptr)
+        return false;
+    if (pos != nullptr)
+        *pos = npc->m_pos;
+    if (templateId != nullptr)
+        *templateId = npc->m_nTemplateId;
+    return true;
+}
+
+int32_t SWorldCtrlNpcs::ValidateTargetNpc()
+{
+    SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr)
+        return -1;
+    avatar->ValidateTargetNpc();
+    return IndexOf(avatar->GetTargetNpc());
+}
+
+int32_t SWorldCtrlNpcs::NpcKind(int32_t npcIndex)
+{
+    const SNpc* npc = SGetNpc(npcIndex);
+    return npc != nullptr ? npc->m_nKind : -1;
+}
+
+void SWorldCtrlNpcs::SetTintColor(int32_t npcIndex, int32_t inRange)
+{
+    if (SNpc* npc = SGetNpc(npcIndex))
+        npc->m_represent.SetTintColor(inRange);
+}
+
+bool SWorldCtrlNpcs::IsPlayerInRange(int32_t npcIndex)
+{
+    const SNpc* npc = SGetNpc(npcIndex);
+    return npc != nullptr && SIsPlayerInRange(0, npc);
+}
+
+// A living avatar may talk to an NPC.
+bool SWorldCtrlNpcs::CanTalk() { return IsAvatarAlive(); }
+
+void SWorldCtrlNpcs::ReqDialogNpc(uint32_t npcId)
+{
+    SPlayer* me = SGetMe();
+    const int32_t index = FindNpcByID(npcId);
+    if (me != nullptr && index >= 0)
+        me->ReqDialogNpc(index);
+}
+
+bool SWorldCtrlNpcs::NpcTemplateExists(int32_t templateId) { return static_cast<bool>(SGetNpcTemplateRow(templateId)); }
+
+// A column of the template row: -1 without the row or the column.
+int32_t SWorldCtrlNpcs::NpcTemplateFunction(int32_t templateId)
+{
+    return SGetNpcTemplateRow(templateId).GetInt(kNpcTaFunction);
+}
+
+int32_t SWorldCtrlNpcs::NpcTemplateType(int32_t templateId)
+{
+    return SGetNpcTemplateRow(templateId).GetInt(kNpcTaType);
+}
+
+// Team members' places come with the team module.
+bool SWorldCtrlNpcs::FindTeamMembByID(uint32_t, int32_t*, SPoint3*) { return false; }
+
+bool SWorldCtrlNpcs::IsRobotEnabled()
+{
+    const SClientRobotMgr* robot = SGetRobotMgr();
+    return robot != nullptr && robot->IsEnabled() != 0;
+}
+
+void SWorldCtrlNpcs::RobotEnable(int32_t on)
+{
+    if (SClientRobotMgr* robot = SGetRobotMgr())
+        robot->Enable(on);
+}
+
+// ================================================================ NPCs by pool index
+
+bool SWorldCtrlNpcs::IsNpcInUse(int32_t npc) { return SGetNpc(npc) != nullptr; }
+
+uint32_t SWorldCtrlNpcs::NpcServerId(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr ? record->m_nId : 0;
+}
+
+bool SWorldCtrlNpcs::IsNpcDead(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record == nullptr || record->IsDead();
+}
+
+uint32_t SWorldCtrlNpcs::NpcFlags(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr ? static_cast<uint32_t>(record->m_nSync[kSyncStateFlags]) : 0;
+}
+
+uint32_t SWorldCtrlNpcs::NpcStateFlags(int32_t npc) { return NpcFlags(npc); }
+
+int32_t SWorldCtrlNpcs::NpcMapId(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr && record->GetMap() != nullptr ? record->GetMapId() : -1;
+}
+
+int64_t SWorldCtrlNpcs::GetDistSq(int32_t a, int32_t b)
+{
+    const SNpcSet* set = Set();
+    const SNpc* other = SGetNpc(b);
+    if (set == nullptr || other == nullptr || SGetNpc(a) == nullptr)
+        return INT64_MAX;
+    const uint64_t d = set->GetDistSq(a, other);
+    return d > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(d);
+}
+
+int32_t SWorldCtrlNpcs::GetRelation(int32_t a, int32_t b)
+{
+    const SNpcSet* set = Set();
+    return set != nullptr ? set->GetRelation(a, b) : kNpcRelationNeutral;
+}
+
+uint32_t SWorldCtrlNpcs::GetFunctionType(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr ? static_cast<uint32_t>(record->GetFunctionType()) : 0;
+}
+
+// ================================================================ the avatar's state
+
+int32_t SWorldCtrlNpcs::GetActionStateParam()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->GetActionStateParam() : 0;
+}
+
+int32_t SWorldCtrlNpcs::GetPosBlockState()
+{
+    SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->GetPosBlockState() : 0;
+}
+
+int32_t SWorldCtrlNpcs::GetTargetNpc()
+{
+    SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? IndexOf(avatar->GetTargetNpc()) : -1;
+}
+
+void SWorldCtrlNpcs::SetTargetNpc(int32_t npc)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->SetTargetNpc(npc);
+}
+
+void SWorldCtrlNpcs::SetTargetDirection(int32_t heading)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->m_nTargetHeading = heading;
+}
+
+void SWorldCtrlNpcs::ApplyTargetDirection()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->ApplyTargetDirection();
+}
+
+void SWorldCtrlNpcs::ClientAddBodyEF(int32_t effect, int32_t flag)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        SNpc::ClientAddBodyEF(effect, &avatar->m_represent, flag);
+}
+
+bool SWorldCtrlNpcs::IsPlayerAvatar(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr && record->m_nKind == kNpcKindAvatar;
+}
+
+bool SWorldCtrlNpcs::IsCastingOrAction11()
+{
+    SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->IsCastingOrAction11() != 0;
+}
+
+void* SWorldCtrlNpcs::GetNpcObject(int32_t npc) { return SGetNpc(npc); }
+
+bool SWorldCtrlNpcs::IsFallStartFree()
+{
+    SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->IsFallStartFree() != 0;
+}
+
+void SWorldCtrlNpcs::SendMsg7(int32_t heading)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->SendMsg7(heading);
+}
+
+int32_t SWorldCtrlNpcs::GetFigureRunDistance()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->GetFigureRunDistance(1, 0) : 0;
+}
+
+int32_t SWorldCtrlNpcs::GetLifePercent()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->GetLifePercent() : 0;
+}
+
+bool SWorldCtrlNpcs::IsAction4Free()
+{
+    SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->IsAction4Free() != 0;
+}
+
+void SWorldCtrlNpcs::SendMoveReport(int32_t heading, int32_t dirFlag, int32_t running)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        ::SendMoveReport(avatar, heading, dirFlag, running);
+}
+
+int32_t SWorldCtrlNpcs::NeedTabView(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr ? record->NeedTabView() : 0;
+}
+
+bool SWorldCtrlNpcs::IsValidTarget(int32_t npc, uint32_t mask)
+{
+    SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->IsValidTarget(npc, static_cast<int32_t>(mask));
+}
+
+void SWorldCtrlNpcs::ApplySkillHeading(int32_t heading, int32_t a, int32_t b)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->ApplySkillHeading(heading, a, b);
+}
+
+void SWorldCtrlNpcs::ReqSwitchPK(int32_t mode)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->ReqSwitchPK(mode);
+}
+
+int32_t SWorldCtrlNpcs::FindNpcByTemplateId(int32_t templateId)
+{
+    const SNpcSet* set = Set();
+    return set != nullptr ? IndexOf(set->FindNpcByTemplateId(templateId)) : -1;
+}
+
+int32_t SWorldCtrlNpcs::GetNearbyCells(int32_t npc, SMapCell** out, int32_t maxCount, int32_t margin)
+{
+    const SNpc* record = SGetNpc(npc);
+    const SMap* map = record != nullptr ? record->GetMap() : nullptr;
+    if (map == nullptr || out == nullptr || maxCount <= 0)
+        return 0;
+    return map->GetNearbyCells(out, maxCount, margin, record->m_pos);
+}
+
+int32_t SWorldCtrlNpcs::GetOwner(int32_t npc)
+{
+    SNpc* record = SGetNpc(npc);
+    const SNpc* owner = record != nullptr ? record->GetOwner() : nullptr;
+    return owner != nullptr ? owner->m_nIndex : npc;
+}
+
+int32_t SWorldCtrlNpcs::NpcActionKind(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr ? record->m_action.GetKind() : -1;
+}
+
+int32_t SWorldCtrlNpcs::GetTemplateCol17(int32_t npc)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr ? record->GetTemplateCol17() : 0;
+}
+
+void SWorldCtrlNpcs::SetFightState(int32_t fight)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->SetFightState(fight);
+}
+
+bool SWorldCtrlNpcs::GetAvatarModels(int64_t* body, int64_t* second, int32_t* displayState)
+{
+    const SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr)
+        return false;
+    if (body != nullptr)
+        *body = avatar->m_represent.m_body.m_nHandle;
+    if (second != nullptr)
+        *second = avatar->m_represent.m_second.m_nHandle;
+    if (displayState != nullptr)
+        *displayState = avatar->m_nFigureParts[kMountFigurePart];
+    return true;
+}
+
+void SWorldCtrlNpcs::SetAvatarHeading(int32_t heading)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->m_nHeading = heading;
+}
+
+void SWorldCtrlNpcs::MarkHeadingUnsent(uint32_t now)
+{
+    if (SNpc* avatar = SGetMyNpc()) {
+        avatar->m_bHeadingReportDue = 1;
+        avatar->m_nHeadingReportTime = now;
+    }
+}
+
+void SWorldCtrlNpcs::SetSkillDirection()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        SSeamSetSkillDirection(avatar);
+}
+
+void SWorldCtrlNpcs::SetDirectionNotify()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        SSeamSetDirectionNotify(avatar);
+}
