@@ -22,6 +22,7 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "map/map_set.h"
+#include "world/represent/represent_unit.h"
 #include "world/world_seams.h"
 
 #include <atomic>
@@ -96,6 +97,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     core.releaseCfgList = SReleaseClientCfgList;
     core.stringResText = StringResText;
     core.serverTime = SPlayerSetServerTime;
+    // The graphics library reports the nodes of the units' models through
+    // it; the core hands it over at start-up and takes it back at the end.
+    core.representCallback = SOnUnitNodeEvent;
     SSetClientCoreHooks(core);
 
     // The player set: its module and the record type of its pool.

@@ -162,11 +162,11 @@ inline constexpr int32_t kNodeEventUnloaded = 1;
 
 // A world object's model must be placed again (the library lost its
 // placement): the object's pool index and its identity word.
-struct SModelEvent {
+struct SNpcModelEvent {
     int32_t index = -1;
-    int32_t identity = 0;
+    uint32_t id = 0;
 };
-using SModelEventCallback = void (*)(const SModelEvent& event);
+using SModelEventCallback = void (*)(const SNpcModelEvent* event);
 
 // An animation to play on a model.
 struct SAnimPlayParam {
@@ -177,14 +177,14 @@ struct SAnimPlayParam {
     int32_t loopCount = -1;   // -1 loops until stopped
     float speed = 1.0f;
     int32_t playTag = 0;      // the caller's value, handed back on speed changes and stops
-    int32_t reserved0 = 0;
-    float blend = 0.5f;
-    int32_t reserved1 = 0;
+    int32_t reserved88 = 0;
+    float param = 0.5f;
+    int32_t reserved96 = 0;
     int32_t fadeMs = 200;
     int32_t valueA = 0;
-    int32_t reserved2 = 0;
+    int32_t reserved108 = 0;
     int32_t valueB = 0;
-    int32_t reserved3 = 0;
+    int32_t reserved116 = 0;
 };
 static_assert(sizeof(SAnimPlayParam) == 120);
 
@@ -198,14 +198,14 @@ struct SEffectCreateParam {
     int32_t x = 0, y = 0, z = 0;  // world position, or offset from the parent
     int32_t valueC = 0;
     int32_t node = -1;        // node index on the parent, -1 none
-    int32_t reserved0 = 0;
+    int32_t reserved100 = 0;
     int32_t angles[3] = {0, 0, 0};
     int32_t scalePercent = 100;
     float intensity = 1.0f;
     int32_t flagD = 0;
     int32_t flagE = 1;
     int32_t flagF = 1;
-    int32_t reserved1 = 0;
+    int32_t reserved136 = 0;
 };
 static_assert(sizeof(SEffectCreateParam) == 140);
 
@@ -217,11 +217,11 @@ struct SScreenEffectParam {
     int32_t parent = -1;
     int32_t x = 0;            // pixels on the screen
     int32_t y = 0;
-    int32_t words[4] = {0, 0, 0, 0};
+    int32_t words84[4] = {0, 0, 0, 0};
     int32_t screenFlag = 1;
     int32_t scalePercent = 100;
-    float real = 0.0f;
-    int32_t words2[3] = {0, 0, 0};
+    float floatWord = 0.0f;
+    int32_t words112[3] = {0, 0, 0};
 };
 static_assert(sizeof(SScreenEffectParam) == 124);
 
@@ -274,7 +274,7 @@ struct SMotionRates {
 };
 
 // A small jump of a model (eight values of the library's).
-struct SJumpParam {
+struct SObjectJumpParam {
     int32_t values[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 };
 
@@ -544,7 +544,7 @@ public:
     {
         (void)path, (void)handle, (void)ms, (void)a, (void)b;
     }
-    virtual void StartObjectJump(int32_t handle, const SJumpParam& param) { (void)handle, (void)param; }
+    virtual void StartObjectJump(int32_t handle, const SObjectJumpParam& param) { (void)handle, (void)param; }
     // 1: the model floats (keeps off the ground).
     virtual void SetObjectFloating(int32_t handle, int32_t floating) { (void)handle, (void)floating; }
     virtual void SetObjectRotation(int32_t handle, int32_t a, int32_t b, int32_t c)

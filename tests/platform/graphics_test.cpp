@@ -142,7 +142,7 @@ TEST(NullGraphic, SceneObjectsGetHandlesAndQueriesFindAnEmptyScene)
     g->PickScene(&pick, "scene1", 10, 20, 4, 0, 0, nodes, 1, 0);
     EXPECT_EQ(pick.kind, 3);   // nothing hit
 
-    SModelEventCallback model = [](const SModelEvent&) {};
+    SModelEventCallback model = [](const SNpcModelEvent*) {};
     g->SetModelEventCallback(model);
     EXPECT_EQ(static_cast<SNullGraphic*>(g.Get())->ModelEventCallback(), model);
 }

@@ -501,9 +501,6 @@ SNpc* SGetMyNpc();
 void SendMoveReport(SNpc* npc, int32_t direction, int32_t flagA, int32_t flagB);
 
 // ======================================================= npc_notify.cpp
-// The graphics library's model event: {pool index, object identity}.
-struct SNpcModelEvent {
-    int32_t index = -1;
-    uint32_t id = 0;
-};
+// The graphics library's model event {pool index, object identity}
+// (SNpcModelEvent, platform/graphics/graphic.h).
 void SOnNpcModelEvent(const SNpcModelEvent* event);

@@ -4,20 +4,8 @@
 #include "base/fixed_math.h"
 #include "world/represent/represent_unit.h"
 
-// The screen-effect record (124 bytes).
-struct SScreenEffectParam {
-    char name[64] = {};
-    int32_t attached = 0;
-    int32_t autoRelease = 0;
-    int32_t parent = -1;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t words84[4] = {0, 0, 0, 0};
-    int32_t screenFlag = 1;
-    int32_t scalePercent = 100;
-    float floatWord = 0.0f;
-    int32_t words112[3] = {0, 0, 0};
-};
+// The screen-effect record SScreenEffectParam is the graphics library's
+// (platform/graphics/graphic.h).
 
 // One kept body effect.
 struct SBodyEffectSlot {
@@ -29,8 +17,8 @@ struct SBodyEffectSlot {
 // resource settings own the table).
 struct SBodyEffectRow;
 
-// The jump record handed to StartObjectJump.
-struct SObjectJumpParam;
+// The jump record handed to StartObjectJump (SObjectJumpParam) is the
+// graphics library's.
 
 // The models of one character in the scene: the body, a second model (the
 // mount, while figure part 6 is 2 or more), kept body effects and the four

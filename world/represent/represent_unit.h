@@ -3,53 +3,27 @@
 #include <string>
 
 #include "base/fixed_math.h"
-
-class IGraphic;
+#include "platform/graphics/graphic.h"
 
 // Units that stand for one scene object, effect or image of the graphics
 // library. Every handle is the library's 32-bit handle, -1 for none; a
 // unit without a handle ignores everything but its creation.
-
-// The animation-play record (120 bytes as the library reads it).
-struct SAnimPlayParam {
-    int32_t object = -1;
-    char name[64] = {};
-    int32_t playKind = 1;
-    int32_t layer = 2;
-    int32_t loopCount = -1;
-    float speed = 1.0f;
-    int32_t playTag = 0;
-    int32_t reserved88 = 0;
-    float param = 0.5f;
-    int32_t reserved96 = 0;
-    int32_t fadeMs = 200;
-    int32_t valueA = 0;
-    int32_t reserved108 = 0;
-    int32_t valueB = 0;
-    int32_t reserved116 = 0;
-};
-
-// The effect-create record (140 bytes).
-struct SEffectCreateParam {
-    char name[64] = {};
-    int32_t attached = 0;
-    int32_t autoRelease = 1;
-    int32_t parent = -1;
-    int32_t group = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t z = 0;
-    int32_t valueC = 0;
-    int32_t node = -1;
-    int32_t reserved100 = 0;
-    int32_t angles[3] = {0, 0, 0};
-    int32_t scalePercent = 100;
-    float intensity = 1.0f;
-    int32_t flagD = 0;
-    int32_t flagE = 1;
-    int32_t flagF = 1;
-    int32_t reserved136 = 0;
-};
+//
+// A unit keeps a copy of what it last applied (position, heading,
+// visibility, pick mask, the two animation layers' plays and rotations) so
+// that callers can read it back, unchanged rotations are not sent again and
+// every model can be placed again after another scene was shown. Every
+// operation does nothing (0, false, -1) while there is no graphics object
+// (SGetGraphic) or the unit holds no handle, except that letting go of a
+// unit always takes it out of the handle registry.
+//
+// The records passed to the library (SAnimPlayParam, SEffectCreateParam,
+// SObjectEventHandler, SPickResult, SUnitNodeEvent, ...) are the graphics
+// interface's (platform/graphics/graphic.h).
+//
+// Units, the registry and the library's callbacks belong to the logic side
+// (the logic thread, or the main thread when there is none); nothing here
+// is locked. Units sit in the registry by address: they are never copied.
 
 // The client's effect-parameter block that callers fill and the creation
 // functions copy into the effect-create record.
@@ -63,20 +37,6 @@ struct SEffectAttachInfo {
     int32_t flagD = 0;
     int32_t flagE = 1;
     int32_t flagF = 1;
-};
-
-// The handler record given to AddObjectEventHandler (28 words).
-struct SObjectEventHandler {
-    int32_t words[28] = {};
-};
-
-// A scene pick: hit kind (0 object, 1 ground), the hit point, the object.
-struct SPickResult {
-    int32_t kind = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t z = 0;
-    int32_t handle = 0;
 };
 
 class SRepresentUnit {
@@ -122,6 +82,13 @@ public:
     void SetVisible(int32_t visible, int32_t fade);
     int32_t IsVisible() const;
     void SetPickMask(int32_t mask);
+
+protected:
+    // The graphics object when it exists and the unit holds a handle.
+    IGraphic* Scene() const;
+    // The base release: the handler taken back and the object destroyed
+    // (when the graphics object exists); handler pair 0, handle -1, node 0.
+    void ReleaseObject();
 };
 
 // One layer of a mesh's animation.
@@ -136,10 +103,15 @@ struct SMeshAnimChannel {
 
     void Reset()
     {
+        ClearPlay();
+        pitch = heading = roll = -1;
+    }
+    // Ends the play; the layer keeps its rotation.
+    void ClearPlay()
+    {
         name.clear();
         speed = 1.0f;
         playTag = 0;
-        pitch = heading = roll = -1;
         loop = 0;
     }
 };
@@ -245,17 +217,33 @@ void SReplaceAllUnits();
 // Empties the registry at exit.
 void SClearUnitRegistry();
 
-// The graphics library's node callback: kind 0 a unit's model was loaded
-// (node given), kind 1 unloaded.
-struct SUnitNodeEvent {
-    int32_t handle = -1;
-    uint32_t node = 0;
-};
-void SOnUnitNodeEvent(int32_t kind, const SUnitNodeEvent* event);
+// The graphics library's node callback (handed over as the core's
+// representation callback, IGraphic::SetRepresentCallback): kind 0 a unit's
+// model was loaded (the SUnitNodeEvent gives its node), kind 1 unloaded.
+// Other kinds, a null record and unknown handles are ignored.
+void SOnUnitNodeEvent(int32_t kind, const void* record);
+// The animation-end handler every play registers: ends the animation on the
+// unit's layers and calls its end hook when that animation was its end-hook
+// animation. 0.
+int32_t SOnAnimationEnd(const SObjectEventHandler& handler);
+// The combat code's hit callback and the motion code's motion-end callback,
+// put into the handler records of AddHitHandler / AddMotionEndHandler; null
+// (the library then calls nothing) until those modules set them.
+void SSetUnitHitCallback(SObjectEventFn callback);
+void SSetUnitMotionEndCallback(SObjectEventFn callback);
+
+// The pitch a mesh rotation sends: from 5,462 to 32,767 it is 5,461 and
+// from 32,768 to 60,074 it is 60,075 (at most 30 degrees up or down).
+int32_t SClampPitch(int32_t pitch);
 
 // Action triggers on a character's body model.
 void SSetActTrigger(int32_t actionIndex, const char* triggerName, SNpcRepresent* represent, int32_t enable);
 
-// Scene picking; 1 when the graphics object exists.
+// Scene picking: the loaded units whose pick mask shares a bit with
+// `pickMask` or `secondMask` (none when `pickMask` is 0), at most
+// kMaxPickCandidates in handle order, are offered to the library with the
+// two style flags. 1 with the library's answer in `out` (zero first) when
+// the graphics object exists; 0 with `out` untouched otherwise.
+inline constexpr int32_t kMaxPickCandidates = 512;
 int32_t SPickScene(SPickResult* out, const char* sceneName, int32_t pickMask, int32_t x, int32_t y, int32_t flagA,
                    int32_t flagB, int32_t referenceValue, int32_t secondMask);

@@ -271,7 +271,7 @@ public:
     {
         log.Add("IGraphic::MoveObjectAlongPath", path, handle, ms, a, b);
     }
-    void StartObjectJump(int32_t handle, const SJumpParam& p) override
+    void StartObjectJump(int32_t handle, const SObjectJumpParam& p) override
     {
         const int32_t* v = p.values;
         log.Add("IGraphic::StartObjectJump", handle, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
@@ -428,7 +428,7 @@ public:
     void PlayAnimation(const SAnimPlayParam& p) override
     {
         log.Add("IGraphic::PlayAnimation", p.object, Text(p.name), p.playKind, p.layer, p.loopCount, p.speed,
-                p.playTag, p.blend, p.fadeMs, p.valueA, p.valueB);
+                p.playTag, p.param, p.fadeMs, p.valueA, p.valueB);
     }
     void StopAnimation(int32_t handle, const char* name, int32_t playTag) override
     {
@@ -561,14 +561,14 @@ public:
         event.node = node;
         return FireRepresent(kind, &event);
     }
-    bool FireModelEvent(int32_t index, int32_t identity)
+    bool FireModelEvent(int32_t index, uint32_t id)
     {
         if (modelEventCallback == nullptr)
             return false;
-        SModelEvent event;
+        SNpcModelEvent event;
         event.index = index;
-        event.identity = identity;
-        modelEventCallback(event);
+        event.id = id;
+        modelEventCallback(&event);
         return true;
     }
     // Calls the handlers of `kind` added on `handle` (those named `name`
