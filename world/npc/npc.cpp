@@ -12,7 +12,6 @@
 #include "core/logic_pools.h"
 #include "map/map.h"
 #include "player/player.h"
-#include "script/script_call.h"
 #include "sys/clock.h"
 #include "world/npc/npc_motion.h"
 #include "world/npc/npc_set.h"
@@ -87,17 +86,16 @@ void FollowWithCamera(SNpcRepresent& represent)
 
 bool SRaiseNpcEvent(const char* table, const char* name, std::initializer_list<const SNpc*> npcs)
 {
-    IScriptEnv* env = SGetScriptEnv();
-    if (env == nullptr || env->GetLuaState() == nullptr)
-        return false;
-    SScriptCall call(env, table, name);
-    if (!call.IsFound())
-        return false;
-    for (const SNpc* npc : npcs) {
-        if (npc == nullptr || !env->PushUserType({const_cast<SNpc*>(npc), "SNpc"}))
-            env->PushNil();
+    auto user = [](const SNpc* npc) { return SLuaEventArg(SLuaUserArg{const_cast<SNpc*>(npc), "SNpc"}); };
+    const SNpc* const* n = npcs.begin();
+    switch (npcs.size()) {
+    case 0:
+        return SRaiseLuaEvent(table, name);
+    case 1:
+        return SRaiseLuaEvent(table, name, {user(n[0])});
+    default:
+        return SRaiseLuaEvent(table, name, {user(n[0]), user(n[1])});
     }
-    return call.Call();
 }
 
 SPlayer* SGetPlayerInSlot(int32_t slot)

@@ -511,7 +511,8 @@ struct SNpc {
 };
 
 // ======================================================= npc.cpp
-// Raises a script event whose arguments are world objects (null: nil).
+// Raises a script event whose arguments are world objects (null: nil); at
+// most two are passed.
 bool SRaiseNpcEvent(const char* table, const char* name, std::initializer_list<const SNpc*> npcs);
 // The figure of the object has the action for its animation group (0 to 5,
 // others as 0): not disabled there, and the group's motion record for it has
