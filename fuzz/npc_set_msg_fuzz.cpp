@@ -1,8 +1,9 @@
 // Feeds arbitrary NPC messages (ids 25 to 85, any length) to the NPC set with
 // a few objects in view, the own avatar among them. Every handler reads only
 // inside its message, the id map names only live records under their own
-// ids, and no pool slot is lost: the pool holds exactly the reserved record
-// and the general records in view.
+// ids, and no pool slot is lost: the pool holds exactly the reserved record,
+// the general records in view and the display copies the own avatar's
+// model made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +59,12 @@ struct NpcWorld {
             if (index != SGetOwnPlayerSlot())
                 ++general;
         }
-        if (g_NpcPool.GetLiveCount() != general + 1)
+        // The own avatar's model also makes the interface's display copy,
+        // which lives in the pool outside the id map.
+        int32_t display = 0;
+        for (int32_t slot : set.m_nDisplay)
+            display += SGetNpc(slot) != nullptr ? 1 : 0;
+        if (g_NpcPool.GetLiveCount() != general + display + 1)
             std::abort();
     }
 };

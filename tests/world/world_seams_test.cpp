@@ -243,7 +243,7 @@ protected:
         set->m_ids[kAvatarId] = avatarIndex;
         set->m_ids[kNpcId] = npcIndex;
 
-        ASSERT_TRUE(SCreatePlayerPool());
+        ASSERT_EQ(1, SCreatePlayerPoolOfPlayers(0));
         SPlayer* me = gPlayers.New<SPlayer>();
         ASSERT_NE(me, nullptr);
         me->Id = kPlayerId;
