@@ -22,6 +22,7 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "map/map_set.h"
+#include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/represent/represent_unit.h"
 #include "world/world_seams.h"
@@ -101,6 +102,7 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The graphics library reports the nodes of the units' models through
     // it; the core hands it over at start-up and takes it back at the end.
     core.representCallback = SOnUnitNodeEvent;
+    core.releaseRepresent = SClearUnitRegistry;
     SSetClientCoreHooks(core);
 
     // The player set: its module and the record type of its pool.
@@ -123,6 +125,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The world objects answer what the maps, the player, its features and
     // the player control ask of the NPCs and the own avatar.
     SInstallWorldSeams();
+    // The NPC set: messages 25 to 85, the world objects in view and the
+    // own avatar's reserved slot.
+    SSetClientModuleFactory(EClientModule::NpcSet, SMakeNpcSet);
     // The map load's time-out comes from the start-up settings.
     SSetLoadTimeoutSource(SGetLoadTimeoutMs);
     SGlobalDataHooks data;
@@ -133,7 +138,11 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetGlobalDataHooks(data);
 
     SClientInterfaceHooks iface = SGetClientInterfaceHooks();
-    iface.initLogicCfg = SInitLogicCfg;
+    iface.initLogicCfg = [] {
+        // The world objects' cast action table does not depend on the data.
+        SInitCastActionIds();
+        return SInitLogicCfg();
+    };
     iface.createPlayerPool = SCreatePlayerPool;
     iface.initGlobalData = [] { return SInitGlobalData(g_startMode.load()); };
     iface.freeStartupBundles = SFreeFileBundles;

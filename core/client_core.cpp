@@ -240,6 +240,8 @@ void SClientCore::EndGame()
         g_hooks.releaseCfgList();
     if (IGraphic* graphic = SGetGraphic())
         graphic->SetRepresentCallback(nullptr);
+    if (g_hooks.releaseRepresent != nullptr)
+        g_hooks.releaseRepresent();
 }
 
 bool SClientCore::LoadScript(const char* path, const char** data, uint32_t* length)

@@ -40,6 +40,8 @@ struct SClientCoreHooks {
     // The representation units' callback, handed to the graphics object by
     // Init and taken back (null) by EndGame.
     void (*representCallback)(int32_t operation, const void* record) = nullptr;
+    // Forgets every representation unit once the game has ended.
+    void (*releaseRepresent)() = nullptr;
 };
 void SSetClientCoreHooks(const SClientCoreHooks& hooks);
 const SClientCoreHooks& SGetClientCoreHooks();

@@ -293,7 +293,9 @@ TEST_F(SyncTest, MaskedUpdateReadsBitSixAfterTheFigureBlock)
     EXPECT_STREQ(npc->m_szCoupleName, "Mate");
     EXPECT_NE(npc->m_nRebuildFlags & 4, 0);
     EXPECT_NE(npc->m_nChangeFlags & kNpcChgHeadInfo, 0);
-    EXPECT_EQ(Events(), Raised{"OnPlayerEvent.VipNpcHeadChged npc"});
+    // The new base figure makes the model again, which takes the old head
+    // information down first.
+    EXPECT_EQ(Events(), (Raised{"OnRepresentEvent.RmvHeadInfo npc", "OnPlayerEvent.VipNpcHeadChged npc"}));
 }
 
 TEST_F(SyncTest, MaskedUpdateDetails)

@@ -7,11 +7,13 @@
 #include "config/npc_tables.h"
 #include "config/tab_config.h"
 #include "core/client_core.h"
+#include "core/client_interface.h"
 #include "core/frame_scheduler.h"
 #include "core/logic_pools.h"
 #include "core/lua_event.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "platform/graphics/graphic.h"
 #include "player/player_set.h"
 #include "world/npc/npc.h"
 #include "world/ports.h"
@@ -105,8 +107,10 @@ bool SNpcSet::Init()
     m_nBossId = 0;
     m_bMiniRefresh = 0;
     m_bVisibleForAll = 1;
-    // The model-event callback is registered by the representation side once
-    // the graphics interface carries it.
+    // The library asks, through this callback, for models it must place
+    // again (after a scene switch, say).
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetModelEventCallback(SOnNpcModelEvent);
     if (!PrepareHitPool(kHitPoolMaxPages))
         return false;
     m_roleCursor = m_roles.begin();
@@ -115,6 +119,8 @@ bool SNpcSet::Init()
 
 void SNpcSet::Shutdown()
 {
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetModelEventCallback(nullptr);
     m_tickCursor = m_ids.begin();
     while (m_tickCursor != m_ids.end()) {
         const int32_t index = m_tickCursor->second;
