@@ -505,6 +505,8 @@ struct SNpc {
     void RequestStateWhenOutOfStep();
     void AlignPitchToGround();
 
+    // ================= npc_move_msg.cpp: movement and action messages
+
     // ========================= npc_represent.cpp / represent_unit.cpp
     static void ClientAddBodyEF(int32_t effectId, SNpcRepresent* represent, int32_t value);
     static void ClientSleepTrigger(SMeshUnit* unit, const char* actionName, int32_t kind, const char* triggerName);

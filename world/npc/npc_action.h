@@ -3,11 +3,12 @@
 #include <string>
 
 #include "base/fixed_math.h"
+#include "world/npc/action_motion.h"
 
-// The action state machine of a world object and its motion controller.
-// The fields and the initialisation are here; the kinds, the ticks and the
-// commands come with the actions change: until then their bodies do nothing
-// and the queries answer the idle state.
+// The action state machine of a world object: what the object is doing
+// (standing, moving, casting, hurt, dead, ...), advanced in 50 ms steps of
+// action time scaled by the object's speed percent. Its motion controller
+// (action_motion.h) plays the action's motion record.
 
 // Action kinds.
 enum ENpcDo : int32_t {
@@ -28,53 +29,6 @@ enum ENpcDo : int32_t {
     npcdo_approach = 14,
     npcdo_turn = 15,
     npcdo_num = 16,
-};
-
-// One impulse channel of the motion controller; velocity and acceleration
-// in 1/1024 map units per frame (and per frame squared).
-struct SMotionImpulse {
-    int32_t velocity[3] = {0, 0, 0};
-    int32_t accel[3] = {0, 0, 0};
-    int32_t flags = 0;      // bit 0: limited distance
-    int32_t remaining = 0;  // map units, with bit 0
-};
-
-// The motion controller: plays an action's motion record in 50 ms frames.
-struct SActionMotion {
-    int32_t action = -1;
-    float rate = 1.0f;
-    int32_t aheadFrame = 0;
-    int32_t frame = 0;
-    int32_t remainderMs = 0;
-    int32_t keyCursor = -1;
-    int32_t frameVelocity[3] = {0, 0, 0};
-    int32_t segment = -1;
-    int32_t moveMode = 0;
-    int32_t pathFlag = 0;
-    int32_t group = -1;
-    uint32_t apexFlags = 0;
-    int32_t noDisplacement = 0;
-    SPoint3 target{-1, -1, -1};
-    int32_t playParam = 0;
-    int32_t ended = 0;
-    int32_t curveOn = 0;
-    uint16_t serial = 0;
-    SMotionImpulse channels[4];
-    int32_t carry[3] = {0, 0, 0};
-    int32_t owner = -1;
-
-    // Binds the controller to its owner with nothing playing.
-    void Init(int32_t ownerIndex);
-    // Unbinds it (owner -1) when the world object is cleared.
-    void Detach();
-
-    // Not built yet: do nothing.
-    void SetImpulse(int32_t channel, const int32_t velocity[3], const int32_t accel[3], int32_t flags,
-                    int32_t remaining);
-    void GetGravityImpulse(int32_t velocity[3], int32_t accel[3]) const;
-    void SetGravityImpulse(const int32_t velocity[3]);
-    void JumpToFrame(int32_t frame);
-    void JumpToHold(int32_t a, int32_t b, int32_t c, int32_t d);
 };
 
 // A running action (kind, p1 to p4, text) or a command being applied
@@ -105,6 +59,20 @@ struct SActionKindState {
     int32_t actionId = -1;        // the action id (motion) being played
 };
 
+// The move kind's locomotion (also the walk of a state action, a pick-up
+// and a skill's run).
+struct SActionMoveState {
+};
+
+// Hurt, death, revive, jump and get-up.
+struct SActionBodyState {
+};
+
+// State action, pick-up, attachment, client animation, posture, approach and
+// timed turn.
+struct SActionSpecialState {
+};
+
 struct SNpcAction {
     int32_t owner = -1;
     SActionBlock previous;
@@ -122,10 +90,89 @@ struct SNpcAction {
     int32_t deathStarted = 0;
     uint32_t interruptLockUntil = 0;
 
+    SActionMoveState move;
+    SActionBodyState body;
+    SActionSpecialState special;
+
     // Prepares the machine for a pool slot (the world object's Init).
     void Init(int32_t ownerIndex);
 
-    // ---- not built yet: the bodies do nothing; queries answer idle.
+    // ---- the machine: commands, the step loop, begin and leave, idle,
+    // turning in place, support check, triggers
+    void RunPendingCommand();
+    void Step();
+    void Begin(int32_t kind, uint32_t freeFlag, int32_t p1, int32_t p2, int32_t p3, uint32_t p4);
+    void LeaveKind(int32_t newKind);
+    void CheckSupport();
+    void RefreshIdlePose(int32_t atOnce, int32_t heading);
+    void TurnInPlace(int32_t heading, int32_t standAction, int32_t* turnState, int32_t atOnce, int32_t playMode);
+    void OnHeadingChanged(int32_t heading, int32_t atOnce, int32_t duration);
+    void OnActionTrigger();
+    void OnMotionBlocked(const int32_t displacement[3], int32_t landed);
+
+    // ---- the queries
+    bool CanSkillCut(int32_t newSkillId) const;
+    bool CanJump() const;
+    int32_t CanSpecialAct(int32_t param) const;
+    bool CanScriptAct() const;
+    bool CanMoveNow() const;
+    void PredictPosition(SPoint3* out) const;
+    bool IsFallingToward(int32_t angle) const;
+    int32_t GetSkillTargetNpc() const;
+    void GetMoveTarget(SPoint3* out) const;
+    int32_t GetMoveDirection() const;
+    int32_t GetMoveStyle() const;
+    int32_t GetJumpCount() const;
+    bool IsDown() const;
+    bool IsHurtAway() const;
+    bool IsSkillFlagged() const;
+    bool IsInSkillWindow() const;
+
+    // ---- the move and locomotion
+    int32_t StartLocomotion(const SPoint3& target, int32_t type, int32_t style, SActionMoveState* state,
+                            int32_t expectedDistance, int32_t value);
+    int32_t StepLocomotion(int32_t type, SActionMoveState* state);
+    void OrientLocomotion(int32_t direction, int32_t style, int32_t splitBody, int32_t steering, int32_t skillRun,
+                          float rate);
+    int32_t ChooseMoveAnim(int32_t heading, int32_t style, int32_t direction, int32_t fight, int32_t wounded,
+                           int32_t* side, int32_t* canStrafe, int32_t* hasBackward) const;
+    void CatchUpToModel();
+    int32_t SweepToward(const SPoint3& target, int32_t distance);
+
+    // ---- hurt, death, revive, jump, get-up
+    int32_t BeginHurt();
+    int32_t BeginDeath();
+    int32_t BeginRevive();
+    int32_t BeginJump();
+    int32_t StartGetUp();
+    void StepHurt();
+    void StepDeath();
+    void StepRevive();
+    int32_t StepJump(int32_t withAnimation);
+    void SettleOnGround();
+    void StartFallImpulse();
+    void OnApex(int32_t flag);
+
+    // ---- state action, pick-up, attachment, client animation, posture,
+    // approach, timed turn
+    int32_t BeginStateAction();
+    int32_t BeginPickup();
+    int32_t BeginAttach();
+    int32_t BeginClientAct();
+    int32_t BeginPosture();
+    int32_t BeginApproach();
+    int32_t BeginTimedTurn();
+    void StepStateAction();
+    void StepPickup();
+    void StepAttach();
+    void StepPosture();
+    void StepApproach();
+    void StepTimedTurn();
+    void TurnStateTo(int32_t heading, int32_t atOnce);
+    int32_t ChooseIdleShow(int32_t previousShow) const;
+    void SyncApproach(int32_t mode, int32_t step);
+
+    // ---- the commands and local starts other objects call
     // One tick with the elapsed (scaled) milliseconds.
     void Tick(uint32_t elapsedMs);
     void ApplyCommand(int32_t kind, int32_t a1, int32_t a2, int32_t a3, uint32_t a4, int32_t extra);
