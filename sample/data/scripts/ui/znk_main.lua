@@ -186,6 +186,10 @@ local function npc_text(npc)
   if type(npc) ~= "userdata" then
     return tostring(npc)
   end
+  if method(npc, "GetID") == nil then
+    -- The class has no script methods in this build: only its kind shows.
+    return "a world object"
+  end
   return string.format("%s#%s(template %s, level %s)", tostring(method(npc, "GetName")),
                        tostring(method(npc, "GetID")), tostring(method(npc, "GetTemplateId")),
                        tostring(method(npc, "GetLevel")))
@@ -213,7 +217,15 @@ for _, event in ipairs({"OnNpcRPCreate", "OnNpcRPDestroy", "RmvHeadInfo", "ShowH
 end
 function OnRepresentEvent.NpcCommonUpdate(npc) log_npc_event("OnRepresentEvent.NpcCommonUpdate", 1, npc) end
 function OnRepresentEvent.UserHairColorChged() log("OnRepresentEvent.UserHairColorChged") end
-function OnRepresentEvent.SelfRPChged() log("OnRepresentEvent.SelfRPChged") end
+-- Every part of the own avatar's look that changes raises it: the first
+-- few are shown.
+local self_rp_changes = 0
+function OnRepresentEvent.SelfRPChged()
+  self_rp_changes = self_rp_changes + 1
+  if self_rp_changes <= 3 then
+    log("OnRepresentEvent.SelfRPChged", self_rp_changes)
+  end
+end
 
 function OnPlayerEvent.SelfAttrChged() log("OnPlayerEvent.SelfAttrChged") end
 function OnPlayerEvent.LifeChged() log("OnPlayerEvent.LifeChged") end
