@@ -62,6 +62,17 @@ struct SActionKindState {
 // The move kind's locomotion (also the walk of a state action, a pick-up
 // and a skill's run).
 struct SActionMoveState {
+    int32_t style = 0;      // 1 walk, 0 run, 2 or more a skill's mixed run
+    int32_t speed = 0;      // step distance in force, 0: the owner's own
+    int32_t direction = 0;  // 0..65535
+    int32_t targetX = 0;
+    int32_t targetY = 0;
+    int32_t value = 0;  // the low byte of the command's a4
+    int32_t steps = 0;
+    int32_t blocked = 0;
+    float rate = 1.0f;  // 0.7 to 1.3
+    int32_t linger = 0;  // steps left after arrival before the move stops
+    int32_t type = 0;    // 1 a sub-motion, 2 split-body move, 3 plain move
 };
 
 // Hurt, death, revive, jump and get-up.
@@ -89,6 +100,9 @@ struct SNpcAction {
     int32_t stepDivisor = 1;
     int32_t deathStarted = 0;
     uint32_t interruptLockUntil = 0;
+    // Idle: steps spent idle and the turn animation running (256 none).
+    int32_t idleSteps = 0;
+    int32_t idleTurnAnim = 256;
 
     SActionMoveState move;
     SActionBodyState body;
@@ -137,7 +151,8 @@ struct SNpcAction {
     int32_t ChooseMoveAnim(int32_t heading, int32_t style, int32_t direction, int32_t fight, int32_t wounded,
                            int32_t* side, int32_t* canStrafe, int32_t* hasBackward) const;
     void CatchUpToModel();
-    int32_t SweepToward(const SPoint3& target, int32_t distance);
+    int32_t SweepToward(const SPoint3& target, int32_t distance, SPoint3* reached = nullptr) const;
+    void StepMove();
 
     // ---- hurt, death, revive, jump, get-up
     int32_t BeginHurt();
@@ -185,7 +200,9 @@ struct SNpcAction {
     void RefreshMotion();
     void SetHeading(int32_t heading, int32_t notify, int32_t value);
     void MarkMoved();
-    int32_t StartMove(int32_t x, int32_t y, int32_t z, int32_t value);
+    // The move command a1 to a4: target x, y, style (1 walk, else run),
+    // expected distance << 8 | value. 0 refused for now, 1 otherwise.
+    int32_t StartMove(int32_t x, int32_t y, int32_t style, int32_t value);
     int32_t StartSkill(int32_t skillId, int32_t a2, int32_t a3, uint32_t a4);
     int32_t StartHurt(int32_t a1, int32_t a2, int32_t a3, uint32_t a4);
     int32_t StartDeath(int32_t family, int32_t lie, int32_t a1, int32_t a2, int32_t a3);

@@ -676,9 +676,6 @@ int32_t SNpc::IsFallStartFree()
 
 int32_t SNpc::CanCastSkill(int32_t skillId) { return CanActSkill(skillId) == 0 ? 1 : 0; }
 
-// Not built yet (the action states' cast check comes with the actions):
-// nothing may start.
-int32_t SNpc::CanActSkill(int32_t skillId) { return -1; }
 
 int32_t SNpc::IsRunning() const
 {
@@ -694,7 +691,6 @@ int32_t SNpc::IsRunning() const
     }
 }
 
-int32_t SNpc::GetCurAct() const { return m_action.GetKind(); }
 
 bool SNpc::IsOwnAvatar() const { return m_nIndex >= 0 && m_nIndex == SGetOwnPlayerSlot(); }
 
