@@ -5,12 +5,12 @@
 // locomotion re-aiming its impulse and body every other step. The objects
 // stand in no map, so every geometry query answers nothing (a no-op
 // geometry). Baseline: the same tick over the same objects standing idle.
-// The counter gives each tick as a share of its 25 ms budget.
+// The counter gives each tick's wall time in percent of its 25 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
-#include <memory>
 
 #include "base/fixed_math.h"
 #include "world/npc/npc.h"
@@ -78,15 +78,18 @@ void RunTicks(benchmark::State& state, bool moving)
     }
     if (!moving)
         StandIdle(set);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (moving)
             KeepMoving(set);
         set->Tick25();
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set->m_ids.size()));
-    state.counters["share_of_25ms"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBudgetSeconds,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Wall time of one tick in percent of the 25 ms it runs in.
+    if (state.iterations() > 0)
+        state.counters["pct_of_25ms"] =
+            100.0 * elapsed.count() / static_cast<double>(state.iterations()) / kBudgetSeconds;
 }
 
 void BM_ActionTick25_Moving(benchmark::State& state) { RunTicks(state, true); }
