@@ -334,3 +334,51 @@ TEST_F(ObjSetTest, NearestObjectFollowsTheKindMaskAndTakesTheFirstOnATie)
 }
 
 } // namespace
+
+namespace {
+
+// The same messages written by the independent peer (tools/ground_codec.py).
+std::vector<std::vector<uint8_t>> PeerMessages(const std::string& json)
+{
+    const zktest::CommandResult r = zktest::RunTool("ground_codec.py", {}, json);
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::vector<uint8_t>> out;
+    size_t start = 0;
+    while (start < r.out.size()) {
+        size_t end = r.out.find('\n', start);
+        if (end == std::string::npos)
+            end = r.out.size();
+        std::vector<uint8_t> bytes;
+        for (size_t i = start; i + 1 < end; i += 2)
+            bytes.push_back(static_cast<uint8_t>(std::stoi(r.out.substr(i, 2), nullptr, 16)));
+        out.push_back(bytes);
+        start = end + 1;
+    }
+    return out;
+}
+
+TEST_F(ObjSetTest, MessagesFromThePeerAddAndRemove)
+{
+    const auto messages = PeerMessages(R"([
+        {"ground": {"msg": 124, "id": 41, "template": 2, "owner": 9, "x": 5000, "y": 6000, "z": 10,
+                    "color": 1, "type": 3, "mode": 0, "name": "herb"}},
+        {"ground": {"msg": 124, "id": 42, "template": 1, "x": 5000, "y": 6000, "cut": 24}},
+        {"ground": {"msg": 125, "id": 41, "reason": 1, "picker": 0}}
+    ])");
+    ASSERT_EQ(messages.size(), 3u);
+    Send(messages[0]);
+    SObj* obj = Obj(41);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->pos, (SPoint3{5000, 6000, 10}));
+    EXPECT_EQ(obj->type, 3);
+    EXPECT_EQ(obj->color, 1);
+    EXPECT_EQ(obj->lifetime, kObjMaxLifetime);
+    EXPECT_STREQ(obj->name, "herb");
+    Send(messages[1]);
+    EXPECT_EQ(Obj(42), nullptr);
+    Send(messages[2]);
+    EXPECT_EQ(Obj(41), nullptr);
+    EXPECT_EQ(g_Objs.GetLiveCount(), 0);
+}
+
+} // namespace
