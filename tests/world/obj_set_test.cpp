@@ -174,6 +174,37 @@ TEST_F(ObjSetTest, ADeadOwnerOrAnotherModeDropsItWithAFlight)
     }
 }
 
+TEST_F(ObjSetTest, ADroppedObjectLandsAndLetsItsFlightGo)
+{
+    ZK_NEED_NPC_POOL();
+    ASSERT_NE(Owner(kOwnerId, SPoint3{4000, 4000, 0}), nullptr);
+    Send(AddMsg(19, 1, kOwnerId, kAt, 0, 2, 0));
+    SObj* obj = Obj(19);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(obj->state, kObjDropping);
+    obj->CastEF("dust");
+    const SUnitNodeEvent loaded{obj->body.m_nHandle, 900};
+    SOnUnitNodeEvent(kNodeEventLoaded, &loaded);
+
+    // Still in the air, and the flight is young.
+    scene->nodePosition[0] = 4000, scene->nodePosition[1] = 4000, scene->nodePosition[2] = 90;
+    plat::SetTestClock(worldtest::kStart + 300, 1700000000);
+    objs->TickAnimations();
+    EXPECT_EQ(obj->state, kObjDropping);
+    EXPECT_NE(obj->flight.m_nHandle, -1);
+
+    // Within 100 units of its place it lands; the flight model goes after 300 ms.
+    scene->nodePosition[0] = 5000, scene->nodePosition[1] = 6060, scene->nodePosition[2] = 70;
+    plat::SetTestClock(worldtest::kStart + 301, 1700000000);
+    log.Clear();
+    objs->TickAnimations();
+    EXPECT_EQ(obj->state, kObjLying);
+    EXPECT_EQ(obj->flight.m_nHandle, -1);
+    EXPECT_EQ(obj->dropTime, 0u);
+    ASSERT_EQ(log.Named("IGraphic::CreateEffect").size(), 1u);
+    EXPECT_NE(log.Named("IGraphic::CreateEffect")[0].find("'dust'"), std::string::npos);
+}
+
 TEST_F(ObjSetTest, ASecondAddForTheSameIdReplacesTheObject)
 {
     Send(AddMsg(9, 1, 0, kAt, 0, 2, 0));
