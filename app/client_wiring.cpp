@@ -24,7 +24,9 @@
 #include "map/map_set.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
+#include "world/obj/obj_set.h"
 #include "world/represent/represent_unit.h"
+#include "world/scene/scene_env.h"
 #include "world/world_seams.h"
 
 #include <atomic>
@@ -134,6 +136,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
     data.createPool[static_cast<int32_t>(ELogicPool::Maps)] = SCreateMapPool;
+    // The ground objects: messages 124 and 125 and their pool of records.
+    data.createPool[static_cast<int32_t>(ELogicPool::Objs)] = SCreateObjPool;
+    SSetClientModuleFactory(EClientModule::ObjSet, SMakeObjSet);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
@@ -141,12 +146,17 @@ void SInstallClientWiring(const SLaunchParams& params)
     iface.initLogicCfg = [] {
         // The world objects' cast action table does not depend on the data.
         SInitCastActionIds();
+        // The scene environment starts empty before any map asks for a scene.
+        SInitSceneEnv();
         return SInitLogicCfg();
     };
     iface.createPlayerPool = SCreatePlayerPool;
     iface.initGlobalData = [] { return SInitGlobalData(g_startMode.load()); };
     iface.freeStartupBundles = SFreeFileBundles;
-    iface.releaseLogicCfg = SReleaseLogicCfg;
+    iface.releaseLogicCfg = [] {
+        SFreeSceneEnv();
+        SReleaseLogicCfg();
+    };
     iface.poolHooks.freeGeometryCache = SFreeGeometryCache;
     SSetClientInterfaceHooks(iface);
 

@@ -53,6 +53,8 @@ SAMPLE_ROLES = [
 # avatars, 3-4 monsters and 5 a function NPC in the sample NPC tables.
 AVATAR_ID = 100001
 WOLF_ID, BOAR_ID, KEEPER_ID = 200001, 200002, 200003
+# Ground objects (no template table in the sample data: they live 60 s).
+COIN_ID, HERB_ID = 300001, 300002
 AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
                   "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
                   "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
@@ -101,6 +103,14 @@ SCENARIO = {"timeout": 20, "steps": [
               {"npc": {"msg": 73, "id": WOLF_ID, "heading": 32768}}]},
     {"sleep_ms": 300},
     {"send": [{"npc": {"msg": 31, "id": BOAR_ID, "leave_effect": 0}}]},
+    # Two things fall to the ground beside the avatar; the second one is
+    # taken away again.
+    {"send": [{"ground": {"msg": 124, "id": COIN_ID, "template": 1, "x": 8150, "y": 8050, "z": 0,
+                          "color": 0, "type": 1, "mode": 0, "name": "Copper coins"}},
+              {"ground": {"msg": 124, "id": HERB_ID, "template": 1, "x": 7900, "y": 8100, "z": 0,
+                          "color": 0, "type": 2, "mode": 0, "name": "Valley herb"}}]},
+    {"sleep_ms": 200},
+    {"send": [{"ground": {"msg": 125, "id": HERB_ID, "reason": 0, "picker": 0}}]},
     {"wait_close": True},
 ]}
 

@@ -87,6 +87,11 @@ MSG (each becomes one frame unless said otherwise):
         server messages 25 to 36, 69 to 71, 73 to 75, 78 and 85; "cut": N
         keeps the first N bytes, "extra": N appends N zero bytes
   {"npc_client": {"msg": 6, ...}}  a client message 4, 5, 6, 7 or 10
+  the ground objects' messages (tools/ground_codec.py):
+  {"ground": {"msg": 124, "id": N, "template": T, "owner": O, "x": .., "y": .., "z": ..,
+              "color": C, "type": 1, "mode": 0, "name": ".."}}
+  {"ground": {"msg": 125, "id": N, "reason": 4, "picker": P}}   "cut": N as above;
+        a pick by the player is then awaited with {"expect": {"request": "Pick"}}
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -110,6 +115,8 @@ import game_wire  # noqa: E402
 # The world objects' messages: the JSON kinds below and the names of the
 # client's movement messages in the record.
 import npc_codec  # noqa: E402
+# The ground objects' messages 124 and 125.
+import ground_codec  # noqa: E402
 
 
 class StepFailed(Exception):
@@ -144,6 +151,11 @@ def message_bodies(msg, own_port=0) -> list:
         try:
             return [game_wire.server_message_from_json(msg)]
         except (game_wire.WireError, KeyError, TypeError, ValueError) as e:
+            raise StepFailed(f"bad message {msg!r}: {e}")
+    if len(msg) == 1 and next(iter(msg)) in ground_codec.JSON_KINDS:
+        try:
+            return [ground_codec.message_from_json(msg)]
+        except (game_wire.WireError, KeyError, TypeError, ValueError, struct.error) as e:
             raise StepFailed(f"bad message {msg!r}: {e}")
     if len(msg) == 1 and next(iter(msg)) in npc_codec.JSON_KINDS:
         try:

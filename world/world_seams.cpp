@@ -14,6 +14,7 @@
 #include "player/player_set.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
+#include "world/obj/obj_set.h"
 
 // ================================================================ shared
 
@@ -303,12 +304,10 @@ bool SWorldMapNpcs::IsBodyVisible(int32_t npc)
 
 // ================================================================ map set
 
-// Movies come with the movie scene manager; music and preloading with the
-// scene environment.
+// Movies come with the movie scene manager; music and preloading are the
+// scene environment's (world_seams_ground.cpp).
 bool SWorldMapSetNpcs::IsMoviePlaying() { return false; }
 void SWorldMapSetNpcs::StopMovie() {}
-void SWorldMapSetNpcs::PlayBackgroundMusic(const std::string&, int32_t, int32_t) {}
-void SWorldMapSetNpcs::PreloadSceneAt(const SPoint3&, int32_t) {}
 void SWorldMapSetNpcs::PreloadMapRes(int32_t) {}
 
 bool SWorldMapSetNpcs::FindBestFunctionNpc(uint32_t* functionType)
@@ -437,8 +436,8 @@ bool SWorldPlayerNpcs::ObjectsAroundAvatar()
     return std::any_of(cells, cells + n, [](const SMapCell* c) { return c != nullptr && !c->Objs.Empty(); });
 }
 
-// Ground objects and the bag come with the ground-object and item modules.
-bool SWorldPlayerNpcs::GetGroundObject(int32_t, SGroundObjectFacts*) { return false; }
+// The bag comes with the item module; ground objects are answered in
+// world_seams_ground.cpp.
 int32_t SWorldPlayerNpcs::BagFullState() { return -1; }
 int32_t SWorldPlayerNpcs::CountItemsInBag(int32_t, int32_t, int32_t) { return -1; }
 bool SWorldPlayerNpcs::FindItemInBag(int32_t, int32_t, int32_t, int32_t) { return false; }
@@ -480,9 +479,6 @@ void SWorldPlayerNpcs::SetAvatarHiddenForView(bool hidden)
 // The representation's effect flag and its graphics call come with the
 // character representation's effect steps.
 void SWorldPlayerNpcs::ClearAvatarEffectFlag() {}
-
-// The camera follows a model through the scene environment.
-void SWorldPlayerNpcs::SetCameraTarget(int32_t) {}
 
 void SWorldPlayerNpcs::MoveAvatarTo(int32_t npcIndex)
 {
@@ -756,6 +752,7 @@ void SInstallWorldSeams()
     SSetHouseWorld(&g_houseNpcs);
     SSetLifePlantWorld(&g_lifePlantNpcs);
     SSetPlayerCtrlWorld(&g_ctrlNpcs);
+    SSetMapGroundObjs(&SGetObjPlacement());
 }
 
 void SRemoveWorldSeams()
@@ -769,4 +766,5 @@ void SRemoveWorldSeams()
     SSetHouseWorld(nullptr);
     SSetLifePlantWorld(nullptr);
     SSetPlayerCtrlWorld(nullptr);
+    SSetMapGroundObjs(nullptr);
 }

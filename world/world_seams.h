@@ -22,14 +22,20 @@ struct SNpc;
 // items, movies, the scene environment); each such place says what it waits
 // for. Everything runs on the logic thread.
 
-// The cells' question whether a pool index is a live NPC, and the removals
-// a cleared cell asks for. Ground objects and missiles keep "none".
+// The cells' question whether a pool index is a live NPC or ground object,
+// and the removals a cleared cell asks for. Missiles keep "none".
 class SWorldCellObjects final : public SNoMapCellObjects {
 public:
     bool IsNpcValid(int32_t npc) override;
     bool IsLocalAvatar(int32_t npc) override;
     void DestroyNpc(int32_t npc) override;
     void DetachNpc(int32_t npc) override;
+    // Ground objects (world_seams_ground.cpp).
+    bool IsObjValid(int32_t obj) override;
+    void DestroyObj(int32_t obj) override;
+    int32_t ObjId(int32_t obj) override;
+    int32_t FocusedObjId() override;
+    void FocusNearestObj() override;
 };
 
 // The map's view of the NPCs in its cells: entering and leaving, standing
@@ -207,6 +213,16 @@ public:
     void ReqSkillOp2(const int32_t heading[3]) override;
     void ReqSkillOp4(const int32_t heading[3]) override;
     void ReqSkillOp5(int32_t x, int32_t y) override;
+    // ---- ground objects and the scene environment (world_seams_ground.cpp)
+    bool FindNearestObj(uint32_t mask, SCtrlGroundObj* out) override;
+    bool FindObjByID(uint32_t id, SCtrlGroundObj* out) override;
+    void ReqPick(uint32_t id) override;
+    void* GetObjObject(int32_t objIndex) override;
+    std::string CurrentSceneName() override;
+    void HoldScene(const std::string& scene) override;
+    void SwitchScene(const std::string& scene) override;
+    bool LoadScene(const std::string& scene) override;
+    void SetSceneAltMusic(const std::string& music) override;
     // ---- the NPC set
     bool GetNpcAutoPathPos(int32_t templateId, int32_t* mapId, SPoint3* pos) override;
     int32_t FindPlayerNpcIndex(uint32_t roleId) override;

@@ -346,6 +346,17 @@ struct SGraphicDisplayMode {
 // Size of the device description text, its NUL included.
 inline constexpr int kGraphicDeviceTextSize = 512;
 
+// A scripted motion of one scene object (IGraphic::SetObjectMotion): up to
+// eleven values in the library's meaning, and for the motions that report
+// their end a callback with the caller's id.
+using SObjectMotionEndFn = void (*)(uint32_t id);
+struct SObjectMotion {
+    int32_t values[11] = {};
+    int32_t count = 0;
+    SObjectMotionEndFn onEnd = nullptr;
+    uint32_t id = 0;
+};
+
 class IGraphic : public IZenkar {
 public:
     ~IGraphic() override = default;
@@ -782,6 +793,51 @@ public:
         (void)scene, (void)x, (void)y, (void)mask, (void)flags, (void)reference, (void)nodes, (void)count;
         (void)secondMask;
         *out = SPickResult{};
+    }
+
+    // ======== the scene environment and the ground objects: scenes loaded,
+    // shown, held and unloaded, the scene's own audio, the camera's follow
+    // and free modes, and scripted motions of single objects. The bodies
+    // here answer as a library that takes every scene at once and shows
+    // nothing.
+    // Loads a scene (`hold` 1: kept loaded beside the shown one); 0 when
+    // the library refuses it.
+    virtual int32_t LoadScene(const char* scene, int32_t hold)
+    {
+        (void)scene, (void)hold;
+        return 1;
+    }
+    virtual void UnloadScene(const char* scene) { (void)scene; }
+    virtual void ActivateScene(const char* scene) { (void)scene; }
+    virtual void AddSubScene(const char* scene, const char* sub) { (void)scene, (void)sub; }
+    virtual void RemoveSubScene(const char* scene, const char* sub) { (void)scene, (void)sub; }
+    virtual void PreloadSceneAt(int32_t x, int32_t y, int32_t z, int32_t value)
+    {
+        (void)x, (void)y, (void)z, (void)value;
+    }
+    // The scene's own sounds: mode 0 with the scene music, 1 without; the
+    // fades' last value is the library's own (the client passes 3).
+    virtual void SetSceneAudioMode(int32_t mode) { (void)mode; }
+    virtual void FadeSceneAudioOut(int32_t ms, int32_t value) { (void)ms, (void)value; }
+    virtual void FadeSceneAudioIn(int32_t ms, int32_t value) { (void)ms, (void)value; }
+    // The camera follows one object, or floats free around a point.
+    virtual void SetCameraFollowObject(int32_t handle) { (void)handle; }
+    virtual void SetCameraMode(int32_t mode, int32_t a, int32_t b, int32_t c, int32_t d)
+    {
+        (void)mode, (void)a, (void)b, (void)c, (void)d;
+    }
+    virtual void SetCameraFree(const int32_t position[3], const int32_t range[3]) { (void)position, (void)range; }
+    virtual void SetCameraPosition(int32_t x, int32_t y, int32_t z, int32_t flag)
+    {
+        (void)x, (void)y, (void)z, (void)flag;
+    }
+    virtual void ApplyCamera() {}
+    // A scripted motion of one object: kind 1 a flight of eleven values,
+    // kind 3 a motion of four values whose end the library reports through
+    // `onEnd` with the caller's id (the library keeps its own copy).
+    virtual void SetObjectMotion(int32_t handle, int32_t kind, const SObjectMotion& motion)
+    {
+        (void)handle, (void)kind, (void)motion;
     }
 };
 

@@ -215,6 +215,10 @@ for _, event in ipairs({"OnNpcRPCreate", "OnNpcRPDestroy", "RmvHeadInfo", "ShowH
                         "DestroyModel", "SwitchBoss"}) do
   OnRepresentEvent[event] = function(npc, ...) log_npc_event("OnRepresentEvent." .. event, 5, npc, ...) end
 end
+-- Ground objects as they are dropped and taken away (shown by id while
+-- their class has no script methods).
+function OnRepresentEvent.ObjAdd(obj) log("OnRepresentEvent.ObjAdd", method(obj, "GetID")) end
+function OnRepresentEvent.ObjRmv(obj) log("OnRepresentEvent.ObjRmv", method(obj, "GetID")) end
 function OnRepresentEvent.NpcCommonUpdate(npc) log_npc_event("OnRepresentEvent.NpcCommonUpdate", 1, npc) end
 function OnRepresentEvent.UserHairColorChged() log("OnRepresentEvent.UserHairColorChged") end
 -- Every part of the own avatar's look that changes raises it: the first

@@ -1,0 +1,132 @@
+#include <cstdint>
+#include <string>
+
+#include "control/player_ctrl_mgr.h"
+#include "player/player.h"
+#include "player/player_set.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_set.h"
+#include "world/obj/obj_set.h"
+#include "world/scene/scene_env.h"
+#include "world/world_seams.h"
+
+// The world seams' answers that come from the ground objects and the scene
+// environment.
+
+namespace {
+
+// The player control's focus follows the camera over 500 ms.
+constexpr int32_t kCameraFollowMs = 500;
+
+bool FillCtrlObj(int32_t index, SCtrlGroundObj* out)
+{
+    const SObj* obj = SGetObj(index);
+    if (obj == nullptr || out == nullptr)
+        return false;
+    out->id = obj->id;
+    out->index = index;
+    out->kind = obj->type;
+    out->pickFlag = 0;
+    out->pickable = obj->pickStarted == 0;
+    out->pos = obj->pos;
+    out->distSq = 0;
+    if (const SNpc* avatar = SGetMyNpc()) {
+        const int64_t dx = int64_t{avatar->m_pos.x} - obj->pos.x;
+        const int64_t dy = int64_t{avatar->m_pos.y} - obj->pos.y;
+        const int64_t dz = int64_t{avatar->m_pos.z} - obj->pos.z;
+        out->distSq = dx * dx + dy * dy + dz * dz;
+    }
+    return true;
+}
+
+} // namespace
+
+// ================================================================ cells
+
+bool SWorldCellObjects::IsObjValid(int32_t obj) { return SGetObj(obj) != nullptr; }
+
+void SWorldCellObjects::DestroyObj(int32_t obj)
+{
+    if (SObjSet* set = SGetObjSet())
+        set->DestroyObj(obj);
+}
+
+int32_t SWorldCellObjects::ObjId(int32_t obj)
+{
+    const SObj* record = SGetObj(obj);
+    return record != nullptr ? static_cast<int32_t>(record->id) : 0;
+}
+
+int32_t SWorldCellObjects::FocusedObjId()
+{
+    const SClientPlayerCtrMgr* control = SGetPlayerCtrMgr();
+    return control != nullptr ? static_cast<int32_t>(control->focusedObjId) : 0;
+}
+
+void SWorldCellObjects::FocusNearestObj()
+{
+    if (SClientPlayerCtrMgr* control = SGetPlayerCtrMgr())
+        control->FocusNearestObj();
+}
+
+// ================================================================ map set
+
+void SWorldMapSetNpcs::PlayBackgroundMusic(const std::string& name, int32_t loop, int32_t force)
+{
+    SPlaySceneBackgroundMusic(name.c_str(), loop, force);
+}
+
+void SWorldMapSetNpcs::PreloadSceneAt(const SPoint3& pos, int32_t value)
+{
+    SPreloadSceneAt(pos.x, pos.y, pos.z, value);
+}
+
+// ================================================================ player
+
+bool SWorldPlayerNpcs::GetGroundObject(int32_t index, SGroundObjectFacts* facts)
+{
+    const SObj* obj = SGetObj(index);
+    if (obj == nullptr || facts == nullptr)
+        return false;
+    facts->kind = obj->type;
+    facts->id = obj->id;
+    return true;
+}
+
+void SWorldPlayerNpcs::SetCameraTarget(int32_t npcIndex)
+{
+    SNpc* npc = SGetNpc(npcIndex);
+    SSetCameraTarget(npc != nullptr ? &npc->m_represent.m_body : nullptr, 0, &SGetSceneCamera(), kCameraFollowMs, 1);
+}
+
+// ================================================================ player control
+
+bool SWorldCtrlNpcs::FindNearestObj(uint32_t mask, SCtrlGroundObj* out)
+{
+    const SObjSet* set = SGetObjSet();
+    const SNpc* avatar = SGetMyNpc();
+    if (set == nullptr || avatar == nullptr)
+        return false;
+    return FillCtrlObj(set->FindNearestObj(avatar->m_pos, mask), out);
+}
+
+bool SWorldCtrlNpcs::FindObjByID(uint32_t id, SCtrlGroundObj* out)
+{
+    const SObjSet* set = SGetObjSet();
+    return set != nullptr && FillCtrlObj(set->FindObjIndex(id), out);
+}
+
+void SWorldCtrlNpcs::ReqPick(uint32_t id)
+{
+    const SObjSet* set = SGetObjSet();
+    if (SPlayer* me = SGetMe(); me != nullptr && set != nullptr)
+        me->ReqPick(set->FindObjIndex(id));
+}
+
+void* SWorldCtrlNpcs::GetObjObject(int32_t objIndex) { return SGetObj(objIndex); }
+
+std::string SWorldCtrlNpcs::CurrentSceneName() { return SGetCurrentSceneName(); }
+void SWorldCtrlNpcs::HoldScene(const std::string& scene) { SHoldScene(scene.c_str()); }
+void SWorldCtrlNpcs::SwitchScene(const std::string& scene) { SSwitchScene(scene.c_str()); }
+bool SWorldCtrlNpcs::LoadScene(const std::string& scene) { return SLoadScene(scene.c_str()) != 0; }
+void SWorldCtrlNpcs::SetSceneAltMusic(const std::string& music) { SSetSceneAltMusic(music.c_str()); }
