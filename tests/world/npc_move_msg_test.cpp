@@ -217,6 +217,9 @@ TEST_F(MoveMsgTest, PlacementAndCommandPerId)
          {"npc1 place 5000 5000 50 1"}},
         {"79 far from another action: placed", R"({"msg": 79, "id": 21, "action": 9, "x": 5100, "y": 5000})", 0, 0, 0,
          {"npc21 place 5100 5000 0 1"}},
+        {"79 at the far corner of the coordinates: the distance saturates",
+         R"({"msg": 79, "id": 21, "action": 9, "x": 2147483647, "y": -2147483648, "z": -2147483648})", 0, 0, 0,
+         {"npc21 place 2147483647 -2147483648 -2147483648 1"}},
         {"79 near another action: ignored", R"({"msg": 79, "id": 21, "action": 9, "x": 5099, "y": 5000})", 0, 0, 0,
          {}},
     };
@@ -382,6 +385,35 @@ TEST_F(MoveMsgTest, UnknownObjectsAndObjectsOutsideMaps)
     Send(m[1]);
     Send(m[2]);
     EXPECT_TRUE(requests.empty());
+}
+
+// Landing on a slope tilts the model: the ground is sampled a sixth and a
+// third of the figure height ahead and behind. A rise of 60 under both
+// points ahead averages to 40 over the 200 units between the two sides,
+// a slope of about 2059 in the 65,536-step circle; the same rise behind
+// tilts the other way by as much.
+TEST_F(MoveMsgTest, LandingTiltsTheModelToTheSlope)
+{
+    ASSERT_TRUE(NpcFigures({{{"npc_figure_h", "600"}}}));
+    struct Case {
+        const char* what;
+        zktest::GeoBox rise;
+        int32_t pitch;  // the skill-turn heading as an angle 0..65535
+    };
+    const Case cases[] = {
+        {"rise ahead", {5050, 4000, -100, 5300, 6000, 60}, 65536 - 2059},
+        {"rise behind", {4700, 4000, -100, 4950, 6000, 60}, 2059},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        geometry.boxes = {c.rise};
+        Reset(other);
+        other->m_nHeading = 0;
+        other->m_nSync[kSyncBaseFigure] = 1;
+        ASSERT_EQ(other->GetFigureHeight(), 600);
+        other->AlignPitchToGround();
+        EXPECT_NEAR(other->m_nSkillTurnHeading & 0xFFFF, c.pitch, 4);
+    }
 }
 
 } // namespace
