@@ -16,14 +16,15 @@
 #include "map/map.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_msg_fields.h"
 #include "world/npc/npc_set.h"
 
 namespace {
 
 SNpcActionTap g_actionTap = nullptr;
 
-// Every distance and tap value below is 64-bit: the server's coordinates
-// are full 32-bit numbers.
+// Tap values are 64-bit so that unsigned words and coordinates alike keep
+// their value.
 void Tap(const SNpc& npc, const char* what, std::initializer_list<int64_t> values)
 {
     if (g_actionTap != nullptr)
@@ -70,32 +71,11 @@ void TurnTo(SNpc& npc, int32_t heading, int32_t notify)
     npc.ApplyTargetDirection();
 }
 
-// A position packed into six bytes (or its first five: x and y only):
-// 17 bits x, 17 bits y, 14 bits of a third value, low bits first.
-struct SPacked {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t third = 0;
-};
-
-SPacked ReadPacked(SLeReader& in, uint32_t bytes)
+// Three int16 fields in a row (motion, jump and velocity values).
+void ReadShorts(SLeReader& in, int32_t out[3])
 {
-    uint8_t raw[6] = {};
-    in.Bytes(raw, bytes);
-    uint64_t v = 0;
-    for (int n = static_cast<int>(bytes) - 1; n >= 0; --n)
-        v = (v << 8) | raw[n];
-    return {static_cast<int32_t>(v & 0x1FFFF), static_cast<int32_t>((v >> 17) & 0x1FFFF),
-            static_cast<int32_t>((v >> 34) & 0x3FFF)};
-}
-
-SPoint3 ReadPoint(SLeReader& in)
-{
-    SPoint3 p;
-    p.x = in.I32();
-    p.y = in.I32();
-    p.z = in.I32();
-    return p;
+    for (int32_t i = 0; i < 3; ++i)
+        out[i] = in.I16();
 }
 
 // The difference of two 32-bit values is below 2^32, so its square fits
@@ -114,6 +94,8 @@ uint64_t SaturatedSum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT
 int32_t RootOf(uint64_t v)
 {
     uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
+    if (r > 0xFFFFFFFFull)
+        r = 0xFFFFFFFFull;
     while (r > 0 && r * r > v)
         --r;
     while ((r + 1) * (r + 1) <= v && r < 0xFFFFFFFFull)
@@ -186,16 +168,37 @@ constexpr int64_t kLagRunDistances = 6;
 
 void SSetNpcActionTap(SNpcActionTap tap) { g_actionTap = tap; }
 
+SPoint3 SReadMsgPoint(SLeReader& in)
+{
+    SPoint3 p;
+    p.x = in.I32();
+    p.y = in.I32();
+    p.z = in.I32();
+    return p;
+}
+
+SMsgPackedPos SReadMsgPacked(SLeReader& in, uint32_t bytes)
+{
+    uint8_t raw[6] = {};
+    if (bytes > sizeof raw)
+        bytes = sizeof raw;
+    in.Bytes(raw, bytes);
+    uint64_t v = 0;
+    for (int n = static_cast<int>(bytes) - 1; n >= 0; --n)
+        v = (v << 8) | raw[n];
+    return {static_cast<int32_t>(v & 0x1FFFF), static_cast<int32_t>((v >> 17) & 0x1FFFF),
+            static_cast<int32_t>((v >> 34) & 0x3FFF)};
+}
+
 // ---------------------------------------------------------------- 38 to 40
 
 bool SNpc::ApplyHurtMsg(const uint8_t* msg, uint32_t length)
 {
     SLeReader in(msg, length);
     in.Skip(5);
-    const SPoint3 pos = ReadPoint(in);
-    const int32_t m1 = in.I16();
-    const int32_t m2 = in.I16();
-    const int32_t m3 = in.I16();
+    const SPoint3 pos = SReadMsgPoint(in);
+    int32_t m[3];
+    ReadShorts(in, m);
     const int32_t m4 = in.U16();
     const uint32_t v5 = in.U8();
     const uint32_t type = in.U8() & 0x0F;
@@ -214,11 +217,11 @@ bool SNpc::ApplyHurtMsg(const uint8_t* msg, uint32_t length)
     // A hurt-away with the server's velocity: the motion values are its x
     // and y velocity, heaviness and gravity; value 5 the animation choice,
     // value 6 the slow motion, value 7 the steps to lie down.
-    const int32_t a3 = static_cast<int32_t>((v7 & 0xFFFFu) + (static_cast<uint32_t>(m3) << 16));
+    const int32_t a3 = static_cast<int32_t>((v7 & 0xFFFFu) + (static_cast<uint32_t>(m[2]) << 16));
     const uint32_t a4 =
         (v5 & 0xFF) | (v6 & 0xFF) << 8 | (static_cast<uint32_t>(m4) & 0xFF) << 16 | 2u << 24 | type << 28;
-    Tap(*this, "hurt", {m1, m2, a3, a4});
-    StartHurt(m1, m2, a3, a4);
+    Tap(*this, "hurt", {m[0], m[1], a3, a4});
+    StartHurt(m[0], m[1], a3, a4);
     return true;
 }
 
@@ -243,10 +246,9 @@ bool SNpc::ApplyDeathMsg(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(5);
     const uint32_t killer = in.U32();
-    const SPoint3 pos = ReadPoint(in);
-    const int32_t m1 = in.I16();
-    const int32_t m2 = in.I16();
-    const int32_t m3 = in.I16();
+    const SPoint3 pos = SReadMsgPoint(in);
+    int32_t m[3];
+    ReadShorts(in, m);
     const int32_t m4 = in.U16();
     const int32_t heading = in.U16();
     const uint8_t typeAndStyle = in.U8();
@@ -264,8 +266,8 @@ bool SNpc::ApplyDeathMsg(const uint8_t* msg, uint32_t length)
     Place(*this, pos, 5);
     TurnTo(*this, heading, 1);
     ClearLag(*this);
-    Tap(*this, "death", {typeAndStyle & 0x0F, m4, m1, m2, m3});
-    m_action.StartDeath(typeAndStyle & 0x0F, m4, m1, m2, m3);
+    Tap(*this, "death", {typeAndStyle & 0x0F, m4, m[0], m[1], m[2]});
+    m_action.StartDeath(typeAndStyle & 0x0F, m4, m[0], m[1], m[2]);
     return true;
 }
 
@@ -278,7 +280,7 @@ bool SNpc::ApplyPostureMsg(const uint8_t* msg, uint32_t length)
     const int32_t heading = in.U16();
     const int32_t a1 = in.U8();
     const int32_t a2 = in.U8();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     const int32_t a3 = in.U8();
     if (!in.Ok())
         return false;
@@ -295,7 +297,7 @@ bool SNpc::ApplyTurnMsg(const uint8_t* msg, uint32_t length)
     const int32_t a1 = in.U16();
     const int32_t a2 = in.U8();
     const int32_t a3 = in.U8();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     if (!in.Ok())
         return false;
     Place(*this, pos, 5);
@@ -309,7 +311,7 @@ bool SNpc::ApplyMoveMsg(const uint8_t* msg, uint32_t length)
     const uint8_t id = in.U8();
     in.Skip(4);
     const int32_t heading = in.U16();
-    const SPacked to = ReadPacked(in, 5);
+    const SMsgPackedPos to = SReadMsgPacked(in, 5);
     if (!in.Ok())
         return false;
     // The own avatar's plain moves are its own prediction's.
@@ -326,7 +328,7 @@ bool SNpc::ApplyCheckedMoveMsg(const uint8_t* msg, uint32_t length)
     const uint8_t id = in.U8();
     in.Skip(4);
     const int32_t heading = in.U16();
-    const SPacked to = ReadPacked(in, 6);
+    const SMsgPackedPos to = SReadMsgPacked(in, 6);
     if (!in.Ok())
         return false;
     const bool own = IsOwnAvatar();
@@ -368,7 +370,7 @@ bool SNpc::ApplySkillMsg(const uint8_t* msg, uint32_t length)
     const int32_t target = in.I32();
     const int32_t a4 = in.I32();
     const int32_t z = in.I32();
-    const SPacked at = ReadPacked(in, 6);
+    const SMsgPackedPos at = SReadMsgPacked(in, 6);
     if (!in.Ok())
         return false;
     if (GetMap() == nullptr)
@@ -386,7 +388,7 @@ bool SNpc::ApplyPosSkillMsg(const uint8_t* msg, uint32_t length)
     const int32_t target = in.U16();
     const int32_t a4 = in.U16();
     const int32_t word = in.I32();
-    const SPacked at = ReadPacked(in, 6);
+    const SMsgPackedPos at = SReadMsgPacked(in, 6);
     if (!in.Ok())
         return false;
     if (GetMap() == nullptr)
@@ -409,11 +411,10 @@ bool SNpc::ApplyJumpSkillMsg(const uint8_t* msg, uint32_t length)
     const int32_t target = in.I32();
     const int32_t a4 = in.I32();
     const int32_t z = in.I32();
-    const int32_t j1 = in.I16();
-    const int32_t j2 = in.I16();
-    const int32_t j3 = in.I16();
+    int32_t j[3];
+    ReadShorts(in, j);
     const int32_t j4 = in.U8();
-    const SPacked at = ReadPacked(in, 6);
+    const SMsgPackedPos at = SReadMsgPacked(in, 6);
     if (!in.Ok())
         return false;
     if (GetMap() == nullptr)
@@ -421,7 +422,7 @@ bool SNpc::ApplyJumpSkillMsg(const uint8_t* msg, uint32_t length)
     MoveForCast(*this, SPoint3{at.x, at.y, z});
     if (!InJump(*this)) {
         StopToIdle(*this);
-        Command(*this, npcdo_jump, j1, j2, j3, static_cast<uint32_t>(j4));
+        Command(*this, npcdo_jump, j[0], j[1], j[2], static_cast<uint32_t>(j4));
     }
     Command(*this, npcdo_skill, at.third, mode, target, static_cast<uint32_t>(a4), 0);
     return true;
@@ -448,7 +449,7 @@ bool SNpc::ApplyCastPosMsg(const uint8_t* msg, uint32_t length)
     in.Skip(5);
     const int32_t heading = in.U16();
     const int32_t turn = in.U16();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     if (!in.Ok())
         return false;
     if (GetMap() == nullptr)
@@ -468,7 +469,7 @@ bool SNpc::ApplyCastFromMsg(const uint8_t* msg, uint32_t length)
     in.Skip(5);
     const int32_t skillId = in.U16();
     in.Skip(12);  // target mode, target, cast value: the cast's own
-    const SPoint3 castPos = ReadPoint(in);
+    const SPoint3 castPos = SReadMsgPoint(in);
     in.Skip(10);
     if (!in.Ok())
         return false;
@@ -504,8 +505,8 @@ bool SNpc::ApplyApproachMsg(const uint8_t* msg, uint32_t length)
     in.Skip(5);
     const uint8_t op = in.U8();
     if (op == 0) {
-        const SPoint3 pos = ReadPoint(in);
-        const SPoint3 target = ReadPoint(in);
+        const SPoint3 pos = SReadMsgPoint(in);
+        const SPoint3 target = SReadMsgPoint(in);
         const int32_t duration = in.I32();
         if (!in.Ok())
             return false;
@@ -546,7 +547,7 @@ bool SNpc::ApplyStateActMsg(const uint8_t* msg, uint32_t length)
     const uint32_t b9 = in.U8();
     const uint32_t heading = in.U16();
     const uint32_t b12 = in.U8();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     if (!in.Ok())
         return false;
     TurnTo(*this, static_cast<int32_t>(heading), 1);
@@ -575,10 +576,9 @@ bool SNpc::ApplyJumpMsg(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(5);
     const int32_t heading = in.U16();
-    const SPoint3 pos = ReadPoint(in);
-    const int32_t j1 = in.I16();
-    const int32_t j2 = in.I16();
-    const int32_t j3 = in.I16();
+    const SPoint3 pos = SReadMsgPoint(in);
+    int32_t j[3];
+    ReadShorts(in, j);
     const uint32_t j4 = in.U8();
     if (!in.Ok())
         return false;
@@ -587,7 +587,7 @@ bool SNpc::ApplyJumpMsg(const uint8_t* msg, uint32_t length)
     if (!IsOwnAvatar())
         TurnTo(*this, heading, 1);
     // The level in the high nibble, the start-at-frame-2 mark in the low one.
-    Command(*this, npcdo_jump, j1, j2, j3, (j4 >> 4) + (j4 & 15) * 256);
+    Command(*this, npcdo_jump, j[0], j[1], j[2], (j4 >> 4) + (j4 & 15) * 256);
     return true;
 }
 
@@ -595,10 +595,9 @@ bool SNpc::ApplyJumpFixMsg(const uint8_t* msg, uint32_t length)
 {
     SLeReader in(msg, length);
     in.Skip(7);
-    const SPoint3 pos = ReadPoint(in);
-    const int32_t vx = in.I16();
-    const int32_t vy = in.I16();
-    const int32_t vz = in.I16();
+    const SPoint3 pos = SReadMsgPoint(in);
+    int32_t v[3];
+    ReadShorts(in, v);
     const int32_t frame = in.U8();
     if (!in.Ok())
         return false;
@@ -609,8 +608,8 @@ bool SNpc::ApplyJumpFixMsg(const uint8_t* msg, uint32_t length)
     ClearLag(*this);
     Place(*this, pos, 0);
     if (m_action.GetKind() == npcdo_jump) {
-        Tap(*this, "jumpfix", {vx, vy, vz, frame});
-        m_action.CorrectJump(vx, vy, vz);
+        Tap(*this, "jumpfix", {v[0], v[1], v[2], frame});
+        m_action.CorrectJump(v[0], v[1], v[2]);
         m_action.motion.SetFrame(frame);
         Place(*this, pos, 5);
     }
@@ -621,7 +620,7 @@ bool SNpc::ApplyTeleportMsg(const uint8_t* msg, uint32_t length)
 {
     SLeReader in(msg, length);
     in.Skip(5);
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     const int32_t movieId = in.U16();
     const int32_t flag = in.U8();
     if (!in.Ok())
@@ -681,9 +680,7 @@ bool SNpc::ApplyDisplacement(const uint8_t* msg, uint32_t length)
     const int32_t remaining = in.I16();
     const int32_t channel = in.U8();
     int32_t velocity[3];
-    velocity[0] = in.I16();
-    velocity[1] = in.I16();
-    velocity[2] = in.I16();
+    ReadShorts(in, velocity);
     int32_t accel[3];
     accel[0] = in.I8();
     accel[1] = in.I8();
@@ -703,7 +700,7 @@ bool SNpc::ApplyMoveFixMsg(const uint8_t* msg, uint32_t length)
 {
     SLeReader in(msg, length);
     in.Skip(5);
-    const SPoint3 to = ReadPoint(in);
+    const SPoint3 to = SReadMsgPoint(in);
     if (!in.Ok())
         return false;
     const bool own = IsOwnAvatar();
@@ -726,11 +723,9 @@ bool SNpc::ApplyActionSync(const uint8_t* msg, uint32_t length)
     in.Skip(5);
     const int32_t actionId = in.U8();
     const int32_t frame = in.U8();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     int32_t velocity[3];
-    velocity[0] = in.I16();
-    velocity[1] = in.I16();
-    velocity[2] = in.I16();
+    ReadShorts(in, velocity);
     if (!in.Ok())
         return false;
     if (m_action.GetActionId() == actionId) {

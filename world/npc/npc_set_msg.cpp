@@ -11,6 +11,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_msg_fields.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
 
@@ -36,34 +37,6 @@ constexpr int32_t kActionSkill = 3;
 constexpr int32_t kActionAttached = 9;
 constexpr int32_t kMoveModeDisplacement = 5;
 constexpr int32_t kMoveModeAttached = 2;
-
-// A position packed into six bytes: 17 bits x, 17 bits y, 14 bits of a third
-// value, low bits first.
-struct SPackedPos {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t third = 0;
-};
-
-SPackedPos ReadPackedPos(SLeReader& in)
-{
-    uint8_t bytes[6] = {};
-    in.Bytes(bytes, sizeof bytes);
-    uint64_t v = 0;
-    for (int n = 5; n >= 0; --n)
-        v = (v << 8) | bytes[n];
-    return {static_cast<int32_t>(v & 0x1FFFF), static_cast<int32_t>((v >> 17) & 0x1FFFF),
-            static_cast<int32_t>((v >> 34) & 0x3FFF)};
-}
-
-SPoint3 ReadPoint(SLeReader& in)
-{
-    SPoint3 p;
-    p.x = in.I32();
-    p.y = in.I32();
-    p.z = in.I32();
-    return p;
-}
 
 bool IsOwnAvatar(const SNpc* npc)
 {
@@ -279,7 +252,7 @@ void SNpcSet::OnNpcEnterView(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPackedPos packed = ReadPackedPos(in);
+    const SMsgPackedPos packed = SReadMsgPacked(in, 6);
     const int32_t z = in.U16();
     in.Skip(1);
     const int32_t level = in.U8();
@@ -320,7 +293,7 @@ void SNpcSet::OnSpawnEnterView(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPackedPos packed = ReadPackedPos(in);
+    const SMsgPackedPos packed = SReadMsgPacked(in, 6);
     const int32_t z = in.U16();
     const int32_t modelOption = in.U8() & 0x0F;
     if (!in.Ok() || length < kSpawnEnterBytes)
@@ -452,7 +425,7 @@ void SNpcSet::OnSkillDisplacement(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     const int32_t dx = in.I32();
     const int32_t dy = in.I32();
     const int32_t duration = in.I16();
@@ -475,7 +448,7 @@ void SNpcSet::OnAttachRelease(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     const uint8_t kind = in.U8();
     const uint32_t id = in.U32();
-    const SPoint3 pos = kind == 62 ? ReadPoint(in) : SPoint3{};
+    const SPoint3 pos = kind == 62 ? SReadMsgPoint(in) : SPoint3{};
     if (!in.Ok())
         return;
     SNpc* npc = FindNpcByID(id);
@@ -495,7 +468,7 @@ void SNpcSet::OnMarkerModel(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     if (!in.Ok())
         return;
     if (SNpc* npc = FindNpcByID(id))
