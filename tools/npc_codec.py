@@ -38,6 +38,10 @@ Server to client (builders; every one takes the object id first):
       i32 per set mask bit 0-3 in bit order}...
   36  damage parts (variable): u32 id, {byte kind, byte mask (bits 0-3 low
       damage parts, 4-7 high), i32 per set bit in bit order}...
+  38 to 68, 76, 77, 79  movement and action messages (fixed lengths but 58):
+      the layouts in MOVE_LAYOUTS below, field by field after the id; 58
+      approach: byte op, then by op (APPROACH_OPS) 0: 3 x i32 position,
+      3 x i32 target, i32 duration; 1: i32 time; 2: nothing
   69  marker model (17): u32 id, 3 x i32 position
   70  figure parts (variable): u32 id, {byte part, byte value}...
   71  title slots (variable): u32 id, {byte slot, byte title}...
@@ -452,6 +456,139 @@ SERVER_BUILDERS = {
 }
 
 
+# ---------------------------------------------------------------- movement and action messages
+# Fixed layouts after the object id, in byte order. A field is (name,
+# format), or a packed position ("pos6": x, y and a third field named by the
+# entry; "pos5": x and y only), or "ez" (an int32 holding a 4-bit extra value
+# "extra_value"
+# and, in bits 8-31 with their sign, a height), or ("unread", n) bytes that
+# the client does not read (sent as given, 0 by default).
+_P = ("x", "<i"), ("y", "<i"), ("z", "<i")
+MOVE_LAYOUTS = {
+    38: ("npc-hurt", _P + (("m1", "<h"), ("m2", "<h"), ("m3", "<h"), ("m4", "<H"), ("v5", "<B"),
+                           ("hurt_type", "<B"), ("v6", "<B"), ("v7", "<B"), ("attacker", "<I"),
+                           ("mark2", "<H"), ("mark1", "<B"))),
+    39: ("npc-stagger-end", ()),
+    40: ("npc-death", (("killer", "<I"),) + _P + (("m1", "<h"), ("m2", "<h"), ("m3", "<h"), ("m4", "<H"),
+                                                   ("heading", "<H"), ("type_style", "<B"))),
+    41: ("npc-posture", (("heading", "<H"), ("a1", "<B"), ("a2", "<B")) + _P + (("a3", "<B"),)),
+    42: ("npc-turn", (("a1", "<H"), ("a2", "<B"), ("a3", "<B")) + _P),
+    43: ("npc-move", (("heading", "<H"), ("pos5",))),
+    45: ("npc-move", (("heading", "<H"), ("pos5",), ("unread", 3))),
+    47: ("npc-move", (("heading", "<H"), ("pos5",))),
+    44: ("npc-move-checked", (("heading", "<H"), ("pos6", "t"))),
+    46: ("npc-move-checked", (("heading", "<H"), ("pos6", "t"))),
+    48: ("npc-move-checked", (("heading", "<H"), ("pos6", "t"))),
+    49: ("npc-stop", ()),
+    50: ("npc-skill", (("extra_value", "<B"), ("mode", "<i"), ("target", "<i"), ("a4", "<i"), ("z", "<i"),
+                      ("pos6", "skill"))),
+    51: ("npc-pos-skill", (("target", "<H"), ("a4", "<H"), ("ez",), ("pos6", "skill"))),
+    52: ("npc-jump-skill", (("unread", 1), ("mode", "<i"), ("target", "<i"), ("a4", "<i"), ("z", "<i"),
+                           ("j1", "<h"), ("j2", "<h"), ("j3", "<h"), ("j4", "<B"), ("pos6", "skill"))),
+    53: ("npc-cast-turn", (("heading", "<H"), ("turn", "<H"))),
+    54: ("npc-cast-pos", (("heading", "<H"), ("turn", "<H")) + _P),
+    55: ("npc-cast-from", (("skill", "<H"), ("mode", "<i"), ("target", "<i"), ("value", "<i")) + _P
+         + (("b31", "<B"), ("u32", "<H"), ("serial", "<H"), ("i36", "<i"), ("b40", "<B"))),
+    56: ("npc-cast", (("skill", "<H"), ("mode", "<i"), ("target", "<i"), ("value", "<i"), ("b19", "<B"),
+                     ("u20", "<H"), ("serial", "<H"), ("i24", "<i"), ("b28", "<B"))),
+    57: ("npc-skill-displace", _P + (("dx", "<i"), ("dy", "<i"), ("duration", "<h"))),
+    59: ("npc-state-act", (("a1", "<B"), ("b6", "<B"), ("b7", "<B"), ("b8", "<B"), ("b9", "<B"),
+                          ("heading", "<H"), ("b12", "<B")) + _P),
+    60: ("npc-attach", (("holder", "<I"), ("a2", "<B"), ("a3", "<B"))),
+    61: ("npc-release", ()),
+    62: ("npc-release-at", _P),
+    63: ("npc-jump", (("heading", "<H"),) + _P + (("j1", "<h"), ("j2", "<h"), ("j3", "<h"), ("j4", "<B"))),
+    64: ("npc-jump-fix", (("unread", 2),) + _P + (("j1", "<h"), ("j2", "<h"), ("j3", "<h"), ("frame", "<B"))),
+    65: ("npc-teleport", _P + (("movie", "<H"), ("flag", "<B"))),
+    66: ("npc-effect", (("effect", "<H"), ("source", "<I"))),
+    67: ("npc-body-effect", (("add", "<B"), ("effect", "<H"))),
+    68: ("npc-revive", ()),
+    76: ("npc-displacement", (("remaining", "<h"), ("channel", "<B"), ("vx", "<h"), ("vy", "<h"), ("vz", "<h"),
+                             ("ax", "<b"), ("ay", "<b"), ("az", "<i"))),
+    77: ("npc-move-fix", _P),
+    79: ("npc-action-sync", (("action", "<B"), ("frame", "<B")) + _P + (("v1", "<h"), ("v2", "<h"), ("v3", "<h"))),
+}
+_RANGES["<b"] = (-0x80, 0x7F)
+# Message 58 by sub-operation: 0 place and approach, 1 advance, 2 end.
+APPROACH_OPS = {0: _P + (("tx", "<i"), ("ty", "<i"), ("tz", "<i"), ("duration", "<i")), 1: (("time", "<i"),), 2: ()}
+
+
+def _field_names(layout) -> set:
+    names = set()
+    for f in layout:
+        if f[0] == "pos6":
+            names |= {"x", "y", f[1]}
+        elif f[0] == "pos5":
+            names |= {"x", "y"}
+        elif f[0] == "ez":
+            names |= {"extra_value", "z"}
+        else:
+            names.add(f[0])
+    return names
+
+
+def _write_layout(layout, fields: dict) -> bytes:
+    unknown = set(fields) - _field_names(layout)
+    if unknown:
+        raise WireError(f"unknown fields: {sorted(unknown)}")
+    out = b""
+    for f in layout:
+        if f[0] == "pos6":
+            out += pack_position(fields.get("x", 0), fields.get("y", 0), fields.get(f[1], 0))
+        elif f[0] == "pos5":
+            out += pack_position(fields.get("x", 0), fields.get("y", 0), 0)[:5]
+        elif f[0] == "ez":
+            extra, z = int(fields.get("extra_value", 0)), int(fields.get("z", 0))
+            if not 0 <= extra <= 15 or not -(1 << 23) <= z < 1 << 23:
+                raise WireError(f"extra {extra} or height {z} does not fit 4 + 24 bits")
+            out += struct.pack("<i", z << 8 | extra)
+        elif f[0] == "unread":
+            out += bytes([int(fields.get("unread", 0)) & 0xFF]) * f[1]
+        else:
+            out += _put(f[1], fields.get(f[0], 0), f[0])
+    return out
+
+
+def _read_layout(r: Reader, layout) -> dict:
+    out = {}
+    for f in layout:
+        if f[0] == "pos6":
+            out["x"], out["y"], out[f[1]] = unpack_position(r.raw(6))
+        elif f[0] == "pos5":
+            v = int.from_bytes(r.raw(5), "little")
+            out["x"], out["y"] = v & X_MAX, (v >> 17) & Y_MAX
+        elif f[0] == "ez":
+            word = r.take("<i")
+            out["extra_value"], out["z"] = word & 0xF, word >> 8
+        elif f[0] == "unread":
+            r.raw(f[1])
+        else:
+            out[f[0]] = r.take(f[1])
+    return out
+
+
+def movement(msg: int, id, **fields) -> bytes:
+    """A movement or action message of MOVE_LAYOUTS; fields not given are 0."""
+    return _head(msg, id) + _write_layout(MOVE_LAYOUTS[msg][1], fields)
+
+
+def approach(id, op=0, **fields) -> bytes:
+    """Message 58; an op outside APPROACH_OPS goes out with nothing after it."""
+    return _head(58, id) + _put("<B", op, "op") + _write_layout(APPROACH_OPS.get(op, ()), fields)
+
+
+def _read_approach(r: Reader) -> dict:
+    op = r.take("<B")
+    out = {"op": op}
+    out.update(_read_layout(r, APPROACH_OPS.get(op, ())))
+    return out
+
+
+for _id in MOVE_LAYOUTS:
+    SERVER_BUILDERS[_id] = (lambda m: lambda **a: movement(m, **a))(_id)
+SERVER_BUILDERS[58] = approach
+
+
 # ---------------------------------------------------------------- reading server messages
 
 def _read_own_enter(r: Reader) -> dict:
@@ -571,6 +708,11 @@ SERVER_READERS = {
     78: ("npc-kind", lambda r: {"kind": r.take("<i")}),
     85: ("npc-level", lambda r: {"level": r.take("<B"), "effect": r.take("<B")}),
 }
+
+
+for _id, (_name, _layout) in MOVE_LAYOUTS.items():
+    SERVER_READERS[_id] = (_name, (lambda lay: lambda r: _read_layout(r, lay))(_layout))
+SERVER_READERS[58] = ("npc-approach", _read_approach)
 
 
 def decode_server(body: bytes) -> dict:
@@ -811,6 +953,22 @@ def _selftest_cases():
                 ("heading 75", {"msg": 75, "id": 2, "heading": 0x1234, "unread": 0xFFFF}, "4b 02000000 ffff 3412"),
                 ("kind", {"msg": 78, "id": 2, "kind": 3}, "4e 02000000 03000000"),
                 ("level", {"msg": 85, "id": 2, "level": 13, "effect": 1}, "55 02000000 0d 01"),
+                ("move, short packed", {"msg": 43, "id": 2, "heading": 0x1234, "x": 1, "y": 2},
+                 "2b 02000000 3412 0100040000"),
+                ("move with lag test", {"msg": 44, "id": 2, "x": 8000, "y": 8000, "t": 3},
+                 "2c 02000000 0000 401f803e0c00"),
+                ("skill at a position: extra value and signed height share a word",
+                 {"msg": 51, "id": 1, "target": 5, "a4": 6, "extra_value": 3, "z": -2, "x": 1, "y": 2, "skill": 1023},
+                 "33 01000000 0500 0600 03feffff 01000400fc0f"),
+                ("death", {"msg": 40, "id": 1, "killer": 2, "m1": -1, "m4": 65535, "heading": 0x8000,
+                           "type_style": 0x21},
+                 "28 01000000 02000000 00000000 00000000 00000000 ffff 0000 0000 ffff 0080 21"),
+                ("jump correction", {"msg": 64, "id": 1, "x": 1, "y": 2, "z": 3, "j1": -1, "j3": 1, "frame": 9},
+                 "40 01000000 0000 01000000 02000000 03000000 ffff 0000 0100 09"),
+                ("displacement", {"msg": 76, "id": 1, "remaining": -1, "channel": 2, "vx": 1, "vy": -1, "vz": 2,
+                                  "ax": -3, "ay": 4, "az": -5},
+                 "4c 01000000 ffff 02 0100 ffff 0200 fd 04 fbffffff"),
+                ("approach advance", {"msg": 58, "id": 1, "op": 1, "time": 7}, "3a 01000000 01 07000000"),
                 ("cut", {"msg": 31, "id": 1, "cut": 3}, "1f 0100"),
                 ("extra", {"msg": 85, "id": 1, "level": 1, "extra": 2}, "55 01000000 01 00 0000"),
             ]
@@ -826,6 +984,22 @@ def _selftest_cases():
                 with self.subTest(msg=msg):
                     self.assertEqual(len(message_from_json({"npc": dict(fields, msg=msg, id=1)})), length)
 
+        def test_movement_lengths(self):
+            lengths = {38: 36, 39: 5, 40: 32, 41: 22, 42: 21, 43: 12, 44: 13, 45: 15, 46: 13, 47: 12, 48: 13, 49: 5,
+                       50: 28, 51: 19, 52: 35, 53: 9, 54: 21, 55: 41, 56: 29, 57: 27, 59: 25, 60: 11, 61: 5, 62: 17,
+                       63: 26, 64: 26, 65: 20, 66: 11, 67: 8, 68: 5, 76: 20, 77: 17, 79: 25}
+            self.assertEqual(set(lengths), set(MOVE_LAYOUTS))
+            for msg, length in lengths.items():
+                with self.subTest(msg=msg):
+                    body = message_from_json({"npc": {"msg": msg, "id": 1}})
+                    self.assertEqual(len(body), length)
+                    self.assertEqual(decode_server(body)["id"], 1)
+                    with self.assertRaises(WireError):
+                        decode_server(body[:-1])
+            for op, length in [(0, 34), (1, 10), (2, 6), (7, 6)]:
+                with self.subTest(approach=op):
+                    self.assertEqual(len(message_from_json({"npc": {"msg": 58, "id": 1, "op": op}})), length)
+
         def test_refused(self):
             for fields in [{"msg": 26, "id": 1, "x": 0, "y": 0, "template": 16384},
                            {"msg": 25, "id": 1, "template": 1, "level": 256},
@@ -835,7 +1009,11 @@ def _selftest_cases():
                            {"msg": 29, "id": 1, "figure_block": {"entries": [[32, 0]]}},
                            {"msg": 33, "id": -1},
                            {"msg": 35, "id": 1, "groups": [{"attr": 1, "parts": {"4": 1}}]},
-                           {"msg": 40, "id": 1},
+                           {"msg": 72, "id": 1},
+                           {"msg": 43, "id": 1, "x": X_MAX + 1},
+                           {"msg": 51, "id": 1, "extra_value": 16},
+                           {"msg": 76, "id": 1, "ax": 128},
+                           {"msg": 63, "id": 1, "jump": 1},
                            {"msg": 85, "id": 1}]:
                 with self.subTest(fields=fields), self.assertRaises(WireError):
                     message_from_json({"npc": fields})

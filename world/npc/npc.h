@@ -506,6 +506,36 @@ struct SNpc {
     void AlignPitchToGround();
 
     // ================= npc_move_msg.cpp: movement and action messages
+    // Server messages that move a world object or drive its action, each
+    // the whole message from its id byte. A message shorter than its layout
+    // is rejected whole: false and nothing applied.
+    bool ApplyHurtMsg(const uint8_t* msg, uint32_t length);           // 38
+    bool ApplyStaggerEndMsg(const uint8_t* msg, uint32_t length);     // 39
+    bool ApplyDeathMsg(const uint8_t* msg, uint32_t length);          // 40
+    bool ApplyPostureMsg(const uint8_t* msg, uint32_t length);        // 41
+    bool ApplyTurnMsg(const uint8_t* msg, uint32_t length);           // 42
+    bool ApplyMoveMsg(const uint8_t* msg, uint32_t length);           // 43, 45, 47
+    bool ApplyCheckedMoveMsg(const uint8_t* msg, uint32_t length);    // 44, 46, 48
+    bool ApplyStopMsg(const uint8_t* msg, uint32_t length);           // 49
+    bool ApplySkillMsg(const uint8_t* msg, uint32_t length);          // 50
+    bool ApplyPosSkillMsg(const uint8_t* msg, uint32_t length);       // 51
+    bool ApplyJumpSkillMsg(const uint8_t* msg, uint32_t length);      // 52
+    bool ApplyCastTurnMsg(const uint8_t* msg, uint32_t length);       // 53
+    bool ApplyCastPosMsg(const uint8_t* msg, uint32_t length);        // 54
+    bool ApplyCastFromMsg(const uint8_t* msg, uint32_t length);       // 55
+    bool ApplyCastMsg(const uint8_t* msg, uint32_t length);           // 56
+    bool ApplyApproachMsg(const uint8_t* msg, uint32_t length);       // 58
+    bool ApplyStateActMsg(const uint8_t* msg, uint32_t length);       // 59
+    bool ApplyAttachMsg(const uint8_t* msg, uint32_t length);         // 60
+    bool ApplyJumpMsg(const uint8_t* msg, uint32_t length);           // 63
+    bool ApplyJumpFixMsg(const uint8_t* msg, uint32_t length);        // 64
+    bool ApplyTeleportMsg(const uint8_t* msg, uint32_t length);       // 65
+    bool ApplyEffectMsg(const uint8_t* msg, uint32_t length);         // 66
+    bool ApplyBodyEffectMsg(const uint8_t* msg, uint32_t length);     // 67
+    bool ApplyReviveMsg(const uint8_t* msg, uint32_t length);         // 68
+    bool ApplyDisplacement(const uint8_t* msg, uint32_t length);      // 76
+    bool ApplyMoveFixMsg(const uint8_t* msg, uint32_t length);        // 77
+    bool ApplyActionSync(const uint8_t* msg, uint32_t length);        // 79
 
     // ========================= npc_represent.cpp / represent_unit.cpp
     static void ClientAddBodyEF(int32_t effectId, SNpcRepresent* represent, int32_t value);
@@ -552,6 +582,13 @@ inline constexpr uint32_t kMsgMoveRequestLen = 12;
 // words), followed by the NPC's own registered mark at byte 108.
 inline constexpr uint32_t kNpcObstacleBytes = 112;
 void SPackNpcObstacle(const SNpc& npc, uint8_t out[kNpcObstacleBytes]);
+
+// ======================================================= npc_move_msg.cpp
+// Sees every request that the movement and action messages make of a world
+// object's action, by name and values, before the action gets it (the
+// tests watch the messages through it; null: none).
+using SNpcActionTap = void (*)(const SNpc& npc, const char* what, const int64_t* values, int32_t count);
+void SSetNpcActionTap(SNpcActionTap tap);
 
 // ======================================================= npc_notify.cpp
 // The graphics library's model event {pool index, object identity}

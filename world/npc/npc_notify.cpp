@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "config/cfg_numbers.h"
 #include "config/npc_tables.h"
 #include "core/client_interface.h"
 #include "core/lua_event.h"
@@ -212,7 +213,46 @@ void SNpc::UpdateGatherMark() {}
 
 void SNpc::RequestStateWhenOutOfStep() {}
 
-void SNpc::AlignPitchToGround() {}
+// Tilts the model to the slope it landed on: the ground is sampled at a
+// sixth and a third of the figure height ahead of and behind the object,
+// each side averaged with the object's own point.
+void SNpc::AlignPitchToGround()
+{
+    SMap* map = GetMap();
+    const int32_t d = GetFigureHeight() / 6;
+    int64_t front[3] = {m_pos.x, m_pos.y, m_pos.z};
+    int64_t back[3] = {m_pos.x, m_pos.y, m_pos.z};
+    for (int32_t side = 0; side < 2; ++side) {
+        int64_t* sum = side == 0 ? front : back;
+        const int32_t angle = side == 0 ? m_nHeading : (m_nHeading + 32768) & 0xFFFF;
+        for (int32_t step = 1; step <= 2; ++step) {
+            SPoint3 p = m_pos;
+            SMoveAlongAngle(angle, p, d * step);
+            SPoint3 ground;
+            if (map != nullptr && map->GetGroundPos(&ground, p, &m_obstacle.agent, GetMoveMode(), 3, GetBarrierMask()))
+                p.z = ground.z;
+            else
+                p.z = m_pos.z;
+            sum[0] += p.x;
+            sum[1] += p.y;
+            sum[2] += p.z;
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        front[i] /= 3;
+        back[i] /= 3;
+    }
+    const int64_t dx = front[0] - back[0];
+    const int64_t dy = front[1] - back[1];
+    const int32_t distance = g_MathUtility.Sqrt64(dx * dx + dy * dy);
+    int32_t angle = 0;
+    if (distance != 0) {
+        const int64_t tangent = (front[2] - back[2]) * 65536 / distance;
+        angle = g_MathUtility.Atan(SClampToInt32(tangent));
+    }
+    m_nSkillTurnHeading = -angle;
+    m_action.TurnModelTo(-angle, 1);
+}
 
 // The library lost a world object's placement: put its model back where
 // the object stands, unless the slot now holds another object.

@@ -11,6 +11,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_msg_fields.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
 
@@ -36,34 +37,6 @@ constexpr int32_t kActionSkill = 3;
 constexpr int32_t kActionAttached = 9;
 constexpr int32_t kMoveModeDisplacement = 5;
 constexpr int32_t kMoveModeAttached = 2;
-
-// A position packed into six bytes: 17 bits x, 17 bits y, 14 bits of a third
-// value, low bits first.
-struct SPackedPos {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t third = 0;
-};
-
-SPackedPos ReadPackedPos(SLeReader& in)
-{
-    uint8_t bytes[6] = {};
-    in.Bytes(bytes, sizeof bytes);
-    uint64_t v = 0;
-    for (int n = 5; n >= 0; --n)
-        v = (v << 8) | bytes[n];
-    return {static_cast<int32_t>(v & 0x1FFFF), static_cast<int32_t>((v >> 17) & 0x1FFFF),
-            static_cast<int32_t>((v >> 34) & 0x3FFF)};
-}
-
-SPoint3 ReadPoint(SLeReader& in)
-{
-    SPoint3 p;
-    p.x = in.I32();
-    p.y = in.I32();
-    p.z = in.I32();
-    return p;
-}
 
 bool IsOwnAvatar(const SNpc* npc)
 {
@@ -142,16 +115,45 @@ const SNpcMsgEntry* MsgTable()
         apply(35, ApplyToNamed<&SNpc::ApplyAttrParts>);
         apply(36, ApplyToNamed<&SNpc::ApplyDamageParts>);
         member(37, &SNpcSet::OnMiniStunValues);
+        apply(38, ApplyToNamed<&SNpc::ApplyHurtMsg>);
+        apply(39, ApplyToNamed<&SNpc::ApplyStaggerEndMsg>);
+        apply(40, ApplyToNamed<&SNpc::ApplyDeathMsg>);
+        apply(41, ApplyToNamed<&SNpc::ApplyPostureMsg>);
+        apply(42, ApplyToNamed<&SNpc::ApplyTurnMsg>);
+        for (uint8_t id : {43, 45, 47})
+            apply(id, ApplyToNamed<&SNpc::ApplyMoveMsg>);
+        for (uint8_t id : {44, 46, 48})
+            apply(id, ApplyToNamed<&SNpc::ApplyCheckedMoveMsg>);
+        apply(49, ApplyToNamed<&SNpc::ApplyStopMsg>);
+        apply(50, ApplyToNamed<&SNpc::ApplySkillMsg>);
+        apply(51, ApplyToNamed<&SNpc::ApplyPosSkillMsg>);
+        apply(52, ApplyToNamed<&SNpc::ApplyJumpSkillMsg>);
+        apply(53, ApplyToNamed<&SNpc::ApplyCastTurnMsg>);
+        apply(54, ApplyToNamed<&SNpc::ApplyCastPosMsg>);
+        apply(55, ApplyToNamed<&SNpc::ApplyCastFromMsg>);
+        apply(56, ApplyToNamed<&SNpc::ApplyCastMsg>);
         member(57, &SNpcSet::OnSkillDisplacement);
+        apply(58, ApplyToNamed<&SNpc::ApplyApproachMsg>);
+        apply(59, ApplyToNamed<&SNpc::ApplyStateActMsg>);
+        apply(60, ApplyToNamed<&SNpc::ApplyAttachMsg>);
         member(61, &SNpcSet::OnAttachRelease);
         member(62, &SNpcSet::OnAttachRelease);
+        apply(63, ApplyToNamed<&SNpc::ApplyJumpMsg>);
+        apply(64, ApplyToNamed<&SNpc::ApplyJumpFixMsg>);
+        apply(65, ApplyToNamed<&SNpc::ApplyTeleportMsg>);
+        apply(66, ApplyToNamed<&SNpc::ApplyEffectMsg>);
+        apply(67, ApplyToNamed<&SNpc::ApplyBodyEffectMsg>);
+        apply(68, ApplyToNamed<&SNpc::ApplyReviveMsg>);
         member(69, &SNpcSet::OnMarkerModel);
         apply(70, ApplyToNamed<&SNpc::ApplyFigureParts>);
         apply(71, ApplyToNamed<&SNpc::ApplyTitleSlots>);
         member(73, &SNpcSet::OnHeading);
         member(74, &SNpcSet::OnHeading);
         member(75, &SNpcSet::OnHeading);
+        apply(76, ApplyToNamed<&SNpc::ApplyDisplacement>);
+        apply(77, ApplyToNamed<&SNpc::ApplyMoveFixMsg>);
         member(78, &SNpcSet::OnKind);
+        apply(79, ApplyToNamed<&SNpc::ApplyActionSync>);
         member(85, &SNpcSet::OnLevel);
         return t;
     }();
@@ -250,7 +252,7 @@ void SNpcSet::OnNpcEnterView(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPackedPos packed = ReadPackedPos(in);
+    const SMsgPackedPos packed = SReadMsgPacked(in, 6);
     const int32_t z = in.U16();
     in.Skip(1);
     const int32_t level = in.U8();
@@ -291,7 +293,7 @@ void SNpcSet::OnSpawnEnterView(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPackedPos packed = ReadPackedPos(in);
+    const SMsgPackedPos packed = SReadMsgPacked(in, 6);
     const int32_t z = in.U16();
     const int32_t modelOption = in.U8() & 0x0F;
     if (!in.Ok() || length < kSpawnEnterBytes)
@@ -423,7 +425,7 @@ void SNpcSet::OnSkillDisplacement(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     const int32_t dx = in.I32();
     const int32_t dy = in.I32();
     const int32_t duration = in.I16();
@@ -446,7 +448,7 @@ void SNpcSet::OnAttachRelease(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     const uint8_t kind = in.U8();
     const uint32_t id = in.U32();
-    const SPoint3 pos = kind == 62 ? ReadPoint(in) : SPoint3{};
+    const SPoint3 pos = kind == 62 ? SReadMsgPoint(in) : SPoint3{};
     if (!in.Ok())
         return;
     SNpc* npc = FindNpcByID(id);
@@ -466,7 +468,7 @@ void SNpcSet::OnMarkerModel(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(1);
     const uint32_t id = in.U32();
-    const SPoint3 pos = ReadPoint(in);
+    const SPoint3 pos = SReadMsgPoint(in);
     if (!in.Ok())
         return;
     if (SNpc* npc = FindNpcByID(id))
