@@ -358,20 +358,6 @@ struct ReleaseCfg {
 };
 using HeldCfg = std::unique_ptr<ILogicCfg, ReleaseCfg>;
 
-ILogicCfg* AcquireRegistered(const char* name)
-{
-    if (gLogicCfgMgr == nullptr)
-        return nullptr;
-    ILogicCfgReader* reader = gLogicCfgMgr->GetReader(name);
-    if (reader == nullptr)
-        return nullptr;
-    ILogicCfg* cfg = reader->GetCfg();
-    if (cfg != nullptr)
-        cfg->AddRef();
-    reader->Release();
-    return cfg;
-}
-
 // A motion file's bytes: loose through the pack manager (at most the
 // first megabyte) when the pack list asks for it, else from the "motion"
 // bundle. False when it is not there.
@@ -399,7 +385,7 @@ constexpr int kFirstDataRow = 3;
 
 bool SNpcMotionSet::Parse(ILogicCfg*)
 {
-    HeldCfg ani(AcquireRegistered(kNpcAniCfgName));
+    HeldCfg ani(SAcquireRegisteredCfg(kNpcAniCfgName));
     return ParseWith(dynamic_cast<SNpcAniCfgSet*>(ani.get()));
 }
 

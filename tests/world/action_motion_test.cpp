@@ -80,6 +80,13 @@ protected:
         return npc;
     }
 
+    // Takes a mover out of the map and the set, for the next case's mover.
+    void Remove(SNpc* npc)
+    {
+        npcs->m_ids.erase(npc->m_nId);
+        map->UnlinkNpcFromCell(npc->m_nCellIndex, npc->m_nIndex);
+    }
+
     // A wall: a box from x to x + 100 across the way, high enough.
     void Wall(int32_t x) { geometry.boxes.push_back(zktest::GeoBox{x, -100000, -100000, x + 100, 100000, 100000}); }
 
@@ -185,11 +192,7 @@ TEST_F(MotionWorld, KeyFramesMoveByTheModelScaleTwiceAndImpulsesOnce)
         m.Step(50);
         EXPECT_EQ(npc->m_pos.x - 5000, c.moved);
         EXPECT_EQ(npc->m_pos.y, 5000);
-        npc->m_action.motion.Release();
-        for (SMotionImpulse& ch : npc->m_action.motion.channels)
-            ch = SMotionImpulse();
-        npcs->m_ids.erase(21);
-        map->UnlinkNpcFromCell(npc->m_nCellIndex, npc->m_nIndex);
+        Remove(npc);
     }
 }
 
@@ -324,8 +327,7 @@ TEST_F(MotionWorld, PredictInEveryMoveMode)
         EXPECT_EQ(npc->m_pos.x, 5000);
         EXPECT_EQ(m.frame, 0);
         tables.Clear();
-        npcs->m_ids.erase(21);
-        map->UnlinkNpcFromCell(npc->m_nCellIndex, npc->m_nIndex);
+        Remove(npc);
     }
 }
 
@@ -350,6 +352,41 @@ TEST_F(MotionWorld, EndCallbackCountsOnlyForTheCurrentSerial)
     EXPECT_EQ(m.action, -1);
     EXPECT_TRUE(m.HasEnded());
     EXPECT_EQ(m.GetFrameCount(), 0);
+}
+
+TEST_F(MotionWorld, LookupsByFigureNameActionNameAndMoveLine)
+{
+    // Figure 1 "hero" has stand (4 frames) and jump (6); the names come
+    // from the loaded action table.
+    Motions({Act("stand", 4, "\"move_mode\":0"), Act("jump", 6, "\"move_mode\":0"), Act("null", 3, "\"move_mode\":0")});
+    std::unique_ptr<SNpcAniCfgSet, AniRelease> ani(static_cast<SNpcAniCfgSet*>(gNpcAniCfgCreator.Create()));
+    ASSERT_TRUE(ani->ParseTexts(kAniNames.data(), kAniNames.size(), kAniGroups.data(), kAniGroups.size()));
+    ASSERT_TRUE(tables.Install(SCfgSlotOf(kNpcAniCfgName), ani.release()));
+    ASSERT_TRUE(NpcFigures({{{"npc_figure_res", "hero"}}}));
+    const SNpcMotionTable* table = SGetMotionTable();
+    ASSERT_NE(table, nullptr);
+    const struct {
+        const char* figure;
+        const char* action;
+        int32_t frames;  // 0: none
+    } cases[] = {
+        {"hero", "jump", 6}, {"hero", "stand", 4},
+        {"hero", "null", 0},   // action 0 is never looked up by name
+        {"hero", "swim", 0},   // not an action name
+        {"Hero", "jump", 0},   // figure names match exactly
+        {"", "jump", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.figure << "/" << c.action);
+        const SNpcMotion* m = SFindAniEntryByNames(table, c.figure, c.action);
+        EXPECT_EQ(m ? m->frameCount : 0, c.frames);
+    }
+    EXPECT_EQ(SFindAniEntryByNames(nullptr, "hero", "jump"), nullptr);
+    EXPECT_EQ(SFindIdByName(table, "line"), -1);
+    EXPECT_EQ(SFindIdByName(nullptr, "line"), -1);
+    EXPECT_TRUE(SHasMotionFigure(1, table));
+    EXPECT_FALSE(SHasMotionFigure(2, table));
+    EXPECT_EQ(SGetMotionNavHandle(1, 2, table), -1);
 }
 
 } // namespace

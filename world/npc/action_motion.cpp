@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/log.h"
 #include "config/map_tables.h"
 #include "map/map.h"
 #include "map/map_geometry.h"
@@ -155,10 +154,10 @@ bool SActionMotion::HasEnded() const
 {
     if (OwnerOf(owner) == nullptr)
         return true;
+    if (ended == 0)
+        return false;
     const SNpcMotion* rec = Record();
-    if (rec == nullptr)
-        return true;
-    return ended != 0 && frame >= rec->frameCount;
+    return rec == nullptr || frame >= rec->frameCount;
 }
 
 int32_t SActionMotion::GetFrameCount() const
