@@ -175,7 +175,7 @@ int64_t SParseMotionBody(int32_t version, const uint8_t* data, size_t size, SNpc
         rec.actionFrameHigh = static_cast<uint16_t>(first >> 16);
     }
     if (rec.actionFrame == 0)
-        rec.actionFrame = static_cast<uint16_t>(std::max(rec.frameCount - 1, 0));
+        rec.actionFrame = static_cast<uint16_t>(std::max<int64_t>(int64_t{rec.frameCount} - 1, 0));
     in.Skip(uint64_t{values} * 4);
 
     *out = std::move(rec);

@@ -147,6 +147,7 @@ TEST(MotionFile, ActionFrameDefaultsToTheLastFrame)
         {"\"values\":[65536]", 9, 8, 1},  // low half 0, high half kept
         {"\"values\":[4]", 9, 4, 0},
         {"\"values\":[0]", -3, 0, 0},     // never below 0
+        {"\"values\":[0]", -2147483647 - 1, 0, 0},  // no overflow at the lowest count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.more);
