@@ -25,7 +25,7 @@
 inline constexpr const char* kCfgReaderNames[] = {
     "StringRes", "scriptres", "RepresentStyle", "MultiVal", "FatigueCfg", "PlayerCfg", "MapTemplate", "PathSet",
     "NpcCfg", "NpcTemplate", "NpcPKRelation", "NpcRes", "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg",
-    "LoginScence", "NpcFigure", "InstanceChoice", "TooltipCfg", "TooltipDescCfg", "task", "TaskSeries", "Anicfgs",
+    "LoginScence", "NpcFigure", "InstanceChoice", "TooltipCfg", "TooltipDescCfg", "MotionCfg", "task", "TaskSeries", "Anicfgs",
     "AudioCfg", "RankList", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
     "LeagueBuild", "LeagueTask", "lifeskillsource", "taskrandrange", "sign_in_rule", "circletaskseries",
     "PlayerLvGuide", "pointrank", "constellation", "constellbuff", "constellstar", "LeagueCfg",

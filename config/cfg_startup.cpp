@@ -10,6 +10,7 @@
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
 #include "config/map_tables.h"
+#include "config/motion_table.h"
 #include "config/npc_tables.h"
 #include "config/player_feature_tables.h"
 #include "config/player_tables.h"
@@ -177,6 +178,7 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kNpcAniCfgName, 1, &gNpcAniCfgCreator),
     Table(kNpcFigureName, 1, &gNpcFigureSetCreator),
     Table(kNpcResName, 1, &gNpcResSetCreator),
+    Table(kNpcMotionName, 1, &gNpcMotionSetCreator),
 };
 
 // Formats a family's name or path for number n (and 0 for the forms that

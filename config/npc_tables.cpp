@@ -624,6 +624,8 @@ SNpcPKRelationSet* SGetNpcPKRelationTable()
     return LoadedAs<SNpcPKRelationSet>(SGetFixedCfg(SCfgSlotOf("NpcPKRelation")));
 }
 
+ILogicCfg* SAcquireRegisteredCfg(const char* name) { return AcquireRegistered(name); }
+
 SNpcAniCfgSet* SGetNpcAniCfg() { return LoadedAs<SNpcAniCfgSet>(SGetFixedCfg(SCfgSlotOf("Anicfgs"))); }
 SNpcResSet* SGetNpcResSet() { return LoadedAs<SNpcResSet>(SGetFixedCfg(SCfgSlotOf("NpcRes"))); }
 

@@ -532,6 +532,11 @@ extern SNpcTemplateSetCreator gNpcTemplateSetCreator;
 
 // ---------------------------------------------------------------- lookups
 
+// The version a registered table's reader sees now, with a reference the
+// caller releases; null when the name is not registered or not loaded (a
+// table that reads another while it loads asks this way).
+ILogicCfg* SAcquireRegisteredCfg(const char* name);
+
 // The loaded tables, through the client's reader block (null when absent
 // or of another kind).
 ILogicCfg* SGetNpcTemplateTable();

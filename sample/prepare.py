@@ -27,7 +27,7 @@ TEXT_WITH_CRLF = (".ini", ".txt")
 # list does not ask for loose files, so the client loads the start-up
 # bundles with its tables and serves the UI scripts from the UI bundle.
 BUNDLES = {
-    "motion": [], "quest": [], "npcres": ["settings/npc/res/"],
+    "motion": ["settings/npc/motion/"], "quest": [], "npcres": ["settings/npc/res/"],
     "revive": ["settings/map/revive/"], "spawn": ["settings/map/spawn/"], "trap": ["settings/map/trap/"],
     "movie": [], "dlg": [], "item": ["settings/item/"],
     "scui": ["scripts/ui/"],

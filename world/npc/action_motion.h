@@ -3,6 +3,9 @@
 
 #include "base/fixed_math.h"
 
+struct SNpc;
+struct SNpcMotion;
+
 // The motion controller of a world object's action: plays the action's
 // motion record ("MotionCfg") in 50 ms frames, with its hold segments and
 // four impulse channels traced through the map geometry.
@@ -14,6 +17,13 @@ struct SMotionImpulse {
     int32_t accel[3] = {0, 0, 0};
     int32_t flags = 0;      // bit 0: limited distance
     int32_t remaining = 0;  // map units, with bit 0
+};
+
+// The part of the play state that a prediction runs on a copy of.
+struct SMotionPlayState {
+    int32_t keyCursor = -1;
+    int32_t segment = -1;
+    int32_t frameVelocity[3] = {0, 0, 0};
 };
 
 struct SActionMotion {
@@ -74,6 +84,29 @@ struct SActionMotion {
     void GetFrameVelocity(int32_t out[3]) const;
     void Predict(int32_t ms, SPoint3* out) const;
     void SetCurve(int32_t on);
+
+    // The record playing: the owner's figure, the group at the start and
+    // the action; null when none.
+    const SNpcMotion* Record() const;
+
+private:
+    enum : int32_t { kReprStart = 0, kReprUpdate = 1, kReprPlay = 2 };
+    // The representation starts, continues or plays the motion from a
+    // segment.
+    void ContinueFromSegment(int32_t index, int32_t how);
+    void StepFrame(SNpc& npc);
+    // Scaled by the model scale and turned by the heading.
+    void ToWorld(const SNpc& npc, const int32_t in[3], int32_t out[3]) const;
+    void OwnDisplacement(const SNpcMotion& rec, int32_t f, SMotionPlayState* st, int32_t out[3]) const;
+    void ImpulseDisplacement(SNpc& npc, int32_t out[3]);
+    void PassApex(SNpc& npc, int64_t az);
+    void Block(int32_t kind, int32_t d[3]);
+    int32_t Apply(SNpc& npc, int32_t d[3]);
+    // The next frame from f; `live` lets the segments act (the
+    // representation, move mode, path flag), a prediction only reads.
+    int32_t NextFrame(const SNpcMotion* rec, int32_t f, int32_t vertical, SMotionPlayState* st, bool live);
+    int32_t EvaluateSegment(const SNpcMotion& rec, int32_t index, int32_t f, int32_t vertical, SMotionPlayState* st,
+                            bool live);
 };
 
 // The graphics library's end-of-animation callback; the argument is

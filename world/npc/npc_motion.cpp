@@ -1,14 +1,59 @@
 #include "world/npc/npc_motion.h"
 
-// Bodies below are filled in by the motion change.
-const SNpcMotionTable* SGetMotionTable() { return nullptr; }
+#include "config/cfg_list.h"
+#include "config/npc_tables.h"
+
+const SNpcMotionTable* SGetMotionTable()
+{
+    auto* set = dynamic_cast<SNpcMotionSet*>(SGetFixedCfg(SCfgSlotOf("MotionCfg")));
+    return set != nullptr ? &set->Table() : nullptr;
+}
+
 const SNpcMotion* SFindAniEntry(int32_t figureId, int32_t group, int32_t action, const SNpcMotionTable* table)
 {
-    return nullptr;
+    return table != nullptr ? table->Find(figureId, group, action) : nullptr;
 }
-int32_t SGetMotionFrameCount(const SNpcMotion* motion) { return 0; }
+
+const SNpcMotion* SFindAniEntryByNames(const SNpcMotionTable* table, const char* figureRes, const char* actionName)
+{
+    const SNpcAniCfgSet* ani = SGetNpcAniCfg();
+    if (table == nullptr || ani == nullptr)
+        return nullptr;
+    const int32_t figure = SFindFigureIdByRes(SGetNpcFigureTable(), figureRes);
+    int32_t action = 0;
+    if (figure == 0 || !ani->FindActionId(actionName, &action) || action == 0)
+        return nullptr;
+    return table->Find(figure, 0, action);
+}
+
+int32_t SFindIdByName(const SNpcMotionTable* table, const char* name)
+{
+    return table != nullptr ? table->FindMoveLine(name) : -1;
+}
+
+const SNpcMotion* SGetMoveLine(const SNpcMotionTable* table, int32_t index)
+{
+    return table != nullptr ? table->GetMoveLine(index) : nullptr;
+}
+
+int32_t SGetMotionFrameCount(const SNpcMotion* motion) { return motion != nullptr ? motion->frameCount : 0; }
+
 bool SIsMotionDisabled(int32_t figureId, int32_t group, int32_t action, const SNpcMotionTable* table)
 {
-    return false;
+    return (SGetMotionFlagWord(figureId, group, action, table) & 0x00FF) != 0;
 }
-bool SHasMotionFigure(int32_t figureId, const SNpcMotionTable* table) { return false; }
+
+uint16_t SGetMotionFlagWord(int32_t figureId, int32_t group, int32_t action, const SNpcMotionTable* table)
+{
+    return table != nullptr ? table->GetFlagWord(figureId, group, action) : 0;
+}
+
+int32_t SGetMotionNavHandle(int32_t figureId, int32_t action, const SNpcMotionTable* table)
+{
+    return table != nullptr ? table->GetNavHandle(figureId, action) : -1;
+}
+
+bool SHasMotionFigure(int32_t figureId, const SNpcMotionTable* table)
+{
+    return table != nullptr && figureId >= 1 && figureId <= table->GetFigureCount();
+}
