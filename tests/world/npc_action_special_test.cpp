@@ -142,6 +142,29 @@ TEST(NpcIdleShow, FewerCandidatesOrAPreferenceNeedNoDraw)
     SLogicRandState() = saved;
 }
 
+// The node formats come from common.ini: only the one integer they are
+// given may be read; anything else shows the format as it is.
+TEST(NpcAttachment, NodeNamesTakeTheirOneInteger)
+{
+    struct Case {
+        const char* format;
+        int32_t seat;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"catch_%d", 3, "catch_3"},
+        {"seat%02d", 1, "seat01"},
+        {"node", 2, "node"},
+        {"", 2, ""},
+        {"catch_%s", 3, "catch_%s"},
+        {"catch_%d_%d", 3, "catch_%d_%d"},
+        {"catch_%n", 3, "catch_%n"},
+        {"catch_%*d", 3, "catch_%*d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SAttachNodeName(c.format, c.seat), c.name) << c.format;
+}
+
 // ------------------------------------------------------------- in a map
 
 // The player's world with one ground object of a kind the pick request

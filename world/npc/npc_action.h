@@ -150,6 +150,10 @@ struct SActionSpecialState {
     int32_t syncedSteps = 0;
 };
 
+// An attachment node name from its common.ini format ("CatchTagFmt",
+// "CatchedTagFmt", "CommonRideTagName", "CommonRideSeatName") and the seat.
+std::string SAttachNodeName(const char* format, int32_t value);
+
 // The heading of a timed turn from its start heading, direction (1 one way,
 // else the other), rate percent (0 counts as 1) and the motion's progress.
 int32_t STimedTurnHeading(int32_t start, int32_t direction, int32_t ratePercent, int32_t frame, int32_t frameCount,

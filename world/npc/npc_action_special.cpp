@@ -26,13 +26,10 @@ constexpr int32_t kApproachAction = 152;
 // Posture tables of four actions each.
 constexpr int32_t kPostures[3][4] = {{44, 45, 46, 47}, {136, 38, 41, 42}, {162, 163, 164, 165}};
 
-// A common.ini node-name format filled with its one integer. The format is
-// data: one that does not take exactly that integer shows as plain text.
 std::string NodeName(int32_t key, int32_t value)
 {
     SNpcResSet* res = SGetNpcResSet();
-    const char* format = res != nullptr ? res->GetCommonName(key) : "";
-    return SFormatChecked(format, {value});
+    return SAttachNodeName(res != nullptr ? res->GetCommonName(key) : "", value);
 }
 
 // Turns the body toward a point: the lower channel quickly for small
@@ -53,6 +50,13 @@ SPoint3 Difference(const SPoint3& to, const SPoint3& from)
 }
 
 } // namespace
+
+std::string SAttachNodeName(const char* format, int32_t value)
+{
+    // The format is data: one that does not take exactly that integer shows
+    // as plain text rather than reading arguments that are not there.
+    return SFormatChecked(format, {value});
+}
 
 int32_t SChooseIdleShowOf(const int32_t* candidates, int32_t count, int32_t preferred, int32_t previousShow)
 {
