@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/world/pos_fixture.h"
+#include "tests/world/kinds_fixture.h"
 #include "world/npc/npc_action.h"
 
 namespace {
@@ -200,27 +200,7 @@ TEST(NpcDeath, ClientDeathPacksFamilyAndLieByte)
 
 // ---------------------------------------------------------------- in a map
 
-class KindsInMap : public postest::PosWorld {
-protected:
-    void SetUp() override
-    {
-        PosWorld::SetUp();
-        if (!Ready())
-            GTEST_SKIP() << "the NPC pool and world objects are not built yet";
-        map = LoadMap(1);
-        ASSERT_NE(map, nullptr);
-    }
-    SNpc* At(uint32_t id, const SPoint3& pos, int32_t kind = kNpcKindPlain, bool reserved = false)
-    {
-        SNpc* npc = Make(id, kind, reserved);
-        EXPECT_NE(npc, nullptr);
-        if (npc != nullptr) {
-            EXPECT_TRUE(Place(npc, map, pos));
-        }
-        return npc;
-    }
-    SMap* map = nullptr;
-};
+using KindsInMap = kindstest::KindsWorld;
 
 // Ground at 0. Without a jump animation a settling object is put down from
 // any height; the fall above 100 units needs the figure's action 30.

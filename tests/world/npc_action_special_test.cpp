@@ -14,7 +14,7 @@
 #include "player/player_world.h"
 #include "tests/player/avatar_only_world.h"
 #include "tests/support/test_support.h"
-#include "tests/world/pos_fixture.h"
+#include "tests/world/kinds_fixture.h"
 #include "world/npc/npc_action.h"
 
 namespace {
@@ -179,30 +179,17 @@ struct OneObjectWorld : AvatarOnlyWorld {
     }
 };
 
-class SpecialInMap : public postest::PosWorld {
+class SpecialInMap : public kindstest::KindsWorld {
 protected:
     void SetUp() override
     {
-        PosWorld::SetUp();
-        if (!Ready())
-            GTEST_SKIP() << "the NPC pool and world objects are not built yet";
-        map = LoadMap(1);
-        ASSERT_NE(map, nullptr);
+        KindsWorld::SetUp();
         SSetPlayerWorld(&world);
     }
     void TearDown() override
     {
         SSetPlayerWorld(nullptr);
-        PosWorld::TearDown();
-    }
-    SNpc* At(uint32_t id, const SPoint3& pos, bool reserved = false)
-    {
-        SNpc* npc = Make(id, reserved ? kNpcKindAvatar : kNpcKindPlain, reserved);
-        EXPECT_NE(npc, nullptr);
-        if (npc != nullptr) {
-            EXPECT_TRUE(Place(npc, map, pos));
-        }
-        return npc;
+        KindsWorld::TearDown();
     }
     // A pick-up of ground object 4 running on the object.
     static void Picking(SNpc* npc)
@@ -225,14 +212,13 @@ protected:
         return out;
     }
 
-    SMap* map = nullptr;
     OneObjectWorld world;
 };
 
 TEST_F(SpecialInMap, OwnPickUpAsksOnceAtTheTrigger)
 {
     ASSERT_NE(MakeMe(), nullptr);
-    SNpc* me = At(77, SPoint3{5000, 5000, 0}, true);
+    SNpc* me = At(77, SPoint3{5000, 5000, 0}, kNpcKindAvatar, true);
     ASSERT_NE(me, nullptr);
     ASSERT_TRUE(me->IsOwnAvatar());
     Picking(me);

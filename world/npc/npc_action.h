@@ -267,6 +267,9 @@ struct SNpcAction {
     void TurnStateTo(int32_t heading, int32_t atOnce);
     int32_t ChooseIdleShow(int32_t previousShow) const;
     void SyncApproach(int32_t mode, int32_t step);
+    // Writes a local command to the pending block, runs its start and
+    // clears the pending kind; the start's result.
+    int32_t StartLocal(int32_t kind, int32_t a1, int32_t a2, int32_t a3, uint32_t a4, int32_t (SNpcAction::*begin)());
     // The pick-up animation's trigger: frees the action and, for the own
     // avatar, asks the server once for the object.
     void OnPickupTrigger();

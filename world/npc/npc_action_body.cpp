@@ -105,16 +105,22 @@ void SDeathLieTimeout(int32_t lieMode, int32_t* lieCount, int32_t* timeout)
     }
 }
 
-int32_t SNpcAction::StartHurt(int32_t a1, int32_t a2, int32_t a3, uint32_t a4)
+int32_t SNpcAction::StartLocal(int32_t kind, int32_t a1, int32_t a2, int32_t a3, uint32_t a4,
+                               int32_t (SNpcAction::*begin)())
 {
-    pending.kind = npcdo_hurt;
+    pending.kind = kind;
     pending.p1 = a1;
     pending.p2 = a2;
     pending.p3 = a3;
     pending.p4 = a4;
-    const int32_t result = BeginHurt();
+    const int32_t result = (this->*begin)();
     pending.kind = npcdo_none;
     return result;
+}
+
+int32_t SNpcAction::StartHurt(int32_t a1, int32_t a2, int32_t a3, uint32_t a4)
+{
+    return StartLocal(npcdo_hurt, a1, a2, a3, a4, &SNpcAction::BeginHurt);
 }
 
 int32_t SNpcAction::StartHurt(int32_t family, int32_t slow, int32_t choice, int32_t targetAction, int32_t type,
@@ -132,14 +138,8 @@ int32_t SNpcAction::StartDeath(int32_t family, int32_t lie, int32_t a1, int32_t 
 {
     const SNpc* npc = OwnerOf(owner);
     const uint32_t heading = npc != nullptr ? static_cast<uint32_t>(npc->m_nHeading) & 0xFFFF : 0;
-    pending.kind = npcdo_death;
-    pending.p1 = a1;
-    pending.p2 = a2;
-    pending.p3 = a3;
-    pending.p4 = heading + (((static_cast<uint32_t>(family) << 8) + (static_cast<uint32_t>(lie) & 0xFF)) << 16);
-    const int32_t result = BeginDeath();
-    pending.kind = npcdo_none;
-    return result;
+    const uint32_t a4 = heading + (((static_cast<uint32_t>(family) << 8) + (static_cast<uint32_t>(lie) & 0xFF)) << 16);
+    return StartLocal(npcdo_death, a1, a2, a3, a4, &SNpcAction::BeginDeath);
 }
 
 void SNpcAction::CorrectJump(int32_t vx, int32_t vy, int32_t vz)
@@ -572,14 +572,9 @@ void SNpcAction::SettleOnGround()
     SPoint3 ground = npc->m_pos;
     const int32_t height = npc->GetHeightAboveGround(&ground, 200);
     if (height > kSettleFallHeight && SNpcHasFigureAction(npc, 30)) {
+        // A fall: level 1 from its second frame.
         StopToIdle(0);
-        pending.kind = npcdo_jump;
-        pending.p1 = 0;
-        pending.p2 = 0;
-        pending.p3 = 0;
-        pending.p4 = 257;
-        BeginJump();
-        pending.kind = npcdo_none;
+        StartLocal(npcdo_jump, 0, 0, 0, 257, &SNpcAction::BeginJump);
         return;
     }
     if (height > 0)

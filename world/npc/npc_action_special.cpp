@@ -79,17 +79,13 @@ int32_t SNpcAction::StartStateAction(int32_t entryMode, int32_t flags, int32_t p
                                      int32_t heading, int32_t freeValue, int32_t ratePercent,
                                      int32_t interruptible)
 {
-    pending.kind = npcdo_specialaction;
-    pending.p1 = actionId;
-    pending.p2 = static_cast<int32_t>((static_cast<uint32_t>(interruptible) & 0xFF) |
-                                      ((static_cast<uint32_t>(entryMode) & 0xFF) << 8) |
-                                      (static_cast<uint32_t>(ratePercent) << 16));
-    pending.p3 = static_cast<int32_t>((static_cast<uint32_t>(freeValue) & 0xFFFF) |
-                                      (static_cast<uint32_t>(flags) << 16));
-    pending.p4 = (static_cast<uint32_t>(playCount) & 0xFF) | (static_cast<uint32_t>(heading) << 8);
-    const int32_t result = BeginStateAction();
-    pending.kind = npcdo_none;
-    return result;
+    const int32_t a2 = static_cast<int32_t>((static_cast<uint32_t>(interruptible) & 0xFF) |
+                                            ((static_cast<uint32_t>(entryMode) & 0xFF) << 8) |
+                                            (static_cast<uint32_t>(ratePercent) << 16));
+    const int32_t a3 =
+        static_cast<int32_t>((static_cast<uint32_t>(freeValue) & 0xFFFF) | (static_cast<uint32_t>(flags) << 16));
+    const uint32_t a4 = (static_cast<uint32_t>(playCount) & 0xFF) | (static_cast<uint32_t>(heading) << 8);
+    return StartLocal(npcdo_specialaction, actionId, a2, a3, a4, &SNpcAction::BeginStateAction);
 }
 
 void SNpcAction::EndStateAction()
@@ -97,13 +93,9 @@ void SNpcAction::EndStateAction()
     if (current.kind != npcdo_specialaction)
         return;
     // Entry mode 2 plays past the first hold: a looping pose comes to its end.
-    pending.kind = npcdo_specialaction;
-    pending.p1 = current.p1;
-    pending.p2 = static_cast<int32_t>((static_cast<uint32_t>(current.p2) & ~0xFF00u) | (2u << 8));
-    pending.p3 = current.p3;
-    pending.p4 = current.p4;
-    BeginStateAction();
-    pending.kind = npcdo_none;
+    StartLocal(npcdo_specialaction, current.p1,
+               static_cast<int32_t>((static_cast<uint32_t>(current.p2) & ~0xFF00u) | (2u << 8)), current.p3, current.p4,
+               &SNpcAction::BeginStateAction);
 }
 
 int32_t SNpcAction::BeginStateAction()
@@ -187,16 +179,12 @@ void SNpcAction::StepStateAction()
             ContinueWalkOrSettle(*this, special.walking);
             return;
         }
-        pending.kind = npcdo_specialaction;
-        pending.p1 = current.p1;
-        pending.p2 = current.p2;
-        pending.p3 = current.p3;
-        pending.p4 = (current.p4 & ~0xFFu) | static_cast<uint32_t>(playCount - 1);
         // The action's own play goes on whether the client may replace it.
         const uint32_t wasFree = free;
         free = 1;
-        const int32_t started = BeginStateAction();
-        pending.kind = npcdo_none;
+        const int32_t started =
+            StartLocal(npcdo_specialaction, current.p1, current.p2, current.p3,
+                       (current.p4 & ~0xFFu) | static_cast<uint32_t>(playCount - 1), &SNpcAction::BeginStateAction);
         if (started == 0) {
             free = wasFree;
             SettleOnGround();
@@ -228,14 +216,7 @@ void SNpcAction::TurnStateTo(int32_t heading, int32_t atOnce)
 
 int32_t SNpcAction::StartPickup(int32_t groundObjectIndex)
 {
-    pending.kind = npcdo_pick;
-    pending.p1 = groundObjectIndex;
-    pending.p2 = 1;
-    pending.p3 = 1;
-    pending.p4 = 0;
-    const int32_t result = BeginPickup();
-    pending.kind = npcdo_none;
-    return result;
+    return StartLocal(npcdo_pick, groundObjectIndex, 1, 1, 0, &SNpcAction::BeginPickup);
 }
 
 int32_t SNpcAction::BeginPickup()
@@ -416,14 +397,8 @@ void SNpcAction::StepPosture()
 
 int32_t SNpcAction::StartApproach(const SPoint3& point, int32_t distancePerStep)
 {
-    pending.kind = npcdo_approach;
-    pending.p1 = point.x;
-    pending.p2 = point.y;
-    pending.p3 = point.z;
-    pending.p4 = static_cast<uint32_t>(distancePerStep);
-    const int32_t result = BeginApproach();
-    pending.kind = npcdo_none;
-    return result;
+    return StartLocal(npcdo_approach, point.x, point.y, point.z, static_cast<uint32_t>(distancePerStep),
+                      &SNpcAction::BeginApproach);
 }
 
 int32_t SNpcAction::BeginApproach()
