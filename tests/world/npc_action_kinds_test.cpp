@@ -158,7 +158,7 @@ int32_t StepsToDone(int32_t lieCount, int32_t timeout, int32_t limit)
             return step;
     }
     EXPECT_EQ(act.current.p4 >> 28, 1u) << "a death that does not end rests";
-    EXPECT_EQ(act.body.resting, 1);
+    EXPECT_EQ(act.state.deathResting, 1);
     return 0;
 }
 

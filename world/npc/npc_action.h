@@ -79,7 +79,7 @@ struct SActionBodyState {
     int32_t downSteps = 0;  // steps to lie (hurt-away) or stagger
     int32_t stepsSinceLanding = 0;
     int32_t downCount = 0;  // steps counted after the down steps ran out
-    int32_t landed = 0;
+    // landed: the kind state's hurtLanded (set by the motion's landing)
     int32_t blockedDisp[3] = {0, 0, 0};
     SPoint3 blockedPos{0, 0, 0};
     int32_t blockedDispAgain[3] = {0, 0, 0};
@@ -89,7 +89,7 @@ struct SActionBodyState {
     // death
     int32_t lieCount = 0;  // 2, or a negative lie mode: lie without end
     int32_t timeout = 0;   // steps before the death is done anyway
-    int32_t resting = 0;
+    // resting: the kind state's deathResting
     // jump
     SNpcJumpState jump;
 };

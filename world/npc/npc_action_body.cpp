@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "config/npc_tables.h"
 #include "control/player_ctrl_mgr.h"
 #include "world/npc/npc.h"
@@ -169,12 +170,12 @@ int32_t SNpcAction::BeginHurt()
         return 0;
     }
     if (current.kind == npcdo_skill) {
-        // Interrupting a cast is the skills' decision; until it exists the
-        // cast goes on.
+        // Whether a hit interrupts a cast is the skill's decision.
+        SGlobalLog().Printf("NpcAction: hurt during a skill not handled, the cast goes on");
         return 0;
     }
     SHurtFacts facts;
-    const bool thrownInFlight = current.kind == npcdo_hurt && HurtType(current.p4) == kHurtAway && body.landed == 0;
+    const bool thrownInFlight = current.kind == npcdo_hurt && HurtType(current.p4) == kHurtAway && state.hurtLanded == 0;
     facts.inAir = npc->GetPosBlockState() == 0 || thrownInFlight ? 1 : 0;
     facts.noAirHurt = (npc->NeedTabView() & kRepNoAirHurt) != 0 ? 1 : 0;
     facts.lying = IsDown() ? 1 : 0;
@@ -301,13 +302,13 @@ void SNpcAction::StepHurt()
                 motion.JumpToHold(3, 0, 0, 0);
         }
         if ((body.downSteps == 0 && body.heavy == 0) || motion.HasEnded()) {
-            if (body.landed != 0)
+            if (state.hurtLanded != 0)
                 StartGetUp();
             else
                 SettleOnGround();
         }
     } else if (type == kHurtAway) {
-        if (body.landed == 0)
+        if (state.hurtLanded == 0)
             return;
         if ((npc->m_nFigureFlag & 0x20) != 0) {
             if (body.stepsSinceLanding == 0) {
@@ -381,7 +382,6 @@ int32_t SNpcAction::BeginDeath()
         state.actionId = 26;
         npc->m_represent.PlayAction(26, 0, 0, 1, 1.0f, LayerOf(1), 0);
         motion.Start(26, 1.0f, 1, 0, 0);
-        body.resting = 1;
         state.deathResting = 1;
         return 1;
     }
@@ -406,7 +406,7 @@ int32_t SNpcAction::BeginDeath()
         const int32_t a[3] = {0, 0, -static_cast<int32_t>(Gravity(a4))};
         motion.SetImpulse(0, v, a, 0, 0);
     }
-    body.resting = 0;
+    state.deathResting = 0;
     return 1;
 }
 
@@ -420,7 +420,6 @@ void SNpcAction::StepDeath()
         stage = 3;
     else if (stage == 0) {
         if (motion.HasEnded()) {
-            body.resting = 1;
             state.deathResting = 1;
             stage = 1;
         }
@@ -570,7 +569,7 @@ void SNpcAction::SettleOnGround()
         return;
     }
     SPoint3 ground = npc->m_pos;
-    const int32_t height = npc->GetHeightAboveGround(&ground, 200);
+    const int32_t height = npc->GetHeightAboveGround(&ground, 0);
     if (height > kSettleFallHeight && SNpcHasFigureAction(npc, 30)) {
         // A fall: level 1 from its second frame.
         StopToIdle(0);
