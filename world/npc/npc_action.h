@@ -75,14 +75,106 @@ struct SActionMoveState {
     int32_t type = 0;    // 1 a sub-motion, 2 split-body move, 3 plain move
 };
 
+// A jump and fall (also the jump a skill carries while it casts).
+struct SNpcJumpState {
+    int32_t level = 0;        // jumps taken: 1 or 2
+    int32_t blocked = 0;      // the motion's first landing was seen
+    int32_t done = 0;         // landed and finished
+    int32_t corrections = 0;  // server corrections received
+    int32_t landing = 0;      // the landing part of the animation plays
+};
+
 // Hurt, death, revive, jump and get-up.
 struct SActionBodyState {
+    // hurt
+    int32_t downSteps = 0;  // steps to lie (hurt-away) or stagger
+    int32_t stepsSinceLanding = 0;
+    int32_t downCount = 0;  // steps counted after the down steps ran out
+    // landed: the kind state's hurtLanded (set by the motion's landing)
+    int32_t blockedDisp[3] = {0, 0, 0};
+    SPoint3 blockedPos{0, 0, 0};
+    int32_t blockedDispAgain[3] = {0, 0, 0};
+    uint32_t blocked = 0;
+    int32_t slowApex = 0;  // slow down at the top of the throw
+    int32_t heavy = 0;
+    // death
+    int32_t lieCount = 0;  // 2, or a negative lie mode: lie without end
+    int32_t timeout = 0;   // steps before the death is done anyway
+    // resting: the kind state's deathResting
+    // jump
+    SNpcJumpState jump;
 };
+
+// The hurt command as the hurt start reads it, with the facts about the
+// owner that may turn it into another hurt type.
+struct SHurtCommand {
+    int32_t a1 = 0;
+    int32_t a2 = 0;
+    int32_t a3 = 0;
+    uint32_t a4 = 0;
+};
+struct SHurtFacts {
+    int32_t inAir = 0;           // in the air, or thrown and not landed yet
+    int32_t noAirHurt = 0;       // representation flag bit 3: never thrown in the air
+    int32_t lying = 0;           // the owner lies down
+    int32_t velocity[3] = {0, 0, 0};  // channel 0, map units per frame
+    int32_t downAccel = 0;       // channel 0's downward acceleration
+    int32_t landKeepSteps = 0;   // npc_hurtaway_landkeep_frame
+    int32_t pushStaggerFrames = 0;  // the frame count of action 17
+    int32_t defaultGravity = 1;
+};
+// The hurt command after the in-air and lying rules and the default gravity.
+SHurtCommand SAdjustHurtCommand(const SHurtCommand& in, const SHurtFacts& facts);
+// The play rate of a thrown hurt and whether it slows down at the apex:
+// choice is a4's low byte, gravity its third byte, vz a3's high half, and
+// holdEnd the end frame of the motion's second segment (or first, or the
+// frame count).
+struct SHurtAwayRate {
+    float rate = 1.0f;
+    int32_t slowApex = 0;
+};
+SHurtAwayRate SHurtAwayPlayRate(int32_t choice, int32_t gravity, int32_t vz, int32_t holdEnd);
+// A death's lie count and time-out for the signed lie mode of its command.
+void SDeathLieTimeout(int32_t lieMode, int32_t* lieCount, int32_t* timeout);
+// Above this height (map units) a settling owner falls instead of being put
+// on the ground.
+inline constexpr int32_t kSettleFallHeight = 100;
 
 // State action, pick-up, attachment, client animation, posture, approach and
 // timed turn.
 struct SActionSpecialState {
+    // state action and pick-up walk
+    int32_t walking = 0;
+    SActionMoveState walk;
+    int32_t turnState = 256;  // the running turn animation, 256 none
+    float rate = 1.0f;
+    // pick-up
+    int32_t pickDone = 0;
+    int32_t startHeading = 0;
+    // attachment: the holder slot and the release countdown are the kind
+    // state's attachIndex and attachRelease
+    // posture
+    int32_t hitMark = 0;
+    // approach
+    int32_t approachMode = 0;
+    int32_t approachSteps = 0;
+    int32_t syncedSteps = 0;
 };
+
+// An attachment node name from its common.ini format ("CatchTagFmt",
+// "CatchedTagFmt", "CommonRideTagName", "CommonRideSeatName") and the seat.
+std::string SAttachNodeName(const char* format, int32_t value);
+
+// The heading of a timed turn from its start heading, direction (1 one way,
+// else the other), rate percent (0 counts as 1) and the motion's progress.
+int32_t STimedTurnHeading(int32_t start, int32_t direction, int32_t ratePercent, int32_t frame, int32_t frameCount,
+                          int32_t ended);
+
+// The idle-show choice among the candidates the figure has (0, 1 or 2 of
+// them, in order): `preferred` is the index of the one to take without a
+// draw (-1 none). One percent draw of the logic random generator for two
+// candidates.
+int32_t SChooseIdleShowOf(const int32_t* candidates, int32_t count, int32_t preferred, int32_t previousShow);
 
 struct SNpcAction {
     int32_t owner = -1;
@@ -163,7 +255,11 @@ struct SNpcAction {
     void StepHurt();
     void StepDeath();
     void StepRevive();
+    // The jump kind's step on its own state: free once landed, idle when the
+    // motion has ended. Answers whether the jump is done.
     int32_t StepJump(int32_t withAnimation);
+    // The jump and fall on a given state (the skill's jump uses its own).
+    int32_t StepJump(SNpcJumpState* jump, int32_t withAnimation);
     void SettleOnGround();
     void StartFallImpulse();
     void OnApex(int32_t flag);
@@ -186,6 +282,12 @@ struct SNpcAction {
     void TurnStateTo(int32_t heading, int32_t atOnce);
     int32_t ChooseIdleShow(int32_t previousShow) const;
     void SyncApproach(int32_t mode, int32_t step);
+    // Writes a local command to the pending block, runs its start and
+    // clears the pending kind; the start's result.
+    int32_t StartLocal(int32_t kind, int32_t a1, int32_t a2, int32_t a3, uint32_t a4, int32_t (SNpcAction::*begin)());
+    // The pick-up animation's trigger: frees the action and, for the own
+    // avatar, asks the server once for the object.
+    void OnPickupTrigger();
 
     // ---- the commands and local starts other objects call
     // One tick with the elapsed (scaled) milliseconds.
@@ -204,10 +306,16 @@ struct SNpcAction {
     // expected distance << 8 | value. 0 refused for now, 1 otherwise.
     int32_t StartMove(int32_t x, int32_t y, int32_t style, int32_t value);
     int32_t StartSkill(int32_t skillId, int32_t a2, int32_t a3, uint32_t a4);
+    // A hurt from a packed command (a1 to a4 as the server sends them).
     int32_t StartHurt(int32_t a1, int32_t a2, int32_t a3, uint32_t a4);
+    // A client-side hit: packs its fields (slow, choice and gravity as their
+    // low bytes) and starts it.
+    int32_t StartHurt(int32_t family, int32_t slow, int32_t choice, int32_t targetAction, int32_t type, int32_t a1,
+                      int32_t a2, int32_t heavy, int32_t gravity, int32_t downSteps);
     int32_t StartDeath(int32_t family, int32_t lie, int32_t a1, int32_t a2, int32_t a3);
-    int32_t StartStateAction(int32_t playKind, int32_t a, int32_t first, int32_t actionId, int32_t b, int32_t second,
-                             int32_t rate, int32_t third);
+    // heading: 0..65535, or -1 (any value outside) to keep the current one.
+    int32_t StartStateAction(int32_t entryMode, int32_t flags, int32_t playCount, int32_t actionId, int32_t heading,
+                             int32_t freeValue, int32_t ratePercent, int32_t interruptible);
     void EndStateAction();
     int32_t StartPickup(int32_t groundObjectIndex);
     int32_t StartApproach(const SPoint3& point, int32_t distancePerStep);
