@@ -150,6 +150,13 @@ public:
     bool createObjects = true;
     int32_t nextHandle = 1;
     int32_t groundHeight = 0;
+    // When set, a point standing on the ground (or on a box top) touches
+    // it: the point test answers 1 with no obstacle, as for a body whose
+    // feet rest on the floor. Off, such a point counts as free (in the air).
+    bool groundTouches = false;
+    // When set, a move along a line goes at most its step length toward the
+    // target, as the library's does; off, it goes all the way.
+    bool moveByStep = false;
     bool groundNearFound = true;
     std::vector<GeoBox> boxes;
     int32_t gridStep = 64;            // path search cell size
@@ -360,9 +367,18 @@ inline int32_t FakeGeometry::MoveAlong(const SPoint3& start, const SPoint3& targ
         *result = s.result;
         return s.answer;
     }
+    SPoint3 end{target.x, target.y, start.z};
+    if (lib.moveByStep && step > 0) {
+        const double dx = double(end.x) - start.x, dy = double(end.y) - start.y;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (len > step) {
+            end.x = static_cast<int32_t>(start.x + dx * step / len);
+            end.y = static_cast<int32_t>(start.y + dy * step / len);
+        }
+    }
     SPoint3 reached;
     int32_t hit = 0;
-    const bool stopped = Walk(start, SPoint3{target.x, target.y, start.z}, &reached, &hit, q, mask);
+    const bool stopped = Walk(start, end, &reached, &hit, q, mask);
     result->point = reached;
     result->kind = stopped ? kGeoResultStopped : 0;
     result->hitValue = hit;
@@ -446,6 +462,12 @@ inline int32_t FakeGeometry::TestPoint(const SPoint3& pos, const SGeoQuery& q, S
         result->kind = kGeoResultStopped;
         result->hitValue = id;
         return 1;
+    }
+    if (lib.groundTouches) {
+        bool found = false;
+        const int32_t ground = GroundAt(pos.x, pos.y, pos.z, &found);
+        if (found && ground == pos.z)
+            return 1;
     }
     return 0;
 }

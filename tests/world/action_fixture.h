@@ -31,6 +31,11 @@ protected:
             return;
         if (!Ready())
             GTEST_SKIP() << "the NPC pool and world objects are not built yet";
+        // Objects stand on the floor: a point test at their feet finds
+        // ground, so a running object is not taken to be falling; and a
+        // step walks its own length, not the whole way to the target.
+        geometry.groundTouches = true;
+        geometry.moveByStep = true;
         map = LoadMap(1);
         ASSERT_NE(map, nullptr);
         ASSERT_TRUE(NpcFigures({{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}},

@@ -171,6 +171,8 @@ TEST_F(NpcLocomotion, BlockedMoveStopsAtTheNextStep)
     ASSERT_EQ(npc->m_action.current.kind, npcdo_run);
     Ticks(npc, 1);
     EXPECT_EQ(npc->m_action.current.kind, npcdo_run) << "far from the target";
+    EXPECT_GT(npc->m_pos.x, 5000) << "the step moved the object";
+    EXPECT_LT(npc->m_pos.x, 5100) << "one step, not the whole way";
     const int32_t none[3] = {0, 0, 0};
     npc->m_action.OnMotionBlocked(none, 0);
     Ticks(npc, 3);

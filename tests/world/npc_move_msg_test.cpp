@@ -93,12 +93,12 @@ protected:
         npcs->OnMessage(exact.get(), static_cast<uint32_t>(m.size()));
     }
 
-    // Back home, idle, not lagging, nothing recorded.
+    // Back home, idle and free (the machine as a fresh slot has it), not
+    // lagging, nothing recorded.
     void Reset(SNpc* npc)
     {
         npc->MoveTo(kHome, 0);
-        npc->m_action.current = SActionBlock();
-        npc->m_action.state = SActionKindState();
+        npc->m_action.Init(npc->m_nIndex);
         npc->m_nOutOfStepTime = 0;
         npc->m_nBlockState = -1;
     }
