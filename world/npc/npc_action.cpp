@@ -107,7 +107,7 @@ void SNpcAction::Init(int32_t ownerIndex)
     state = SActionKindState();
     move = SActionMoveState();
     body = SActionBodyState();
-    special = SActionSpecialState();
+    misc = SActionMiscState();
     skipTicks = 0;
     holdSteps = 0;
     remainderMs = 0;

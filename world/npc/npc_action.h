@@ -142,7 +142,7 @@ inline constexpr int32_t kSettleFallHeight = 100;
 
 // State action, pick-up, attachment, client animation, posture, approach and
 // timed turn.
-struct SActionSpecialState {
+struct SActionMiscState {
     // state action and pick-up walk
     int32_t walking = 0;
     SActionMoveState walk;
@@ -198,7 +198,7 @@ struct SNpcAction {
 
     SActionMoveState move;
     SActionBodyState body;
-    SActionSpecialState special;
+    SActionMiscState misc;
 
     // Prepares the machine for a pool slot (the world object's Init).
     void Init(int32_t ownerIndex);

@@ -1,4 +1,4 @@
-// The special kinds of a world object's action: the state action's packing
+// The other kinds of a world object's action: the state action's packing
 // and play counts, the idle-show choice against a model of the logic random
 // generator, the pick-up's request at its trigger, the approach's catching
 // up and the timed turn's heading.
@@ -226,7 +226,7 @@ TEST_F(SpecialInMap, OwnPickUpAsksOnceAtTheTrigger)
     me->m_action.OnPickupTrigger();
     EXPECT_EQ(Requests(), std::vector<std::string>{"Pick u901"});
     EXPECT_EQ(me->m_action.free, 1u);
-    EXPECT_EQ(me->m_action.special.pickDone, 1);
+    EXPECT_EQ(me->m_action.misc.pickDone, 1);
 }
 
 TEST_F(SpecialInMap, OtherObjectsPickUpSilently)
@@ -251,14 +251,14 @@ TEST_F(SpecialInMap, ApproachCatchesUpWithTheServer)
     act.current.p3 = 0;
     act.current.p4 = 40;
     act.SyncApproach(1, -1);
-    EXPECT_EQ(act.special.approachMode, 1) << "step -1 stores the mode only";
+    EXPECT_EQ(act.misc.approachMode, 1) << "step -1 stores the mode only";
     EXPECT_EQ(npc->m_pos.x, 5000);
     act.SyncApproach(1, 3);
     EXPECT_EQ(npc->m_pos.x, 5120) << "3 steps of 40 at once";
-    EXPECT_EQ(act.special.approachSteps, 3);
+    EXPECT_EQ(act.misc.approachSteps, 3);
     act.SyncApproach(1, 2);
     EXPECT_EQ(npc->m_pos.x, 5120) << "a step behind moves nothing";
-    EXPECT_EQ(act.special.syncedSteps, 2);
+    EXPECT_EQ(act.misc.syncedSteps, 2);
 }
 
 // A timed turn sets the heading from its start by the motion's progress:

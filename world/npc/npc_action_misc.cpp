@@ -117,35 +117,35 @@ int32_t SNpcAction::BeginStateAction()
     SPoint3 oldTarget = npc->m_pos;
     GetMoveTarget(&oldTarget);
     const int32_t oldStyle = GetMoveStyle();
-    const bool wasWalking = oldKind == npcdo_run || (oldKind == npcdo_specialaction && special.walking != 0);
+    const bool wasWalking = oldKind == npcdo_run || (oldKind == npcdo_specialaction && misc.walking != 0);
     const bool walkFlag = ((static_cast<uint32_t>(a3) >> 16) & 1) != 0;
     const bool walk = wasWalking && walkFlag && motion.IsSplitBody(a1);
     // A walking state action must stay interruptible so a move can re-aim it.
     const int32_t p2 = walk && (a2 & 0xFF) == 0 ? (a2 | 1) : a2;
 
     Begin(npcdo_specialaction, static_cast<uint32_t>(a3 & 0xFFFF), a1, p2, a3, a4);
-    special = SActionSpecialState();
-    special.turnState = 256;
-    special.rate = static_cast<float>(static_cast<uint32_t>(a2) >> 16) / 100.0f;
+    misc = SActionMiscState();
+    misc.turnState = 256;
+    misc.rate = static_cast<float>(static_cast<uint32_t>(a2) >> 16) / 100.0f;
     if (walk) {
-        special.walking = StartLocomotion(oldTarget, 1, oldStyle, &special.walk, 0, 0) != 0 ? 1 : 0;
-        if (special.walking == 0) {
+        misc.walking = StartLocomotion(oldTarget, 1, oldStyle, &misc.walk, 0, 0) != 0 ? 1 : 0;
+        if (misc.walking == 0) {
             motion.SetCurve(1);
             const int32_t zero[3] = {0, 0, 0};
             motion.SetImpulse(0, zero, zero, 0, 0);
         }
     }
-    state.stateMoving = special.walking;
+    state.stateMoving = misc.walking;
 
     const int32_t playCount = static_cast<int32_t>(a4 & 0xFF);
-    const int32_t channel = special.walking != 0 ? 2 : 1;
+    const int32_t channel = misc.walking != 0 ? 2 : 1;
     if (npc->m_represent.IsPlayingAction(a1) == 0)
-        npc->m_represent.PlayAction(a1, 0, 0, playCount == kLoopForever ? -1 : 1, special.rate, LayerOf(channel), 0);
-    npc->m_represent.SetActionSpeed(a1, special.rate);
+        npc->m_represent.PlayAction(a1, 0, 0, playCount == kLoopForever ? -1 : 1, misc.rate, LayerOf(channel), 0);
+    npc->m_represent.SetActionSpeed(a1, misc.rate);
     state.actionId = a1;
     TurnStateTo(heading, 0);
     if (motion.action != a1 || motion.HasEnded())
-        motion.Start(a1, 1.0f, special.walking != 0 ? 0 : 1, 0, special.walking);
+        motion.Start(a1, 1.0f, misc.walking != 0 ? 0 : 1, 0, misc.walking);
     if (entry == 1) {
         motion.StartAtFirstHold();
     } else if (entry == 2 && !motion.JumpToHold(3, 0, 0, 0)) {
@@ -176,7 +176,7 @@ void SNpcAction::StepStateAction()
         return;
     if (motion.HasEnded()) {
         if (playCount <= 1) {
-            ContinueWalkOrSettle(*this, special.walking);
+            ContinueWalkOrSettle(*this, misc.walking);
             return;
         }
         // The action's own play goes on whether the client may replace it.
@@ -194,8 +194,8 @@ void SNpcAction::StepStateAction()
     SNpc* npc = SGetNpc(owner);
     if (npc != nullptr)
         TurnStateTo(npc->m_nHeading, 0);
-    if (special.walking != 0 && StepLocomotion(1, &special.walk) == 0) {
-        special.walking = 0;
+    if (misc.walking != 0 && StepLocomotion(1, &misc.walk) == 0) {
+        misc.walking = 0;
         state.stateMoving = 0;
         motion.SetCurve(1);
     }
@@ -206,11 +206,11 @@ void SNpcAction::TurnStateTo(int32_t heading, int32_t atOnce)
     SNpc* npc = SGetNpc(owner);
     if (npc == nullptr)
         return;
-    if (special.walking != 0) {
+    if (misc.walking != 0) {
         npc->m_represent.TurnLayer(heading, 2, atOnce, 0, 60);
-        OrientLocomotion(GetMoveDirection(), GetMoveStyle(), 1, 0, 0, special.rate);
+        OrientLocomotion(GetMoveDirection(), GetMoveStyle(), 1, 0, 0, misc.rate);
     } else {
-        TurnInPlace(heading, current.p1, &special.turnState, atOnce, 0);
+        TurnInPlace(heading, current.p1, &misc.turnState, atOnce, 0);
     }
 }
 
@@ -225,7 +225,7 @@ int32_t SNpcAction::BeginPickup()
     const SObj* obj = SGetObj(pending.p1);
     if (npc == nullptr || npc->m_nCellIndex < 0 || npc->m_nDestroy != 0 || obj == nullptr || free == 0)
         return 0;
-    if (current.kind == npcdo_pick && special.pickDone == 0)
+    if (current.kind == npcdo_pick && misc.pickDone == 0)
         return 0;
     const int32_t a1 = pending.p1;
     const int32_t a2 = pending.p2;
@@ -235,33 +235,33 @@ int32_t SNpcAction::BeginPickup()
     SPoint3 oldTarget = npc->m_pos;
     GetMoveTarget(&oldTarget);
     const int32_t oldStyle = GetMoveStyle();
-    const bool wasWalking = oldKind == npcdo_run || (oldKind == npcdo_pick && special.walking != 0);
+    const bool wasWalking = oldKind == npcdo_run || (oldKind == npcdo_pick && misc.walking != 0);
     const bool walk = wasWalking && (a3 & 1) != 0 && motion.IsSplitBody(kPickAction);
 
     Begin(npcdo_pick, 0, a1, walk && a2 == 0 ? 1 : a2, a3, a4);
-    special = SActionSpecialState();
-    special.startHeading = npc->m_nHeading;
-    special.rate = 1.0f;
+    misc = SActionMiscState();
+    misc.startHeading = npc->m_nHeading;
+    misc.rate = 1.0f;
     if (walk)
-        special.walking = StartLocomotion(oldTarget, 1, oldStyle, &special.walk, 0, 0) != 0 ? 1 : 0;
+        misc.walking = StartLocomotion(oldTarget, 1, oldStyle, &misc.walk, 0, 0) != 0 ? 1 : 0;
 
     npc->FacePoint(obj->pos);
-    npc->m_represent.PlayAction(kPickAction, 0, 0, 1, special.rate, LayerOf(special.walking != 0 ? 2 : 1), 0);
+    npc->m_represent.PlayAction(kPickAction, 0, 0, 1, misc.rate, LayerOf(misc.walking != 0 ? 2 : 1), 0);
     const std::string effect = npc->GetPickEffect();
     SSetActTrigger(kPickAction, effect.c_str(), &npc->m_represent, 1);
     state.actionId = kPickAction;
-    motion.Start(kPickAction, special.rate, special.walking != 0 ? 0 : 1, 0, special.walking);
+    motion.Start(kPickAction, misc.rate, misc.walking != 0 ? 0 : 1, 0, misc.walking);
     return 1;
 }
 
 void SNpcAction::StepPickup()
 {
     if (motion.HasEnded()) {
-        ContinueWalkOrSettle(*this, special.walking);
+        ContinueWalkOrSettle(*this, misc.walking);
         return;
     }
-    if (special.walking != 0 && StepLocomotion(1, &special.walk) == 0) {
-        special.walking = 0;
+    if (misc.walking != 0 && StepLocomotion(1, &misc.walk) == 0) {
+        misc.walking = 0;
         motion.SetCurve(1);
     }
 }
@@ -270,10 +270,10 @@ void SNpcAction::OnPickupTrigger()
 {
     // The trigger may fire again when the animation repeats; one request per
     // pick-up.
-    if (current.kind != npcdo_pick || special.pickDone != 0)
+    if (current.kind != npcdo_pick || misc.pickDone != 0)
         return;
     free = 1;
-    special.pickDone = 1;
+    misc.pickDone = 1;
     const SNpc* npc = SGetNpc(owner);
     // The request itself checks that the object is still there.
     if (npc == nullptr || !npc->IsOwnAvatar())
@@ -292,7 +292,7 @@ int32_t SNpcAction::BeginAttach()
     const int32_t seat = pending.p2;
     const int32_t riding = pending.p3;
     Begin(npcdo_attached, 0, holderId, seat, riding, 0);
-    special = SActionSpecialState();
+    misc = SActionMiscState();
     state.attachIndex = -1;
     state.attachRelease = -1;
     const int32_t action = (riding == 0 ? 56 : 251) + seat;
@@ -370,7 +370,7 @@ int32_t SNpcAction::BeginPosture()
     if (npc == nullptr || a1 < 0 || a1 > 3 || a2 < 0 || a2 > 2)
         return 0;
     Begin(npcdo_posture, 0, a1, a2, a3, 0);
-    special = SActionSpecialState();
+    misc = SActionMiscState();
     const int32_t action = kPostures[a2][a1];
     if (!SNpcHasFigureAction(npc, action))
         return 1;
@@ -389,7 +389,7 @@ void SNpcAction::StepPosture()
     SNpc* npc = SGetNpc(owner);
     if (npc == nullptr)
         return;
-    if (free == 0 && special.hitMark != 0 && motion.IsPastFreeFrame() && npc->GetPosBlockState() == 1)
+    if (free == 0 && misc.hitMark != 0 && motion.IsPastFreeFrame() && npc->GetPosBlockState() == 1)
         free = 1;
     if (motion.HasEnded())
         SettleOnGround();
@@ -408,7 +408,7 @@ int32_t SNpcAction::BeginApproach()
     if (npc == nullptr || step <= 0)
         return 0;
     Begin(npcdo_approach, 0, pending.p1, pending.p2, pending.p3, pending.p4);
-    special = SActionSpecialState();
+    misc = SActionMiscState();
     if (!SNpcHasFigureAction(npc, kApproachAction))
         return 1;
     if (npc->m_represent.IsPlayingAction(kApproachAction) == 0)
@@ -429,7 +429,7 @@ void SNpcAction::StepApproach()
     const int64_t dy = int64_t{target.y} - npc->m_pos.y;
     const int64_t dz = int64_t{target.z} - npc->m_pos.z;
     const int64_t d2 = dx * dx + dy * dy + dz * dz;
-    if (special.approachMode == 2 || d2 <= 100 || d2 <= step * step) {
+    if (misc.approachMode == 2 || d2 <= 100 || d2 <= step * step) {
         npc->TryMoveAlong(Difference(target, npc->m_pos), static_cast<int32_t>(step), nullptr);
         SettleOnGround();
         return;
@@ -437,7 +437,7 @@ void SNpcAction::StepApproach()
     const SPoint3 before = npc->m_pos;
     SPoint3 reached = before;
     npc->TryMoveAlong(Difference(target, before), static_cast<int32_t>(step), &reached);
-    ++special.approachSteps;
+    ++misc.approachSteps;
     if (int64_t{SCalcDistance(before, reached)} + 1 < step) {
         // Stopped by something: this is as far as the pull goes.
         current.p1 = before.x;
@@ -458,19 +458,19 @@ void SNpcAction::SyncApproach(int32_t mode, int32_t step)
     if (current.kind != npcdo_approach)
         return;
     if (step == -1) {
-        special.approachMode = mode;
+        misc.approachMode = mode;
         return;
     }
     SNpc* npc = SGetNpc(owner);
-    if (mode == 1 && step > special.approachSteps && npc != nullptr) {
-        const int64_t distance = (int64_t{step} - special.approachSteps) * static_cast<int32_t>(current.p4);
+    if (mode == 1 && step > misc.approachSteps && npc != nullptr) {
+        const int64_t distance = (int64_t{step} - misc.approachSteps) * static_cast<int32_t>(current.p4);
         const SPoint3 target{current.p1, current.p2, current.p3};
         npc->TryMoveAlong(Difference(target, npc->m_pos),
                           static_cast<int32_t>(std::min<int64_t>(distance, 2147483647)), nullptr);
     }
-    special.approachMode = mode;
-    special.approachSteps = step;
-    special.syncedSteps = step;
+    misc.approachMode = mode;
+    misc.approachSteps = step;
+    misc.syncedSteps = step;
 }
 
 int32_t SNpcAction::BeginTimedTurn()
@@ -482,8 +482,8 @@ int32_t SNpcAction::BeginTimedTurn()
     const int32_t direction = pending.p2;
     const int32_t ratePercent = pending.p3 == 0 ? 1 : pending.p3;
     Begin(npcdo_turn, 0, start, direction, ratePercent, 0);
-    special = SActionSpecialState();
-    special.rate = static_cast<float>(std::min(ratePercent, 200)) / 100.0f;
+    misc = SActionMiscState();
+    misc.rate = static_cast<float>(std::min(ratePercent, 200)) / 100.0f;
     int32_t action = direction == 1 ? 168 : 170;
     if (!SNpcHasFigureAction(npc, action))
         action -= 10;
@@ -492,8 +492,8 @@ int32_t SNpcAction::BeginTimedTurn()
     npc->SetDirectionNotify(start, 0, 0);
     npc->ApplyTargetDirection();
     state.actionId = action;
-    npc->m_represent.PlayAction(action, direction == 1 ? 16384 : -16384, 0, 1, special.rate, LayerOf(1), 0);
-    motion.Start(action, special.rate, 1, 0, 0);
+    npc->m_represent.PlayAction(action, direction == 1 ? 16384 : -16384, 0, 1, misc.rate, LayerOf(1), 0);
+    motion.Start(action, misc.rate, 1, 0, 0);
     return 1;
 }
 
