@@ -27,6 +27,7 @@
 #include "world/obj/obj_set.h"
 #include "world/represent/represent_unit.h"
 #include "world/scene/scene_env.h"
+#include "world/status/status.h"
 #include "world/world_seams.h"
 
 #include <atomic>
@@ -139,6 +140,11 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The ground objects: messages 124 and 125 and their pool of records.
     data.createPool[static_cast<int32_t>(ELogicPool::Objs)] = SCreateObjPool;
     SSetClientModuleFactory(EClientModule::ObjSet, SMakeObjSet);
+    // The statuses: messages 99 to 103, their pool of records and the
+    // counter of the ids the client gives them itself.
+    data.createPool[static_cast<int32_t>(ELogicPool::Statuses)] = SCreateStatusPool;
+    data.resetStatusSerial = SResetStatusSerial;
+    SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

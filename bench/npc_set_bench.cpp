@@ -14,6 +14,7 @@
 
 #include "base/byte_order.h"
 #include "base/le_reader.h"
+#include "bench/npc_view.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 
@@ -25,23 +26,7 @@ constexpr int32_t kMessages = 4096;
 // them), built once.
 SNpcSet* FullView()
 {
-    static SNpcSet* set = [] {
-        if (!SInitNpcPool())
-            return static_cast<SNpcSet*>(nullptr);
-        auto* s = new SNpcSet();
-        for (uint32_t id = 1;; ++id) {
-            const bool own = id == 1;
-            const int32_t index = s->AllocSlot(own ? 1 : 0, nullptr);
-            if (index < 0)
-                break;
-            SNpc* npc = SGetNpcRecord(index);
-            npc->m_nId = id;
-            npc->m_nIndex = index;
-            npc->m_nPlayerSlot = own ? 0 : -1;
-            s->m_ids[id] = index;
-        }
-        return s;
-    }();
+    static SNpcSet* set = npcbench::MakeView([](SNpc&, uint32_t) {});
     return set;
 }
 

@@ -24,15 +24,18 @@
 // that declare them.
 inline constexpr const char* kCfgReaderNames[] = {
     "StringRes", "scriptres", "RepresentStyle", "MultiVal", "FatigueCfg", "PlayerCfg", "MapTemplate", "PathSet",
-    "NpcCfg", "NpcTemplate", "NpcPKRelation", "NpcRes", "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg",
+    "NpcCfg", "NpcTemplate", "NpcPKRelation", "SkillTemplate", "MissleTemplate", "MainSkill", "ProfSeriesSkill",
+    "SkillLevel", "NpcStatus", "NpcRes", "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg",
     "LoginScence", "NpcFigure", "InstanceChoice", "TooltipCfg", "TooltipDescCfg", "MotionCfg", "task", "TaskSeries", "Anicfgs",
-    "AudioCfg", "RankList", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
-    "LeagueBuild", "LeagueTask", "lifeskillsource", "taskrandrange", "sign_in_rule", "circletaskseries",
+    "AudioCfg", "RankList", "SkillEnhance", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
+    "LeagueBuild", "LeagueTask", "Talent", "TalentGroup", "SkillRtCfg",
+    "lifeskillsource", "taskrandrange", "sign_in_rule", "circletaskseries",
     "PlayerLvGuide", "pointrank", "constellation", "constellbuff", "constellstar", "LeagueCfg",
     "PlayerTitleColorGroup", "PlayerAchieveColorGroup", "scheduletasks", "scheduletasksrwd", "LeagueBuildUpgrade",
     "taskvaldesc", "LeagueShopSell", "lvgift", "app", "vipcfg", "firstgift", "instanlist", "randomtask",
     "upgradecommend", "answerquestion", "VCard", "questionreward", "GBoss", "Rankwrd", "starsoul", "Movie",
-    "SvrOpenTask", "FestivalTask", "constellcfg", "CoolDownCfg", "FuncSwitch", "InstanceClean", "LeagueWarAward",
+    "SvrOpenTask", "FestivalTask", "SkillEffectGroup",
+    "constellcfg", "CoolDownCfg", "FuncSwitch", "InstanceClean", "LeagueWarAward",
     "BattleRaceCfg", "ActRankList",
 };
 inline constexpr int32_t kCfgReaderCount = static_cast<int32_t>(std::size(kCfgReaderNames));

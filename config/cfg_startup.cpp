@@ -16,6 +16,8 @@
 #include "config/player_tables.h"
 #include "config/quiz_race_tables.h"
 #include "config/rank_tables.h"
+#include "config/skill_tables.h"
+#include "config/status_table.h"
 #include "config/task_tables.h"
 #include "config/res_bundle.h"
 #include "config/string_tables.h"
@@ -159,6 +161,18 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kRankListName, 0, &gRankListSetCreator),
     Table("Rankwrd", 0, &gRankWrdSetCreator),
     PlayerLvFamily(),
+    // Skill, status and talent tables; the missile templates load in the
+    // first pass, after the motion table whose move lines they name.
+    Table(kSkillTemplateName, 0, &gSkillTemplateSetCreator),
+    Table(kMainSkillName, 0, &gMainSeriesRelationSetCreator),
+    Table(kProfSeriesSkillName, 0, &gProfMainSeriesRelationSetCreator),
+    Table(kSkillLevelName, 0, &gSkillLvInfoSetCreator),
+    Table(kNpcStatusName, 0, &gStatusTemplateSetCreator),
+    Table(kSkillEnhanceName, 0, &gSkillEnhanceSetCreator),
+    Table(kTalentName, 0, &gTalentCfgCreator),
+    Table(kTalentGroupName, 0, &gTalentGroupSetCreator),
+    Table(kSkillRtCfgName, 0, &gSkillLvRtCfgCreator),
+    Table(kSkillEffectGroupName, 0, &gSkillEfGrpCfgCreator),
     // Among the item tables.
     Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
     Table("sign_in_rule", 1, &gSignupRuleSetCreator),
@@ -179,6 +193,7 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kNpcFigureName, 1, &gNpcFigureSetCreator),
     Table(kNpcResName, 1, &gNpcResSetCreator),
     Table(kNpcMotionName, 1, &gNpcMotionSetCreator),
+    Table(kMissleTemplateName, 1, &gMissleTemplateSetCreator),
 };
 
 // Formats a family's name or path for number n (and 0 for the forms that

@@ -629,6 +629,8 @@ ILogicCfg* SAcquireRegisteredCfg(const char* name) { return AcquireRegistered(na
 SNpcAniCfgSet* SGetNpcAniCfg() { return LoadedAs<SNpcAniCfgSet>(SGetFixedCfg(SCfgSlotOf("Anicfgs"))); }
 SNpcResSet* SGetNpcResSet() { return LoadedAs<SNpcResSet>(SGetFixedCfg(SCfgSlotOf("NpcRes"))); }
 
+SCfgTableRow SCfgTableRowById(ILogicCfg* table, int64_t id) { return RowById(table, id); }
+
 SCfgTableRow SGetNpcTemplateRow(int64_t templateId) { return RowById(SGetNpcTemplateTable(), templateId); }
 SCfgTableRow SGetNpcTemplateRow(ILogicCfg* table, int64_t templateId) { return RowById(table, templateId); }
 SCfgTableRow SGetNpcFigureRow(int64_t figureId) { return RowById(SGetNpcFigureTable(), figureId); }

@@ -64,6 +64,10 @@ struct SCfgTableRow {
     const char* GetStr(int32_t column) const { return SCfgGetStr(column, table, row); }
 };
 
+// Row id 1..rows of a loaded tab table; the empty row otherwise (also for a
+// null table).
+SCfgTableRow SCfgTableRowById(ILogicCfg* table, int64_t id);
+
 // ---------------------------------------------------------------- npctemplate.txt
 
 // Columns of "npctemplate.txt" (281 in all). A run of numbered columns is

@@ -41,6 +41,8 @@ constexpr uint32_t kPanelAfterMs = 1000;
 constexpr uint32_t kStopLoadDelayMs = 200;
 constexpr int32_t kSwitchBlurWaitMs = 400;
 constexpr int32_t kCameraSettleMs = 200;
+// The camera's move onto the avatar after a map switch.
+constexpr int32_t kCameraFollowMs = 500;
 constexpr uint32_t kSceneChangeDelayMs = 29;
 constexpr uint32_t kDefaultLoadTimeoutMs = 60000;
 constexpr int32_t kMaxDisplayModes = 100;
@@ -310,7 +312,7 @@ void SClientPlayerCtrMgr::ApplySceneChange()
     if (cameraRequest[0] != 0 && (cameraRequest[3] == 0 || !MoviePlaying())) {
         const int64_t model = AvatarShownModel(false);
         if (model >= 0 && graphic != nullptr) {
-            graphic->SetCameraTarget(static_cast<uint32_t>(model), cameraRequest[2], 0, cameraRequest[1]);
+            world.SetCameraTarget(model, cameraRequest[2], 0, cameraRequest[1]);
             SWaitAndPump(kCameraSettleMs);
         }
     }
@@ -347,9 +349,8 @@ void SClientPlayerCtrMgr::ResetOnMapSwitch(int32_t loadFlag, int32_t cameraFlag)
     if (cameraFlag != 0 && !MoviePlaying()) {
         AlignAvatarToScene();
         const int64_t body = AvatarShownModel(true);
-        IGraphic* graphic = SGetGraphic();
-        if (body >= 0 && graphic != nullptr)
-            graphic->SetCameraTarget(static_cast<uint32_t>(body), 0, 500, 1);
+        if (body >= 0)
+            SGetPlayerCtrlWorld().SetCameraTarget(body, 0, kCameraFollowMs, 1);
     }
 }
 

@@ -427,6 +427,14 @@ public:
         (void)body, (void)second, (void)displayState;
         return false;
     }
+    // ---- the camera follows the avatar's model whose scene handle is
+    // `model` (SSetCameraTarget with the scene environment's record: the
+    // camera mode value, the time in milliseconds, force); nothing when the
+    // avatar shows no such model.
+    virtual void SetCameraTarget(int64_t model, int32_t mode, int32_t ms, int32_t force)
+    {
+        (void)model, (void)mode, (void)ms, (void)force;
+    }
     // ---- the avatar's heading: stored as it is, then turned to with
     // SNpc::SetSkillDirection (in a skill action) or SNpc::SetDirectionNotify.
     virtual void SetAvatarHeading(int32_t heading) { (void)heading; }

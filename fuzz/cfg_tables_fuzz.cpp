@@ -3,7 +3,9 @@
 // the instance-choice index, the task-to-circle index and the rank list
 // records, then every getter on the results. Then the same for the NPC
 // tables' load-time conversions, the PK relation index and the animation
-// names.
+// names; then the skill tables' checks, conversions and indexes and the
+// missile templates' motion records.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +16,10 @@
 #include <vector>
 
 #include "config/map_tables.h"
+#include "config/motion_table.h"
 #include "config/npc_tables.h"
 #include "config/rank_tables.h"
+#include "config/skill_tables.h"
 #include "config/task_tables.h"
 
 namespace {
@@ -70,15 +74,20 @@ private:
     size_t m_n;
 };
 
+using Cells = std::map<size_t, std::string>;
+
 // Up to 24 rows whose cells are picked by the input (a column number and a
 // value). The header names only the columns some row fills, so the file's
 // column order and missing columns vary too (and wide tables stay cheap to
-// look up).
-std::string Generate(const STabConfigCreator& creator, Input& in)
+// look up). Every row starts from `base`, so that a table whose rows must
+// pass checks gets past them often enough for its later steps to run.
+std::string Generate(const STabConfigCreator& creator, Input& in, const Cells& base = {})
 {
     const auto& cols = creator.GetSchema().columns;
-    std::vector<std::map<size_t, std::string>> rows(in.Byte() % 25);
+    std::vector<Cells> rows(in.Byte() % 25, base);
     std::set<size_t> used;
+    for (const auto& [c, cell] : base)
+        used.insert(c);
     for (auto& row : rows) {
         const int filled = in.Byte() % 40;
         for (int i = 0; i < filled && !in.Empty(); ++i) {
@@ -131,9 +140,9 @@ void Check(bool ok)
 }
 
 // A table parsed with its own after-load step.
-ILogicCfg* ParsedWhole(STabConfigCreator& creator, Input& in)
+ILogicCfg* ParsedWhole(STabConfigCreator& creator, Input& in, const Cells& base = {})
 {
-    const std::string text = Generate(creator, in);
+    const std::string text = Generate(creator, in, base);
     ILogicCfg* t = creator.Create();
     char* copy = new char[text.size() + 1];
     std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -202,6 +211,108 @@ void CheckNpcTables(Input& in)
     }
 }
 
+// A skill template row that passes the load checks until the input changes
+// one of its cells.
+Cells PassingSkillRow()
+{
+    Cells row;
+    for (int32_t c : {kSkillAttrStyle, kSkillAttrBasicType, kSkillAttrCooldown, kSkillAttrTarget, kSkillAttrType,
+                      kSkillAttrDamageType, kSkillAttrHurtPercent, kSkillAttrCostVal, kSkillAttrExplodeProb,
+                      kSkillAttrExplodeDamage, kSkillAttrMissleForm, kSkillAttrMissleWaitTime, kSkillAttrMissleGenData})
+        row[static_cast<size_t>(c)] = "0";
+    row[kSkillAttrLv] = "1";
+    row[kSkillAttrMaxLv] = "1";
+    row[kSkillAttrFilterType] = "2";
+    return row;
+}
+
+void CheckSkillTables(Input& in)
+{
+    ILogicCfg* skills = ParsedWhole(gSkillTemplateSetCreator, in, PassingSkillRow());
+    const int32_t skillRows = SCfgGetRowCount(skills);
+    for (int32_t id = -1; id <= skillRows + 1; ++id) {
+        const SCfgRowRef row = SGetSkillTemplateRow(skills, id);
+        Check(row.IsValid() == (id >= 1 && id <= skillRows));
+        if (!row.IsValid())
+            continue;
+        // Whatever loaded passed the checks, and a positive time was
+        // divided, so it cannot have grown.
+        Check(row.GetInt(kSkillAttrStyle) >= 0 && row.GetInt(kSkillAttrStyle) <= 3);
+        Check(row.GetInt(kSkillAttrBasicType) >= 0 && row.GetInt(kSkillAttrBasicType) <= 1);
+        Check(row.GetInt(kSkillAttrMissleForm) >= 0 && row.GetInt(kSkillAttrMissleForm) <= 4);
+        Check(row.GetInt(kSkillAttrMissleWaitTime) >= 0);
+    }
+
+    ILogicCfg* levels = ParsedWhole(gSkillLvInfoSetCreator, in);
+    if (auto* set = dynamic_cast<SSkillLvInfoSet*>(levels)) {
+        for (int32_t id = -1; id <= kSkillIdMax + 1; ++id) {
+            const int32_t row = set->GetRowOfSkill(id);
+            Check(row >= -1 && row < SCfgGetRowCount(set));
+            Check(row < 0 || SIsIndexedSkillId(id));
+        }
+    }
+
+    ILogicCfg* series = ParsedWhole(gMainSeriesRelationSetCreator, in);
+    if (auto* set = dynamic_cast<SMainSeriesRelationSet*>(series)) {
+        const std::vector<int32_t>& flat = set->GetSubSkillList();
+        for (int32_t id = -1; id <= kSkillIdMax + 1; ++id) {
+            const int32_t s = set->GetMainSeriesOfSkill(id);
+            const int32_t pos = set->GetSubSkillPosition(id);
+            Check(s >= 0 && s <= std::min(SCfgGetRowCount(set), kMainSeriesIndexedRows));
+            Check((s == 0) == (pos == kNoSubSkillPosition));
+            Check(pos == kNoSubSkillPosition || (static_cast<size_t>(pos) < flat.size() && flat[pos] == id));
+        }
+        int32_t total = 0;
+        for (int32_t row = -1; row <= SCfgGetRowCount(set); ++row)
+            total += set->GetSubSkillCount(row);
+        Check(static_cast<size_t>(total) == flat.size());
+    }
+
+    ILogicCfg* profs = ParsedWhole(gProfMainSeriesRelationSetCreator, in);
+    if (auto* set = dynamic_cast<SProfSkillMainSeriesRelationSet*>(profs)) {
+        for (int32_t prof = -1; prof <= kProfessionCount; ++prof)
+            for (int32_t series = -1; series <= 1; ++series) {
+                const int32_t count = set->GetMainSeriesCount(prof, series);
+                Check(count >= 0 && count <= kProfMainSeriesCount);
+                for (int32_t n = -1; n <= kProfMainSeriesCount; ++n)
+                    Check(set->GetMainSeries(prof, series, n) >= 0);
+            }
+    }
+
+    ILogicCfg* rates = ParsedWhole(gSkillLvRtCfgCreator, in);
+    if (auto* set = dynamic_cast<SSkillLvRtCfg*>(rates)) {
+        for (int64_t level : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{25}, int64_t{1} << 40}) {
+            const int32_t row = set->GetLevelRow(level);
+            Check(row >= -1 && row < SCfgGetRowCount(set));
+            set->GetLevelInt(kSkillLvDmg, level);
+        }
+    }
+
+    // The missile step against move lines made from the input.
+    SNpcMotionTable motions;
+    std::string lines(in.Byte(), '\0');
+    for (char& c : lines)
+        c = static_cast<char>(in.Byte());
+    motions.ParseMoveLines(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
+    const std::string text = Generate(gMissleTemplateSetCreator, in);
+    auto* missles = static_cast<SMissleTemplateSet*>(gMissleTemplateSetCreator.Create());
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    missles->SetText(copy, true);
+    if (missles->STabConfigHelper::Parse(nullptr) && missles->BuildRecords(&motions)) {
+        for (int32_t row = -1; row <= SCfgGetRowCount(missles); ++row) {
+            const SMissleMotionRecord rec = missles->GetMotionRecord(row);
+            Check(rec.count >= 0 && rec.count <= 4);
+            Check(rec.motionId >= -1 && rec.motionId < motions.GetMoveLineCount());
+        }
+    }
+    missles->Release();
+    for (ILogicCfg* t : {skills, levels, series, profs, rates}) {
+        if (t)
+            t->Release();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -258,5 +369,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             t->Release();
     }
     CheckNpcTables(in);
+    CheckSkillTables(in);
     return 0;
 }

@@ -190,6 +190,28 @@ def npc_set_msgs():
     return seeds
 
 
+def status_msgs():
+    """Runs of whole status messages for objects 1 (the own avatar) and 2,
+    templates 1 to 4: each message is {length - 1, id byte (99 + byte % 5),
+    body}."""
+    def msg(selector, body):
+        whole = bytes([selector]) + body
+        return bytes([len(whole) - 1]) + whole
+
+    seeds = {}
+    for obj in (1, 2):
+        for template in (1, 2, 3, 4):
+            listed = msg(0, struct.pack("<IIhIh", obj, 7, template, 0, template) + b"\0")
+            added = msg(1, struct.pack("<IIh", obj, 8, template))
+            removed = msg(3, struct.pack("<II", obj, 7))
+            seeds["obj%d_t%d.bin" % (obj, template)] = listed + added + removed
+    for template in (1, 3):
+        own = msg(2, struct.pack("<IhiB", 9, template, 100, 2))
+        fields = b"".join(msg(4, struct.pack("<IBi", 9, field, 50)) for field in (0, 1, 2))
+        seeds["self_t%d.bin" % template] = own + own + fields + msg(3, struct.pack("<II", 1, 9))
+    return seeds
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -211,6 +233,8 @@ def main(argv):
         seeds = tab_configs()
     elif name == "npc_set_msg":
         seeds = npc_set_msgs()
+    elif name == "status_msg":
+        seeds = status_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -17,6 +17,7 @@
 #include "config/tab_config.h"
 #include "core/client_core.h"
 #include "core/logic_pools.h"
+#include "fuzz/fuzz_tables.h"
 #include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
@@ -26,18 +27,6 @@
 
 namespace {
 
-// A reader over one parsed table.
-class Reader final : public SZenkarObject<ILogicCfgReader> {
-public:
-    explicit Reader(ILogicCfg* cfg) : m_cfg(cfg) {}
-    ILogicCfg* GetCfg() override { return m_cfg; }
-    bool HasChanged() override { return false; }
-    void Sync() override {}
-
-private:
-    ILogicCfg* m_cfg;
-};
-
 // Maps 1 (outside, 16,000 wide) and 2 (a city).
 ILogicCfg* MapTemplate()
 {
@@ -46,14 +35,7 @@ ILogicCfg* MapTemplate()
         "0\t0\t0\t0\t0\t0\t0\t0\r\n"
         "1\tvale\tvale\t16000\t16000\t5\t512\t20\r\n"
         "2\ttown\ttown\t8000\t8000\t0\t0\t10\r\n";
-    ILogicCfg* table = gMapTemplateSetCreator.Create();
-    const size_t n = std::strlen(text) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, text, n);
-    static_cast<STabConfigHelper*>(table)->SetText(copy, true);
-    if (!table->Parse(nullptr))
-        std::abort();
-    return table;
+    return zkfuzz::ParseTable(gMapTemplateSetCreator, text);
 }
 
 struct MapWorld {
@@ -61,7 +43,7 @@ struct MapWorld {
     IClientLogicModule* players = nullptr;
     IScriptEnv* env = nullptr;
     ILogicCfg* table = nullptr;
-    Reader* reader = nullptr;
+    zkfuzz::TableReader* reader = nullptr;
 
     MapWorld()
     {
@@ -72,7 +54,7 @@ struct MapWorld {
             SCreateMapCellPool(0) != 1 || !SResetGeometryCache())
             std::abort();
         table = MapTemplate();
-        reader = new Reader(table);
+        reader = new zkfuzz::TableReader(table);
         SGetClientCfgList().m_fixed[SCfgSlotOf(kMapTemplateName)] = reader;
         env = SGetScriptEnv();
         set = dynamic_cast<SMapSet*>(SGetClientCore()->GetModules().GetModule(EClientModule::MapSet));

@@ -167,6 +167,7 @@ int32_t SMapGeometry::Release()
             m_nHandle = -1;
             m_pGeometry = nullptr;
         }
+        m_bodies.clear();
         m_nRef = 0;
     }
     return m_nRef;
@@ -446,12 +447,12 @@ int32_t SMapGeometry::OverlapShape(SGeoResult* result, const SGeoShape& shape, c
     return m_pGeometry->Overlap(result != nullptr ? result : &scratch, shape, q, 0, 3, 3);
 }
 
-int32_t SMapGeometry::GetPoint(int32_t id, int32_t value, SPoint3* out)
+int32_t SMapGeometry::GetPoint(int32_t id, const SPoint3& pos, SPoint3* out)
 {
     if (m_pGeometry == nullptr || id == 0)
         return 0;
     SPoint3 p;
-    m_pGeometry->GetPoint(&p, value, id);
+    m_pGeometry->GetPoint(&p, pos, id);
     if (out != nullptr)
         *out = p;
     return 1;
@@ -473,6 +474,8 @@ bool SMapGeometry::AddDynamicObstacle(SMapGeometry* geometry, SGeoAgent* agent)
     g_dynamicObstacles.fetch_add(1);
     geometry->m_pGeometry->AddObstacle(geometry->m_nHandle, agent);
     agent->registered = 1;
+    if (agent->id != 0)
+        geometry->m_bodies[agent->id] = agent;
     return true;
 }
 
@@ -492,6 +495,18 @@ void SMapGeometry::DestroyDynamicObstacle(SGeoAgent* agent, SMapGeometry* geomet
         agent->registered == 0)
         return;
     g_dynamicObstacles.fetch_sub(1);
+    // The handle goes with the registration: look it up before the library
+    // clears it.
+    if (auto it = geometry->m_bodies.find(agent->id); it != geometry->m_bodies.end() && it->second == agent)
+        geometry->m_bodies.erase(it);
     geometry->m_pGeometry->RemoveObstacle(agent);
     agent->registered = 0;
+}
+
+const SGeoAgent* SMapGeometry::FindObstacle(int32_t hit) const
+{
+    if (hit == 0)
+        return nullptr;
+    const auto it = m_bodies.find(hit);
+    return it != m_bodies.end() && it->second->id == hit && it->second->registered != 0 ? it->second : nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 #include "base/fixed_math.h"
 #include "base/zenkar.h"
@@ -158,9 +159,10 @@ public:
     // Whether a shape overlaps anything (the caller's query with the map's
     // handle); 0 without geometry.
     int32_t OverlapShape(SGeoResult* result, const SGeoShape& shape, const SGeoQuery& query);
-    // A named point of the scene: 1 with its x, y, z; 0 without geometry or
+    // The point that an obstacle (a body's handle, or a named point of the
+    // scene) gives for a position: 1 with its x, y, z; 0 without geometry or
     // for id 0.
-    int32_t GetPoint(int32_t id, int32_t value, SPoint3* out);
+    int32_t GetPoint(int32_t id, const SPoint3& pos, SPoint3* out);
     // The second of the library's extent values; 0 without geometry.
     int32_t GetExtent();
 
@@ -171,6 +173,11 @@ public:
     static bool AddDynamicObstacle(SMapGeometry* geometry, SGeoAgent* agent);
     static SGeoAgent* UpdateDynamicObstacle(SGeoAgent* agent, SMapGeometry* geometry);
     static void DestroyDynamicObstacle(SGeoAgent* agent, SMapGeometry* geometry);
+    // The body registered through this wrapper whose handle a query reported
+    // as its hit value (SGeoAgent::id); null for 0, for the static world's
+    // values and for bodies registered through another wrapper. Its owner
+    // field leads to the world object.
+    const SGeoAgent* FindObstacle(int32_t hit) const;
 
     int32_t CellsX() const { return m_nCellsX; }
     int32_t CellsY() const { return m_nCellsY; }
@@ -193,4 +200,6 @@ private:
     IGeometry* m_pGeometry = nullptr;
     int32_t m_nHandle = -1;
     int32_t m_nMask = kGeoMaskAll;
+    // Registered bodies by the handle the library gave them.
+    std::unordered_map<int32_t, SGeoAgent*> m_bodies;
 };

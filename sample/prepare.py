@@ -43,7 +43,9 @@ BUNDLES = {
 # NPC come into view; the avatar targets the first monster, its own life
 # and mana change, the monster's life falls, the second monster gains a
 # level and the first one turns; then the second monster leaves the view.
-# The connection stays open until the client closes it.
+# Two things fall to the ground and one is taken away; a status comes on the
+# avatar, is brought up to date and ends. The connection stays open until
+# the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
@@ -55,6 +57,8 @@ AVATAR_ID = 100001
 WOLF_ID, BOAR_ID, KEEPER_ID = 200001, 200002, 200003
 # Ground objects (no template table in the sample data: they live 60 s).
 COIN_ID, HERB_ID = 300001, 300002
+# A status of the sample status table ("Iron Skin"), as the server numbers it.
+IRON_SKIN_ID = 400001
 AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
                   "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
                   "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
@@ -111,6 +115,13 @@ SCENARIO = {"timeout": 20, "steps": [
                           "color": 0, "type": 2, "mode": 0, "name": "Valley herb"}}]},
     {"sleep_ms": 200},
     {"send": [{"ground": {"msg": 125, "id": HERB_ID, "reason": 0, "picker": 0}}]},
+    # A status comes on the avatar, is brought up to date and ends again.
+    {"sleep_ms": 200},
+    {"send": [{"status": {"msg": 100, "id": AVATAR_ID, "instance": IRON_SKIN_ID, "template": 1}}]},
+    {"sleep_ms": 200},
+    {"send": [{"status": {"msg": 101, "instance": IRON_SKIN_ID, "template": 1, "elapsed": 5000, "pile": 2}}]},
+    {"sleep_ms": 200},
+    {"send": [{"status": {"msg": 102, "id": AVATAR_ID, "instance": IRON_SKIN_ID}}]},
     {"wait_close": True},
 ]}
 

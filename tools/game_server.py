@@ -92,6 +92,13 @@ MSG (each becomes one frame unless said otherwise):
               "color": C, "type": 1, "mode": 0, "name": ".."}}
   {"ground": {"msg": 125, "id": N, "reason": 4, "picker": P}}   "cut": N as above;
         a pick by the player is then awaited with {"expect": {"request": "Pick"}}
+  the statuses' messages (tools/status_codec.py):
+  {"status": {"msg": 99, "id": N, "statuses": [[INSTANCE, TEMPLATE], ...]}}
+  {"status": {"msg": 100, "id": N, "instance": I, "template": T}}
+  {"status": {"msg": 101, "instance": I, "template": T, "elapsed": E, "pile": P}}
+  {"status": {"msg": 102, "id": N, "instance": I}}
+  {"status": {"msg": 103, "instance": I, "field": F, "value": V}}   "cut" and "extra"
+        as above; the player's removal is awaited with {"expect": {"request": "RmvStatus"}}
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -117,6 +124,11 @@ import game_wire  # noqa: E402
 import npc_codec  # noqa: E402
 # The ground objects' messages 124 and 125.
 import ground_codec  # noqa: E402
+# The statuses' messages 99 to 103.
+import status_codec  # noqa: E402
+
+# The modules' codecs whose JSON kinds are server messages.
+MODULE_CODECS = (ground_codec, status_codec, npc_codec)
 
 
 class StepFailed(Exception):
@@ -152,16 +164,12 @@ def message_bodies(msg, own_port=0) -> list:
             return [game_wire.server_message_from_json(msg)]
         except (game_wire.WireError, KeyError, TypeError, ValueError) as e:
             raise StepFailed(f"bad message {msg!r}: {e}")
-    if len(msg) == 1 and next(iter(msg)) in ground_codec.JSON_KINDS:
-        try:
-            return [ground_codec.message_from_json(msg)]
-        except (game_wire.WireError, KeyError, TypeError, ValueError, struct.error) as e:
-            raise StepFailed(f"bad message {msg!r}: {e}")
-    if len(msg) == 1 and next(iter(msg)) in npc_codec.JSON_KINDS:
-        try:
-            return [npc_codec.message_from_json(msg)]
-        except (game_wire.WireError, KeyError, TypeError, ValueError) as e:
-            raise StepFailed(f"bad message {msg!r}: {e}")
+    for codec in MODULE_CODECS:
+        if len(msg) == 1 and next(iter(msg)) in codec.JSON_KINDS:
+            try:
+                return [codec.message_from_json(msg)]
+            except (game_wire.WireError, KeyError, TypeError, ValueError, struct.error) as e:
+                raise StepFailed(f"bad message {msg!r}: {e}")
     if "body" in msg:
         return [bytes.fromhex(msg["body"])]
     if "ping_reply" in msg:

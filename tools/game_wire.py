@@ -209,6 +209,29 @@ def value_from_json(obj):
     raise WireError(f"not a value: {obj!r}")
 
 
+# ---------------------------------------------------------------- module messages
+
+def built_message_from_json(desc, kind: str, builders: dict) -> bytes:
+    """A module's server message in the JSON form {KIND: {"msg": ID, ...}}:
+    the builder of ID called with the other fields by name; "cut": N keeps
+    the first N bytes, "extra": N appends N zero bytes (what a faulty server
+    would send)."""
+    if not isinstance(desc, dict) or len(desc) != 1 or kind not in desc:
+        raise WireError(f"not a {kind} message: {desc!r}")
+    fields = dict(desc[kind])
+    msg = fields.pop("msg", None)
+    if msg not in builders:
+        raise WireError(f"message {msg!r} is not a {kind} message")
+    cut = fields.pop("cut", None)
+    extra = fields.pop("extra", 0)
+    try:
+        body = builders[msg](**fields)
+    except (TypeError, struct.error) as e:
+        raise WireError(f"message {msg}: {e}")
+    body += bytes(extra)
+    return body[:cut] if cut is not None else body
+
+
 # ---------------------------------------------------------------- named requests
 
 def encode_request(name: str, args) -> bytes:

@@ -10,13 +10,15 @@ JSON form for the scripted game server:
   {"ground": {"msg": 124, "id": N, "template": T, "owner": O, "x": X, "y": Y,
               "z": Z, "color": C, "type": 1, "mode": 0, "name": "gold"}}
   {"ground": {"msg": 125, "id": N, "reason": 4, "picker": P}}
-"cut": N keeps the first N bytes (a short message).
+"cut": N keeps the first N bytes (a short message), "extra": N appends N zero
+bytes.
 
   ground_codec.py < MESSAGES.json    the hex of each message of a JSON list,
                                      one line each
 """
 import struct
 
+import game_wire
 from game_wire import WireError
 
 JSON_KINDS = ("ground",)
@@ -43,18 +45,7 @@ BUILDERS = {ADD_OBJ: add_obj, REMOVE_OBJ: remove_obj}
 
 
 def message_from_json(desc: dict) -> bytes:
-    if not isinstance(desc, dict) or len(desc) != 1 or "ground" not in desc:
-        raise WireError(f"not a ground-object message: {desc!r}")
-    a = dict(desc["ground"])
-    msg = a.pop("msg", None)
-    if msg not in BUILDERS:
-        raise WireError(f"message {msg!r} is not a ground-object message")
-    cut = a.pop("cut", None)
-    try:
-        body = BUILDERS[msg](**a)
-    except TypeError as e:
-        raise WireError(f"message {msg}: {e}")
-    return body[:cut] if cut is not None else body
+    return game_wire.built_message_from_json(desc, "ground", BUILDERS)
 
 
 def main() -> int:

@@ -185,8 +185,8 @@ public:
 };
 
 // The player control's world: the avatar, the NPC set and the NPCs by pool
-// index. Action, skill, status, ground-object, team and movie questions
-// keep the interface's "none".
+// index. Action, skill, ground-object, team and movie questions keep the
+// interface's "none".
 class SWorldCtrlNpcs final : public IPlayerCtrlWorld {
 public:
     // ---- the local avatar
@@ -223,6 +223,7 @@ public:
     void SwitchScene(const std::string& scene) override;
     bool LoadScene(const std::string& scene) override;
     void SetSceneAltMusic(const std::string& music) override;
+    void SetCameraTarget(int64_t model, int32_t mode, int32_t ms, int32_t force) override;
     // ---- the NPC set
     bool GetNpcAutoPathPos(int32_t templateId, int32_t* mapId, SPoint3* pos) override;
     int32_t FindPlayerNpcIndex(uint32_t roleId) override;
@@ -258,6 +259,7 @@ public:
     void SetTargetDirection(int32_t heading) override;
     void ApplyTargetDirection() override;
     void ClientAddBodyEF(int32_t effect, int32_t flag) override;
+    void ReqRmvCancelableStatus() override;
     bool IsPlayerAvatar(int32_t npc) override;
     bool IsCastingOrAction11() override;
     void* GetNpcObject(int32_t npc) override;

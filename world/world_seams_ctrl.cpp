@@ -361,6 +361,12 @@ void SWorldCtrlNpcs::ClientAddBodyEF(int32_t effect, int32_t flag)
         SNpc::ClientAddBodyEF(effect, &avatar->m_represent, flag);
 }
 
+void SWorldCtrlNpcs::ReqRmvCancelableStatus()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->m_statuses.ReqRmvCancelableStatus();
+}
+
 bool SWorldCtrlNpcs::IsPlayerAvatar(int32_t npc)
 {
     const SNpc* record = SGetNpc(npc);

@@ -26,6 +26,8 @@ bool FillCtrlObj(int32_t index, SCtrlGroundObj* out)
     out->id = obj->id;
     out->index = index;
     out->kind = obj->type;
+    // Nothing marks a ground object for automatic pick-up: the record has no
+    // such mark and the scripts' CanPick answers 0 for every object.
     out->pickFlag = 0;
     out->pickable = obj->pickStarted == 0;
     out->pos = obj->pos;
@@ -130,3 +132,16 @@ void SWorldCtrlNpcs::HoldScene(const std::string& scene) { SHoldScene(scene.c_st
 void SWorldCtrlNpcs::SwitchScene(const std::string& scene) { SSwitchScene(scene.c_str()); }
 bool SWorldCtrlNpcs::LoadScene(const std::string& scene) { return SLoadScene(scene.c_str()) != 0; }
 void SWorldCtrlNpcs::SetSceneAltMusic(const std::string& music) { SSetSceneAltMusic(music.c_str()); }
+
+void SWorldCtrlNpcs::SetCameraTarget(int64_t model, int32_t mode, int32_t ms, int32_t force)
+{
+    SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr || model < 0)
+        return;
+    SNpcRepresent& represent = avatar->m_represent;
+    SMeshUnit* unit = represent.m_body.m_nHandle == model     ? &represent.m_body
+                      : represent.m_second.m_nHandle == model ? &represent.m_second
+                                                              : nullptr;
+    if (unit != nullptr)
+        SSetCameraTarget(unit, mode, &SGetSceneCamera(), ms, force);
+}

@@ -19,6 +19,16 @@ struct SGeoAgent {
     SPoint3 pos;             // where the body stands
     int32_t radius = 0;      // its collision cylinder
     int32_t height = 0;
+    // While the body is a dynamic obstacle the library names it by a handle
+    // of its own, written here by AddObstacle and cleared by RemoveObstacle
+    // (0: none). A query that meets the body reports that handle as its hit
+    // value; the library never reports a registered body's handle for the
+    // static world.
+    int32_t id = 0;
+    // Who the body is: the pool index of the world object it belongs to
+    // (-1: none). The library never reads it; the client finds the owner of
+    // a hit through it.
+    int32_t owner = -1;
 };
 
 // What the client hands every query.
@@ -37,7 +47,7 @@ inline constexpr int32_t kGeoQueryTrace = 5;
 struct SGeoResult {
     int32_t kind = 0;      // kGeoResultStopped: the query was stopped or hit something
     SPoint3 point;         // the reached or hit point
-    int32_t hitValue = 0;  // what was hit (the library's own value)
+    int32_t hitValue = 0;  // what was hit: a body's handle (SGeoAgent::id), else the library's own value
     uint32_t flags = 0;    // what stopped a sweep (kGeoSweep* bits)
     int32_t count = 0;     // ray casts: how many things the ray met
 };
@@ -109,8 +119,10 @@ public:
     // What is at a position (kGeoResultStopped with its value when something).
     virtual int32_t TestPoint(const SPoint3& pos, const SGeoQuery& query, SGeoResult* result, int32_t extra,
                               int32_t mask) = 0;
-    // A named point of the scene: non-zero when it exists.
-    virtual int32_t GetPoint(SPoint3* out, int32_t value, int32_t id) = 0;
+    // The point that the obstacle `id` (a body's handle, or a named point
+    // of the scene) gives for a position: where a body at `pos` stands on
+    // it. Non-zero when it gives one.
+    virtual int32_t GetPoint(SPoint3* out, const SPoint3& pos, int32_t id) = 0;
     virtual void GetExtent(int32_t* first, int32_t* second) = 0;
     // A short planned move from a start.
     virtual int32_t PlanMove(const SPoint3& start, int32_t startValue, const SGeoQuery& query, int32_t value,

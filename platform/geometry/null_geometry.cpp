@@ -102,9 +102,12 @@ int32_t SNullGeometry::Overlap(SGeoResult* result, const SGeoShape& shape, const
 int32_t SNullGeometry::TestPoint(const SPoint3& pos, const SGeoQuery& query, SGeoResult* result, int32_t extra,
                                  int32_t mask)
 {
+    // A flat floor at height 0 with nothing on it: a point on or under the
+    // floor touches it (a body standing there is supported), any point
+    // above is free.
     if (result != nullptr)
         result->kind = 0;
-    return 0;
+    return pos.z <= 0 ? 1 : 0;
 }
 
 void SNullGeometry::GetExtent(int32_t* first, int32_t* second)

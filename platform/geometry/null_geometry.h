@@ -7,7 +7,8 @@
 // The geometry of this build: an empty flat world. Every scene gets an
 // object whose ground lies at height 0 everywhere, where nothing blocks,
 // every path is the straight line to its target and nothing is hit; every
-// animation's obstacle is 0. Objects get handles counted up from 1.
+// animation's obstacle is 0. Objects get handles counted up from 1, and so
+// do the bodies registered with each object.
 class SNullGeometry final : public IGeometry {
 public:
     explicit SNullGeometry(const SGeoMapSize& size) : m_size(size) {}
@@ -33,13 +34,21 @@ public:
                     int32_t value2, int32_t mask) override;
     int32_t TestPoint(const SPoint3& pos, const SGeoQuery& query, SGeoResult* result, int32_t extra,
                       int32_t mask) override;
-    int32_t GetPoint(SPoint3* out, int32_t value, int32_t id) override { return 0; }
+    int32_t GetPoint(SPoint3* out, const SPoint3& pos, int32_t id) override { return 0; }
     void GetExtent(int32_t* first, int32_t* second) override;
     int32_t PlanMove(const SPoint3& start, int32_t startValue, const SGeoQuery& query, int32_t value,
                      SGeoResult* result, int32_t value2, int32_t mask) override;
-    void AddObstacle(int32_t handle, SGeoAgent* agent) override { ++m_obstacles; }
+    void AddObstacle(int32_t handle, SGeoAgent* agent) override
+    {
+        ++m_obstacles;
+        agent->id = ++m_lastObstacleId;
+    }
     SGeoAgent* UpdateObstacle(SGeoAgent* agent) override { return agent; }
-    void RemoveObstacle(SGeoAgent* agent) override { --m_obstacles; }
+    void RemoveObstacle(SGeoAgent* agent) override
+    {
+        --m_obstacles;
+        agent->id = 0;
+    }
 
     const SGeoMapSize& Size() const { return m_size; }
     int32_t ObstacleCount() const { return m_obstacles; }
@@ -49,6 +58,7 @@ public:
 private:
     SGeoMapSize m_size;
     int32_t m_obstacles = 0;
+    int32_t m_lastObstacleId = 0;
 };
 
 class SNullGeometryLibrary final : public IGeometryLibrary {

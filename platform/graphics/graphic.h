@@ -302,6 +302,9 @@ struct SMaterialParam {
 inline constexpr int32_t kObjectEventHit = 2;
 inline constexpr int32_t kObjectEventAnimEnd = 4;
 inline constexpr int32_t kObjectEventMotionEnd = 6;
+// The playing animation reached the trigger of the action named in the
+// record (`target` the object handle, `name` the action).
+inline constexpr int32_t kObjectEventActionTrigger = 8;
 
 struct SObjectEventHandler;
 // Called by the library from its logic-side frame step with the record it
@@ -356,6 +359,27 @@ struct SObjectMotion {
     SObjectMotionEndFn onEnd = nullptr;
     uint32_t id = 0;
 };
+
+// The camera records of the scene environment. A point or a set of angles
+// is a record of three values; a node name is a fixed array of
+// kSceneNameSize bytes, NUL-terminated.
+// A camera shake: how long it lasts, ten strengths and rates of the
+// library's own, and whether it runs.
+struct SCameraShakeParam {
+    int32_t durationMs = 0;
+    int32_t values[10] = {};
+    int32_t enabled = 1;
+};
+// The node of a scene object the camera keeps in focus: the object's
+// handle, a value of the library's own and the node's name.
+struct SCameraFocusNode {
+    int32_t handle = -1;
+    int32_t value = 0;
+    char node[kSceneNameSize] = {};
+};
+// The kinds of LockCameraFocus.
+inline constexpr int32_t kCameraFocusRelease = 0;
+inline constexpr int32_t kCameraFocusNode = 1;
 
 class IGraphic : public IZenkar {
 public:
@@ -505,12 +529,6 @@ public:
         (void)handle;
         return 0;
     }
-    // The camera follows a scene object (its handle) with a mode, a time in
-    // milliseconds and a value of the library's own.
-    virtual void SetCameraTarget(uint32_t handle, int32_t mode, int32_t ms, int32_t value)
-    {
-        (void)handle, (void)mode, (void)ms, (void)value;
-    }
     // Runs a named effect of a scene (the map's scene effect).
     virtual void RunSceneEffect(const char* scene, const char* effect) { (void)scene, (void)effect; }
     // Resource preloads: around a camera, in a range, by kind and by part.
@@ -632,7 +650,8 @@ public:
     {
         (void)handle, (void)function, (void)context;
     }
-    // `kind`: kObjectEventHit, kObjectEventAnimEnd, kObjectEventMotionEnd.
+    // `kind`: kObjectEventHit, kObjectEventAnimEnd, kObjectEventMotionEnd,
+    // kObjectEventActionTrigger.
     // The library keeps its own copy of the record.
     virtual void AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& handler)
     {
@@ -832,6 +851,39 @@ public:
         (void)x, (void)y, (void)z, (void)flag;
     }
     virtual void ApplyCamera() {}
+    // A camera value by kind into `values` (the caller hands three zero
+    // words; the value asked for is the middle one). A library that only
+    // answers the single value (GetCameraParam) answers here too.
+    virtual void GetCameraValue(int32_t kind, int32_t values[3]) { values[1] = GetCameraParam(kind); }
+    // The camera's three current values (two angles and a distance in the
+    // library's own order); left as given (zeros) here.
+    virtual void GetCameraValues(int32_t values[3]) { (void)values; }
+    virtual void StartCameraShake(const SCameraShakeParam& shake) { (void)shake; }
+    // A named camera track in the scene of `scene`: the origin, the anchor
+    // angles, the reference values and the reference angles as four
+    // records of three values; `anchored` when the origin or its angles
+    // are set, a blend of `blendMs`, `continued` when it follows a track.
+    virtual void StartCameraTrack(const char* track, int32_t flag, const char* scene, const int32_t records[4][3],
+                                  int32_t anchored, int32_t blendMs, int32_t continued)
+    {
+        (void)track, (void)flag, (void)scene, (void)records, (void)anchored, (void)blendMs, (void)continued;
+    }
+    // Traces the camera's ray of `kind` out to `distance`, optionally toward
+    // a target record {handle, 0, value} (null: none); the point reached
+    // goes to `out`, left as given here.
+    virtual void TraceCameraRay(int32_t kind, float distance, int32_t out[3], const int32_t* target, int32_t d,
+                                int32_t e, int32_t f, int32_t g)
+    {
+        (void)kind, (void)distance, (void)out, (void)target, (void)d, (void)e, (void)f, (void)g;
+    }
+    // Locks the camera's focus (kCameraFocusNode: on `focus`) for
+    // `duration`; kCameraFocusRelease with null lets it go. The library's
+    // result, 0 here.
+    virtual int32_t LockCameraFocus(int32_t kind, const SCameraFocusNode* focus, int32_t duration)
+    {
+        (void)kind, (void)focus, (void)duration;
+        return 0;
+    }
     // A scripted motion of one object: kind 1 a flight of eleven values,
     // kind 3 a motion of four values whose end the library reports through
     // `onEnd` with the caller's id (the library keeps its own copy).

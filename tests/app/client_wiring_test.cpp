@@ -11,6 +11,7 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "luaapi/client_all.h"
+#include "world/status/status.h"
 #include "world/world_seams.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,26 @@ TEST(ClientWiring, MapPoolHoldsMaps)
     EXPECT_EQ(SGetMapInSlot(0), nullptr);
     SFreeLogicPools(nullptr, &iface.poolHooks);
     EXPECT_FALSE(SIsMapIndexValid(0));
+}
+
+// The status module is part of the build, and the pools' set-up makes the
+// status-record pool for its records and starts the local ids afresh.
+TEST(ClientWiring, StatusModuleAndItsPool)
+{
+    SInstallClientWiring(SLaunchParams{});
+    const SClientModuleFactory make = SGetClientModuleFactories().make[static_cast<int>(EClientModule::StatusMgr)];
+    ASSERT_NE(make, nullptr);
+    EXPECT_NE(dynamic_cast<SStatusMgr*>(make().get()), nullptr);
+    const SClientInterfaceHooks& iface = SGetClientInterfaceHooks();
+    SSetStatusSerialCounter(5);
+    ASSERT_TRUE(iface.initGlobalData());
+    EXPECT_EQ(g_StatusPool.GetCapacity(), kStatusPoolSize);
+    EXPECT_EQ(SNextLocalStatusId(), kFirstLocalStatusId);
+    SStatus* status = g_StatusPool.New<SStatus>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->id, 0);
+    SFreeLogicPools(nullptr, &iface.poolHooks);
+    EXPECT_FALSE(g_StatusPool.IsCreated());
 }
 
 // The world objects answer the maps, the player, its features and the

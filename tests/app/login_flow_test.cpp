@@ -299,6 +299,18 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_EQ(std::string::npos, log.find("sample-password"));
     EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
     EXPECT_EQ(std::string::npos, server.Record().find("sample-password"));
+
+    // Later in the scenario a status comes on the avatar, is brought up to
+    // date and ends; the script hears each step, in order.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("OnStatusEvent.SelfRmv") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string statuses = printed();
+    size_t at = 0;
+    for (const char* event : {"OnStatusEvent.SelfAdd", "OnStatusEvent.SelfPersistChg", "OnStatusEvent.SelfPileChg",
+                              "OnStatusEvent.SelfRmv"}) {
+        at = statuses.find(event, at);
+        EXPECT_NE(std::string::npos, at) << event << "\n" << statuses;
+    }
 }
 
 // In the game, the server's map entry switches the map set to the map the

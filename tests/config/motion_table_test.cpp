@@ -13,6 +13,7 @@
 #include "config/npc_tables.h"
 #include "config/res_bundle.h"
 #include "pak/pak_manager.h"
+#include "tests/config/game_folder_fixture.h"
 #include "tests/config/table_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -392,75 +393,51 @@ TEST(MotionMoveLines, CountsAreBoundedByTheFile)
 
 // A game folder with the figure list and motion files, read loose through
 // a pack manager that asks for them, or from the "motion" bundle.
-class MotionGame {
+class MotionGame : public cfgtest::GameFolder {
 public:
-    explicit MotionGame(bool local) : m_local(local), m_cwd(m_dir.path())
+    explicit MotionGame(bool local) : GameFolder(local)
     {
-        zktest::WriteFile(m_dir / "settings/npc/res/aniname.txt", kAniNames);
-        zktest::WriteFile(m_dir / "settings/npc/res/anigroup.txt", kAniGroups);
+        WriteLoose("./settings/npc/res/aniname.txt", kAniNames);
+        WriteLoose("./settings/npc/res/anigroup.txt", kAniGroups);
         // Figures: 1 hero, 2 none, 3 a name leaving the motion folder,
         // 4 a file that is not there, 5 an absolute name.
-        zktest::WriteFile(m_dir / "settings/npc/npcfigures.txt",
-                          "npc_figure_id\tnpc_figure_res\r\n0\t0\r\n1\thero\r\n2\t\r\n3\t../secret\r\n4\tghost\r\n"
-                          "5\t/abs\r\n");
+        WriteLoose("./settings/npc/npcfigures.txt",
+                   "npc_figure_id\tnpc_figure_res\r\n0\t0\r\n1\thero\r\n2\t\r\n3\t../secret\r\n4\tghost\r\n"
+                   "5\t/abs\r\n");
         Put("./settings/npc/motion/hero.sct", Sct(File(2, {Group("unarmed", {Action("run", 6)})})));
         // What the unsafe names would reach.
-        zktest::WriteFile(m_dir / "settings/npc/secret.sct", Sct(File(2, {Group("unarmed", {Action("run", 7)})})));
+        WriteLoose("./settings/npc/secret.sct", Sct(File(2, {Group("unarmed", {Action("run", 7)})})));
         Put("./settings/npc/motion/../secret.sct", Sct(File(2, {Group("unarmed", {Action("run", 7)})})));
         Put("./settings/npc/motion//abs.sct", Sct(File(2, {Group("unarmed", {Action("run", 8)})})));
         Put(kNpcMoveLinePath, Sct(File(2, {Group("g", {Action("line", 5)})})));
     }
-    ~MotionGame()
-    {
-        SSetPakfileMgr(nullptr);
-        if (m_pak)
-            m_pak->Release();
-        SFreeAllFileBundles();
-    }
-    MotionGame(const MotionGame&) = delete;
-    MotionGame& operator=(const MotionGame&) = delete;
 
+    // Loose or in the "motion" bundle.
     void Put(const std::string& path, const std::string& bytes)
     {
-        if (m_local)
-            zktest::WriteFile(m_dir / path.substr(2), bytes);
+        if (Local())
+            WriteLoose(path, bytes);
         else
-            m_bundled[path] = bytes;
+            AddToBundle(path, bytes);
     }
 
     bool Load(bool withPakMgr = true)
     {
-        if (withPakMgr) {
-            zktest::WriteFile(m_dir / "paklist.txt",
-                              std::string("[PakDir]\npaks\n[PakUpdateNamePerfix]\nupd\n[AutoDownload]\nver\n"
-                                          "[AutoDownloadDir]\n\n[Paks]\n\n[Local]\n") +
-                                  (m_local ? "1" : "0") + "\n");
-            m_pak = SCreatePakfileMgr();
-            EXPECT_EQ(m_pak->Init("./paklist.txt", kPakMgrOpenRead, nullptr), 1);
-            SSetPakfileMgr(m_pak);
-        }
-        if (!m_local) {
-            EXPECT_TRUE(cfgtest::LoadBundle(kBundleMotion, {m_bundled.begin(), m_bundled.end()}));
+        if (withPakMgr)
+            OpenPakMgr();
+        if (!Local()) {
+            EXPECT_TRUE(LoadBundle(kBundleMotion));
         }
         // "Anicfgs" reads its files from the "npcres" bundle when not local.
         EXPECT_TRUE(cfgtest::LoadBundle(kBundleNpcRes, {{"./settings/npc/res/aniname.txt", kAniNames},
                                                         {"./settings/npc/res/anigroup.txt", kAniGroups}}));
-        return m_mgr->Register(kNpcAniCfgName, &gNpcAniCfgCreator, 1) &&
-               m_mgr->Register(kNpcMotionName, &gNpcMotionSetCreator, 1) && m_mgr->LoadAll();
+        return RegisterAndLoad({{kNpcAniCfgName, &gNpcAniCfgCreator}, {kNpcMotionName, &gNpcMotionSetCreator}});
     }
     const SNpcMotionTable* Table()
     {
-        auto* set = dynamic_cast<SNpcMotionSet*>(cfgtest::Current(m_mgr.get(), kNpcMotionName));
+        auto* set = dynamic_cast<SNpcMotionSet*>(Current(kNpcMotionName));
         return set ? &set->Table() : nullptr;
     }
-
-private:
-    bool m_local;
-    zktest::TempDir m_dir;
-    zktest::ScopedCwd m_cwd;
-    IPakfileMgr* m_pak = nullptr;
-    std::map<std::string, std::string> m_bundled;
-    cfgtest::ScopedCfgMgr m_mgr;
 };
 
 class MotionTableLoad : public ::testing::TestWithParam<bool> {};

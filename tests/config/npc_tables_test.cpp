@@ -13,6 +13,7 @@
 #include "config/res_bundle.h"
 #include "pak/pak_manager.h"
 #include "tests/config/cfg_test_util.h"
+#include "tests/config/game_folder_fixture.h"
 #include "tests/config/table_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -355,9 +356,9 @@ std::string PartNames()
 
 // A game folder with the figure resources: loose files through a pack
 // manager that asks for them, or the "npcres" bundle with no manager.
-class NpcResGame {
+class NpcResGame : public cfgtest::GameFolder {
 public:
-    explicit NpcResGame(bool local) : m_local(local), m_cwd(m_dir.path())
+    explicit NpcResGame(bool local) : GameFolder(local)
     {
         Put("./settings/npc/res/aniname.txt", "name\r\n0\r\nnull\r\nstand\r\n");
         Put("./settings/npc/res/anigroup.txt", "action_group_name\r\n0\r\nunarmed\r\nsword\r\nride\r\n");
@@ -383,66 +384,39 @@ public:
         Put("./settings/npc/res/horse/body.txt", PartFile({{"horse/body01", "sword", ""}}));
         Put("./settings/npc/res/wolf/head.txt", PartFile({{"wolf/head01", "", ""}}));
         // What a name with ".." would reach, loose and in the bundle.
-        zktest::WriteFile(m_dir / "settings/npc/outside/body.txt", PartFile({{"outside", "", ""}}));
+        WriteLoose("./settings/npc/outside/body.txt", PartFile({{"outside", "", ""}}));
         Put("./settings/npc/res/../outside/body.txt", PartFile({{"outside", "", ""}}));
-        zktest::WriteFile(m_dir / "abs/body.txt", PartFile({{"abs", "", ""}}));
+        WriteLoose("./abs/body.txt", PartFile({{"abs", "", ""}}));
     }
-    ~NpcResGame()
-    {
-        SSetPakfileMgr(nullptr);
-        if (m_pak)
-            m_pak->Release();
-        SFreeAllFileBundles();
-    }
-    NpcResGame(const NpcResGame&) = delete;
-    NpcResGame& operator=(const NpcResGame&) = delete;
-
     // Loose in loose mode; the resource folder's files go to the bundle
     // otherwise (the figure list is always read through the pack file).
     void Put(const std::string& path, const std::string& text)
     {
         const bool res = path.rfind("./settings/npc/res/", 0) == 0;
-        if (m_local || !res)
-            zktest::WriteFile(m_dir / path.substr(2), text);
+        if (Local() || !res)
+            WriteLoose(path, text);
         if (res)
-            m_bundled[path] = text;
-    }
-    void Remove(const std::string& path)
-    {
-        std::remove((m_dir / path.substr(2)).c_str());
-        m_bundled.erase(path);
+            AddToBundle(path, text);
     }
 
     // Registers the tables and loads them.
     bool Load(std::initializer_list<const char*> names = {kNpcAniCfgName, kNpcFigureName, kNpcResName})
     {
-        if (m_local) {
-            zktest::WriteFile(m_dir / "paklist.txt", "[PakDir]\npaks\n[PakUpdateNamePerfix]\nupd\n[AutoDownload]\n"
-                                                     "ver\n[AutoDownloadDir]\n\n[Paks]\n\n[Local]\n1\n");
-            m_pak = SCreatePakfileMgr();
-            EXPECT_EQ(m_pak->Init("./paklist.txt", kPakMgrOpenRead, nullptr), 1);
-            SSetPakfileMgr(m_pak);
+        if (Local()) {
+            OpenPakMgr();
         } else {
-            EXPECT_TRUE(cfgtest::LoadBundle(kBundleNpcRes, {m_bundled.begin(), m_bundled.end()}));
+            EXPECT_TRUE(LoadBundle(kBundleNpcRes));
         }
         const std::map<std::string, ILogicCfgCreator*> creators = {
             {kNpcAniCfgName, &gNpcAniCfgCreator}, {kNpcFigureName, &gNpcFigureSetCreator},
             {kNpcResName, &gNpcResSetCreator}};
+        std::vector<std::pair<const char*, ILogicCfgCreator*>> tables;
         for (const char* name : names)
-            if (!m_mgr->Register(name, creators.at(name), 1))
-                return false;
-        return m_mgr->LoadAll();
+            tables.emplace_back(name, creators.at(name));
+        return RegisterAndLoad(tables);
     }
-    SNpcResSet* Res() { return dynamic_cast<SNpcResSet*>(cfgtest::Current(m_mgr.get(), kNpcResName)); }
-    ILogicCfg* Figures() { return cfgtest::Current(m_mgr.get(), kNpcFigureName); }
-
-private:
-    bool m_local;
-    zktest::TempDir m_dir;
-    zktest::ScopedCwd m_cwd;
-    IPakfileMgr* m_pak = nullptr;
-    std::map<std::string, std::string> m_bundled;
-    cfgtest::ScopedCfgMgr m_mgr;
+    SNpcResSet* Res() { return dynamic_cast<SNpcResSet*>(Current(kNpcResName)); }
+    ILogicCfg* Figures() { return Current(kNpcFigureName); }
 };
 
 class NpcResFolder : public ::testing::TestWithParam<bool> {};

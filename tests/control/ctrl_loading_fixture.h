@@ -83,6 +83,10 @@ public:
         *state = displayState;
         return true;
     }
+    void SetCameraTarget(int64_t model, int32_t mode, int32_t ms, int32_t force) override
+    {
+        log.Add("SetCameraTarget", model, mode, ms, force);
+    }
     void SetAvatarHeading(int32_t h) override { log.Add("SetAvatarHeading", h); }
     void MarkHeadingUnsent(uint32_t now) override { log.Add("MarkHeadingUnsent", now); }
     void SetSkillDirection() override { log.Add("SetSkillDirection"); }

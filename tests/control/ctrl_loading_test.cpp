@@ -258,7 +258,7 @@ TEST_F(CtrlLoadingTest, ARequestedSceneChangeIsDueAfter29Ms)
     ctrl->ApplySceneChange();
     EXPECT_EQ(log.Calls(), (Calls{"LoadScene('forest')", "SwitchScene('forest')", "SetSceneAltMusic('wind')",
                                   "IGraphic::RunSceneEffect('forest','ef0')",
-                                  "IGraphic::SetCameraTarget(" + std::to_string(kSecondModel) + ",0,0,1)"}));
+                                  "SetCameraTarget(" + std::to_string(kSecondModel) + ",0,0,1)"}));
     EXPECT_EQ(Events(), "OnPlayerEvent.StopLoad");
     EXPECT_EQ(ctrl->loadFlags, 0u);
     EXPECT_EQ(ctrl->stopLoadTime, 0u);
@@ -281,9 +281,9 @@ TEST_F(CtrlLoadingTest, TheCameraFollowsUnlessAMovieHoldsIt)
         std::string camera;  // "" none
     };
     const Case cases[] = {
-        {"switch, body model", false, false, 0, "IGraphic::SetCameraTarget(31,0,0,1)"},
+        {"switch, body model", false, false, 0, "SetCameraTarget(31,0,0,1)"},
         {"switch in a movie", false, true, 0, ""},
-        {"script in a movie", true, true, 1, "IGraphic::SetCameraTarget(31,3,0,2)"},
+        {"script in a movie", true, true, 1, "SetCameraTarget(31,3,0,2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +296,7 @@ TEST_F(CtrlLoadingTest, TheCameraFollowsUnlessAMovieHoldsIt)
             ctrl->RequestSceneChange("cave", "", "");
             ctrl->ApplySceneChange();
         }
-        EXPECT_EQ(log.Named("IGraphic::SetCameraTarget"), c.camera.empty() ? Calls{} : Calls{c.camera});
+        EXPECT_EQ(log.Named("SetCameraTarget"), c.camera.empty() ? Calls{} : Calls{c.camera});
         // A script's change names no music: the scene keeps its own.
         EXPECT_EQ(log.Count("SetSceneAltMusic"), c.scripted ? 0u : 1u);
         EXPECT_EQ(log.Count("IGraphic::RunSceneEffect"), 0u);
@@ -313,7 +313,7 @@ TEST_F(CtrlLoadingTest, AMapSwitchClearsTheCommandAndShowsTheBlurWithALoad)
     EXPECT_EQ(ctrl->loadFlags, 0x01u);
     EXPECT_EQ(ctrl->stopLoadTime, Now());
     EXPECT_EQ(log.Named("IGraphic::CreateScreenEffect"), Calls{"IGraphic::CreateScreenEffect('blur_ef',400,300)"});
-    EXPECT_EQ(log.Named("IGraphic::SetCameraTarget"), Calls{"IGraphic::SetCameraTarget(31,0,500,1)"});
+    EXPECT_EQ(log.Named("SetCameraTarget"), Calls{"SetCameraTarget(31,0,500,1)"});
     EXPECT_EQ(log.Count("SetAvatarHeading"), 1u);
 
     // A second blur is not made while one is shown; a movie keeps the camera.
@@ -321,7 +321,7 @@ TEST_F(CtrlLoadingTest, AMapSwitchClearsTheCommandAndShowsTheBlurWithALoad)
     movies.playing = true;
     ctrl->ResetOnMapSwitch(1, 1);
     EXPECT_EQ(log.Count("IGraphic::CreateScreenEffect"), 0u);
-    EXPECT_EQ(log.Count("IGraphic::SetCameraTarget"), 0u);
+    EXPECT_EQ(log.Count("SetCameraTarget"), 0u);
 }
 
 // ---------------------------------------------------------------- delayed audio

@@ -103,7 +103,7 @@ public:
     }
     int32_t Overlap(SGeoResult*, const SGeoShape&, const SGeoQuery&, int32_t, int32_t, int32_t) override { return 0; }
     int32_t TestPoint(const SPoint3&, const SGeoQuery&, SGeoResult*, int32_t, int32_t) override { return 0; }
-    int32_t GetPoint(SPoint3*, int32_t, int32_t) override { return 0; }
+    int32_t GetPoint(SPoint3*, const SPoint3&, int32_t) override { return 0; }
     void GetExtent(int32_t* first, int32_t* second) override { *first = *second = 0; }
     int32_t PlanMove(const SPoint3&, int32_t, const SGeoQuery&, int32_t, SGeoResult*, int32_t, int32_t) override
     {

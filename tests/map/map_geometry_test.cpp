@@ -461,9 +461,9 @@ TEST_F(MapGeometryTest, RayCastPointsAndExtent)
     EXPECT_EQ(w.RayCast(SPoint3{0, 0, 100}, SPoint3{500, 0, 100}, 0, &hit, &value, &count), 1);
 
     SPoint3 p;
-    EXPECT_EQ(w.GetPoint(7, 0, &p), 1);
+    EXPECT_EQ(w.GetPoint(7, SPoint3{1, 2, 3}, &p), 1);
     EXPECT_EQ(p.z, 3);
-    EXPECT_EQ(w.GetPoint(0, 0, &p), 0);
+    EXPECT_EQ(w.GetPoint(0, SPoint3{1, 2, 3}, &p), 0);
     EXPECT_EQ(w.GetExtent(), 9);
     EXPECT_EQ(log.Named("Geo::GetExtent")[0], "Geo::GetExtent(0,0)");
 }
@@ -507,7 +507,7 @@ TEST_F(MapGeometryTest, AnswersWithoutGeometry)
         SGeoResult r;
         EXPECT_EQ(w->PlanMove(nullptr, p, 0, &r, 0, 0), 0);
         EXPECT_EQ(w->OverlapShape(&r, SGeoShape{}, SGeoQuery{}), 0);
-        EXPECT_EQ(w->GetPoint(7, 0, &reached), 0);
+        EXPECT_EQ(w->GetPoint(7, p, &reached), 0);
         EXPECT_EQ(w->GetExtent(), 0);
         EXPECT_EQ(w->RefreshNpc(1, 2, 3, 4), 2);
         float x = 0, y = 0, z = 0;
@@ -603,6 +603,52 @@ TEST_F(MapGeometryTest, BodiesBlockOnlyQueriesThatSeeTheDynamicLayer)
         EXPECT_EQ(w.RayCast(SPoint3{0, 0, 10}, SPoint3{1000, 0, 10}, 0, nullptr, nullptr, nullptr), 0) << mapId;
         SMapGeometry::DestroyDynamicObstacle(&standing, &w);
     }
+}
+
+// A query that meets a body reports the handle the library gave it; the
+// wrapper leads that handle back to the body (and its owner) while it is
+// registered, and to nothing for the static world's values.
+TEST_F(MapGeometryTest, HitsLeadBackToTheRegisteredBody)
+{
+    ScopedMapTemplate maps(Maps());
+    SMapGeometry w;
+    ASSERT_TRUE(w.Init(1));
+    w.AddRef();
+    lib.boxes.push_back(zktest::GeoBox{0, 0, 0, 100, 100, 100});
+    SGeoAgent body;
+    body.pos = SPoint3{1000, 0, 0};
+    body.radius = 50;
+    body.height = 80;
+    body.owner = 12;
+    ASSERT_TRUE(SMapGeometry::AddDynamicObstacle(&w, &body));
+    ASSERT_NE(body.id, 0);
+
+    int32_t hit = 0;
+    EXPECT_EQ(w.TestPoint(SPoint3{1010, 0, 40}, nullptr, 0, 0, &hit), 1);
+    EXPECT_EQ(hit, body.id);
+    EXPECT_EQ(w.FindObstacle(hit), &body);
+    EXPECT_EQ(w.FindObstacle(hit)->owner, 12);
+    // The body's handle names the point on its top.
+    SPoint3 top;
+    EXPECT_EQ(w.GetPoint(body.id, SPoint3{1020, 10, 5}, &top), 1);
+    EXPECT_EQ(top, (SPoint3{1020, 10, 80}));
+
+    EXPECT_EQ(w.TestPoint(SPoint3{50, 50, 50}, nullptr, 0, 0, &hit), 1);
+    EXPECT_EQ(hit, 1) << "a box";
+    EXPECT_EQ(w.FindObstacle(hit), nullptr);
+    EXPECT_EQ(w.FindObstacle(0), nullptr);
+
+    const int32_t handle = body.id;
+    SMapGeometry::DestroyDynamicObstacle(&body, &w);
+    EXPECT_EQ(body.id, 0);
+    EXPECT_EQ(w.FindObstacle(handle), nullptr);
+
+    // Letting go of the map forgets its bodies.
+    ASSERT_TRUE(SMapGeometry::AddDynamicObstacle(&w, &body));
+    const int32_t again = body.id;
+    EXPECT_EQ(w.FindObstacle(again), &body);
+    w.Release();
+    EXPECT_EQ(w.FindObstacle(again), nullptr);
 }
 
 // ---------------------------------------------------------------- the running build's world

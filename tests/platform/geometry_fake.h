@@ -64,7 +64,7 @@ public:
                     int32_t mask) override;
     int32_t TestPoint(const SPoint3& pos, const SGeoQuery& q, SGeoResult* result, int32_t extra,
                       int32_t mask) override;
-    int32_t GetPoint(SPoint3* out, int32_t value, int32_t id) override;
+    int32_t GetPoint(SPoint3* out, const SPoint3& pos, int32_t id) override;
     void GetExtent(int32_t* first, int32_t* second) override;
     int32_t PlanMove(const SPoint3& start, int32_t startValue, const SGeoQuery& q, int32_t value,
                      SGeoResult* result, int32_t value2, int32_t mask) override;
@@ -76,7 +76,8 @@ public:
     const std::string scene;
     const SGeoMapSize size;
     std::vector<SGeoAgent*> obstacles;
-    // The obstacle id of each registered body (what an exclusion handle names).
+    // The obstacle id of each registered body (what an exclusion handle
+    // names; also written into the body as its handle).
     std::map<const SGeoAgent*, int32_t> obstacleIds;
     int32_t nextObstacleId = 1001;
 
@@ -86,7 +87,8 @@ private:
     // its obstacle id).
     bool Walk(const SPoint3& a, const SPoint3& b, SPoint3* reached, int32_t* hit, const SGeoQuery& q,
               int32_t mask) const;
-    bool BodyBlocks(const SPoint3& p, const SGeoQuery& q, int32_t mask, int32_t* id) const;
+    // With `onTop`, the body whose top `p` rests on (within its radius).
+    bool BodyBlocks(const SPoint3& p, const SGeoQuery& q, int32_t mask, int32_t* id, bool onTop = false) const;
     int32_t GroundAt(int64_t x, int64_t y, int64_t from, bool* found) const;
 };
 
@@ -154,6 +156,12 @@ public:
     // it: the point test answers 1 with no obstacle, as for a body whose
     // feet rest on the floor. Off, such a point counts as free (in the air).
     bool groundTouches = false;
+    // When set, bodies carry what stands on them: a point resting on a
+    // body's top touches it (the point test answers 1 with the body's
+    // handle) and a point inside a body is sunk into it (2 with the
+    // handle). Off, a point inside a body is blocked (1) and one on its top
+    // is free.
+    bool bodiesCarry = false;
     // When set, a move along a line goes at most its step length toward the
     // target, as the library's does; off, it goes all the way.
     bool moveByStep = false;
@@ -162,7 +170,7 @@ public:
     int32_t gridStep = 64;            // path search cell size
     int32_t maxPathPoints = 256;
     int32_t searchMargin = 32;        // grid cells around start and target
-    std::map<int32_t, SPoint3> points;  // named scene points
+    std::map<int32_t, SPoint3> points;  // named scene points (a body's handle gives its top)
     int32_t extent[2] = {0, 0};
     std::function<int32_t(const char*, const char*)> obstacle;
     std::map<std::string, std::deque<GeoScript>> scripts;
@@ -202,17 +210,19 @@ inline int32_t FakeGeometry::GroundAt(int64_t x, int64_t y, int64_t from, bool* 
     return *found ? static_cast<int32_t>(best) : 0;
 }
 
-inline bool FakeGeometry::BodyBlocks(const SPoint3& p, const SGeoQuery& q, int32_t mask, int32_t* id) const
+inline bool FakeGeometry::BodyBlocks(const SPoint3& p, const SGeoQuery& q, int32_t mask, int32_t* id,
+                                     bool onTop) const
 {
     if ((mask & 2) == 0)
         return false;
     for (const SGeoAgent* body : obstacles) {
-        const int32_t bodyId = obstacleIds.at(body);
+        const int32_t bodyId = body->id;  // as obstacleIds holds it
         if (body == q.agent || (q.useExclusion != 0 && q.exclusion == bodyId))
             continue;
         const double dx = double(p.x) - body->pos.x, dy = double(p.y) - body->pos.y;
-        if (dx * dx + dy * dy <= double(body->radius) * body->radius && p.z >= body->pos.z &&
-            p.z < int64_t(body->pos.z) + body->height) {
+        const int64_t top = int64_t(body->pos.z) + body->height;
+        const bool within = onTop ? p.z == top : p.z >= body->pos.z && p.z < top;
+        if (dx * dx + dy * dy <= double(body->radius) * body->radius && within) {
             *id = bodyId;
             return true;
         }
@@ -461,6 +471,11 @@ inline int32_t FakeGeometry::TestPoint(const SPoint3& pos, const SGeoQuery& q, S
     if (BodyBlocks(pos, q, mask, &id)) {
         result->kind = kGeoResultStopped;
         result->hitValue = id;
+        return lib.bodiesCarry ? 2 : 1;
+    }
+    if (lib.bodiesCarry && BodyBlocks(pos, q, mask, &id, true)) {
+        result->kind = kGeoResultStopped;
+        result->hitValue = id;
         return 1;
     }
     if (lib.groundTouches) {
@@ -472,9 +487,14 @@ inline int32_t FakeGeometry::TestPoint(const SPoint3& pos, const SGeoQuery& q, S
     return 0;
 }
 
-inline int32_t FakeGeometry::GetPoint(SPoint3* out, int32_t value, int32_t id)
+inline int32_t FakeGeometry::GetPoint(SPoint3* out, const SPoint3& pos, int32_t id)
 {
-    lib.log.Add("Geo::GetPoint", value, id);
+    lib.log.Add("Geo::GetPoint", pos.x, pos.y, pos.z, id);
+    for (const SGeoAgent* body : obstacles)
+        if (obstacleIds.at(body) == id) {
+            *out = SPoint3{pos.x, pos.y, body->pos.z + body->height};
+            return 1;
+        }
     auto it = lib.points.find(id);
     if (it == lib.points.end())
         return 0;
@@ -505,7 +525,8 @@ inline void FakeGeometry::AddObstacle(int32_t handle, SGeoAgent* agent)
 {
     lib.log.Add("Geo::AddObstacle", handle);
     obstacles.push_back(agent);
-    obstacleIds[agent] = nextObstacleId++;
+    obstacleIds[agent] = nextObstacleId;
+    agent->id = nextObstacleId++;
 }
 
 inline SGeoAgent* FakeGeometry::UpdateObstacle(SGeoAgent* agent)
@@ -519,6 +540,7 @@ inline void FakeGeometry::RemoveObstacle(SGeoAgent* agent)
     lib.log.Add("Geo::RemoveObstacle");
     obstacles.erase(std::remove(obstacles.begin(), obstacles.end(), agent), obstacles.end());
     obstacleIds.erase(agent);
+    agent->id = 0;
 }
 
 } // namespace zktest

@@ -42,6 +42,7 @@ TEST(NullGeometry, TheGraphicsObjectCarriesAFlatEmptyWorld)
     EXPECT_EQ(a->Sweep(SPoint3{0, 0, 0}, SPoint3{5, 6, 7}, q, &r, 14, 0, 3), 1);
     EXPECT_EQ(r.flags, 0u);
     EXPECT_EQ(a->TestPoint(SPoint3{1, 2, 3}, q, &r, 0, 3), 0);
+    EXPECT_EQ(a->TestPoint(SPoint3{1, 2, 0}, q, &r, 0, 3), 1) << "a point on the floor touches it";
     EXPECT_EQ(a->RayCast(SPoint3{0, 0, 0}, SPoint3{1000, 0, 0}, q, &r, 0, 3), 0);
     SPoint3 points[4];
     SGeoPath path{points, 4, 0};
@@ -55,6 +56,18 @@ TEST(NullGeometry, TheGraphicsObjectCarriesAFlatEmptyWorld)
     a->Trace(1, 2, 3, 40, 50, q, &x, &y, &z, 0, 3, 3);
     EXPECT_FLOAT_EQ(x, 40.0f);
     EXPECT_EQ(lib->ReadObstacle("./settings/obstacle/a.dnav", "idle", nullptr, 0), 0);
+
+    // Bodies get handles of their own while registered, counted up per object.
+    SGeoAgent first, second;
+    a->AddObstacle(h1, &first);
+    a->AddObstacle(h1, &second);
+    EXPECT_EQ(first.id, 1);
+    EXPECT_EQ(second.id, 2);
+    a->RemoveObstacle(&first);
+    EXPECT_EQ(first.id, 0);
+    a->RemoveObstacle(&second);
+    SPoint3 point;
+    EXPECT_EQ(a->GetPoint(&point, SPoint3{1, 2, 3}, 1), 0);
 
     lib->ReleaseGeometry(a, h1);
     lib->ReleaseGeometry(b, h2);

@@ -11,6 +11,7 @@
 #include "config/motion_table.h"
 #include "config/npc_tables.h"
 #include "platform/geometry/geometry.h"
+#include "tests/world/motion_fixture.h"
 #include "tests/world/pos_fixture.h"
 #include "world/npc/npc_motion.h"
 
@@ -29,11 +30,7 @@ struct AniRelease {
     void operator()(SNpcAniCfgSet* a) const { a->Release(); }
 };
 
-// One action of the motion file as the writer's JSON.
-std::string Act(const std::string& name, int frames, const std::string& more)
-{
-    return "{\"name\":\"" + name + "\",\"frames\":" + std::to_string(frames) + "," + more + "}";
-}
+using motiontest::Act;
 
 class MotionWorld : public PosWorld {
 protected:
@@ -51,20 +48,7 @@ protected:
     // Installs a motion table whose figure 1 has the actions given.
     void Motions(const std::vector<std::string>& actions)
     {
-        std::string json = "{\"version\":2,\"groups\":[{\"name\":\"unarmed\",\"actions\":[";
-        for (size_t i = 0; i < actions.size(); ++i)
-            json += (i ? "," : "") + actions[i];
-        json += "]}]}";
-        zktest::TempDir dir;
-        const zktest::CommandResult r = zktest::RunTool("sct_writer.py", {dir / "f.sct"}, json);
-        ASSERT_EQ(r.exitCode, 0) << json;
-        const std::string bytes = zktest::ReadFile(dir / "f.sct");
-        std::unique_ptr<SNpcAniCfgSet, AniRelease> ani(static_cast<SNpcAniCfgSet*>(gNpcAniCfgCreator.Create()));
-        ASSERT_TRUE(ani->ParseTexts(kAniNames.data(), kAniNames.size(), kAniGroups.data(), kAniGroups.size()));
-        auto* set = static_cast<SNpcMotionSet*>(gNpcMotionSetCreator.Create());
-        set->Table().Reset(1);
-        set->Table().ParseFigureFile(kFigure, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *ani);
-        ASSERT_TRUE(tables.Install(SCfgSlotOf(kNpcMotionName), set));
+        motiontest::InstallMotions(tables, kFigure, actions, kAniNames, kAniGroups);
     }
 
     // A plain object of figure 1 standing at `pos` in the map, running a
@@ -280,11 +264,7 @@ TEST_F(MotionWorld, NoLandingInTheFirstFourFrames)
     m.SetGravityImpulse(a, v);
     std::vector<int32_t> velocity;
     for (int i = 0; i < 6; ++i) {
-        SGeoResult stop;
-        stop.kind = kGeoResultStopped;
-        stop.point = npc->m_pos;
-        stop.flags = kGeoSweepHeight;
-        geometry.Script("Sweep", 0, stop);
+        motiontest::ScriptGroundStop(geometry, npc->m_pos);
         m.Step(50);
         velocity.push_back(m.channels[0].velocity[2] / 1024);
     }

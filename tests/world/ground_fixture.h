@@ -7,6 +7,7 @@
 // camera and object-motion calls (and keep the motions, so a test can end
 // a pick motion as the library would).
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,55 @@ public:
         log.Add("IGraphic::SetCameraPosition", x, y, z, flag);
     }
     void ApplyCamera() override { log.Add("IGraphic::ApplyCamera"); }
+    // The camera queries log the record they were handed, then fill it.
+    void GetCameraValue(int32_t kind, int32_t v[3]) override
+    {
+        log.Add("IGraphic::GetCameraValue", kind, v[0], v[1], v[2]);
+        v[0] = -1;
+        v[1] = kind * 1000;
+        v[2] = -3;
+    }
+    void GetCameraValues(int32_t v[3]) override
+    {
+        log.Add("IGraphic::GetCameraValues", v[0], v[1], v[2]);
+        std::copy(cameraValues, cameraValues + 3, v);
+    }
+    void StartCameraShake(const SCameraShakeParam& p) override
+    {
+        std::string values;
+        for (int32_t value : p.values)
+            values += (values.empty() ? "" : " ") + std::to_string(value);
+        log.Add("IGraphic::StartCameraShake", p.durationMs, values.c_str(), p.enabled);
+    }
+    void StartCameraTrack(const char* track, int32_t flag, const char* scene, const int32_t r[4][3],
+                          int32_t anchored, int32_t blendMs, int32_t continued) override
+    {
+        log.Add("IGraphic::StartCameraTrack", track, flag, scene, r[0][0], r[0][1], r[0][2], r[1][0], r[1][1],
+                r[1][2], r[2][0], r[2][1], r[2][2], r[3][0], r[3][1], r[3][2], anchored, blendMs, continued);
+    }
+    void TraceCameraRay(int32_t kind, float distance, int32_t out[3], const int32_t* target, int32_t d, int32_t e,
+                        int32_t f, int32_t g) override
+    {
+        const std::string to = target != nullptr ? std::to_string(target[0]) + " " + std::to_string(target[1]) +
+                                                       " " + std::to_string(target[2])
+                                                 : "none";
+        log.Add("IGraphic::TraceCameraRay", kind, distance, out[0], out[1], out[2], to.c_str(), d, e, f, g);
+        std::copy(rayEnd, rayEnd + 3, out);
+    }
+    int32_t LockCameraFocus(int32_t kind, const SCameraFocusNode* focus, int32_t duration) override
+    {
+        log.Add("IGraphic::LockCameraFocus", kind, focus != nullptr ? focus->handle : -1,
+                focus != nullptr ? focus->value : 0, duration);
+        if (focus != nullptr)
+            lastFocus = *focus;
+        return focusResult;
+    }
+    int32_t SetFocusObject(int32_t handle) override
+    {
+        log.Add("IGraphic::SetFocusObject", handle);
+        return focusResult;
+    }
+    void SetCtrlStyleFlag(bool direct) override { log.Add("IGraphic::SetCtrlStyleFlag", direct); }
     void SetObjectMotion(int32_t handle, int32_t kind, const SObjectMotion& m) override
     {
         std::string values;
@@ -88,6 +138,10 @@ public:
 
     int32_t sceneLoadResult = 1;
     std::vector<Motion> motions;
+    int32_t cameraValues[3] = {11, 22, 33};
+    int32_t rayEnd[3] = {700, 800, 90};
+    int32_t focusResult = 1;
+    SCameraFocusNode lastFocus;
 
 protected:
     ~SceneGraphic() override = default;

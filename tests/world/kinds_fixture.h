@@ -4,9 +4,12 @@
 // object's basics are not built.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/world/motion_fixture.h"
 #include "tests/world/pos_fixture.h"
 
 namespace kindstest {
@@ -33,6 +36,25 @@ protected:
         return npc;
     }
 
+    // Gives the motion figure the actions given (named by number, see
+    // motion_fixture.h).
+    void Motions(const std::vector<std::string>& actions)
+    {
+        motiontest::InstallMotions(tables, kMotionFigure, actions);
+    }
+    // An object like At() that wears the motion figure and acts at normal
+    // speed.
+    SNpc* Figured(uint32_t id, const SPoint3& pos, int32_t kind = kNpcKindPlain)
+    {
+        SNpc* npc = At(id, pos, kind);
+        if (npc != nullptr) {
+            npc->m_nSync[kSyncBaseFigure] = kMotionFigure;
+            npc->m_nSync[kSyncActSpeed] = 100;
+        }
+        return npc;
+    }
+
+    static constexpr int32_t kMotionFigure = 1;
     SMap* map = nullptr;
 };
 

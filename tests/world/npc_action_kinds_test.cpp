@@ -127,6 +127,41 @@ TEST(NpcHurtCommand, ThrownHurtRate)
     }
 }
 
+// Whether a special act (a skill's second kind of act) may start: a hurt
+// refuses kind 1 while down steps remain; a posture lying down (table 1)
+// only for kind 1 and only before its first segment ends, else by its hit
+// mark; any other kind by the free flag.
+TEST(NpcActionQuery, CanSpecialActByKind)
+{
+    struct Case {
+        const char* name;
+        int32_t kind, table, downSteps, hitMark, free, param;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"hurt lying out its steps, kind 1", npcdo_hurt, 0, 3, 0, 0, 1, 0},
+        {"hurt lying out its steps, kind 2", npcdo_hurt, 0, 3, 0, 0, 2, 1},
+        {"hurt with no steps left", npcdo_hurt, 0, 0, 0, 0, 1, 1},
+        {"sitting posture before its mark", npcdo_posture, 0, 0, 0, 0, 1, 0},
+        {"sitting posture after its mark", npcdo_posture, 0, 0, 1, 0, 2, 1},
+        {"lying posture past its free frame (no motion)", npcdo_posture, 1, 0, 1, 0, 1, 0},
+        {"lying posture, kind 2", npcdo_posture, 1, 0, 1, 0, 2, 0},
+        {"lying posture without its mark", npcdo_posture, 1, 0, 0, 0, 1, 0},
+        {"idle and free", npcdo_stand, 0, 0, 0, 1, 1, 1},
+        {"a busy state action", npcdo_specialaction, 0, 0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SNpcAction act = Unowned();
+        act.current.kind = c.kind;
+        act.current.p2 = c.table;
+        act.body.downSteps = c.downSteps;
+        act.misc.hitMark = c.hitMark;
+        act.free = static_cast<uint32_t>(c.free);
+        EXPECT_EQ(act.CanSpecialAct(c.param), c.expected);
+    }
+}
+
 TEST(NpcDeath, LieModeSetsCountAndTimeout)
 {
     struct Case {
@@ -286,6 +321,245 @@ TEST_F(KindsInMap, ReleasedAttachmentLetsGoAfterItsCountdown)
     EXPECT_EQ(caught->m_pos.z, 30);
     act.StepAttach();
     EXPECT_EQ(caught->m_pos.z, 0) << "settled on the ground";
+}
+
+
+
+// ------------------------------------------------ in a map, with motions
+
+using motiontest::ActId;
+
+// Jump animations: a take-off with an air hold from frame 2 to 5.
+const std::string kAirHold = "\"move_mode\":2,\"segments\":[[5,3,0,1,2,0,0,0,0,0,0,0]]";
+
+// With the figure's jump animation (action 30) a settling owner more than
+// 100 units above the ground falls: a level-1 jump from its second frame.
+// At 100 units or less it is put on the ground.
+TEST_F(KindsInMap, SettlingFallsFromAboveAHundredUnitsWithAJumpAnimation)
+{
+    Motions({ActId(30, 12, kAirHold)});
+    struct Case {
+        int32_t height;
+        int32_t kind;
+        int32_t z;
+    } cases[] = {{101, npcdo_jump, 101}, {100, npcdo_stand, 0}, {1000, npcdo_jump, 1000}, {30, npcdo_stand, 0}};
+    uint32_t id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SNpc* npc = Figured(++id, SPoint3{5000, 5000, c.height});
+        ASSERT_NE(npc, nullptr);
+        npc->m_action.SettleOnGround();
+        EXPECT_EQ(npc->m_action.current.kind, c.kind);
+        EXPECT_EQ(npc->m_pos.z, c.z);
+        if (c.kind == npcdo_jump) {
+            EXPECT_EQ(npc->m_action.current.p4, 257u) << "level 1, from frame 2";
+            EXPECT_EQ(npc->m_action.GetJumpCount(), 1);
+            EXPECT_EQ(npc->m_action.motion.action, 30);
+            EXPECT_EQ(npc->m_action.motion.frame, 2);
+        }
+        EXPECT_EQ(npc->m_action.pending.kind, npcdo_none);
+    }
+}
+
+// A second jump may follow the first in the air; a third is refused until
+// the jump has landed.
+TEST_F(KindsInMap, ASecondJumpInTheAirButNotAThird)
+{
+    Motions({ActId(30, 12, kAirHold), ActId(31, 12, kAirHold)});
+    SNpc* npc = Figured(80, SPoint3{5000, 5000, 0});
+    ASSERT_NE(npc, nullptr);
+    SNpcAction& act = npc->m_action;
+    act.StopToIdle(0);
+    ASSERT_EQ(act.free, 1u);
+    EXPECT_TRUE(act.CanJump()) << "free";
+    act.ApplyCommand(npcdo_jump, 0, 0, 30, 1, 0);
+    ASSERT_EQ(act.current.kind, npcdo_jump);
+    EXPECT_EQ(act.free, 0u);
+    EXPECT_EQ(act.motion.action, 30);
+    EXPECT_TRUE(act.CanJump()) << "a second jump";
+    act.ApplyCommand(npcdo_jump, 0, 0, 30, 2, 0);
+    ASSERT_EQ(act.current.kind, npcdo_jump);
+    EXPECT_EQ(act.motion.action, 31);
+    EXPECT_EQ(act.GetJumpCount(), 2);
+    EXPECT_FALSE(act.CanJump()) << "a third jump";
+
+    // The motion lands the jump: the jump is done and free again.
+    const int32_t down[3] = {0, 0, -12};
+    act.OnMotionBlocked(down, 1);
+    act.StepJump(1);
+    EXPECT_EQ(act.body.jump.done, 1);
+    EXPECT_EQ(act.free, 1u);
+    EXPECT_EQ(act.GetJumpCount(), 0) << "a landed jump counts no jumps";
+    EXPECT_TRUE(act.CanJump());
+}
+
+// Ground at 0; the landing keeps a thrown object down for 40 steps and the
+// default gravity is 2.
+class HurtInMap : public kindstest::KindsWorld {
+protected:
+    void SetUp() override
+    {
+        KindsWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(NpcSettings("[NpcCommonVar]\r\nnpc_hurtaway_landkeep_frame=2000\r\nnpc_defg_normal=800\r\n"));
+    }
+};
+
+// How the owner's situation turns a hurt command into another, on a real
+// owner: in the air a stagger or push keeps the flight of channel 0 and
+// lies down for the land-keep steps after it; lying, a push becomes a
+// stagger facing the pusher with the frame count of action 17.
+TEST_F(HurtInMap, SituationDecidesTheHurt)
+{
+    Motions({ActId(17, 14), ActId(20, 6)});
+    const int32_t flight[3] = {12, -7, 25};
+    const int32_t fall[3] = {0, 0, -3};
+    enum Before { kIdle, kThrownFlying, kThrownLanded, kLyingPosture };
+    struct Case {
+        const char* what;
+        int32_t support;  // 0 in the air
+        Before before;
+        int32_t a1, a2, a3;
+        uint32_t a4;
+        int32_t p1, p2, p3;
+        uint32_t p4;
+    } cases[] = {
+        {"a stagger in the air", 0, kIdle, 10, 500, 0, Hurt(1, 2, 9), 12, -7, 40 + (25 << 16),
+         Hurt(2, 2, 3, 255u << 8)},
+        {"a push in the air", 0, kIdle, 80, 1000, 0, Hurt(3, 1), 12, -7, 40 + (25 << 16), Hurt(2, 1, 3, 255u << 8)},
+        {"a stagger while thrown, on the ground", 1, kThrownFlying, 10, 500, 0, Hurt(1), 12, -7, 40 + (25 << 16),
+         Hurt(2, 0, 3, 255u << 8)},
+        {"a stagger standing", 1, kIdle, 10, 500, 0, Hurt(1), 10, 500, 0, Hurt(1, 0, 2)},
+        {"a push while lying after a throw", 1, kThrownLanded, 80, 40000, 9, Hurt(3, 1, 4), 14, 40000 - 32768, 0,
+         Hurt(1, 1, 4)},
+        {"a push while lying in a posture", 1, kLyingPosture, 80, 1000, 0, Hurt(3), 14, 33768, 0, Hurt(1, 0, 2)},
+    };
+    uint32_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SNpc* npc = Figured(++id, SPoint3{5000, 5000, c.support == 0 ? 300 : 0});
+        ASSERT_NE(npc, nullptr);
+        npc->m_nBlockState = c.support;
+        SNpcAction& act = npc->m_action;
+        if (c.before == kThrownFlying || c.before == kThrownLanded) {
+            act.Begin(npcdo_hurt, 0, 0, 0, 0, Hurt(2));
+            act.state.hurtLanded = c.before == kThrownLanded ? 1 : 0;
+        } else if (c.before == kLyingPosture) {
+            act.Begin(npcdo_posture, 0, 0, 1, 0, 0);
+        }
+        act.motion.SetGravityImpulse(fall, flight);
+        act.ApplyCommand(npcdo_hurt, c.a1, c.a2, c.a3, c.a4, 0);
+        ASSERT_EQ(act.current.kind, npcdo_hurt);
+        EXPECT_EQ(act.current.p1, c.p1);
+        EXPECT_EQ(act.current.p2, c.p2);
+        EXPECT_EQ(act.current.p3, c.p3);
+        EXPECT_EQ(act.current.p4, c.p4) << std::hex << act.current.p4 << " " << c.p4;
+        if ((c.p4 >> 24 & 0xF) == 2) {
+            EXPECT_TRUE(act.IsHurtAway());
+            EXPECT_EQ(act.body.downSteps, 40);
+            int32_t accel[3];
+            int32_t velocity[3];
+            act.motion.GetGravityImpulse(accel, velocity);
+            EXPECT_EQ(std::vector<int32_t>(velocity, velocity + 3), std::vector<int32_t>(flight, flight + 3));
+            EXPECT_EQ(accel[2], -3);
+        }
+        if (c.before == kThrownLanded || c.before == kLyingPosture) {
+            EXPECT_EQ(act.state.actionId, 20) << "the lying stagger";
+            EXPECT_EQ(npc->m_nHeading, c.p2) << "facing the pusher";
+            EXPECT_EQ(npc->m_pos, (SPoint3{5000, 5000, 0})) << "not pushed";
+        }
+    }
+}
+
+// A thrown object flies until the motion lands it (never in the first four
+// frames), then lies for its down steps and stays down.
+TEST_F(HurtInMap, AThrownObjectLandsThenLiesForItsSteps)
+{
+    // Choice 1 keeps the rate at 1: one frame a step.
+    Motions({ActId(19, 40, "\"move_mode\":2,\"byte1\":3,\"path_flag\":1")});
+    SNpc* npc = Figured(120, SPoint3{5000, 5000, 300});
+    ASSERT_NE(npc, nullptr);
+    npc->m_nBlockState = 0;
+    SNpcAction& act = npc->m_action;
+    act.ApplyCommand(npcdo_hurt, 0, 0, 3, Hurt(2, 0, 2, 1), 0);
+    ASSERT_EQ(act.current.kind, npcdo_hurt);
+    ASSERT_EQ(act.motion.action, 19);
+    EXPECT_FALSE(act.IsDown());
+    std::vector<int32_t> landed;
+    std::vector<int32_t> downSteps;
+    for (int i = 0; i < 8; ++i) {
+        // Every trace stops on the ground under the object.
+        motiontest::ScriptGroundStop(geometry, npc->m_pos);
+        act.Tick(50);
+        landed.push_back(act.state.hurtLanded);
+        downSteps.push_back(act.body.downSteps);
+    }
+    EXPECT_EQ(landed, (std::vector<int32_t>{0, 0, 0, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(downSteps, (std::vector<int32_t>{3, 3, 3, 3, 2, 1, 0, 0}));
+    EXPECT_EQ(act.body.blocked, 1u);
+    EXPECT_EQ(act.current.kind, npcdo_hurt);
+    EXPECT_TRUE(act.IsDown());
+    EXPECT_EQ(act.body.downCount, 1);
+}
+
+// A thrown death's first landing sets it resting; a jump's landing marks
+// it blocked; a wall (no landing) leaves both as they were.
+TEST_F(HurtInMap, LandingsOfDeathsAndJumps)
+{
+    Motions({ActId(29, 20, "\"move_mode\":2"), ActId(30, 12, kAirHold)});
+    const int32_t wall[3] = {9, 0, 0};
+    const int32_t down[3] = {0, 0, -9};
+
+    SNpc* dying = Figured(130, SPoint3{5000, 5000, 300});
+    ASSERT_NE(dying, nullptr);
+    dying->m_nBlockState = 0;
+    dying->m_action.ApplyCommand(npcdo_death, 20, 0, 10, 0, 0);
+    ASSERT_EQ(dying->m_action.current.kind, npcdo_death);
+    ASSERT_EQ(dying->m_action.state.deathResting, 0) << "thrown";
+    dying->m_action.OnMotionBlocked(wall, 0);
+    EXPECT_EQ(dying->m_action.state.deathResting, 0);
+    dying->m_action.OnMotionBlocked(down, 1);
+    EXPECT_EQ(dying->m_action.state.deathResting, 1);
+
+    SNpc* jumper = Figured(131, SPoint3{6000, 5000, 0});
+    ASSERT_NE(jumper, nullptr);
+    jumper->m_action.ApplyCommand(npcdo_jump, 0, 0, 30, 1, 0);
+    ASSERT_EQ(jumper->m_action.current.kind, npcdo_jump);
+    jumper->m_action.OnMotionBlocked(wall, 0);
+    EXPECT_EQ(jumper->m_action.body.jump.blocked, 0);
+    jumper->m_action.OnMotionBlocked(down, 1);
+    EXPECT_EQ(jumper->m_action.body.jump.blocked, 1);
+}
+// The thrown hurt fits its rise into the motion's second segment (the first
+// when there is one, else the whole motion): vz 40 and gravity 2 take 20
+// frames up and 20 down.
+TEST_F(HurtInMap, ThrownRateFitsTheFlightToTheSecondSegment)
+{
+    const std::string plain = "0,0,2,0,0,0,0,0,0,0,0]";
+    struct Case {
+        const char* what;
+        std::string segments;
+        float rate;
+        int32_t slowApex;
+    } cases[] = {
+        {"second segment ends at 50", "[[10," + plain + ",[50," + plain + "]", 1.25f, 0},
+        {"one segment ending at 30", "[[30," + plain + "]", 1.6f, 1},
+        {"no segment, 100 frames", "[]", 2.5f, 0},
+    };
+    uint32_t id = 140;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Motions({ActId(18, 100, "\"move_mode\":2,\"segments\":" + c.segments)});
+        SNpc* npc = Figured(++id, SPoint3{5000, 5000, 0});
+        ASSERT_NE(npc, nullptr);
+        npc->m_nBlockState = 1;
+        npc->m_action.ApplyCommand(npcdo_hurt, 0, 0, 40 << 16, Hurt(2, 0, 2), 0);
+        ASSERT_EQ(npc->m_action.current.kind, npcdo_hurt);
+        ASSERT_EQ(npc->m_action.motion.action, 18);
+        EXPECT_FLOAT_EQ(npc->m_action.motion.rate, c.rate);
+        EXPECT_EQ(npc->m_action.body.slowApex, c.slowApex);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // generator, the pick-up's request at its trigger, the approach's catching
 // up and the timed turn's heading.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,7 @@ struct OneObjectWorld : AvatarOnlyWorld {
     }
 };
 
-class SpecialInMap : public kindstest::KindsWorld {
+class MiscKindsInMap : public kindstest::KindsWorld {
 protected:
     void SetUp() override
     {
@@ -215,7 +216,7 @@ protected:
     OneObjectWorld world;
 };
 
-TEST_F(SpecialInMap, OwnPickUpAsksOnceAtTheTrigger)
+TEST_F(MiscKindsInMap, OwnPickUpAsksOnceAtTheTrigger)
 {
     ASSERT_NE(MakeMe(), nullptr);
     SNpc* me = At(77, SPoint3{5000, 5000, 0}, kNpcKindAvatar, true);
@@ -229,7 +230,7 @@ TEST_F(SpecialInMap, OwnPickUpAsksOnceAtTheTrigger)
     EXPECT_EQ(me->m_action.misc.pickDone, 1);
 }
 
-TEST_F(SpecialInMap, OtherObjectsPickUpSilently)
+TEST_F(MiscKindsInMap, OtherObjectsPickUpSilently)
 {
     ASSERT_NE(MakeMe(), nullptr);
     SNpc* other = At(12, SPoint3{5000, 5000, 0});
@@ -240,7 +241,7 @@ TEST_F(SpecialInMap, OtherObjectsPickUpSilently)
     EXPECT_EQ(other->m_action.free, 1u) << "the pick-up is free after its trigger all the same";
 }
 
-TEST_F(SpecialInMap, ApproachCatchesUpWithTheServer)
+TEST_F(MiscKindsInMap, ApproachCatchesUpWithTheServer)
 {
     SNpc* npc = At(20, SPoint3{5000, 5000, 0});
     ASSERT_NE(npc, nullptr);
@@ -282,6 +283,80 @@ TEST(NpcTimedTurn, HeadingFollowsTheMotion)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(STimedTurnHeading(c.start, c.direction, c.rate, c.frame, c.frames, c.ended), c.heading);
     }
+}
+
+// A state action plays its count and then settles; a count of 255 plays on
+// however often its animation ends. The count left after each end.
+TEST_F(MiscKindsInMap, StateActionPlaysItsCountThenSettles)
+{
+    Motions({motiontest::ActId(77, 10)});
+    struct Case {
+        uint32_t count;
+        std::vector<int32_t> left;  // 0: settled, idle
+    } cases[] = {
+        {3, {2, 1, 0}},
+        {1, {0}},
+        {255, {255, 255, 255, 255, 255}},
+    };
+    uint32_t id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        SNpc* npc = Figured(++id, SPoint3{5000, 5000, 0});
+        ASSERT_NE(npc, nullptr);
+        SNpcAction& act = npc->m_action;
+        act.StopToIdle(0);
+        ASSERT_EQ(act.StartStateAction(0, 0, static_cast<int32_t>(c.count), 77, -1, 0, 100, 1), 1);
+        ASSERT_EQ(act.current.kind, npcdo_specialaction);
+        std::vector<int32_t> left;
+        for (size_t end = 0; end < c.left.size(); ++end) {
+            motiontest::PlayMotionToEnd(npc);
+            act.Tick(50);
+            left.push_back(act.current.kind == npcdo_specialaction ? static_cast<int32_t>(act.current.p4 & 0xFF)
+                                                                   : 0);
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(act.current.kind, c.count == 255 ? npcdo_specialaction : npcdo_stand);
+        EXPECT_EQ(act.current.p1, c.count == 255 ? 77 : 0);
+    }
+}
+
+// The idle shows are those the figure has (a disabled one is not); in
+// fight stance 105 and 106 take the place of 98 and 102. Only a choice
+// between two draws from the logic random generator.
+TEST_F(MiscKindsInMap, IdleShowCandidatesComeFromTheFigure)
+{
+    using motiontest::ActId;
+    struct Case {
+        const char* what;
+        std::vector<std::string> actions;
+        bool fight;
+        std::set<int32_t> answers;
+    };
+    const Case cases[] = {
+        {"both", {ActId(98, 5), ActId(102, 5)}, false, {98, 102}},
+        {"only 102", {ActId(102, 5)}, false, {102}},
+        {"98 disabled", {ActId(98, 0), ActId(102, 5)}, false, {102}},
+        {"neither", {ActId(1, 5)}, false, {256}},
+        {"fight stance", {ActId(98, 5), ActId(102, 5), ActId(105, 5), ActId(106, 5)}, true, {105, 106}},
+        {"fight stance without its shows", {ActId(98, 5), ActId(102, 5)}, true, {256}},
+    };
+    uint32_t id = 60;
+    const uint32_t saved = SLogicRandState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Motions(c.actions);
+        SNpc* npc = Figured(++id, SPoint3{5000, 5000, 0});
+        ASSERT_NE(npc, nullptr);
+        if (c.fight)
+            npc->m_nSync[kSyncStateFlags] |= kNpcStateFight;
+        SLogicRandState() = 777;
+        std::set<int32_t> answers;
+        for (int i = 0; i < 100; ++i)
+            answers.insert(npc->m_action.ChooseIdleShow(i % 2 == 0 ? 98 : 256));
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(SLogicRandState() != 777, c.answers.size() == 2) << "a draw only between two";
+    }
+    SLogicRandState() = saved;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/world/action_fixture.h"
+#include "tests/world/motion_fixture.h"
 
 namespace {
 
@@ -139,6 +140,36 @@ TEST_F(NpcAction, TimedTurnCommandWaitsForTheRunningTurn)
     npc->m_action.StopToIdle(1);
     Ticks(npc, 1);
     EXPECT_EQ(npc->m_action.pending.kind, npcdo_none);
+}
+
+// With the turn animations in the figure: the second turn waits while the
+// first one's animation plays and starts at the step after it ended.
+TEST_F(NpcAction, TimedTurnCommandStartsOnceTheRunningTurnHasEnded)
+{
+    motiontest::InstallMotions(tables, actiontest::kFigureMover,
+                               {motiontest::ActId(168, 10), motiontest::ActId(170, 10)});
+    SNpc* npc = Mover(24);
+    ASSERT_NE(npc, nullptr);
+    SNpcAction& act = npc->m_action;
+    act.ApplyCommand(npcdo_turn, -1, 1, 100, 0, 0);
+    ASSERT_EQ(act.current.kind, npcdo_turn);
+    ASSERT_EQ(act.motion.action, 168);
+    act.ApplyCommand(npcdo_turn, -1, 2, 100, 0, 0);
+    ASSERT_EQ(act.pending.kind, npcdo_turn);
+    Ticks(npc, 3);
+    EXPECT_EQ(act.current.p2, 1) << "the first turn plays on";
+    EXPECT_EQ(act.pending.kind, npcdo_turn);
+
+    motiontest::PlayMotionToEnd(npc);
+    EXPECT_EQ(act.pending.kind, npcdo_turn) << "waited all through the first turn";
+    Ticks(npc, 1);
+    EXPECT_EQ(act.current.kind, npcdo_stand) << "the first turn is over";
+    EXPECT_EQ(act.pending.kind, npcdo_turn);
+    Ticks(npc, 1);
+    EXPECT_EQ(act.current.kind, npcdo_turn);
+    EXPECT_EQ(act.current.p2, 2);
+    EXPECT_EQ(act.motion.action, 170);
+    EXPECT_EQ(act.pending.kind, npcdo_none);
 }
 
 TEST_F(NpcAction, LeavingDeathOrAttachmentRegistersTheObstacleAgain)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/clock.h"
+#include "tests/world/codec_peer.h"
 #include "tests/world/pos_fixture.h"
 
 namespace {
@@ -35,19 +36,7 @@ void RecordRequest(const SNpc& npc, const char* what, const int64_t* values, int
 // encoded in one run of the peer.
 std::vector<Bytes> Encode(const std::vector<std::string>& messages)
 {
-    std::string input;
-    for (const std::string& m : messages)
-        input += R"({"npc": )" + m + "}\n";
-    const zktest::CommandResult r = zktest::RunTool("npc_codec.py", {"encode"}, input);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::vector<Bytes> out;
-    for (const std::string& hex : zktest::Lines(r.out)) {
-        EXPECT_EQ(hex.rfind("bad", 0), std::string::npos) << hex;
-        const std::string raw = zktest::FromHex(hex);
-        out.emplace_back(raw.begin(), raw.end());
-    }
-    EXPECT_EQ(out.size(), messages.size());
-    return out;
+    return worldtest::EncodeWithPeer("npc_codec.py", "npc", messages);
 }
 
 constexpr uint32_t kOther = 21;
@@ -120,6 +109,7 @@ TEST_F(MoveMsgTest, PlacementAndCommandPerId)
         int32_t p3 = 0;
         uint32_t p4 = 0;
         std::vector<std::string> want;
+        int32_t heavy = 0;  // the stagger plays its heavy animation
     };
     const std::vector<Case> cases = {
         {"38 hurt-away at once without an attacker in view",
@@ -130,7 +120,9 @@ TEST_F(MoveMsgTest, PlacementAndCommandPerId)
                                                                                    3u << 28)}},
         {"38 waits for the attacker's cast", R"({"msg": 38, "id": 21, "x": 5100, "attacker": 22})", 0, 0, 0, {}},
         {"39 ends a heavy stagger", R"({"msg": 39, "id": 21})", npcdo_hurt, 1 << 16, 1u << 24,
-         {"npc21 hold 3 0 0 0"}},
+         {"npc21 hold 3 0 0 0"}, 1},
+        {"39 leaves a heavy command the figure staggers lightly", R"({"msg": 39, "id": 21})", npcdo_hurt, 1 << 16,
+         1u << 24, {}},
         {"39 leaves a light stagger", R"({"msg": 39, "id": 21})", npcdo_hurt, 0, 1u << 24, {}},
         {"39 leaves a hurt-away", R"({"msg": 39, "id": 21})", npcdo_hurt, 1 << 16, 2u << 24, {}},
         {"40 death at once", R"({"msg": 40, "id": 21, "killer": 22, "x": 5010, "y": 5000, "m1": 1, "m2": 2, "m3": 3, "m4": 7,)"
@@ -236,6 +228,7 @@ TEST_F(MoveMsgTest, PlacementAndCommandPerId)
         other->m_action.current.kind = c.kind;
         other->m_action.current.p3 = c.p3;
         other->m_action.current.p4 = c.p4;
+        other->m_action.body.heavy = c.heavy;
         requests.clear();
         Send(bytes[i]);
         EXPECT_EQ(requests, c.want);
@@ -250,8 +243,9 @@ TEST_F(MoveMsgTest, ObjectStateDecides)
         R"({"msg": 64, "id": 21, "x": 5200, "y": 5000})",
         R"({"msg": 79, "id": 21, "action": 7, "frame": 3, "x": 5001, "y": 5000, "v1": 1, "v2": -1, "v3": 2})",
         R"({"msg": 63, "id": 1, "heading": 16384, "x": 5000, "y": 5000})",
+        R"({"msg": 39, "id": 21})",
     });
-    ASSERT_EQ(m.size(), 4u);
+    ASSERT_EQ(m.size(), 5u);
 
     // A killer in the middle of a cast keeps the death for its hit; the
     // killer and the death style are stored all the same.
@@ -288,6 +282,20 @@ TEST_F(MoveMsgTest, ObjectStateDecides)
     Send(m[3]);
     EXPECT_EQ(own->m_nHeading, 0);
     EXPECT_EQ(requests, (std::vector<std::string>{"npc1 place 5000 5000 0 5", "npc1 command 11 0 0 0 0 0"}));
+
+    // The end of a heavy stagger leaves no down steps to count; a light one
+    // keeps its own.
+    for (const int32_t heavy : {1, 0}) {
+        SCOPED_TRACE(heavy);
+        Reset(other);
+        other->m_action.current.kind = npcdo_hurt;
+        other->m_action.current.p3 = 1 << 16;
+        other->m_action.current.p4 = 1u << 24;
+        other->m_action.body.heavy = heavy;
+        other->m_action.body.downSteps = 12;
+        Send(m[4]);
+        EXPECT_EQ(other->m_action.body.downSteps, heavy != 0 ? 0 : 12);
+    }
 }
 
 // Message 44: the third field is the server's distance to the target. Far

@@ -137,6 +137,58 @@ TEST_F(ObjSetTest, ALivingOwnerInCarryModeHidesAndCarriesIt)
     EXPECT_TRUE(scene->motions.empty());
 }
 
+// A carrier that dies or leaves its map puts down what it carries where it
+// stands then, half its height up, and shows it again; its list is emptied.
+// An object that went away meanwhile is passed over.
+TEST_F(ObjSetTest, ACarrierPutsItsObjectsDownWhenItDiesOrLeaves)
+{
+    ZK_NEED_NPC_POOL();
+    ASSERT_TRUE(NpcFigures({{{"npc_figure_h", "80"}}}));
+    struct Case {
+        const char* what;
+        void (*end)(SNpc&);
+    } cases[] = {
+        {"dies", [](SNpc& npc) { npc.OnDeath(); }},
+        {"leaves its map", [](SNpc& npc) { npc.LeaveMap(); }},
+    };
+    uint32_t id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t ownerId = kOwnerId + id;
+        SNpc* owner = Owner(ownerId, SPoint3{4000, 4000, 100});
+        ASSERT_NE(owner, nullptr);
+        owner->m_nSync[kSyncBaseFigure] = 1;
+        owner->m_nMapIndex = map->SlotIndex;
+        Send(AddMsg(id, 1, ownerId, kAt, 0, 2, 3));
+        Send(AddMsg(id + 1, 1, ownerId, kAt, 0, 2, 3));
+        Send(RemoveMsg(id + 1, 0, 0));
+        ASSERT_EQ(owner->m_carriedObjs, (std::vector<int32_t>{static_cast<int32_t>(id), static_cast<int32_t>(id + 1)}));
+        SObj* obj = Obj(id);
+        ASSERT_NE(obj, nullptr);
+        ASSERT_EQ(obj->body.IsVisible(), 0);
+        owner->m_pos = SPoint3{4500, 4200, 100};  // it walked on since
+        log.Clear();
+
+        c.end(*owner);
+        EXPECT_TRUE(owner->m_carriedObjs.empty());
+        EXPECT_EQ((SPoint3{obj->body.m_nX, obj->body.m_nY, obj->body.m_nZ}), (SPoint3{4500, 4200, 140}));
+        EXPECT_EQ(obj->body.IsVisible(), 1);
+        const std::string h = std::to_string(obj->body.m_nHandle);
+        EXPECT_EQ(log.Named("IGraphic::SetObjectVisible"),
+                  std::vector<std::string>{"IGraphic::SetObjectVisible(" + h + ",1,0)"});
+        EXPECT_EQ(log.Named("IGraphic::SetObjectActive"),
+                  std::vector<std::string>{"IGraphic::SetObjectActive(" + h + ",1)"});
+        // The object stays where the server put it and lies there as before.
+        EXPECT_EQ(obj->pos, kAt);
+        EXPECT_EQ(obj->state, kObjLying);
+        // A second drop has nothing left to put down.
+        log.Clear();
+        owner->DropCarriedObjs();
+        EXPECT_TRUE(log.Named("IGraphic::SetObjectVisible").empty());
+        id += 2;
+    }
+}
+
 TEST_F(ObjSetTest, ADeadOwnerOrAnotherModeDropsItWithAFlight)
 {
     ZK_NEED_NPC_POOL();

@@ -53,6 +53,20 @@ int32_t Support(SNpc& npc) { return npc.GetPosBlockState(); }
 bool IsHold(const SNpcMotionSegment& s) { return s.v[kSegType] == kSegTypeHold; }
 
 void EndHook(int32_t, uintptr_t context, int32_t, int32_t) { SOnActionMotionEnd(static_cast<int32_t>(context)); }
+void TriggerHook(int32_t, uintptr_t context, int32_t, int32_t)
+{
+    SOnActionMotionTrigger(static_cast<int32_t>(context));
+}
+
+// The owner a hook argument (owner x 65536 + serial) names, while its motion
+// still plays the start that registered the hook; null for a stale one.
+SNpc* HookOwner(int32_t argument)
+{
+    const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(argument) >> 16);
+    const uint16_t serial = static_cast<uint16_t>(argument & 0xFFFF);
+    SNpc* npc = OwnerOf(owner);
+    return npc != nullptr && npc->m_action.motion.serial == serial ? npc : nullptr;
+}
 
 void ZeroVelocity(SMotionImpulse& c)
 {
@@ -125,16 +139,19 @@ void SActionMotion::Start(int32_t actionId, float playRate, int32_t curve, int32
     pathFlag = rec->pathFlag;
     ++serial;
     ended = 0;
-    npc->m_represent.SetActionEndHook(actionId, &EndHook,
-                                      static_cast<uintptr_t>(static_cast<uint32_t>(owner) * 65536u + serial));
+    const auto hookArgument = static_cast<uintptr_t>(static_cast<uint32_t>(owner) * 65536u + serial);
+    npc->m_represent.SetActionEndHook(actionId, &EndHook, hookArgument);
+    npc->m_represent.SetActionTriggerHook(actionId, &TriggerHook, hookArgument);
     SetCurve(curve);
 }
 
 void SActionMotion::Release()
 {
     ended = 1;
-    if (SNpc* npc = OwnerOf(owner); npc != nullptr && action >= 0)
+    if (SNpc* npc = OwnerOf(owner); npc != nullptr && action >= 0) {
         npc->m_represent.SetActionEndHook(action, nullptr, 0);
+        npc->m_represent.SetActionTriggerHook(action, nullptr, 0);
+    }
     SetCurve(0);
     rate = 1.0f;
     action = -1;
@@ -870,10 +887,12 @@ void SActionMotion::SetCurve(int32_t on)
 
 void SOnActionMotionEnd(int32_t argument)
 {
-    const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(argument) >> 16);
-    const uint16_t serial = static_cast<uint16_t>(argument & 0xFFFF);
-    SNpc* npc = OwnerOf(owner);
-    if (npc == nullptr || npc->m_action.motion.serial != serial)
-        return;
-    npc->m_action.motion.ended = 1;
+    if (SNpc* npc = HookOwner(argument))
+        npc->m_action.motion.ended = 1;
+}
+
+void SOnActionMotionTrigger(int32_t argument)
+{
+    if (SNpc* npc = HookOwner(argument))
+        npc->m_action.OnActionTrigger();
 }

@@ -112,3 +112,6 @@ private:
 // The graphics library's end-of-animation callback; the argument is
 // owner x 65536 + serial.
 void SOnActionMotionEnd(int32_t argument);
+// The trigger hook's callback (same argument): the owner's action machine
+// hears that its animation reached the action's trigger.
+void SOnActionMotionTrigger(int32_t argument);

@@ -16,6 +16,7 @@
 #include "world/npc/npc_motion.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
+#include "world/scene/scene_env.h"
 
 namespace {
 
@@ -65,19 +66,15 @@ SNpc* DisplayNpc0()
 }
 
 // The camera follows the model the avatar shows: the mount while one is in
-// use, else the body; without a model it is set free.
+// use, else the body; without a model it is set free. Through the scene
+// environment, so its record knows what the camera follows.
 void FollowWithCamera(SNpcRepresent& represent)
 {
-    IGraphic* graphic = SGetGraphic();
-    if (graphic == nullptr)
-        return;
-    const SMeshUnit* model = represent.GetSecondModelInUse();
+    constexpr int32_t kFollowMs = 500;
+    SMeshUnit* model = represent.GetSecondModelInUse();
     if (model == nullptr || model->m_nHandle < 0)
         model = &represent.m_body;
-    if (model->m_nHandle >= 0)
-        graphic->SetCameraTarget(static_cast<uint32_t>(model->m_nHandle), 0, 500, 1);
-    else
-        graphic->SetCameraTarget(0xFFFFFFFFu, 2, 500, 0);
+    SSetCameraTarget(model->m_nHandle >= 0 ? model : nullptr, 0, &SGetSceneCamera(), kFollowMs, 1);
 }
 
 }  // namespace

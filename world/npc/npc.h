@@ -53,6 +53,10 @@ inline constexpr int32_t kNpcStateDead = 0x400;
 inline constexpr int32_t kNpcStateCaptain = 0x800;
 inline constexpr int32_t kNpcStateShowVip = 0x8000;
 
+// Bits of the template's npcta_barrier_autoflag: 0x2 lets objects that
+// stand on this one's obstacle ride along on it.
+inline constexpr int32_t kBarrierCarriesRiders = 0x2;
+
 // Change flags (read and cleared by the head-information refresh and by
 // FlushSelfAttrChanged).
 inline constexpr int32_t kNpcChgSelfAttr = 0x1;
@@ -260,7 +264,10 @@ struct SNpc {
     bool IsAlive() const;
     bool IsDead() const;
     int32_t GetCastingSkill() const;
+    // 1 when a status of the template lies on the object.
     int32_t IsHaveStatus(int32_t statusId) const;
+    // The first status of the template on the object, or null.
+    SStatus* FindStatus(int32_t templateId) const;
     void ClientRmvBodyEF(int32_t effectId);
     int32_t GetCalcLevel() const;
     int32_t GetTransCnt() const;
@@ -425,7 +432,13 @@ struct SNpc {
     void SetPositionRaw(const SPoint3& pos, int32_t representKind, int32_t notify);
     uint32_t TryMoveAlong(const SPoint3& direction, int32_t distance, SPoint3* out);
     int32_t GetPosBlockState();
-    int32_t TestPosBlockState();
+    // Tests the position again: 0 free (in the air), 1 touching, 2 sunk in;
+    // `obstacle` (optional, preset 0) receives the handle of the dynamic
+    // obstacle touched, 0 for the ground or the static world.
+    int32_t TestPosBlockState(int32_t* obstacle = nullptr);
+    // The world object in use whose dynamic obstacle in this object's map
+    // has that handle; null for none.
+    SNpc* FindObstacleOwner(int32_t obstacle) const;
     int32_t GetNearbyCells(SMapCell** out, int32_t margin);
     SNpc* FindNearbyNpcByName(const char* name);
     SNpc* FindAroundNpc(uint32_t id);

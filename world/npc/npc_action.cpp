@@ -13,11 +13,13 @@
 #include "core/frame_scheduler.h"
 #include "core/lua_event.h"
 #include "map/map.h"
+#include "player/player_set.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action_util.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
+#include "world/scene/scene_env.h"
 
 namespace {
 
@@ -92,6 +94,17 @@ bool SOwnAvatarSteers(const SNpc& npc)
         return false;
     SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr();
     return ctrl != nullptr && ctrl->GetCtrlStyle() == 1 && ctrl->CanAct();
+}
+
+// While the own player avatar stands and may act, it looks at the cursor
+// target: the graphics library turns it, not the idle pose. The player
+// record keeps no flag that holds the look back, so none is asked.
+static void UpdateOwnLookAt(SNpc& npc)
+{
+    if (npc.m_nKind != kNpcKindAvatar || !npc.IsOwnAvatar() || SGetMe() == nullptr)
+        return;
+    SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr();
+    npc.m_represent.SetLocalAvatarMode(ctrl != nullptr && ctrl->CanAct() ? 1 : 0);
 }
 
 int32_t SActionSpeedPercent(const SNpc& npc) { return std::clamp(npc.m_nSync[kSyncActSpeed], 0, kMaxSpeedPercent); }
@@ -276,6 +289,7 @@ void SNpcAction::Step()
     switch (current.kind) {
     case npcdo_stand:
         ++idleSteps;
+        UpdateOwnLookAt(*npc);
         RefreshIdlePose(0, npc->m_nHeading);
         break;
     case npcdo_run:
@@ -362,6 +376,8 @@ void SNpcAction::LeaveKind(int32_t newKind)
 
     switch (oldKind) {
     case npcdo_stand:
+        if (own)
+            npc->m_represent.SetLocalAvatarMode(0);
         if (idleTurnAnim != kNoAnim) {
             npc->m_represent.StopAction(idleTurnAnim);
             idleTurnAnim = kNoAnim;
@@ -416,11 +432,38 @@ void SNpcAction::CheckSupport()
         return;
     supportCheckDue = 0;
     supportCheckTime = plat::TickCount();
-    const int32_t support = npc->TestPosBlockState();
-    if (support != 0)
-        return;
-    if (SGetNpc(npc->m_carrier.index) != nullptr)
+    int32_t obstacle = 0;
+    const int32_t support = npc->TestPosBlockState(&obstacle);
+    if (support == 0) {
         npc->UnlinkFromCarrier();
+        FallWithoutSupport();
+        return;
+    }
+    SNpc* carrier = npc->FindObstacleOwner(obstacle);
+    const bool carries = carrier != nullptr && (carrier->GetBarrierAutoFlag() & kBarrierCarriesRiders) != 0;
+    if (support == 1) {
+        // Standing on a body: it may move away under the owner at any step.
+        if (obstacle != 0)
+            supportCheckDue = 1;
+        if (carrier == nullptr) {
+            npc->UnlinkFromCarrier();
+        } else if (carries && !(npc->m_carrier == SNpcHandle{carrier->m_nId, carrier->m_nIndex})) {
+            // Only a new carrier is linked: linking the one it rides again
+            // would take the rider off its list and put it back every step.
+            npc->LinkToCarrier(carrier->m_nIndex);
+        }
+        return;
+    }
+    if (support == 2 && carries) {
+        // Sunk into a carrier: put it back on the carrier's surface.
+        SPoint3 point;
+        if (npc->GetMap()->Geometry.GetPoint(obstacle, npc->m_pos, &point) != 0)
+            npc->MoveTo(point, 1);
+    }
+}
+
+void SNpcAction::FallWithoutSupport()
+{
     switch (current.kind) {
     case npcdo_stand:
     case npcdo_run:
@@ -435,6 +478,12 @@ void SNpcAction::CheckSupport()
         break;
     case npcdo_hurt:
         if (motion.HasEnded())
+            StartFallImpulse();
+        break;
+    case npcdo_jump:
+        // A jump stopped on its way (its first landing seen) while nothing
+        // holds it up comes down.
+        if (body.jump.blocked != 0)
             StartFallImpulse();
         break;
     default:
@@ -505,14 +554,9 @@ void SNpcAction::OnModelCreated()
     }
     if (!npc->IsOwnAvatar())
         return;
-    IGraphic* graphic = SGetGraphic();
-    if (graphic == nullptr)
-        return;
-    const SMeshUnit* model = npc->m_represent.GetActiveModel();
-    if (model != nullptr && model->m_nHandle >= 0)
-        graphic->SetCameraTarget(static_cast<uint32_t>(model->m_nHandle), 1, 500, 1);
-    else
-        graphic->SetCameraTarget(0xFFFFFFFFu, 2, 500, 0);
+    // Not forced: the scene environment's record skips a model it follows.
+    SMeshUnit* model = npc->m_represent.GetActiveModel();
+    SSetCameraTarget(model != nullptr && model->m_nHandle >= 0 ? model : nullptr, 1, &SGetSceneCamera(), 500, 0);
 }
 
 void SNpcAction::PlayShowPose()
@@ -681,11 +725,14 @@ void SNpcAction::OnActionTrigger()
             free = 1;
         break;
     case npcdo_pick:
-        free = 1;
+        OnPickupTrigger();
         break;
     case npcdo_hurt:
         if (((current.p4 >> 24) & 0xF) == 3)  // a push frees at its trigger
             free = 1;
+        break;
+    case npcdo_posture:
+        misc.hitMark = 1;
         break;
     default:
         break;

@@ -210,11 +210,16 @@ struct SNpcAction {
     void Begin(int32_t kind, uint32_t freeFlag, int32_t p1, int32_t p2, int32_t p3, uint32_t p4);
     void LeaveKind(int32_t newKind);
     void CheckSupport();
+    // The support check's answer to no support under the owner, by kind.
+    void FallWithoutSupport();
     void RefreshIdlePose(int32_t atOnce, int32_t heading);
     void TurnInPlace(int32_t heading, int32_t standAction, int32_t* turnState, int32_t atOnce, int32_t playMode);
     void OnHeadingChanged(int32_t heading, int32_t atOnce, int32_t duration);
     void OnActionTrigger();
     void OnMotionBlocked(const int32_t displacement[3], int32_t landed);
+    // The thrown hurt, the thrown death and the jump note where their
+    // flight was stopped and whether it landed.
+    void OnBodyBlocked(const int32_t displacement[3], int32_t landed);
 
     // ---- the queries
     bool CanSkillCut(int32_t newSkillId) const;

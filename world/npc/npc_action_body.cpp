@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "config/motion_table.h"
 #include "config/npc_tables.h"
 #include "control/player_ctrl_mgr.h"
 #include "world/npc/npc.h"
@@ -250,10 +251,12 @@ int32_t SNpcAction::BeginHurt()
             action = 18;
         const int32_t vz = cmd.a3 >> 16;
         motion.Start(action, 1.0f, 1, 0, 0);
-        // The rate fits the rise into the motion's opening stretch: up to the
-        // end of its hold segment when it has one, else the whole motion.
-        const int32_t holdEnd =
-            motion.GetFirstSegmentFrame() >= 0 ? motion.GetFirstSegmentFrame() : npc->GetActionFrameCount(action);
+        // The rate fits the flight into the motion's opening stretch: up to
+        // the end of its second segment (the first when it has one), else
+        // the whole motion.
+        int32_t holdEnd = npc->GetActionFrameCount(action);
+        if (const SNpcMotion* rec = motion.Record(); rec != nullptr && !rec->segments.empty())
+            holdEnd = rec->segments[rec->segments.size() > 1 ? 1 : 0].v[kSegEndFrame];
         const SHurtAwayRate r = SHurtAwayPlayRate(choice, gravity, vz, holdEnd);
         body.slowApex = r.slowApex;
         npc->MoveTo(npc->m_pos, 5);
@@ -579,6 +582,33 @@ void SNpcAction::SettleOnGround()
     if (height > 0)
         npc->MoveTo(ground, 0);
     StopToIdle(0);
+}
+
+void SNpcAction::OnBodyBlocked(const int32_t displacement[3], int32_t landed)
+{
+    SNpc* npc = OwnerOf(owner);
+    if (current.kind == npcdo_hurt && HurtType(current.p4) == kHurtAway) {
+        // Kept for the slide along the ground after landing.
+        std::copy(displacement, displacement + 3, body.blockedDisp);
+        std::copy(displacement, displacement + 3, body.blockedDispAgain);
+        if (npc != nullptr)
+            body.blockedPos = npc->m_pos;
+        body.blocked = 1;
+        if (landed != 0 && state.hurtLanded == 0) {
+            if (npc != nullptr)
+                npc->AlignPitchToGround();
+            state.hurtLanded = 1;
+        }
+    } else if (current.kind == npcdo_death) {
+        if (landed != 0 && state.deathResting == 0) {
+            if (npc != nullptr)
+                npc->AlignPitchToGround();
+            state.deathResting = 1;
+        }
+    } else if (current.kind == npcdo_jump) {
+        if (landed != 0)
+            body.jump.blocked = 1;
+    }
 }
 
 void SNpcAction::StartFallImpulse()

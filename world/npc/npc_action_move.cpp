@@ -403,8 +403,8 @@ int32_t SNpcAction::SweepToward(const SPoint3& target, int32_t distance, SPoint3
 
 void SNpcAction::OnMotionBlocked(const int32_t displacement[3], int32_t landed)
 {
-    (void)displacement;
-    (void)landed;
     if (current.kind == npcdo_run)
         move.blocked = 1;
+    else
+        OnBodyBlocked(displacement, landed);
 }

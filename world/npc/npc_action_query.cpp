@@ -101,7 +101,15 @@ int32_t SNpcAction::CanSpecialAct(int32_t param) const
 {
     switch (current.kind) {
     case npcdo_hurt:
-        return param == 1 && IsDown() && state.hurtLanded == 0 ? 0 : 1;
+        // Lying out its down steps: no special act of kind 1 yet.
+        return param == 1 && body.downSteps > 0 ? 0 : 1;
+    case npcdo_posture:
+        if (current.p2 == 1) {
+            const int32_t firstEnd = motion.GetFirstSegmentFrame();
+            if ((firstEnd >= 0 && motion.frame >= firstEnd) || motion.IsPastFreeFrame() || param != 1)
+                return 0;
+        }
+        return misc.hitMark != 0 ? 1 : 0;
     case npcdo_skill:
         return 1;
     default:
@@ -230,8 +238,8 @@ int32_t SNpcAction::GetMoveStyle() const
 
 int32_t SNpcAction::GetJumpCount() const
 {
-    // The running jump's level (1 or 2) as its command gave it.
-    return current.kind == npcdo_jump ? static_cast<int32_t>(current.p4 & 0xFF) : 0;
+    // The jump state's level: 1 or 2 while in the air, 0 once landed.
+    return current.kind == npcdo_jump ? body.jump.level : 0;
 }
 
 bool SNpcAction::IsDown() const

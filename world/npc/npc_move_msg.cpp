@@ -231,11 +231,13 @@ bool SNpc::ApplyStaggerEndMsg(const uint8_t* msg, uint32_t length)
     in.Skip(5);
     if (!in.Ok())
         return false;
-    // A heavy stagger: a hurt of type 1 whose command carries the heavy
-    // flag in the high half of its third word.
+    // Only a stagger that plays the heavy animation holds until the server
+    // ends it: a heavy command on a figure without that animation staggers
+    // lightly and ends by itself.
     const SActionBlock& hurt = m_action.current;
-    if (m_action.GetKind() != npcdo_hurt || ((hurt.p4 >> 24) & 0x0F) != 1 || (hurt.p3 >> 16) == 0)
+    if (m_action.GetKind() != npcdo_hurt || ((hurt.p4 >> 24) & 0x0F) != 1 || m_action.body.heavy == 0)
         return true;
+    m_action.body.downSteps = 0;
     Tap(*this, "hold", {3, 0, 0, 0});
     m_action.motion.JumpToHold(3, 0, 0, 0);
     return true;

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/byte_order.h"
 #include "base/fixed_math.h"
@@ -23,6 +25,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_motion.h"
 #include "world/npc/npc_set.h"
+#include "world/obj/obj_set.h"
 #include "world/ports.h"
 
 namespace {
@@ -316,15 +319,32 @@ int32_t SNpc::GetPosBlockState()
     return m_nBlockState;
 }
 
-int32_t SNpc::TestPosBlockState()
+int32_t SNpc::TestPosBlockState(int32_t* obstacle)
 {
+    if (obstacle != nullptr)
+        *obstacle = 0;
     SMap* map = MapOf(*this);
     if (map == nullptr)
         return 2;
     int32_t hit = 0;
     m_nBlockState =
         map->Geometry.TestPoint(m_pos, &m_obstacle.agent, m_obstacle.collisionMode, GetBarrierMask(), &hit);
+    // Only a registered body counts as an obstacle; the static world's hit
+    // values name nothing the client knows.
+    if (obstacle != nullptr && map->Geometry.FindObstacle(hit) != nullptr)
+        *obstacle = hit;
     return m_nBlockState;
+}
+
+SNpc* SNpc::FindObstacleOwner(int32_t obstacle) const
+{
+    SMap* map = MapOf(*this);
+    const SGeoAgent* body = map != nullptr ? map->Geometry.FindObstacle(obstacle) : nullptr;
+    SNpc* owner = body != nullptr ? SGetNpc(body->owner) : nullptr;
+    // A slot taken over since keeps the index but not the body.
+    if (owner == nullptr || &owner->m_obstacle.agent != body)
+        return nullptr;
+    return owner;
 }
 
 int32_t SNpc::GetNearbyCells(SMapCell** out, int32_t margin)
@@ -463,6 +483,7 @@ void SNpc::RegisterObstacle()
     o.agent.pos = m_pos;
     o.agent.radius = radius;
     o.agent.height = height;
+    o.agent.owner = m_nIndex;
     if (filter != 0 && (m_nSync[kSyncStateFlags] & kNpcStateBlocks) != 0 && m_bObstacleRegistered == 0) {
         SMapGeometry::AddDynamicObstacle(&map->Geometry, &o.agent);
         m_bObstacleRegistered = 1;
@@ -583,9 +604,18 @@ void SNpc::AddCarriedObj(int32_t id) { m_carriedObjs.push_back(id); }
 
 void SNpc::DropCarriedObjs()
 {
-    // Ground objects are placed by their own module, which is not built
-    // yet: none of the listed ids exists, so the list is only emptied.
+    // Taken out first: whatever placing an object sets off finds the list
+    // already empty.
+    const std::vector<int32_t> carried = std::move(m_carriedObjs);
     m_carriedObjs.clear();
+    SObjSet* objs = SGetObjSet();
+    if (objs == nullptr)
+        return;
+    // Shown at mid-body height, where the carrier held them.
+    SPoint3 at = m_pos;
+    at.z = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.z} + GetFigureHeight() / 2, INT32_MIN, INT32_MAX));
+    for (const int32_t id : carried)
+        objs->DropCarried(static_cast<uint32_t>(id), at);
 }
 
 // ---------------------------------------------------------------- template and figure values

@@ -400,7 +400,9 @@ int32_t SNpc::GetCastingSkill() const
     return m_action.GetKind() == npcdo_skill ? m_action.state.skillId : 0;
 }
 
-int32_t SNpc::IsHaveStatus(int32_t statusId) const { return m_statuses.IsHaveStatus(statusId) ? 1 : 0; }
+int32_t SNpc::IsHaveStatus(int32_t statusId) const { return FindStatus(statusId) != nullptr ? 1 : 0; }
+
+SStatus* SNpc::FindStatus(int32_t templateId) const { return m_statuses.FindByTemplate(templateId); }
 
 void SNpc::ClientRmvBodyEF(int32_t effectId)
 {

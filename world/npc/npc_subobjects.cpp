@@ -1,12 +1,11 @@
 // The sub-objects of a world object: what its Init and Clear set. Their
-// steps and handlers come with the skills, statuses, combat and client AI
-// changes; until then those bodies do nothing and the queries answer the
-// empty state.
+// steps and handlers come with the skills, combat and client AI changes;
+// until then those bodies do nothing and the queries answer the empty
+// state. The status list is in world/status/status_list.cpp.
 #include "world/npc/npc_client_ai.h"
 #include "world/npc/npc_combat.h"
 #include "world/npc/npc_set.h"
 #include "world/npc/npc_skill_list.h"
-#include "world/npc/npc_status_list.h"
 
 // ------------------------------------------------------------ SNpcSkillList
 
@@ -34,25 +33,6 @@ void SNpcSkillList::Clear()
 
 // Not built yet: no skill is found.
 SSkill* SNpcSkillList::FindSkill(uint32_t id) const { return nullptr; }
-
-// ----------------------------------------------------------- SNpcStatusList
-
-void SNpcStatusList::SetOwner(int32_t ownerIndex)
-{
-    owner = ownerIndex;
-    cursor = 0;
-}
-
-void SNpcStatusList::Clear()
-{
-    records.clear();
-    cursor = 0;
-}
-
-// Not built yet: no status is held and nothing is sent.
-bool SNpcStatusList::IsHaveStatus(int32_t statusId) const { return false; }
-void SNpcStatusList::ReqRmvStatus(int32_t instanceId) {}
-void SNpcStatusList::ReqRmvCancelableStatus() {}
 
 // --------------------------------------------------------------- SNpcCombat
 

@@ -670,6 +670,13 @@ void SNpcRepresent::SetActionEndHook(int32_t action, SMeshEndHook hook, uintptr_
     unit->m_pEndHookContext = context;
 }
 
+void SNpcRepresent::SetActionTriggerHook(int32_t action, SMeshEndHook hook, uintptr_t context)
+{
+    SMeshUnit* unit = GetActiveModel();
+    if (unit->m_nHandle != -1)
+        unit->SetTriggerHook(ActionName(action), hook, context);
+}
+
 int32_t SNpcRepresent::StartMotion(int32_t action, const SPoint3& pos, int32_t value, int32_t flag1, int32_t flag2)
 {
     SMeshUnit* unit = GetActiveModel();

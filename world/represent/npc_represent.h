@@ -87,6 +87,8 @@ public:
     int32_t PlayActionByIndex(int32_t position, int32_t action, int32_t a, int32_t b, int32_t flag, int32_t c,
                               int32_t d);
     void SetActionEndHook(int32_t action, SMeshEndHook hook, uintptr_t context);
+    // The active model's trigger hook for the action (SMeshUnit::SetTriggerHook).
+    void SetActionTriggerHook(int32_t action, SMeshEndHook hook, uintptr_t context);
     int32_t StartMotion(int32_t action, const SPoint3& pos, int32_t value, int32_t flag1, int32_t flag2);
     int32_t UpdateMotion(int32_t action, const SPoint3& pos, int32_t value, int32_t flag1, int32_t flag2);
     int32_t StartMotionEx(int32_t action, const SPoint3& pos, int32_t value);

@@ -40,6 +40,18 @@ std::string FieldText(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
+// A handler record that names what it waits for (an animation, a motion,
+// an action's trigger) and whom it reports to.
+void AddNamedHandler(IGraphic& g, int32_t handle, int32_t kind, SObjectEventFn callback, int32_t target,
+                     const char* name)
+{
+    SObjectEventHandler h;
+    h.callback = callback;
+    h.target = target;
+    PutName(h.name, name);
+    g.AddObjectEventHandler(handle, kind, h);
+}
+
 // The mark event's callback: marks are only waited for, never handled.
 int32_t IgnoreMark(const SObjectEventHandler&) { return 0; }
 
@@ -309,6 +321,7 @@ int32_t SMeshUnit::Create(const int32_t* owner, int32_t pickMask, int32_t resour
     m_strEndHookAnim.clear();
     m_pEndHook = nullptr;
     m_pEndHookContext = 0;
+    ClearTriggerHook();
     m_layers[0].Reset();
     m_layers[1].Reset();
     return 1;
@@ -571,6 +584,31 @@ void SMeshUnit::EnableActionTrigger(const char* actionName, int32_t kind, const 
         g->EnableActionTrigger(m_nHandle, kind, triggerName, actionName, 0);
 }
 
+void SMeshUnit::SetTriggerHook(const char* actionName, SMeshEndHook hook, uintptr_t context)
+{
+    if (Empty(actionName))
+        return;
+    m_strTriggerHookAction = actionName;
+    m_pTriggerHook = hook;
+    m_pTriggerHookContext = context;
+    IGraphic* g = Scene();
+    if (hook == nullptr || g == nullptr)
+        return;
+    for (const std::string& known : m_triggerHandlerActions)
+        if (known == actionName)
+            return;
+    AddNamedHandler(*g, m_nHandle, kObjectEventActionTrigger, SOnActionTrigger, m_nHandle, actionName);
+    m_triggerHandlerActions.push_back(actionName);
+}
+
+void SMeshUnit::ClearTriggerHook()
+{
+    m_strTriggerHookAction.clear();
+    m_pTriggerHook = nullptr;
+    m_pTriggerHookContext = 0;
+    m_triggerHandlerActions.clear();
+}
+
 void SMeshUnit::AddHitHandler(uintptr_t callerObject, int32_t callerValue, const char* name, int32_t v1, int32_t v2,
                               int32_t v3)
 {
@@ -607,11 +645,7 @@ void SMeshUnit::AddMotionEndHandler(int32_t npcIndex, const char* name)
     IGraphic* g = Scene();
     if (g == nullptr)
         return;
-    SObjectEventHandler h;
-    h.callback = g_motionEndCallback;
-    h.target = npcIndex;
-    PutName(h.name, name);
-    g->AddObjectEventHandler(m_nHandle, kObjectEventMotionEnd, h);
+    AddNamedHandler(*g, m_nHandle, kObjectEventMotionEnd, g_motionEndCallback, npcIndex, name);
 }
 
 void SMeshUnit::SetRotation(int32_t heading, int32_t pitch, int32_t roll)
@@ -666,6 +700,7 @@ void SMeshUnit::Release()
         SUnregisterUnitHandle(m_nHandle);
     m_layers[0].Reset();
     m_layers[1].Reset();
+    ClearTriggerHook();
     ReleaseObject();
 }
 
@@ -869,6 +904,17 @@ int32_t SOnAnimationEnd(const SObjectEventHandler& handler)
     mesh->EndLayerAnimation(name.c_str());
     if (mesh->m_pEndHook != nullptr && !name.empty() && name == mesh->m_strEndHookAnim)
         mesh->m_pEndHook(4, mesh->m_pEndHookContext, 0, 1);
+    return 0;
+}
+
+int32_t SOnActionTrigger(const SObjectEventHandler& handler)
+{
+    auto* mesh = dynamic_cast<SMeshUnit*>(SFindUnitByHandle(handler.target));
+    if (mesh == nullptr || mesh->m_pTriggerHook == nullptr)
+        return 0;
+    const std::string name = FieldText(handler.name);
+    if (!name.empty() && name == mesh->m_strTriggerHookAction)
+        mesh->m_pTriggerHook(kObjectEventActionTrigger, mesh->m_pTriggerHookContext, 0, 0);
     return 0;
 }
 

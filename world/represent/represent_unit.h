@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/fixed_math.h"
 #include "platform/graphics/graphic.h"
@@ -125,6 +126,15 @@ public:
     std::string m_strEndHookAnim;
     SMeshEndHook m_pEndHook = nullptr;
     uintptr_t m_pEndHookContext = 0;
+    // The trigger hook: hook(kObjectEventActionTrigger, context, 0, 0) when
+    // the animation reaches the trigger of the action named here.
+    std::string m_strTriggerHookAction;
+    SMeshEndHook m_pTriggerHook = nullptr;
+    uintptr_t m_pTriggerHookContext = 0;
+    // Actions whose trigger handler the library already holds for this
+    // handle: the library keeps every record it is given, so each action's
+    // handler is added once and the hook decides whom it reaches.
+    std::vector<std::string> m_triggerHandlerActions;
     float m_fSpeedFactor = 1.0f;
     int32_t m_bGround = 1;
     int32_t m_nLinkFlag = 0;
@@ -162,12 +172,18 @@ public:
     void PlayTargetedEffect(const char* name, int32_t x, int32_t y, int32_t z, int32_t value, int32_t radius,
                             int32_t value2, int32_t value3);
     void EnableActionTrigger(const char* actionName, int32_t kind, const char* triggerName);
+    // Points the trigger hook at `hook` for the action; a null hook only
+    // takes the hook back.
+    void SetTriggerHook(const char* actionName, SMeshEndHook hook, uintptr_t context);
     void AddHitHandler(uintptr_t callerObject, int32_t callerValue, const char* name, int32_t v1, int32_t v2,
                        int32_t v3);
     void AddMarkHandler(int32_t callerValue, const char* name);
     void AddMotionEndHandler(int32_t npcIndex, const char* name);
     void TurnLayersTo(int32_t selector, int32_t heading, int32_t pitch, int32_t roll, uint32_t durationMs,
                       int32_t axisMask);
+
+private:
+    void ClearTriggerHook();
 };
 
 class SEffectUnit : public SRepresentUnit {
@@ -226,6 +242,9 @@ void SOnUnitNodeEvent(int32_t kind, const void* record);
 // unit's layers and calls its end hook when that animation was its end-hook
 // animation. 0.
 int32_t SOnAnimationEnd(const SObjectEventHandler& handler);
+// The action-trigger handler a trigger hook registers: calls the unit's
+// trigger hook when the record names its hook action. 0.
+int32_t SOnActionTrigger(const SObjectEventHandler& handler);
 // The combat code's hit callback and the motion code's motion-end callback,
 // put into the handler records of AddHitHandler / AddMotionEndHandler; null
 // (the library then calls nothing) until those modules set them.

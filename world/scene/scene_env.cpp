@@ -1,5 +1,6 @@
 #include "world/scene/scene_env.h"
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -23,8 +24,10 @@ constexpr int32_t kCameraFreeAt = 3000;
 constexpr int32_t kCameraFreeRange = 300;
 constexpr int32_t kCameraFollow = 1;
 constexpr int32_t kCameraFree = 2;
+constexpr int32_t kCameraTrackBlendMs = 300;
 // Names are kept as the fixed 64-byte fields they were: 63 characters.
 constexpr size_t kNameMax = 63;
+static_assert(kNameMax < kSceneNameSize);
 
 struct SSceneEnv {
     std::string current;
@@ -43,6 +46,20 @@ std::string Name(const char* text)
     if (s.size() > kNameMax)
         s.resize(kNameMax);
     return s;
+}
+
+void SetOut(int32_t* out, int32_t value)
+{
+    if (out != nullptr)
+        *out = value;
+}
+
+// Copies a name into a fixed field, cut to fit with its NUL.
+void CopyName(char (&field)[kSceneNameSize], const char* text)
+{
+    const std::string name = Name(text);
+    std::memcpy(field, name.data(), name.size());
+    field[name.size()] = '\0';
 }
 
 void FadeOut(IAudio* audio, const std::string& name)
@@ -292,8 +309,20 @@ void SSetCtrlStyleFlag(int32_t flag)
 
 int32_t SGetCameraParam(int32_t kind)
 {
-    IGraphic* graphic = SGetGraphic();
-    return graphic != nullptr ? graphic->GetCameraParam(kind) : 0;
+    int32_t values[3] = {0, 0, 0};
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->GetCameraValue(kind, values);
+    return values[1];
+}
+
+void SGetCameraParams(int32_t* out1, int32_t* out2, int32_t* out3)
+{
+    int32_t values[3] = {0, 0, 0};
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->GetCameraValues(values);
+    SetOut(out1, values[2]);
+    SetOut(out2, values[0]);
+    SetOut(out3, values[1]);
 }
 
 void SSetCameraPosition(int32_t x, int32_t y, int32_t z)
@@ -302,6 +331,63 @@ void SSetCameraPosition(int32_t x, int32_t y, int32_t z)
         graphic->SetCameraPosition(x, y, z, 0);
         graphic->ApplyCamera();
     }
+}
+
+void SStartCameraEffect(uint32_t* startMs, const SCameraShakeParam& shake)
+{
+    if (startMs != nullptr)
+        *startMs = plat::TickCount();
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->StartCameraShake(shake);
+}
+
+void SStartCameraTrack(const char* track, int32_t x, int32_t y, const char* scene, int32_t z,
+                       const int32_t anchorAngles[3], const int32_t refValues[3], const int32_t refAngles[3],
+                       int32_t anchored, int32_t continued)
+{
+    IGraphic* graphic = SGetGraphic();
+    if (graphic == nullptr || track == nullptr || *track == '\0')
+        return;
+    int32_t records[4][3] = {{x, y, z}, {}, {}, {}};
+    const int32_t* const rest[3] = {anchorAngles, refValues, refAngles};
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t i = 0; i < 3 && rest[r] != nullptr; ++i)
+            records[r + 1][i] = rest[r][i];
+    graphic->StartCameraTrack(track, 0, scene != nullptr ? scene : "", records, anchored, kCameraTrackBlendMs,
+                              continued);
+}
+
+void STraceCameraRay(int32_t handle, int32_t distance, int32_t* x, int32_t* y, int32_t* z, int32_t kind,
+                     int32_t targetValue, int32_t d, int32_t e, int32_t f, int32_t g)
+{
+    int32_t reached[3] = {0, 0, 0};
+    const int32_t target[3] = {handle, 0, targetValue};
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->TraceCameraRay(kind, static_cast<float>(distance), reached, handle >= 0 ? target : nullptr, d, e,
+                                f, g);
+    SetOut(x, reached[0]);
+    SetOut(y, reached[1]);
+    SetOut(z, reached[2]);
+}
+
+int32_t SLockCameraFocus(int32_t handle, int32_t value, int32_t duration, const char* node)
+{
+    IGraphic* graphic = SGetGraphic();
+    if (graphic == nullptr)
+        return 0;
+    SCameraFocusNode focus;
+    focus.handle = handle;
+    focus.value = value;
+    CopyName(focus.node, node);
+    return graphic->LockCameraFocus(kCameraFocusNode, &focus, duration);
+}
+
+void SGetAuxCameraParams(int32_t* out1, int32_t* out2, int32_t* out3)
+{
+    // Only a second view object could answer, and the client never makes one.
+    SetOut(out1, 0);
+    SetOut(out2, 0);
+    SetOut(out3, 0);
 }
 
 // ---------------------------------------------------------------- fades

@@ -67,8 +67,31 @@ void SSetCameraTarget(SRepresentUnit* unit, int32_t a, SCameraRecord* record, in
 void SSetCameraFree(SCameraRecord* record);
 int32_t SSetFocusObject(int32_t handle);
 void SSetCtrlStyleFlag(int32_t flag);
+// The middle value of the camera value of `kind` (10: the heading); 0
+// without graphics.
 int32_t SGetCameraParam(int32_t kind);
+// The camera's three values: out1 = its third word, out2 = its first,
+// out3 = its second; zeros without graphics.
+void SGetCameraParams(int32_t* out1, int32_t* out2, int32_t* out3);
 void SSetCameraPosition(int32_t x, int32_t y, int32_t z);
+// Stamps the start (the millisecond clock) into `startMs`, then shakes.
+void SStartCameraEffect(uint32_t* startMs, const SCameraShakeParam& shake);
+// A named camera track ("" none) in the named scene from the origin x, y, z
+// with the anchor angles, reference values and reference angles.
+void SStartCameraTrack(const char* track, int32_t x, int32_t y, const char* scene, int32_t z,
+                       const int32_t anchorAngles[3], const int32_t refValues[3], const int32_t refAngles[3],
+                       int32_t anchored, int32_t continued);
+// Traces the camera ray of `kind` out to `distance`, toward the scene
+// object `handle` with `targetValue` (-1: no target); the point reached
+// goes to x, y, z (zeros without graphics).
+void STraceCameraRay(int32_t handle, int32_t distance, int32_t* x, int32_t* y, int32_t* z, int32_t kind,
+                     int32_t targetValue, int32_t d, int32_t e, int32_t f, int32_t g);
+// Locks the camera's focus on a node of a scene object; the library's
+// result, 0 without graphics. A longer node name is cut to 63 characters.
+int32_t SLockCameraFocus(int32_t handle, int32_t value, int32_t duration, const char* node);
+// The second view's camera values. This client never has a second view
+// object, so the answer is always zeros.
+void SGetAuxCameraParams(int32_t* out1, int32_t* out2, int32_t* out3);
 
 // "OnPlayerEvent": SceneStartFadeIn / SceneShowMask / SceneStartFadeOut /
 // SceneHideMask by the direction and whether the duration is 0.

@@ -14,6 +14,8 @@ public:
     template <class... Args>
     void Add(const char* name, const Args&... args)
     {
+        if (!recording)
+            return;
         std::string text = name;
         text += '(';
         [[maybe_unused]] bool first = true;
@@ -48,6 +50,10 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_calls.clear();
     }
+
+    // Off, Add records nothing: for long runs that need the fakes'
+    // behaviour but not their record (the benchmarks).
+    bool recording = true;
 
     static std::string Format(const char* v) { return v ? "'" + std::string(v) + "'" : "null"; }
     static std::string Format(const std::string& v) { return "'" + v + "'"; }

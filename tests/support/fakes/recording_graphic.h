@@ -193,10 +193,6 @@ public:
         log.Add("IGraphic::SetModelHold", state);
         modelHold = state;
     }
-    void SetCameraTarget(uint32_t handle, int32_t mode, int32_t ms, int32_t value) override
-    {
-        log.Add("IGraphic::SetCameraTarget", handle, mode, ms, value);
-    }
     void RunSceneEffect(const char* scene, const char* effect) override
     {
         log.Add("IGraphic::RunSceneEffect", scene, effect);

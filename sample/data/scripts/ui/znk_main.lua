@@ -219,6 +219,23 @@ end
 -- their class has no script methods).
 function OnRepresentEvent.ObjAdd(obj) log("OnRepresentEvent.ObjAdd", method(obj, "GetID")) end
 function OnRepresentEvent.ObjRmv(obj) log("OnRepresentEvent.ObjRmv", method(obj, "GetID")) end
+-- Statuses on the avatar and its target as they come, change and go (shown
+-- by id and template while their class has no script methods), and the
+-- progress bar of a status with one.
+OnStatusEvent = OnStatusEvent or {}
+local function status_text(status)
+  if method(status, "GetID") == nil then
+    return "a status"
+  end
+  return string.format("%s#%s(template %s)", tostring(method(status, "GetName")), tostring(method(status, "GetID")),
+                       tostring(method(status, "GetTempID")))
+end
+for _, event in ipairs({"SelfAdd", "TargetAdd", "SelfRmv", "TargetRmv", "SelfPersistChg", "SelfPileChg"}) do
+  OnStatusEvent[event] = function(status) log("OnStatusEvent." .. event, status_text(status)) end
+end
+OnDlyAction = OnDlyAction or {}
+function OnDlyAction.New(total, kind, style) log("OnDlyAction.New", total, kind, style) end
+function OnDlyAction.Cancel(kind) log("OnDlyAction.Cancel", kind) end
 function OnRepresentEvent.NpcCommonUpdate(npc) log_npc_event("OnRepresentEvent.NpcCommonUpdate", 1, npc) end
 function OnRepresentEvent.UserHairColorChged() log("OnRepresentEvent.UserHairColorChged") end
 -- Every part of the own avatar's look that changes raises it: the first

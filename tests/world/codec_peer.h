@@ -1,0 +1,32 @@
+#pragma once
+// Server messages built by a test peer's codec in tools/ from their JSON
+// form ({"msg": N, ...} of one kind), all of them in one run of the peer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace worldtest {
+
+inline std::vector<std::vector<uint8_t>> EncodeWithPeer(const std::string& tool, const std::string& kind,
+                                                        const std::vector<std::string>& messages)
+{
+    std::string input;
+    for (const std::string& m : messages)
+        input += "{\"" + kind + "\": " + m + "}\n";
+    const zktest::CommandResult r = zktest::RunTool(tool, {"encode"}, input);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::vector<uint8_t>> out;
+    for (const std::string& hex : zktest::Lines(r.out)) {
+        EXPECT_EQ(hex.rfind("bad", 0), std::string::npos) << hex;
+        const std::string raw = zktest::FromHex(hex);
+        out.emplace_back(raw.begin(), raw.end());
+    }
+    EXPECT_EQ(out.size(), messages.size());
+    return out;
+}
+
+} // namespace worldtest
