@@ -13,6 +13,7 @@
 #include "sys/clock.h"
 #include "tests/skill/skill_fixture.h"
 #include "tests/world/motion_fixture.h"
+#include "world/npc/npc_motion.h"
 
 namespace {
 
@@ -211,6 +212,121 @@ TEST_F(SkillReachTest, AffectedAreaWalksTheKeyFrames)
     EXPECT_EQ(angle, 65536);
     skill->GetAffectShape(&height, &radius, &angle, nullptr);
     EXPECT_EQ(radius, 500) << "without a caster: the column alone";
+}
+
+
+// The missile slots of hit point 0: flight distance by the templates'
+// per-step units, capped and shortened by 100 above 200.
+class SkillMissleReachTest : public SkillReachTest {
+protected:
+    void Missles(const std::vector<Row>& rows)
+    {
+        ILogicCfg* t = gMissleTemplateSetCreator.Create();
+        auto* set = static_cast<SMissleTemplateSet*>(t);
+        set->SetText(cfgtest::Dup(cfgtest::TabText(gMissleTemplateSetCreator, rows)), true);
+        const bool parsed = set->STabConfigHelper::Parse(nullptr) && set->BuildRecords(SGetMotionTable());
+        if (!parsed)
+            t->Release();
+        ASSERT_TRUE(parsed);
+        ASSERT_TRUE(tables.Install(skilltest::kMissleSlot, t));
+    }
+    static Row Flying(const char* lifetimeMs, const char* speedPerSecond, const char* maxDist, Row more = {})
+    {
+        Row row = {{kMissleMoveKind, "1"},        {kMissleFollowStyle, "0"}, {kMissleLifetime, lifetimeMs},
+                   {kMissleSpeed, speedPerSecond}, {kMissleAccelerate, "0"},  {kMissleZSpeed, "0"},
+                   {kMissleZAcceleration, "0"},    {kMissleMaxFlyedDist, maxDist}};
+        for (const auto& [k, v] : more)
+            row[k] = v;
+        return row;
+    }
+    static std::string HitWithSlots(const std::vector<std::pair<int32_t, int32_t>>& slots,
+                                    const std::vector<std::pair<int32_t, int32_t>>& conds = {})
+    {
+        std::string i32 = "\"526\":3,\"530\":250";
+        for (const auto& [k, id] : slots)
+            i32 += ",\"" + std::to_string(111 + 41 * k) + "\":" + std::to_string(id);
+        std::string u8;
+        for (const auto& [k, cond] : conds)
+            u8 += (u8.empty() ? "" : ",") + std::string("\"") + std::to_string(111 + 41 * k + 40) + "\":" +
+                  std::to_string(cond);
+        return "{\"i32\":{" + i32 + "},\"u8\":{" + u8 + "}}";
+    }
+};
+
+TEST_F(SkillMissleReachTest, LongestFlightOfTheSlots)
+{
+    SNpc* caster = Caster();
+    ASSERT_NE(caster, nullptr);
+    Skills({SkillRow({{kSkillAttrCastAction, "0"}, {kSkillAttrMissleId, "3"}})});
+    SSkill* skill = NewSkill(1);
+    ASSERT_NE(skill, nullptr);
+    const struct {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> slots;
+        std::vector<std::pair<int32_t, int32_t>> conds;
+        int32_t enhanceMask;
+        int32_t reach;
+    } cases[] = {
+        {"20 steps of 20", {{0, 1}}, {}, 0, 300},
+        {"the longest slot; empty slots skipped", {{0, 1}, {2, 3}}, {}, 0, 400},
+        {"a long flight held to its maximum distance", {{0, 4}}, {}, 0, 1900},
+        {"26 names the skill's own missile", {{0, 26}}, {}, 0, 400},
+        {"class 1 is not counted", {{0, 2}}, {}, 0, 0},
+        {"a slot of an enhancement the skill lacks", {{0, 1}, {1, 3}}, {{1, 4}}, 0, 300},
+        {"a slot of an enhancement the skill has", {{0, 1}, {1, 3}}, {{1, 4}}, 0x2, 400},
+        {"a missile without a template makes it 0", {{0, 3}, {3, 9}}, {}, 0, 0},
+        {"short flights are not shortened", {{0, 5}}, {}, 0, 200},
+    };
+    Motion({HitWithSlots({})});
+    Missles({Flying("1000", "400", "10000"),
+             Flying("1000", "400", "10000", {{kMissleMoveKind, "4"}, {kMissleFollowSelectType, "0"}}),
+             Flying("2000", "400", "500"), Flying("5000", "400", "2000"), Flying("500", "400", "10000")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Motion({HitWithSlots(c.slots, c.conds)});
+        skill->m_words[kSkillWordEnhanceMask] = c.enhanceMask;
+        EXPECT_EQ(skill->CalcMissleReach(caster), c.reach);
+    }
+}
+
+SSkillSweepCapsule g_swept;
+int32_t g_sweepTarget = -1;
+bool RecordSweep(SMap*, const SSkillSweepCapsule& capsule, int32_t target)
+{
+    g_swept = capsule;
+    g_sweepTarget = target;
+    return true;
+}
+
+TEST_F(SkillMissleReachTest, LocalHitTest)
+{
+    SNpc* caster = Caster();
+    SNpc* target = At(2, SPoint3{5200, 5000, 0});
+    ASSERT_TRUE(caster && target);
+    Skills({SkillRow({{kSkillAttrCastAction, "0"}, {kSkillAttrHurtLand, "1"}})});
+    Motion({HitWithSlots({{0, 1}})});  // sphere of 250 around the caster, and one missile
+    Missles({Flying("1000", "400", "10000", {{kMissleColideRange, "0"}, {kMissleMColideZ, "-1"}, {kMissleHight, "30"}})});
+    SSkill* skill = NewSkill(1);
+    ASSERT_NE(skill, nullptr);
+
+    EXPECT_TRUE(skill->TestHitTarget(caster, target, kSkillTargetNpc, target->m_nIndex, 0));
+    target->m_nDestroy = 1;
+    EXPECT_FALSE(skill->TestHitTarget(caster, target, kSkillTargetNpc, target->m_nIndex, 0));
+    target->m_nDestroy = 0;
+    target->SetPositionRaw(SPoint3{5260, 5000, 0}, 0, 0);
+    EXPECT_FALSE(skill->TestHitTarget(caster, target, kSkillTargetNpc, target->m_nIndex, 0))
+        << "out of the hit point's reach; without a sweep the missile reaches nothing";
+
+    SSetSkillSweepHook(RecordSweep);
+    EXPECT_TRUE(skill->TestHitTarget(caster, target, kSkillTargetDirection, 4000, 20000));
+    SSetSkillSweepHook(nullptr);
+    EXPECT_EQ(g_sweepTarget, target->m_nIndex);
+    EXPECT_EQ(g_swept.halfLength, 150) << "flight 300, halved";
+    EXPECT_EQ(g_swept.radius, 80) << "a collision range below 1 reads 80";
+    EXPECT_EQ(g_swept.halfHeight, 40) << "the radius, halved";
+    EXPECT_EQ(g_swept.heading, 4000) << "a direction cast sweeps along its heading";
+    EXPECT_EQ(g_swept.pitch, 65535 - 16384) << "pitch 20,000 held to a quarter turn";
+    EXPECT_EQ(g_swept.center, (SPoint3{5000, 5000, 30})) << "the caster's place raised by the missile's height";
 }
 
 } // namespace
