@@ -12,6 +12,7 @@
 
 #include "skill/skill.h"
 #include "skill/skill_check.h"
+#include "sys/clock.h"
 #include "tests/skill/skill_fixture.h"
 
 namespace {
@@ -343,6 +344,50 @@ TEST_F(SkillObjectTest, CutInRules)
         EXPECT_EQ(raise, c.raise);
     }
     EXPECT_FALSE(SSkill::CanInsectSkill(skills[1], nullptr, 0, nullptr));
+}
+
+
+// Cooldown ends are compared by unsigned difference: the end of a cooldown
+// that runs across the 32-bit wrap of the millisecond clock still lies ahead.
+TEST_F(SkillObjectTest, CoolingAcrossTheClockWrap)
+{
+    Skills({SkillRow()});
+    SSkill* s = NewSkill(1);
+    ASSERT_NE(s, nullptr);
+    const struct {
+        uint32_t now, end;
+        bool cooling;
+    } cases[] = {
+        {0xFFFFFF00u, 0x00000100u, true},
+        {0x00000100u, 0x00000100u, false},
+        {0x00000101u, 0x00000100u, false},
+        {0xFFFFFF00u, 0xFFFFFF01u, true},
+        {0x00000050u, 0xFFFFFFF0u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.now << " " << c.end);
+        plat::SetTestClock(c.now, 1700000000);
+        s->m_nCoolDownEnd = c.end;
+        EXPECT_EQ(s->IsCooling(), c.cooling);
+    }
+}
+
+// The action script runs with the object as `CurNpc`, which is nil again
+// afterwards.
+TEST_F(SkillObjectTest, ActionScriptSeesTheObject)
+{
+    SNpc* npc = At(4, SPoint3{5000, 5000, 0});
+    ASSERT_NE(npc, nullptr);
+    Skills({SkillRow({{kSkillAttrActScript, "seen = (CurNpc ~= nil)"}}), SkillRow()});
+    SSkill* scripted = NewSkill(1);
+    SSkill* plain = NewSkill(2);
+    ASSERT_TRUE(scripted && plain);
+    ASSERT_TRUE(Lua("seen = 'never'"));
+    plain->RunActScript(npc);
+    ASSERT_TRUE(Lua("assert(seen == 'never')"));
+    scripted->RunActScript(npc);
+    EXPECT_TRUE(Lua("assert(seen == true)"));
+    EXPECT_TRUE(Lua("assert(CurNpc == nil)"));
 }
 
 } // namespace
