@@ -390,4 +390,82 @@ TEST_F(SkillObjectTest, ActionScriptSeesTheObject)
     EXPECT_TRUE(Lua("assert(CurNpc == nil)"));
 }
 
+
+// Damage of index n scales with the level table's damage percent at the
+// shown level; the words add their value and percent.
+TEST_F(SkillObjectTest, DamageByLevelAndWords)
+{
+    ASSERT_TRUE(Rows(skilltest::kLevelSlot, gSkillLvRtCfgCreator, {{{kSkillLvDmg, "100"}}, {{kSkillLvDmg, "150"}}}));
+    Skills({SkillRow({{SSkillDamageValColumn(2), "200"},
+                      {SSkillDamageLvPColumn(2), "40"},
+                      {kSkillAttrNpcDamagePercent, "50"}})});
+    SSkill* s = NewSkill(1);
+    SNpc* npc = At(4, SPoint3{5000, 5000, 0});
+    ASSERT_TRUE(s && npc);
+    npc->m_nLevel = 30;
+    s->m_nLevel = 1;
+    s->m_words[kSkillWordExtraLevel] = 1;  // shown level 2: 150 %
+    EXPECT_EQ(s->GetDamageVal(2), 300);
+    EXPECT_EQ(s->GetDamageLvP(2), 60);
+    EXPECT_EQ(s->GetDamageVal(18), 0);
+    EXPECT_EQ(s->CalcCurDamageVal(2, nullptr), 0);
+    const int32_t level = npc->GetCalcLevel();
+    s->m_words[kSkillWordExtraDmg0 + 4] = 7;
+    s->m_words[kSkillWordExtraDmg0 + 5] = 25;
+    const int32_t cur = 300 + 7 + 60 * level / 10000;
+    EXPECT_EQ(s->CalcCurDamageVal(2, npc), cur);
+    EXPECT_EQ(s->ClientShowCurDamageVal(npc, 2), cur * (50 + 25) / 100);
+}
+
+TEST_F(SkillObjectTest, LevelUpCostsByActStyle)
+{
+    ASSERT_TRUE(Rows(skilltest::kLevelSlot, gSkillLvRtCfgCreator,
+                     {{{kSkillLvCostExp, "100"}, {kSkillLvCostMoney, "10"}, {kSkillLvRideCostExp, "7"},
+                       {kSkillLvRideCostMoney, "8"}, {kSkillLvCostExpLife, "5"}, {kSkillLvCostMoneyLife, "6"},
+                       {kSkillLvRide, "3"}}}));
+    const struct {
+        const char* actStyle;
+        int32_t exp, money, rides;
+    } cases[] = {{"0", 400, 30, 0}, {"2", 5, 6, 0}, {"3", 5, 6, 0}, {"4", 7, 8, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.actStyle);
+        Skills({SkillRow({{kSkillAttrActStyle, c.actStyle},
+                          {kSkillAttrLvExp, "400"},
+                          {kSkillAttrLvMoney, "300"},
+                          {kSkillAttrLvParamA, "5"},
+                          {kSkillAttrLvParamB, "10"}})});
+        SSkill* s = NewSkill(1);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->GetLvUpCostExpOnetime(1), c.exp);
+        EXPECT_EQ(s->GetLvUpCostMoney(1), c.money);
+        EXPECT_EQ(s->GetRideCountAtLevel(1), c.rides);
+        EXPECT_EQ(s->GetLvUpReqOnetime(3), 25);
+    }
+    SSkill noRow;
+    noRow.Init(99, kSkillStatusUsable);
+    EXPECT_EQ(noRow.GetLvUpCostMoney(1), 0);
+    EXPECT_EQ(noRow.GetLvUpReqOnetime(3), 0);
+}
+
+// Attack speed and cast speed both scale the action; a sum of 0 or less
+// counts as 100.
+TEST_F(SkillObjectTest, ActionSpeedScale)
+{
+    SNpc* npc = At(4, SPoint3{5000, 5000, 0});
+    ASSERT_NE(npc, nullptr);
+    const struct {
+        int32_t attackSpeed;
+        const char* castSpeed;
+        double scale;
+    } cases[] = {{0, "0", 1.0}, {50, "0", 1.5}, {50, "20", 1.8}, {-100, "20", 1.2}, {-300, "-250", 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attackSpeed);
+        Skills({SkillRow({{kSkillAttrCastSpeed, c.castSpeed}})});
+        SSkill* s = NewSkill(1);
+        ASSERT_NE(s, nullptr);
+        npc->m_attrs[4].parts[3] = c.attackSpeed;
+        EXPECT_DOUBLE_EQ(s->CalcActSpeedScale(npc), c.scale);
+    }
+}
+
 } // namespace
