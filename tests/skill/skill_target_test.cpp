@@ -329,4 +329,29 @@ TEST_F(SkillMissleReachTest, LocalHitTest)
     EXPECT_EQ(g_swept.center, (SPoint3{5000, 5000, 30})) << "the caster's place raised by the missile's height";
 }
 
+// A missile that starts on the ground sweeps from the ground's height;
+// where no ground is found such a missile is never made, so the sweep
+// misses.
+TEST_F(SkillMissleReachTest, GroundMissileSweepNeedsGround)
+{
+    SNpc* caster = Caster();
+    SNpc* target = At(2, SPoint3{5260, 5000, 0});
+    ASSERT_TRUE(caster && target);
+    Skills({SkillRow({{kSkillAttrCastAction, "0"}, {kSkillAttrHurtLand, "1"}})});
+    Motion({HitWithSlots({{0, 1}})});
+    Missles({Flying("1000", "400", "10000", {{kMissleMoveStyle, "0"}, {kMissleHight, "30"}})});
+    SSkill* skill = NewSkill(1);
+    ASSERT_NE(skill, nullptr);
+    geometry.groundHeight = 12;
+    SSetSkillSweepHook(RecordSweep);
+    g_sweepTarget = -1;
+    EXPECT_TRUE(skill->TestHitTarget(caster, target, kSkillTargetNpc, target->m_nIndex, 0));
+    EXPECT_EQ(g_swept.center.z, 42);
+    g_sweepTarget = -1;
+    geometry.Script("QueryGround", 0);
+    EXPECT_FALSE(skill->TestHitTarget(caster, target, kSkillTargetNpc, target->m_nIndex, 0));
+    EXPECT_EQ(g_sweepTarget, -1) << "no sweep without ground";
+    SSetSkillSweepHook(nullptr);
+}
+
 } // namespace
