@@ -8,6 +8,10 @@
 #include "core/client_modules.h"
 #include "world/represent/represent_unit.h"
 
+class IMapPlacedObjects;
+struct SHitRecord;
+struct SNpc;
+
 // Missiles: the projectiles of skills (arrows, bolts, orbiting blades,
 // homing and path-following effects). The server simulates them and tells
 // the client when one starts, changes course and ends (messages 90 and 92
@@ -115,7 +119,9 @@ struct SMissle {
     int32_t m_nYaw = 0;
     int32_t m_nPhase = 0;
     int32_t m_nHitsLeft = 0;
-    int32_t m_aRecentHits[kMissleRecentHits] = {};
+    // -1 for an empty place, so that pool index 0 can be recorded too.
+    int32_t m_aRecentHits[kMissleRecentHits] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t m_nRecentHitPos = 0;
     int32_t m_nNextHitStep = 0;
     int32_t m_bFinished = 0;
@@ -216,6 +222,16 @@ SMissle* SGetMissle(int32_t index);
 bool SIsMissleSlotValid(int32_t index);
 // Creates g_Missles for SMissle records (the global data set-up's hook).
 int SCreateMisslePool(int32_t capacity);
+// What the map keeps in a missile (map slot, cell, position); installed in
+// the map with SSetMapMissles at start-up.
+IMapPlacedObjects& SGetMisslePlacement();
+
+// The combat feedback's hit effect for a missile of a cut-scene role that
+// hits an object (its 68-byte hit record: the object's id, kind 3, value
+// 2, the missile id). Until one is set the call site reports the absent
+// module once and plays nothing.
+using SMissleHitPlayer = void (*)(SNpc* caster, const SHitRecord& record);
+void SSetMissleHitPlayer(SMissleHitPlayer player);
 
 class SMissleSet final : public IClientLogicModule {
 public:
