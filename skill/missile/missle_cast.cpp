@@ -1,24 +1,19 @@
 #include "skill/missile/missle_cast.h"
 
 #include "base/le_reader.h"
-#include "config/npc_tables.h"
-#include "config/skill_tables.h"
-#include "world/npc/npc.h"
 
 namespace {
-
-constexpr int32_t kModelScaleAttr = 59;
 
 // A 64-bit sum kept as the 32-bit value it wraps to.
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 // (base + seed x spread / 8) mod spread - spread / 2, the form of every
 // spread but x's; 0 for a spread of 0. `base` is M + N.
-int32_t SpreadOf(uint32_t base, uint32_t n, uint16_t spread)
+int32_t SpreadOf(uint32_t base, uint32_t n, int32_t spread)
 {
     if (spread == 0)
         return 0;
-    const int32_t product = static_cast<int32_t>(n * spread) / 8;
+    const int32_t product = static_cast<int32_t>(n * static_cast<uint32_t>(spread)) / 8;
     const int32_t sum = static_cast<int32_t>(base + static_cast<uint32_t>(product));
     return sum % spread - spread / 2;
 }
@@ -34,28 +29,28 @@ int32_t WrapTurn(int64_t angle)
 
 }  // namespace
 
-bool SReadMissleSlot(const uint8_t* hit, uint32_t size, int32_t k, SMissleSlot* out)
+bool SReadCastMissleSlot(const uint8_t* hit, uint32_t size, int32_t k, SSkillMissleSlot* out)
 {
-    if (hit == nullptr || out == nullptr || k < 0 || k >= kHitMissleSlotCount)
+    if (hit == nullptr || out == nullptr || k < 0 || k >= kSkillMissleSlotCount)
         return false;
-    const uint64_t begin = kHitMissleSlotOffset + static_cast<uint64_t>(k) * kHitMissleSlotSize;
-    if (begin + kHitMissleSlotSize > size)
+    const uint64_t begin = kSkillHitPointSlotsOff + static_cast<uint64_t>(k) * kSkillMissleSlotBytes;
+    if (begin + kSkillMissleSlotBytes > size)
         return false;
-    SLeReader r(hit + begin, kHitMissleSlotSize);
-    SMissleSlot s;
+    SLeReader r(hit + begin, kSkillMissleSlotBytes);
+    SSkillMissleSlot s;
     s.missleId = r.I32();
-    s.offsetX = r.I16();
+    s.offX = r.I16();
     s.spreadX = r.U16();
-    s.offsetY = r.I16();
+    s.offY = r.I16();
     s.spreadY = r.U16();
-    s.offsetZ = r.I16();
+    s.offZ = r.I16();
     s.spreadZ = r.U16();
     s.pathRoll = r.U16();
     r.U16();  // not read by the cast
     s.pitchOffset = r.U16();
-    s.pitchSpread = r.U16();
+    s.spreadPitch = r.U16();
     s.headingOffset = r.U16();
-    s.headingSpread = r.U16();
+    s.spreadHeading = r.U16();
     s.delayMs = r.I32();
     s.earliestMs = r.I32();
     s.latestMs = r.I32();
@@ -66,7 +61,7 @@ bool SReadMissleSlot(const uint8_t* hit, uint32_t size, int32_t k, SMissleSlot* 
     return true;
 }
 
-bool SSlotInTimeWindow(const SMissleSlot& slot, int32_t elapsedMs)
+bool SSlotInTimeWindow(const SSkillMissleSlot& slot, int32_t elapsedMs)
 {
     if (elapsedMs < slot.earliestMs)
         return false;
@@ -91,7 +86,7 @@ uint32_t SMakeCastMissleId(uint32_t serial, int32_t hitPoint, int32_t slot, uint
 }
 
 SCastSpread SCalcCastSpread(int32_t hitPoint, int32_t slot, uint32_t serial, int32_t elapsedMs, int32_t heading,
-                            const SMissleSlot& spreads)
+                            const SSkillMissleSlot& spreads)
 {
     // Every sum and product is taken modulo 2^32 in unsigned arithmetic and
     // read back as a signed value before it is divided: the server's 32-bit
@@ -105,16 +100,16 @@ SCastSpread SCalcCastSpread(int32_t hitPoint, int32_t slot, uint32_t serial, int
     SCastSpread out;
     out.n = sn;
     if (spreads.spreadX != 0) {
-        const uint16_t sx = spreads.spreadX;
+        const int32_t sx = spreads.spreadX;
         const int32_t square = static_cast<int32_t>(n * n) / 3;
-        const int32_t product = static_cast<int32_t>(n * sx) / 10;
+        const int32_t product = static_cast<int32_t>(n * static_cast<uint32_t>(sx)) / 10;
         const int32_t sum = static_cast<int32_t>(n + static_cast<uint32_t>(square) + static_cast<uint32_t>(product));
         out.x = sum % sx - sx / 2;
     }
     out.y = SpreadOf(base, n, spreads.spreadY);
     out.z = SpreadOf(base, n, spreads.spreadZ);
-    out.heading = SpreadOf(base, n, spreads.headingSpread);
-    out.pitch = SpreadOf(base, n, spreads.pitchSpread);
+    out.heading = SpreadOf(base, n, spreads.spreadHeading);
+    out.pitch = SpreadOf(base, n, spreads.spreadPitch);
     return out;
 }
 
@@ -125,12 +120,6 @@ int32_t SMissleClassOf(int32_t moveKind, int32_t followStyle, int32_t followSele
     return followSelectType == 0 ? 1 : 4;
 }
 
-int32_t SMissleClass(const SCfgTableRow& row)
-{
-    return SMissleClassOf(row.GetInt(kMissleMoveKind), row.GetInt(kMissleFollowStyle),
-                          row.GetInt(kMissleFollowSelectType));
-}
-
 bool SClassMaskLets(uint8_t mask, int32_t missleClass)
 {
     if (missleClass != 1 && missleClass != 2 && missleClass != 4)
@@ -138,7 +127,7 @@ bool SClassMaskLets(uint8_t mask, int32_t missleClass)
     return (mask & missleClass) != 0;
 }
 
-SSlotLaunch SCalcSlotLaunch(const SMissleSlot& slot, const SSlotLaunchInput& in, const SMathUtility& math)
+SSlotLaunch SCalcSlotLaunch(const SSkillMissleSlot& slot, const SSlotLaunchInput& in, const SMathUtility& math)
 {
     SSlotLaunch out;
     int32_t heading = Wrap32(static_cast<int64_t>(in.baseHeading) + slot.headingOffset);
@@ -147,10 +136,10 @@ SSlotLaunch SCalcSlotLaunch(const SMissleSlot& slot, const SSlotLaunchInput& in,
 
     out.spread = SCalcCastSpread(in.hitPoint, in.slot, in.serial, in.elapsedMs, heading, slot);
 
-    const auto scaled = [&](int32_t v) { return Wrap32(static_cast<int64_t>(v) * in.scalePercent / 100); };
-    const int32_t ox = scaled(slot.offsetX + out.spread.x);
-    const int32_t oy = scaled(slot.offsetY + out.spread.y);
-    const int32_t oz = scaled(slot.offsetZ + out.spread.z);
+    const auto scaled = [&](int64_t v) { return Wrap32(v * in.scalePercent / 100); };
+    const int32_t ox = scaled(static_cast<int64_t>(slot.offX) + out.spread.x);
+    const int32_t oy = scaled(static_cast<int64_t>(slot.offY) + out.spread.y);
+    const int32_t oz = scaled(static_cast<int64_t>(slot.offZ) + out.spread.z);
     out.start = in.casterPos;
     if (ox != 0 || oy != 0 || oz != 0) {
         int32_t rx = 0, ry = 0, rz = 0;
@@ -250,12 +239,4 @@ SVolleyMissle SCalcVolleyMissle(const SVolleyInput& in, int32_t i, const SMathUt
     default:
         return out;
     }
-}
-
-int32_t SScaleByModel(const SNpc* npc, int32_t value)
-{
-    if (npc == nullptr)
-        return value;
-    const int64_t scale = npc->m_attrs[kModelScaleAttr].parts[kNpcAttrPartFinal];
-    return Wrap32(static_cast<int64_t>(value) * scale / 100);
 }

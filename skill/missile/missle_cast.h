@@ -2,9 +2,7 @@
 #include <cstdint>
 
 #include "base/fixed_math.h"
-
-struct SNpc;
-struct SCfgTableRow;
+#include "skill/skill_check.h"
 
 // The missiles a skill cast launches on the client before the server's
 // messages arrive. The server names the same missiles by id later (messages
@@ -12,49 +10,28 @@ struct SCfgTableRow;
 // exactly as the server computes them from the same inputs; the rest of the
 // geometry is the client's own picture of the cast.
 //
-// Everything in this header except SScaleByModel and SOnMissleCastMsg is a
-// pure function of its arguments, so it can be compared with the Python
-// reference (tools/missile_reference.py).
+// Everything in this header but SOnMissleCastMsg is a pure function of its
+// arguments, so it can be compared with the Python reference
+// (tools/missile_reference.py).
 
 // ---------------------------------------------------------------- missile slots of a hit point
 
 // A hit point of a motion record holds ten missile slots of 41 bytes from
-// its byte 111 on.
-inline constexpr uint32_t kHitMissleSlotOffset = 111;
-inline constexpr uint32_t kHitMissleSlotSize = 41;
-inline constexpr int32_t kHitMissleSlotCount = 10;
+// its byte 111 on (SSkillMissleSlot, skill/skill_check.h).
+
 // A slot's missile id that stands for the skill's own `skill_attr_missle_id`.
 inline constexpr int32_t kSlotSkillMissle = 26;
 
-struct SMissleSlot {
-    int32_t missleId = 0;  // 0: empty slot
-    int16_t offsetX = 0;
-    uint16_t spreadX = 0;  // 0: no spread
-    int16_t offsetY = 0;
-    uint16_t spreadY = 0;
-    int16_t offsetZ = 0;
-    uint16_t spreadZ = 0;
-    uint16_t pathRoll = 0;
-    uint16_t pitchOffset = 0;
-    uint16_t pitchSpread = 0;
-    uint16_t headingOffset = 0;
-    uint16_t headingSpread = 0;
-    int32_t delayMs = 0;
-    int32_t earliestMs = 0;
-    int32_t latestMs = 0;  // 0 or less: no limit
-    uint8_t enhanceCond = 0;
-};
-
 // Reads slot k (0..9) of a hit point of `size` bytes; false (and `out`
 // untouched) for k out of range or a hit point too short to hold the slot.
-bool SReadMissleSlot(const uint8_t* hit, uint32_t size, int32_t k, SMissleSlot* out);
+bool SReadCastMissleSlot(const uint8_t* hit, uint32_t size, int32_t k, SSkillMissleSlot* out);
 
 // The elapsed time lies in the slot's window: at least the earliest time
 // and, when the latest time is above 0, at most the latest time.
-bool SSlotInTimeWindow(const SMissleSlot& slot, int32_t elapsedMs);
+bool SSlotInTimeWindow(const SSkillMissleSlot& slot, int32_t elapsedMs);
 
-// The slot's enhancement condition: a byte of 0 or 1 always holds; else
-// some slot n below `count` with bit n + 1 of the byte must be active in
+// A slot's enhancement condition byte: 0 or 1 always holds; else some
+// enhancement n below `count` with bit n + 1 of the byte must be active in
 // the enhancement mask.
 bool SSlotEnhanceCondMet(uint8_t cond, int32_t enhanceMask, int32_t count);
 
@@ -82,16 +59,14 @@ struct SCastSpread {
 // dividend. A spread of 0 adds nothing. `heading` is the slot's heading
 // before its heading spread.
 SCastSpread SCalcCastSpread(int32_t hitPoint, int32_t slot, uint32_t serial, int32_t elapsedMs, int32_t heading,
-                            const SMissleSlot& spreads);
+                            const SSkillMissleSlot& spreads);
 
 // ---------------------------------------------------------------- classes
 
 // The class of a missile template: 2 when it is not a follow missile (move
 // kind not 4) or follows in a style other than 0, else 1 when it selects no
-// target (select type 0), else 4.
+// target (select type 0), else 4. Missing cells read -1 (giving 2, 2, 4).
 int32_t SMissleClassOf(int32_t moveKind, int32_t followStyle, int32_t followSelectType);
-// The same from a template row; missing cells read -1 (giving 2, 2 and 4).
-int32_t SMissleClass(const SCfgTableRow& row);
 // A launch's class mask lets class 1 through with bit 0, class 2 with bit 1
 // and class 4 with bit 2.
 bool SClassMaskLets(uint8_t mask, int32_t missleClass);
@@ -123,7 +98,7 @@ struct SSlotLaunch {
 // their spreads, scaled by the model scale and turned by the caster's
 // heading and 65,535 - pitch, added to the caster's position; the heading
 // and pitch with the slot's offsets and spreads.
-SSlotLaunch SCalcSlotLaunch(const SMissleSlot& slot, const SSlotLaunchInput& in,
+SSlotLaunch SCalcSlotLaunch(const SSkillMissleSlot& slot, const SSlotLaunchInput& in,
                             const SMathUtility& math = g_MathUtility);
 
 // ---------------------------------------------------------------- volley forms
@@ -158,11 +133,7 @@ struct SVolleyMissle {
 // to create.
 SVolleyMissle SCalcVolleyMissle(const SVolleyInput& in, int32_t i, const SMathUtility& math = g_MathUtility);
 
-// ---------------------------------------------------------------- world helpers
-
-// value x the NPC's model scale percent / 100 (the value itself without an
-// NPC); the product in 64 bits.
-int32_t SScaleByModel(const SNpc* npc, int32_t value);
+// ---------------------------------------------------------------- message 91
 
 // Message 91: a missile casts its sub-skill. Answers 1 when the message was
 // read (whatever the cast did), 0 when it is too short.

@@ -47,14 +47,14 @@ std::string Join(const T&... values)
     return s.str();
 }
 
-SMissleSlot Spreads(uint16_t x, uint16_t y, uint16_t z, uint16_t pitch, uint16_t heading)
+SSkillMissleSlot Spreads(int32_t x, int32_t y, int32_t z, int32_t pitch, int32_t heading)
 {
-    SMissleSlot s;
+    SSkillMissleSlot s;
     s.spreadX = x;
     s.spreadY = y;
     s.spreadZ = z;
-    s.pitchSpread = pitch;
-    s.headingSpread = heading;
+    s.spreadPitch = pitch;
+    s.spreadHeading = heading;
     return s;
 }
 
@@ -102,7 +102,7 @@ TEST_F(CastMissiles, SpreadsEqualTheReferenceAlsoWhereTheSeedWraps)
     // from a clock difference read as signed.
     const int32_t elapsed[] = {0, 1, 1234, 429496730, 858993459, 2147483647, -1};
     const int32_t headings[] = {0, 40000, 65535};
-    const SMissleSlot spreads[] = {
+    const SSkillMissleSlot spreads[] = {
         Spreads(0, 0, 0, 0, 0),     Spreads(1, 1, 1, 1, 1),      Spreads(2, 3, 5, 7, 11),
         Spreads(100, 200, 300, 400, 500), Spreads(65535, 65535, 65535, 65535, 65535),
         Spreads(46341, 9, 32768, 3, 60000),
@@ -115,11 +115,11 @@ TEST_F(CastMissiles, SpreadsEqualTheReferenceAlsoWhereTheSeedWraps)
     for (uint32_t serial : serials)
         for (int32_t e : elapsed)
             for (int32_t h : headings)
-                for (const SMissleSlot& s : spreads)
+                for (const SSkillMissleSlot& s : spreads)
                     for (int32_t hp : hitPoints)
                         for (int32_t k : slots) {
                             commands.push_back(Join("spread", hp, k, serial, e, h, s.spreadX, s.spreadY, s.spreadZ,
-                                                    s.pitchSpread, s.headingSpread));
+                                                    s.spreadPitch, s.spreadHeading));
                             ours.push_back(SCalcCastSpread(hp, k, serial, e, h, s));
                         }
     const std::vector<std::string> ref = Reference(commands);
@@ -135,14 +135,14 @@ TEST_F(CastMissiles, SpreadsEqualTheReferenceAlsoWhereTheSeedWraps)
 
 TEST_F(CastMissiles, EachSpreadStaysWithinItsHalfWidthsAndZeroAddsNothing)
 {
-    const SMissleSlot s = Spreads(100, 200, 300, 400, 500);
+    const SSkillMissleSlot s = Spreads(100, 200, 300, 400, 500);
     for (uint32_t serial = 1; serial < 2000; serial += 7) {
         const SCastSpread d = SCalcCastSpread(1, 3, serial, static_cast<int32_t>(serial * 37), 12345, s);
         // remainder in (-spread, spread), less half the spread
         EXPECT_GT(d.x, -100 - 50);
         EXPECT_LT(d.x, 100 - 50);
         EXPECT_LT(d.heading, 500 - 250);
-        const SCastSpread none = SCalcCastSpread(1, 3, serial, 5, 12345, SMissleSlot{});
+        const SCastSpread none = SCalcCastSpread(1, 3, serial, 5, 12345, SSkillMissleSlot{});
         EXPECT_EQ(Join(none.x, none.y, none.z, none.heading, none.pitch), "0 0 0 0 0");
     }
 }
@@ -153,11 +153,11 @@ TEST_F(CastMissiles, SlotStartsAndDirectionsEqualTheReference)
 {
     struct Case {
         SSlotLaunchInput in;
-        SMissleSlot slot;
+        SSkillMissleSlot slot;
     };
     std::vector<Case> cases;
     auto add = [&](int32_t hp, int32_t k, uint32_t serial, int32_t elapsed, int32_t base, int32_t casterHeading,
-                   int32_t pitch, SPoint3 pos, int32_t scale, bool pitchAf, SMissleSlot slot) {
+                   int32_t pitch, SPoint3 pos, int32_t scale, bool pitchAf, SSkillMissleSlot slot) {
         SSlotLaunchInput in;
         in.hitPoint = hp;
         in.slot = k;
@@ -171,23 +171,23 @@ TEST_F(CastMissiles, SlotStartsAndDirectionsEqualTheReference)
         in.pitchAffects = pitchAf;
         cases.push_back({in, slot});
     };
-    SMissleSlot plain;
-    plain.offsetX = 120;
-    plain.offsetY = -40;
-    plain.offsetZ = 90;
-    SMissleSlot spread = plain;
+    SSkillMissleSlot plain;
+    plain.offX = 120;
+    plain.offY = -40;
+    plain.offZ = 90;
+    SSkillMissleSlot spread = plain;
     spread.spreadX = 60;
     spread.spreadY = 30;
     spread.spreadZ = 20;
     spread.headingOffset = 2000;
-    spread.headingSpread = 1500;
+    spread.spreadHeading = 1500;
     spread.pitchOffset = 300;
-    spread.pitchSpread = 700;
-    SMissleSlot wrapHeading = spread;
+    spread.spreadPitch = 700;
+    SSkillMissleSlot wrapHeading = spread;
     wrapHeading.headingOffset = 65000;  // pushes the heading past 65,535
-    SMissleSlot pitchUnder = spread;
+    SSkillMissleSlot pitchUnder = spread;
     pitchUnder.pitchOffset = 60000;  // pitch below 0 gains 65,535
-    SMissleSlot atCaster;            // no offsets, no spreads: the caster's position
+    SSkillMissleSlot atCaster;            // no offsets, no spreads: the caster's position
     const SPoint3 pos{40000, 50000, 1200};
 
     add(0, 0, 1, 0, 0, 0, 0, pos, 100, true, plain);
@@ -201,11 +201,11 @@ TEST_F(CastMissiles, SlotStartsAndDirectionsEqualTheReference)
     std::vector<std::string> commands;
     for (const Case& c : cases) {
         const SSlotLaunchInput& i = c.in;
-        const SMissleSlot& s = c.slot;
+        const SSkillMissleSlot& s = c.slot;
         commands.push_back(Join("slot", i.hitPoint, i.slot, i.serial, i.elapsedMs, i.baseHeading, i.casterHeading,
                                 i.pitch, i.casterPos.x, i.casterPos.y, i.casterPos.z, i.scalePercent,
-                                i.pitchAffects ? 1 : 0, s.offsetX, s.spreadX, s.offsetY, s.spreadY, s.offsetZ,
-                                s.spreadZ, s.headingOffset, s.headingSpread, s.pitchOffset, s.pitchSpread));
+                                i.pitchAffects ? 1 : 0, s.offX, s.spreadX, s.offY, s.spreadY, s.offZ,
+                                s.spreadZ, s.headingOffset, s.spreadHeading, s.pitchOffset, s.spreadPitch));
     }
     const std::vector<std::string> ref = Reference(commands);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -219,9 +219,9 @@ TEST_F(CastMissiles, SlotStartsAndDirectionsEqualTheReference)
 
 TEST_F(CastMissiles, ASlotWithoutSpreadStartsAtTheSamePlaceInEveryCast)
 {
-    SMissleSlot slot;
-    slot.offsetX = 200;
-    slot.offsetY = 50;
+    SSkillMissleSlot slot;
+    slot.offX = 200;
+    slot.offY = 50;
     SSlotLaunchInput in;
     in.hitPoint = 1;
     in.slot = 3;
@@ -373,25 +373,25 @@ TEST_F(CastMissiles, SlotsAreReadFieldByFieldAndShortHitPointsRefused)
     StoreLe32(s + 36, -1);
     s[40] = 0x06;
 
-    SMissleSlot slot;
-    ASSERT_TRUE(SReadMissleSlot(hit.data(), 566, 9, &slot));
+    SSkillMissleSlot slot;
+    ASSERT_TRUE(SReadCastMissleSlot(hit.data(), 566, 9, &slot));
     EXPECT_EQ(slot.missleId, 26);
-    EXPECT_EQ(Join(slot.offsetX, slot.spreadX, slot.offsetY, slot.spreadY, slot.offsetZ, slot.spreadZ),
+    EXPECT_EQ(Join(slot.offX, slot.spreadX, slot.offY, slot.spreadY, slot.offZ, slot.spreadZ),
               "-300 60 40 61 -5 62");
-    EXPECT_EQ(Join(slot.pathRoll, slot.pitchOffset, slot.pitchSpread, slot.headingOffset, slot.headingSpread),
+    EXPECT_EQ(Join(slot.pathRoll, slot.pitchOffset, slot.spreadPitch, slot.headingOffset, slot.spreadHeading),
               "1000 65000 63 2000 64");
     EXPECT_EQ(Join(slot.delayMs, slot.earliestMs, slot.latestMs, int(slot.enhanceCond)), "150 100 -1 6");
 
     // the last slot's last byte is byte 520: a hit point of 521 bytes holds
     // it, one byte less does not
-    EXPECT_TRUE(SReadMissleSlot(hit.data(), 521, 9, &slot));
-    SMissleSlot untouched;
+    EXPECT_TRUE(SReadCastMissleSlot(hit.data(), 521, 9, &slot));
+    SSkillMissleSlot untouched;
     untouched.missleId = 77;
-    EXPECT_FALSE(SReadMissleSlot(hit.data(), 520, 9, &untouched));
+    EXPECT_FALSE(SReadCastMissleSlot(hit.data(), 520, 9, &untouched));
     EXPECT_EQ(untouched.missleId, 77);
-    EXPECT_FALSE(SReadMissleSlot(hit.data(), 566, 10, &untouched));
-    EXPECT_FALSE(SReadMissleSlot(hit.data(), 566, -1, &untouched));
-    EXPECT_FALSE(SReadMissleSlot(nullptr, 566, 0, &untouched));
+    EXPECT_FALSE(SReadCastMissleSlot(hit.data(), 566, 10, &untouched));
+    EXPECT_FALSE(SReadCastMissleSlot(hit.data(), 566, -1, &untouched));
+    EXPECT_FALSE(SReadCastMissleSlot(nullptr, 566, 0, &untouched));
 }
 
 TEST_F(CastMissiles, ClassesMasksWindowsAndEnhancementConditions)
@@ -424,7 +424,7 @@ TEST_F(CastMissiles, ClassesMasksWindowsAndEnhancementConditions)
         {100, 300, 301, false}, {0, -5, 7, true},  {-50, 10, -50, true},
     };
     for (const WindowCase& w : windows) {
-        SMissleSlot s;
+        SSkillMissleSlot s;
         s.earliestMs = w.earliest;
         s.latestMs = w.latest;
         EXPECT_EQ(SSlotInTimeWindow(s, w.elapsed), w.want) << w.earliest << " " << w.latest << " " << w.elapsed;
