@@ -118,13 +118,13 @@ int32_t LaunchHitPoint(SLaunch& l, int32_t hitPoint, int32_t elapsedMs, int32_t 
     int32_t created = 0;
     for (int32_t k = 0; k < kSkillMissleSlotCount; ++k) {
         SSkillMissleSlot slot;
-        if (!SReadCastMissleSlot(hit, kSkillHitPointBytes, k, &slot) || slot.missleId == 0)
+        if (!SReadMissleSlot(hit, k, &slot) || slot.missleId == 0)
             continue;
         const int32_t missleId = slot.missleId == kSlotSkillMissle ? ownMissle : slot.missleId;
         if (!SGetMissleTemplateRow(missleId).IsValid())
             return 0;
         if (!PassesClassMask(missleId, l.classMask) || !SSlotInTimeWindow(slot, elapsedMs) ||
-            !SSlotEnhanceCondMet(slot.enhanceCond, l.skill->GetEnhanceState(), l.skill->GetMaxEnhanceCount()))
+            !SSkillMeetsEnhanceCond(*l.skill, slot.enhanceCond))
             continue;
 
         SSlotLaunchInput in;
