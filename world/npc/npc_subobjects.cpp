@@ -1,9 +1,9 @@
 // The sub-objects of a world object: what its Init and Clear set. Their
-// steps and handlers come with the skills, combat and client AI changes;
+// steps and handlers come with the skills and client AI changes (the
+// combat record is in world/combat/);
 // until then those bodies do nothing and the queries answer the empty
 // state. The status list is in world/status/status_list.cpp.
 #include "world/npc/npc_client_ai.h"
-#include "world/npc/npc_combat.h"
 #include "world/npc/npc_set.h"
 #include "world/npc/npc_skill_list.h"
 
@@ -33,43 +33,6 @@ void SNpcSkillList::Clear()
 
 // Not built yet: no skill is found.
 SSkill* SNpcSkillList::FindSkill(uint32_t id) const { return nullptr; }
-
-// --------------------------------------------------------------- SNpcCombat
-
-void SNpcCombat::Init(int32_t index)
-{
-    casts.clear();
-    currentSerial = 0;
-    busy = 0;
-    hitCount = 0;
-    killCount = 0;
-    serialCounter = 0;
-    holdEnd = 0;
-    lastKillTime = 0;
-    heldLife = -1;
-    ownerIndex = index;
-}
-
-void SNpcCombat::Reset()
-{
-    // The waiting results go back to the set's pool; applying the kill blows
-    // among them comes with the combat feedback.
-    if (SNpcSet* set = SGetNpcSet())
-        for (auto& [serial, cast] : casts)
-            for (auto& [hit, group] : cast.groups)
-                for (SHitRecord* record : group.records)
-                    set->GiveHitRecord(record);
-    casts.clear();
-    currentSerial = 0;
-    busy = 0;
-    holdEnd = 0;
-    heldLife = -1;
-    ownerIndex = -1;
-}
-
-// Not built yet: does nothing.
-void SNpcCombat::Tick() {}
-void SNpcCombat::EndCast() {}
 
 // ------------------------------------------------------------- SNpcClientAI
 
