@@ -8,12 +8,14 @@
 #include "base/byte_order.h"
 #include "base/le_reader.h"
 #include "config/cfg_list.h"
+#include "config/player_tables.h"
 #include "config/skill_tables.h"
 #include "config/tab_config.h"
 #include "control/player_ctrl_mgr.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "skill/skill.h"
+#include "skill/skill_list_util.h"
 #include "skill/skill_ports.h"
 #include "social/sys_message.h"
 #include "world/npc/npc.h"
@@ -208,7 +210,7 @@ int SSkillMgr::OnCastResult(const uint8_t* data, uint32_t length)
     if (npc == nullptr || code == kSkillResultSucess)
         return 1;
     if (accepted != 0) {
-        npc->m_action.MarkSkillCast(false);
+        npc->m_action.MarkSkillCast(0);
     } else if (npc->m_nPlayerSlot == 0) {
         // The own cast the control follows was refused.
         if (SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr())
@@ -416,11 +418,11 @@ int32_t SSkillMgr::GetClientDsplySkillLv(uint32_t id) const
     return own != nullptr ? own->m_nLevel + own->m_words[kSkillWordExtraLevel] : 1;
 }
 
-int32_t SSkillMgr::GetExTalentGainLv() const { return SGetPlayerCfgIntByName("player_talent_gainscdgroup_lv"); }
+int32_t SSkillMgr::GetExTalentGainLv() const { return SkillPlayerCfgInt(kPlayerCommonVar, "player_talent_gainscdgroup_lv"); }
 
 int32_t SSkillMgr::GetEnableTalentStyleCost() const
 {
-    return SGetPlayerCfgIntByName("player_talent_gainextratalent_money");
+    return SkillPlayerCfgInt(kPlayerCommonVar, "player_talent_gainextratalent_money");
 }
 
 const char* SSkillMgr::GetTalentGroupName(int32_t group) const
