@@ -14,6 +14,8 @@
 #include "control/player_ctrl_mgr.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
+#include "skill/missile/missle.h"
+#include "skill/missile/missle_cast.h"
 #include "skill/skill.h"
 #include "skill/skill_list_util.h"
 #include "skill/skill_ports.h"
@@ -309,16 +311,12 @@ int SSkillMgr::OnSkillPoints(const uint8_t* data, uint32_t length)
 // 90, 92 to 96: the missile module reads them.
 int SSkillMgr::OnMissleMsg(const uint8_t* data, uint32_t length)
 {
-    (void)data, (void)length;
-    return 0;
+    SMissleSet* missles = SGetMissleSet();
+    return missles != nullptr ? missles->OnSkillMsg(data, length) : 0;
 }
 
-// 91: a missile casts its sub-skill (the cast module reads it).
-int SSkillMgr::OnMissleCast(const uint8_t* data, uint32_t length)
-{
-    (void)data, (void)length;
-    return 0;
-}
+// 91: a missile casts its sub-skill.
+int SSkillMgr::OnMissleCast(const uint8_t* data, uint32_t length) { return SOnMissleCastMsg(data, length); }
 
 // 97: the talents, a module of their own.
 int SSkillMgr::OnTalents(const uint8_t* data, uint32_t length)
