@@ -190,17 +190,7 @@ bool SSkill::CanUiDragout() const
     return RowOf(*this).IsValid() && (Cell(*this, kSkillSpecialFlag, -1) & kSkillFlagNoDrag) == 0;
 }
 
-bool SSkill::IsNeedWeapon(int32_t weaponType) const
-{
-    if (!RowOf(*this).IsValid())
-        return false;
-    // Types name bits 0..31 of the mask; any other type (-1 without a
-    // weapon) names no bit, so it can never be the one asked for.
-    if (weaponType < 1 || weaponType > 32)
-        return false;
-    const auto mask = static_cast<uint32_t>(Cell(*this, kSkillAttrNeedWeapon, -1));
-    return (mask & (uint32_t{1} << (weaponType - 1))) == 0;
-}
+// IsNeedWeapon lives with the cast check's weapon test (skill_check.cpp).
 
 int32_t SSkill::GetLinkedSkill(int32_t n) const
 {
