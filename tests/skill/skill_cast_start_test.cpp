@@ -18,6 +18,7 @@
 #include "skill/missile/missle_cast.h"
 #include "skill/skill.h"
 #include "skill/skill_check.h"
+#include "skill/skill_mgr.h"
 #include "tests/config/table_fixture.h"
 #include "tests/map/map_object_fixture.h"
 #include "tests/world/motion_fixture.h"
@@ -628,6 +629,100 @@ TEST_F(CastStart, EnhancementDeltasLeaveEndlessLifetimesAndBorrowedHitHeightsAlo
     ASSERT_NE(cast, nullptr);
     EXPECT_EQ(cast->m_nLifetime, 80);
     EXPECT_EQ(cast->m_nCollideRange, 80);
+}
+
+// ---------------------------------------------------------------- message 91
+
+// Message 91: missile id, 12 bytes not read, target kind, target value,
+// cast parameter, 16-bit serial, class mask.
+std::vector<uint8_t> MissleCastMsg(int32_t missleId, int32_t kind, int32_t value, uint16_t serial, uint8_t mask)
+{
+    std::vector<uint8_t> m(32, 0);
+    m[0] = 91;
+    auto put32 = [&](size_t off, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m[off + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    };
+    put32(1, missleId);
+    for (size_t i = 5; i < 17; ++i)
+        m[i] = 0xEE;
+    put32(17, kind);
+    put32(21, value);
+    put32(25, 0);
+    m[29] = static_cast<uint8_t>(serial);
+    m[30] = static_cast<uint8_t>(serial >> 8);
+    m[31] = mask;
+    return m;
+}
+
+TEST_F(CastStart, AMissileCastsItsSubSkillFromWhereItFlies)
+{
+    ZK_NEED_NPC_POOL();
+    SSkillMgr mgr;
+    SNpc* caster = Npc(11, {2000, 2000, 0});
+    SNpc* target = Npc(0x1234, {9500, 7000, 0});
+    ASSERT_TRUE(caster && target);
+    // The missile has moved into another cell since it was linked.
+    const int32_t index = set->CreateMissle(kSpawner, map->SlotIndex, 1000, 1000, 50, 4242);
+    SMissle* spawner = SGetMissle(index);
+    ASSERT_NE(spawner, nullptr);
+    spawner->SetCaster(caster->m_nIndex);
+    spawner->m_Pos = {9000, 7000, 50};
+
+    const std::vector<uint8_t> msg = MissleCastMsg(4242, -2, 16384, 31, kAllClasses);
+    EXPECT_EQ(SOnMissleCastMsg(msg.data(), static_cast<uint32_t>(msg.size())), 1);
+    EXPECT_EQ(spawner->m_nCellIndex, map->GetCellIndex({9000, 7000, 50}));
+    // sub-skill 7: a burst of two at the missile's place, along the
+    // message's direction
+    for (uint32_t i = 0; i < 2; ++i) {
+        const SMissle* m = set->FindMissle(static_cast<int32_t>((31u << 16) | (i << 5)));
+        ASSERT_NE(m, nullptr) << i;
+        EXPECT_EQ(m->m_Pos, (SPoint3{9000, 7000, 50})) << i;
+        EXPECT_EQ(m->m_Dir.y, g_MathUtility.Sin(16384)) << i;
+        EXPECT_EQ(m->m_nCasterIndex, caster->m_nIndex) << i;
+        EXPECT_EQ(m->m_nSkillId, kSubSkill) << i;
+    }
+    // an object target comes as its server id; serial 0 takes the next one
+    set->m_nCastSerial = 40;
+    const std::vector<uint8_t> atTarget = MissleCastMsg(4242, -1, 0x1234, 0, kAllClasses);
+    EXPECT_EQ(SOnMissleCastMsg(atTarget.data(), 32), 1);
+    const SMissle* aimed = set->FindMissle(static_cast<int32_t>((41u << 16) | 0x34u));
+    ASSERT_NE(aimed, nullptr);
+    EXPECT_EQ(aimed->m_nFollowIndex, target->m_nIndex);
+}
+
+TEST_F(CastStart, MessagesThatCannotCastChangeNothing)
+{
+    ZK_NEED_NPC_POOL();
+    SSkillMgr mgr;
+    SNpc* caster = Npc(11, {2000, 2000, 0});
+    ASSERT_NE(caster, nullptr);
+    SMissle* spawner = SGetMissle(set->CreateMissle(kSpawner, map->SlotIndex, 9000, 7000, 50, 1));
+    SMissle* plain = SGetMissle(set->CreateMissle(kPlain, map->SlotIndex, 9000, 7000, 50, 2));
+    SMissle* orphan = SGetMissle(set->CreateMissle(kSpawner, map->SlotIndex, 9000, 7000, 50, 3));
+    ASSERT_TRUE(spawner && plain && orphan);
+    spawner->SetCaster(caster->m_nIndex);
+    plain->SetCaster(caster->m_nIndex);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> msg;
+        uint32_t length;
+        int want;
+    };
+    const Case cases[] = {
+        {"one byte short", MissleCastMsg(1, -2, 0, 50, kAllClasses), 31, 0},
+        {"no missile of the id", MissleCastMsg(99, -2, 0, 51, kAllClasses), 32, 1},
+        {"a missile without a sub-skill", MissleCastMsg(2, -2, 0, 52, kAllClasses), 32, 1},
+        {"a missile whose caster is gone", MissleCastMsg(3, -2, 0, 53, kAllClasses), 32, 1},
+        {"a class the mask keeps out", MissleCastMsg(1, -2, 0, 54, 1), 32, 1},
+        {"an object target not in view", MissleCastMsg(1, -1, 0x777, 55, kAllClasses), 32, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SOnMissleCastMsg(c.msg.data(), c.length), c.want) << c.what;
+        EXPECT_EQ(set->m_ids.size(), 3u) << c.what;
+    }
+    EXPECT_EQ(SOnMissleCastMsg(nullptr, 32), 0);
 }
 
 }  // namespace
