@@ -7,6 +7,7 @@
 #include "config/skill_tables.h"
 #include "skill/skill.h"
 #include "config/tab_config.h"
+#include "tests/skill/skill_cast_util.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using casttest::Join;
 
 class CastMissiles : public ::testing::Test {
 protected:
@@ -37,15 +40,6 @@ std::vector<std::string> Reference(const std::vector<std::string>& commands)
     EXPECT_EQ(lines.size(), commands.size());
     lines.resize(commands.size());
     return lines;
-}
-
-template <typename... T>
-std::string Join(const T&... values)
-{
-    std::ostringstream s;
-    bool first = true;
-    ((s << (first ? "" : " ") << values, first = false), ...);
-    return s.str();
 }
 
 SSkillMissleSlot Spreads(int32_t x, int32_t y, int32_t z, int32_t pitch, int32_t heading)

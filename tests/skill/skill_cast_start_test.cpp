@@ -21,6 +21,7 @@
 #include "skill/skill_mgr.h"
 #include "tests/config/table_fixture.h"
 #include "tests/map/map_object_fixture.h"
+#include "tests/skill/skill_cast_util.h"
 #include "tests/world/motion_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/npc/npc.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using casttest::Join;
 using cfgtest::Row;
 using worldtest::Named;
 
@@ -117,15 +119,6 @@ std::string SlotBytes(int32_t k, const SSkillMissleSlot& s)
         out += (out.empty() ? "" : ",") + std::string("\"") + std::to_string(111 + 41 * k + i) +
                "\":" + std::to_string(b[i]);
     return out;
-}
-
-template <typename... T>
-std::string Join(const T&... values)
-{
-    std::ostringstream s;
-    bool first = true;
-    ((s << (first ? "" : " ") << values, first = false), ...);
-    return s.str();
 }
 
 class CastStart : public worldtest::WorldTest {
