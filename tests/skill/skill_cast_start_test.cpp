@@ -511,6 +511,44 @@ TEST_F(CastStart, SlotsOfAHitPointMakeTheirMissilesWhereTheReferencePutsThem)
               0);
 }
 
+TEST_F(CastStart, ADirectionCastAimsBySlotWhileTheCasterTurnsTheOffsets)
+{
+    ZK_NEED_NPC_POOL();
+    SSkillMissleSlot slot;
+    slot.missleId = kPlain;
+    slot.offX = 300;
+    slot.offY = 100;
+    slot.offZ = 40;
+    slot.spreadX = 90;
+    slot.headingOffset = 500;
+    slot.spreadHeading = 800;
+    slot.pitchOffset = 100;
+    CastMotion({{{0, slot}}});
+    SNpc* caster = Npc(11, {6000, 7000, 0});
+    ASSERT_NE(caster, nullptr);
+    caster->m_nHeading = 12000;
+    SSkill skill = Skill(kSlots);
+    // kind -2: the value is the heading, the extra the pitch
+    ASSERT_EQ(SSkill::StartCast(40000, caster->m_nIndex, &skill, -2, 2000, -1, 0, 950, -1, 321, nullptr, kAllClasses),
+              1);
+    const SMissle* m = set->FindMissle(static_cast<int32_t>(321u << 16));
+    ASSERT_NE(m, nullptr);
+    const zktest::CommandResult ref = zktest::RunTool(
+        "missile_reference.py", {},
+        Join("slot", 0, 0, 321, 950, 40000, 12000, 2000, 6000, 7000, 0, 100, 1, slot.offX, slot.spreadX, slot.offY,
+             slot.spreadY, slot.offZ, slot.spreadZ, slot.headingOffset, slot.spreadHeading, slot.pitchOffset,
+             slot.spreadPitch) +
+            "\n");
+    ASSERT_EQ(ref.exitCode, 0);
+    std::istringstream words(ref.out);
+    SPoint3 start, dir;
+    int32_t heading = 0, pitch = 0;
+    words >> start.x >> start.y >> start.z >> heading >> pitch >> dir.x >> dir.y >> dir.z;
+    EXPECT_EQ(m->m_Pos, start);
+    EXPECT_EQ(m->m_Dir, dir);
+    EXPECT_EQ(m->m_nYaw, heading);
+}
+
 TEST_F(CastStart, ASlotNamingNoTemplateEndsTheLaunch)
 {
     ZK_NEED_NPC_POOL();
