@@ -1,6 +1,5 @@
 #include "skill/missile/missle_cast.h"
 
-
 namespace {
 
 // A 64-bit sum kept as the 32-bit value it wraps to.

@@ -47,8 +47,9 @@ struct SCastSpread {
 // N = 7 hitPoint + 13 slot + 9 serial + 5 elapsed + heading and every
 // product of N wrap as 32-bit two's-complement values (the server computes
 // them in 32 bits); divisions truncate and a remainder keeps the sign of its
-// dividend. A spread of 0 adds nothing. `heading` is the slot's heading
-// before its heading spread.
+// dividend. A spread of 0 adds nothing; spreads are the slot's 16-bit
+// values (0..65,535). `heading` is the slot's heading before its heading
+// spread.
 SCastSpread SCalcCastSpread(int32_t hitPoint, int32_t slot, uint32_t serial, int32_t elapsedMs, int32_t heading,
                             const SSkillMissleSlot& spreads);
 
@@ -116,8 +117,10 @@ struct SVolleyMissle {
 };
 
 // Missile i (0 .. count - 1) of a volley form: 1 row, 2 burst, 3 fan,
-// 4 ring. Any other form, or i outside 0 .. count - 1, gives a missile not
-// to create.
+// 4 ring. A row with `gen` not 0 stands at the ground point (target kind,
+// target value) and flies level; a fan missile whose start would have a
+// negative x or y is not made. Any other form, or i outside 0 .. count - 1,
+// gives a missile not to create (so a count of 0 makes nothing).
 SVolleyMissle SCalcVolleyMissle(const SVolleyInput& in, int32_t i, const SMathUtility& math = g_MathUtility);
 
 // ---------------------------------------------------------------- message 91
