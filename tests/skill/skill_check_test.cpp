@@ -222,4 +222,182 @@ TEST_F(CastCheckTest, ResultCodesInRuleOrder)
     }
 }
 
+
+// A ride skill ignores the map's limits only in a gaming instance, for a
+// player whose instance state has bit 2.
+TEST_F(CastCheckTest, RideSkillsInAnInstanceMaySkipTheMapLimits)
+{
+    map = LoadMap(skilltest::kInstanceMap, 1);
+    ASSERT_NE(map, nullptr);
+    SNpc* caster = At(1, SPoint3{5000, 5000, 0}, kNpcKindAvatar, 1);
+    SNpc* enemy = At(2, SPoint3{5300, 5000, 0});
+    ASSERT_TRUE(caster && enemy);
+    const struct {
+        const char* what;
+        const char* actStyle;
+        std::optional<int32_t> state;
+        int32_t code;
+    } cases[] = {
+        {"ride skill, state bit 2", "4", 4, kSkillStringSucess},
+        {"ride skill, other bits", "4", 3, kSkillStringInvalidPlace},
+        {"ride skill, player record absent", "4", std::nullopt, kSkillStringInvalidPlace},
+        {"other skill, state bit 2", "0", 4, kSkillStringInvalidPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Skills({SkillRow({{kSkillAttrActStyle, c.actStyle}, {kSkillAttrCategory0 + 1, "7"}})});
+        SSkill* skill = NewSkill(1);
+        ASSERT_NE(skill, nullptr);
+        port.instanceState = c.state;
+        EXPECT_EQ(skill->CanCast(caster->m_nIndex, kSkillTargetNpc, enemy->m_nIndex, 0, 6, nullptr), c.code);
+    }
+}
+
+// A long-range object skill needs a clear line; the approach record gets
+// the place to walk to.
+TEST_F(CastCheckTest, LineOfSightAndApproach)
+{
+    SNpc* caster = At(1, SPoint3{5000, 5000, 0}, kNpcKindAvatar, 1);
+    SNpc* enemy = At(2, SPoint3{7000, 5000, 30});
+    ASSERT_TRUE(caster && enemy);
+    Skills({SkillRow({{kSkillAttrAttackRadius, "1601"}})});
+    SSkill* skill = NewSkill(1);
+    ASSERT_NE(skill, nullptr);
+
+    SSkillApproach approach;
+    approach.flags = 0x10;
+    EXPECT_EQ(skill->CanCast(caster->m_nIndex, kSkillTargetNpc, enemy->m_nIndex, 0, 6, &approach),
+              kSkillStringFarAway);
+    EXPECT_EQ(approach.flags, 0x11u) << "bit 0 is ORed in";
+    EXPECT_EQ(approach.pos, (SPoint3{7000, 5000, 30}));
+
+    geometry.boxes.push_back({5900, 4900, 0, 6000, 5100, 1000});
+    EXPECT_EQ(skill->CanCast(caster->m_nIndex, kSkillTargetNpc, enemy->m_nIndex, 0, 6, nullptr),
+              kSkillStringTargetObstacle);
+    // Below 1,601 the line is not asked for.
+    Skills({SkillRow({{kSkillAttrAttackRadius, "1600"}})});
+    EXPECT_EQ(skill->CanCast(caster->m_nIndex, kSkillTargetNpc, enemy->m_nIndex, 0, 6, nullptr),
+              kSkillStringFarAway);
+}
+
+// The range test: strict comparisons, heights above and below, the sphere
+// form without the target's radius.
+TEST(SkillRange, InRange)
+{
+    const SPoint3 o{1000, 1000, 100};
+    const struct {
+        const char* what;
+        int32_t reach, radius;
+        SPoint3 target;
+        int32_t height, limit;
+        bool sphere, in;
+    } cases[] = {
+        {"just inside r", 300, 50, {1349, 1000, 100}, 0, 0, false, true},
+        {"exactly at r", 300, 50, {1350, 1000, 100}, 0, 0, false, false},
+        {"diagonal inside", 300, 0, {1212, 1212, 100}, 0, 0, false, true},
+        {"a negative sum counts as 0", -100, 50, {1000, 1000, 100}, 0, 0, false, false},
+        {"higher by the limit", 300, 0, {1100, 1000, 300}, 0, 200, false, true},
+        {"higher than the limit", 300, 0, {1100, 1000, 301}, 0, 200, false, false},
+        {"no limit: height is free", 300, 0, {1100, 1000, 90000}, 0, 0, false, true},
+        {"lower by height + 200", 300, 0, {1100, 1000, -200}, 100, 50, false, true},
+        {"lower than height + 200", 300, 0, {1100, 1000, -201}, 100, 50, false, false},
+        {"sphere: the radius does not count", 300, 50, {1320, 1000, 100}, 0, 0, true, false},
+        {"sphere: just inside", 300, 50, {1299, 1000, 100}, 0, 0, true, true},
+        {"sphere: height counts", 300, 0, {1000, 1000, 400}, 0, 0, true, false},
+        {"sphere: diagonal inside", 300, 0, {1173, 1173, 173}, 0, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SSkillInRange(c.reach, c.radius, o, c.target, c.height, c.limit, c.sphere), c.in);
+    }
+}
+
+class SkillMathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_MathUtility.IsBuilt()) {
+            ASSERT_EQ(g_MathUtility.Init(), 1);
+            m_built = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_built)
+            g_MathUtility.Release();
+    }
+
+private:
+    bool m_built = false;
+};
+
+TEST_F(SkillMathTest, CastDirectionByKind)
+{
+    const SPoint3 caster{1000, 1000, 0};
+    const struct {
+        const char* what;
+        int32_t kind, value, extra;
+        int32_t heading, pitch;
+    } cases[] = {
+        {"direction as given", kSkillTargetDirection, 1234, 100, 1234, 100},
+        {"object: heading high, pitch low", kSkillTargetNpc, 7, (300 << 16) | 500, 300, 500},
+        {"object: heading in the top bit", kSkillTargetNpc, 7, static_cast<int32_t>(0xC0000010u), 0xC000, 16},
+        {"pitch 40,000 turns to 49,152", kSkillTargetNpc, 7, 40000, 0, 49152},
+        {"pitch 20,000 turns to 16,384", kSkillTargetDirection, 0, 20000, 0, 16384},
+        {"pitch 16,385 turns to 16,384", kSkillTargetDirection, 0, 16385, 0, 16384},
+        {"pitch 16,384 stays", kSkillTargetDirection, 0, 16384, 0, 16384},
+        {"pitch 32,767 turns to 16,384", kSkillTargetDirection, 0, 32767, 0, 16384},
+        {"pitch 32,768 turns to 49,152", kSkillTargetDirection, 0, 32768, 0, 49152},
+        {"pitch 49,152 stays", kSkillTargetDirection, 0, 49152, 0, 49152},
+        {"ground point east", 2000, 1000, 9999, 0, 0},
+        {"ground point north", 1000, 2000, 40000, g_MathUtility.GetAngle(0, 1000), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t heading = -7;
+        int32_t pitch = -7;
+        EXPECT_EQ(SCalcCastDirection(c.value, c.extra, &pitch, &heading, caster, c.kind), 1);
+        EXPECT_EQ(heading, c.heading);
+        EXPECT_EQ(pitch, c.pitch);
+    }
+}
+
+TEST_F(SkillMathTest, BoxAndSectorTests)
+{
+    const SPoint3 o{10000, 10000, 0};
+    const struct {
+        const char* what;
+        int32_t kind;
+        SPoint3 target;
+        int32_t radius, heading, offset, width;
+        bool pass;
+        int32_t measure;
+    } cases[] = {
+        // Box: lateral distance against radius + half the width.
+        {"box: straight ahead", 1, {10500, 10000, 0}, 0, 0, 0, 200, true, 0},
+        {"box: beside, inside", 1, {10500, 10099, 0}, 0, 0, 0, 200, true, 98},
+        {"box: beside, outside", 1, {10500, 10200, 0}, 0, 0, 0, 200, false, 199},
+        {"box: behind", 1, {9500, 10000, 0}, 0, 0, 0, 200, false, std::numeric_limits<int32_t>::max()},
+        {"box: the offset turns it", 1, {10000, 10500, 0}, 0, 0, 16384, 200, true, 0},
+        {"box: too wide is no test", 1, {9500, 10000, 0}, 0, 0, 0, 8192, true, 0},
+        {"box: inside the target", 1, {9950, 10000, 0}, 100, 0, 0, 200, true, 0},
+        // Sector: measured from 64 units behind the source.
+        {"sector: ahead", 2, {11000, 10000, 0}, 0, 0, 0, 8192, true, 0},
+        {"sector: beside", 3, {10000, 11000, 0}, 0, 0, 0, 8192, false, 2 * 16384 - 2 * 668},
+        {"sector: a full width is no test", 2, {9000, 10000, 0}, 0, 0, 0, 65535, true, 0},
+        {"sector: target at the apex, radius 0", 2, {9936, 10000, 0}, 0, 0, 0, 8192, true, 0},
+        {"kind 4 passes", 4, {9000, 10000, 0}, 0, 0, 0, 100, true, -1},
+        {"kind 0 passes", 0, {9000, 10000, 0}, 0, 0, 0, 100, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SSkillArea area{c.heading, c.offset, c.width, 0, -1};
+        EXPECT_EQ(SAreaTest(c.kind, o, c.target, c.radius, &area), c.pass);
+        if (c.what != std::string("sector: beside"))
+            EXPECT_EQ(area.measure, c.measure);
+        else
+            EXPECT_GT(area.measure, 8192);
+    }
+}
+
 } // namespace

@@ -115,6 +115,7 @@ protected:
         std::vector<maptest::MapRow> rows = postest::PosMapRows();
         for (int32_t id : {kBattleMap, kInstanceMap})
             rows[static_cast<size_t>(id - 1)].extra[kMapTplSkillLimitCate0] = std::to_string(kLimitedCategory);
+        rows[static_cast<size_t>(kInstanceMap - 1)].extra[kMapTplIsInstance] = "1";
         return rows;
     }
 
