@@ -269,6 +269,33 @@ protected:
 
 constexpr uint8_t kAllClasses = 7;
 
+// Where the Python reference starts a slot's missile.
+struct RefSlot {
+    SPoint3 start;
+    SPoint3 dir;
+    int32_t heading = 0;
+    int32_t pitch = 0;
+};
+
+// `cast`: hit point, slot number, serial, elapsed, aim heading, caster
+// heading, pitch, caster x, y, z, scale percent, pitch counts (the
+// reference's "slot" command before the slot's own values).
+RefSlot ReferenceSlot(const SSkillMissleSlot& s, const std::string& cast)
+{
+    const zktest::CommandResult r = zktest::RunTool(
+        "missile_reference.py", {},
+        "slot " + cast + " " +
+            Join(s.offX, s.spreadX, s.offY, s.spreadY, s.offZ, s.spreadZ, s.headingOffset, s.spreadHeading,
+                 s.pitchOffset, s.spreadPitch) +
+            "\n");
+    EXPECT_EQ(r.exitCode, 0);
+    RefSlot out;
+    std::istringstream words(r.out);
+    words >> out.start.x >> out.start.y >> out.start.z >> out.heading >> out.pitch >> out.dir.x >> out.dir.y >>
+        out.dir.z;
+    return out;
+}
+
 // ---------------------------------------------------------------- start
 
 TEST_F(CastStart, TheStartChecksCasterSkillAndTargetBeforeAnythingIsMade)
@@ -476,19 +503,11 @@ TEST_F(CastStart, SlotsOfAHitPointMakeTheirMissilesWhereTheReferencePutsThem)
     SMissle* m = set->FindMissle(static_cast<int32_t>(id));
     ASSERT_NE(m, nullptr);
 
-    const zktest::CommandResult ref = zktest::RunTool(
-        "missile_reference.py", {},
-        Join("slot", 1, 2, 5, 400, 12000, 12000, 1000, 8000, 8000, 100, 150, 1, spread.offX, spread.spreadX,
-             spread.offY, spread.spreadY, spread.offZ, spread.spreadZ, spread.headingOffset, spread.spreadHeading,
-             spread.pitchOffset, spread.spreadPitch) +
-            "\n");
-    ASSERT_EQ(ref.exitCode, 0);
-    std::istringstream words(ref.out);
-    SPoint3 start, dir;
-    int32_t heading = 0, pitch = 0;
-    words >> start.x >> start.y >> start.z >> heading >> pitch >> dir.x >> dir.y >> dir.z;
-    EXPECT_EQ(m->m_Pos, start);
-    EXPECT_EQ(m->m_Dir, dir);
+    // hit point 1, slot 2, serial 5, 400 ms, heading 12,000 for aim and
+    // turn, pitch 1,000, scale 150
+    const RefSlot ref = ReferenceSlot(spread, "1 2 5 400 12000 12000 1000 8000 8000 100 150 1");
+    EXPECT_EQ(m->m_Pos, ref.start);
+    EXPECT_EQ(m->m_Dir, ref.dir);
     EXPECT_EQ(m->m_AttachOffset, (SPoint3{120, -40, 90}));  // without spreads or scale
     EXPECT_EQ(m->m_nAfterDistHeading, 777);
     EXPECT_EQ(m->m_nCollisionTurns, 1);  // the hit point's index
@@ -533,20 +552,11 @@ TEST_F(CastStart, ADirectionCastAimsBySlotWhileTheCasterTurnsTheOffsets)
               1);
     const SMissle* m = set->FindMissle(static_cast<int32_t>(321u << 16));
     ASSERT_NE(m, nullptr);
-    const zktest::CommandResult ref = zktest::RunTool(
-        "missile_reference.py", {},
-        Join("slot", 0, 0, 321, 950, 40000, 12000, 2000, 6000, 7000, 0, 100, 1, slot.offX, slot.spreadX, slot.offY,
-             slot.spreadY, slot.offZ, slot.spreadZ, slot.headingOffset, slot.spreadHeading, slot.pitchOffset,
-             slot.spreadPitch) +
-            "\n");
-    ASSERT_EQ(ref.exitCode, 0);
-    std::istringstream words(ref.out);
-    SPoint3 start, dir;
-    int32_t heading = 0, pitch = 0;
-    words >> start.x >> start.y >> start.z >> heading >> pitch >> dir.x >> dir.y >> dir.z;
-    EXPECT_EQ(m->m_Pos, start);
-    EXPECT_EQ(m->m_Dir, dir);
-    EXPECT_EQ(m->m_nYaw, heading);
+    // aimed at 40,000, turned by the caster's 12,000
+    const RefSlot ref = ReferenceSlot(slot, "0 0 321 950 40000 12000 2000 6000 7000 0 100 1");
+    EXPECT_EQ(m->m_Pos, ref.start);
+    EXPECT_EQ(m->m_Dir, ref.dir);
+    EXPECT_EQ(m->m_nYaw, ref.heading);
 }
 
 TEST_F(CastStart, ASlotNamingNoTemplateEndsTheLaunch)
