@@ -116,6 +116,8 @@ int32_t LaunchHitPoint(SLaunch& l, int32_t hitPoint, int32_t elapsedMs, int32_t 
         SSkillMissleSlot slot;
         if (!SReadMissleSlot(hit, k, &slot) || slot.missleId == 0)
             continue;
+        // 26 stands for the skill's own missile here and in the creation
+        // below (which would otherwise make template 26).
         const int32_t missleId = slot.missleId == kSlotSkillMissle ? ownMissle : slot.missleId;
         if (!SGetMissleTemplateRow(missleId).IsValid())
             return 0;
