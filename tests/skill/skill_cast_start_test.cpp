@@ -508,6 +508,7 @@ TEST_F(CastStart, SlotsOfAHitPointMakeTheirMissilesWhereTheReferencePutsThem)
     const RefSlot ref = ReferenceSlot(spread, "1 2 5 400 12000 12000 1000 8000 8000 100 150 1");
     EXPECT_EQ(m->m_Pos, ref.start);
     EXPECT_EQ(m->m_Dir, ref.dir);
+    EXPECT_EQ(m->m_nTemplateId, kPlain);                    // 26: the skill's own missile
     EXPECT_EQ(m->m_AttachOffset, (SPoint3{120, -40, 90}));  // without spreads or scale
     EXPECT_EQ(m->m_nAfterDistHeading, 777);
     EXPECT_EQ(m->m_nCollisionTurns, 1);  // the hit point's index
