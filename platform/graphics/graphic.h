@@ -484,6 +484,14 @@ public:
         *width = 0;
         *height = 0;
     }
+    // The angle in degrees (-180 to 180) under which a point `from` is seen
+    // from `to` on the screen (the damage direction of the combat feedback);
+    // 0 when the library cannot tell.
+    virtual float GetDirectionAngle(const int32_t from[3], const int32_t to[3])
+    {
+        (void)from, (void)to;
+        return 0.0f;
+    }
 
     // The map geometry side of the library (platform/geometry/geometry.h),
     // owned by the graphics object; null when this library has none.

@@ -10,6 +10,7 @@
 #include "map/map_set.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "world/combat/combat.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_msg_fields.h"
 #include "world/npc/npc_set.h"
@@ -147,6 +148,7 @@ const SNpcMsgEntry* MsgTable()
         member(69, &SNpcSet::OnMarkerModel);
         apply(70, ApplyToNamed<&SNpc::ApplyFigureParts>);
         apply(71, ApplyToNamed<&SNpc::ApplyTitleSlots>);
+        apply(72, [](SNpcSet&, const uint8_t* m, uint32_t l) { SDecodeCombatResult(m, l); });
         member(73, &SNpcSet::OnHeading);
         member(74, &SNpcSet::OnHeading);
         member(75, &SNpcSet::OnHeading);
