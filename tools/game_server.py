@@ -99,6 +99,12 @@ MSG (each becomes one frame unless said otherwise):
   {"status": {"msg": 102, "id": N, "instance": I}}
   {"status": {"msg": 103, "instance": I, "field": F, "value": V}}   "cut" and "extra"
         as above; the player's removal is awaited with {"expect": {"request": "RmvStatus"}}
+  the missiles' messages (tools/missile_codec.py):
+  {"missile": {"msg": 92, "id": M, "template": T, "skill": S, "x": .., "y": .., "z": ..,
+               "dir": [DX, DY, DZ], "speed": V, "zspeed": VZ, "caster": C, "followed": F,
+               "tick": K}}
+  {"missile": {"msg": 95, "id": M, "op": O}}   and 90, 93, 94 and 96 with the fields
+        of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -126,9 +132,11 @@ import npc_codec  # noqa: E402
 import ground_codec  # noqa: E402
 # The statuses' messages 99 to 103.
 import status_codec  # noqa: E402
+# The missiles' messages 90 and 92 to 96.
+import missile_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, npc_codec)
+MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec)
 
 
 class StepFailed(Exception):
