@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "base/fixed_math.h"
-#include "base/zenkar.h"
 #include "bench/npc_view.h"
 #include "config/cfg_list.h"
 #include "config/motion_table.h"
 #include "config/skill_tables.h"
 #include "core/logic_pools.h"
+#include "fuzz/fuzz_tables.h"
 #include "map/map.h"
 #include "map/map_cell.h"
 #include "skill/missile/missle.h"
@@ -40,18 +40,6 @@ constexpr int32_t kMissles = 256;
 constexpr int32_t kWithTests = 1;
 constexpr int32_t kWithoutTests = 2;
 constexpr int32_t kCatchUpSteps = 200;
-
-class FixedReader final : public SZenkarObject<ILogicCfgReader> {
-public:
-    explicit FixedReader(ILogicCfg* table) : m_table(table) {}
-    ILogicCfg* GetCfg() override { return m_table; }
-    bool HasChanged() override { return false; }
-    void Sync() override {}
-
-private:
-    ~FixedReader() override = default;
-    ILogicCfg* m_table;
-};
 
 // Two templates: straight, free of barriers, radius 100, never ending by
 // hits or time; the second without object tests.
@@ -95,7 +83,7 @@ bool InstallTemplates()
     set->SetText(copy, true);
     if (!set->STabConfigHelper::Parse(nullptr) || !set->BuildRecords(&motions))
         return false;
-    SGetClientCfgList().m_fixed[SCfgSlotOf(kMissleTemplateName)] = new FixedReader(t);
+    SGetClientCfgList().m_fixed[SCfgSlotOf(kMissleTemplateName)] = new zkfuzz::TableReader(t);
     return true;
 }
 

@@ -56,7 +56,16 @@ int32_t Clamp32(int64_t v)
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-int64_t Sq(int64_t v) { return v * v; }
+// Squares of coordinate differences (up to 2^33) held at a quarter of the
+// 64-bit range, far beyond any reach, so that sums of three never wrap.
+constexpr int64_t kSquareCap = INT64_MAX / 4;
+int64_t Sq(int64_t v)
+{
+    const uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (a > 0xFFFFFFFFu)
+        return kSquareCap;
+    return static_cast<int64_t>(std::min<uint64_t>(a * a, static_cast<uint64_t>(kSquareCap)));
+}
 
 uint32_t Flags(const SMissle& m, int32_t column) { return static_cast<uint32_t>(m.TemplateInt(column)); }
 

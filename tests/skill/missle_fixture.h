@@ -25,6 +25,7 @@
 #include "tests/config/table_fixture.h"
 #include "tests/map/map_object_fixture.h"
 #include "tests/support/lua_event_log.h"
+#include "tests/support/test_support.h"
 #include "tests/world/world_fixture.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
@@ -41,6 +42,14 @@ constexpr int32_t kCasterCamp = 1;
 constexpr int32_t kTargetCamp = 2;
 // The target filter that lets a caster hit NPCs of another camp.
 constexpr int32_t kEnemyFilter = 0x2;
+
+// A template row: `base` with the cells of `extra` put over it.
+inline Named WithCells(Named base, const Named& extra)
+{
+    for (const auto& cell : extra)
+        base[cell.first] = cell.second;
+    return base;
+}
 
 class MissileTest : public worldtest::WorldTest {
 protected:
@@ -70,13 +79,30 @@ protected:
         WorldTest::TearDown();
     }
 
+    // The move lines of the motion table, written by the Python writer from
+    // the JSON of their actions and installed as "MotionCfg"; call before
+    // Templates, whose rows name them.
+    bool MoveLines(const std::string& actionsJson)
+    {
+        zktest::TempDir dir;
+        const std::string json = "{\"version\":2,\"groups\":[{\"name\":\"lines\",\"actions\":[" + actionsJson + "]}]}";
+        if (zktest::RunTool("sct_writer.py", {dir / "moveline.sct"}, json).exitCode != 0)
+            return false;
+        const std::string bytes = zktest::ReadFile(dir / "moveline.sct");
+        auto* set = static_cast<SNpcMotionSet*>(gNpcMotionSetCreator.Create());
+        set->Table().ParseMoveLines(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        moveLines = &set->Table();
+        return tables.Install(SCfgSlotOf(kNpcMotionName), set);
+    }
+
     // The missile templates by column name.
     bool Templates(const std::vector<Named>& rows)
     {
         ILogicCfg* t = gMissleTemplateSetCreator.Create();
         auto* table = static_cast<SMissleTemplateSet*>(t);
         table->SetText(cfgtest::Dup(mapobj::TabText(gMissleTemplateSetCreator, rows)), true);
-        if (!table->STabConfigHelper::Parse(nullptr) || !table->BuildRecords(&motions)) {
+        if (!table->STabConfigHelper::Parse(nullptr) ||
+            !table->BuildRecords(moveLines != nullptr ? moveLines : &motions)) {
             t->Release();
             return false;
         }
@@ -176,6 +202,7 @@ protected:
     }
 
     SNpcMotionTable motions;
+    const SNpcMotionTable* moveLines = nullptr;
     std::unique_ptr<SMissleSet> set;
     SMap* map = nullptr;
 };

@@ -22,15 +22,13 @@ const SPoint3 kAlongX{65536, 0, 0};
 // every kind of object once and never vanishes; `extra` replaces cells.
 Named Straight(const Named& extra = {})
 {
-    Named row{{"missle_move_kind", "1"},      {"missle_move_style", "1"},       {"missle_ignore_barrier", "0"},
+    const Named row{{"missle_move_kind", "1"},      {"missle_move_style", "1"},       {"missle_ignore_barrier", "0"},
               {"missle_colide_range", "1000"}, {"missle_colide_vanlish", "0"},   {"missle_max_hitcount", "0"},
               {"missle_lifetime", "-1"},       {"missle_startwaittime", "0"},    {"missle_mcolide_flag", "4"},
               {"missle_represent_flag", "0"},  {"missle_canrepeatdamage", "0"},  {"missle_colide_stop", "0"},
               {"missle_damageinterval", "0"},  {"missle_atkfollower", "1"},      {"missle_damage_land", "1"},
               {"missle_damage_filter_self", "0"}, {"missle_mcolideflloweref", "0"}};
-    for (const auto& cell : extra)
-        row[cell.first] = cell.second;
-    return row;
+    return missiletest::WithCells(row, extra);
 }
 
 class MissleFlightTest : public MissileTest {};
@@ -236,6 +234,77 @@ TEST_F(MissleFlightTest, AGroundSweepThatFindsNoGroundIsAMiss)
         m->Fly();
         EXPECT_EQ(m->m_Pos.x, c.x) << c.what;
         EXPECT_EQ(m->m_nState, c.state) << c.what;
+        set->DestroyMissle(m->m_nPoolIndex);
+    }
+}
+
+TEST_F(MissleFlightTest, APathLineLoopsOrStaysOnItsLastFrame)
+{
+    // Four frames moving 100, 200, 300 and 400 along x.
+    ASSERT_TRUE(MoveLines("{\"name\":\"zigzag\",\"frames\":4,\"keys\":[[0,100,0,0,0,0,0],[1,200,0,0,0,0,0],"
+                          "[2,300,0,0,0,0,0],[3,400,0,0,0,0,0]]}"));
+    // The path pitch 65,535 leaves the frames unturned.
+    const Named path{{"missle_move_kind", "5"},           {"missle_ignore_barrier", "1"},
+                     {"missle_com_moveline", "zigzag"},   {"missle_com_moveline_yaw", "0"},
+                     {"missle_com_moveline_pitch", "65535"}, {"missle_com_moveline_rol", "0"},
+                     {"missle_com_moveline_autochgdir", "0"}, {"missle_mcolide_flag", "16"}};
+    ASSERT_TRUE(Templates({missiletest::WithCells(path, {{"missle_com_moveline_loop", "0"}}),
+                           missiletest::WithCells(path, {{"missle_com_moveline_loop", "1"}})}));
+    const struct {
+        int32_t templateId;
+        std::vector<int32_t> moves;
+    } cases[] = {
+        {Tpl(0), {0, 100, 200, 300, 400, 400, 400}},
+        {Tpl(1), {0, 100, 200, 300, 100, 200, 300}},
+    };
+    for (const auto& c : cases) {
+        SMissle* m = Launched(c.templateId, {1000, 8000, 100}, kAlongX, -1);
+        ASSERT_NE(m, nullptr);
+        std::vector<int32_t> moves;
+        for (size_t i = 0; i < c.moves.size(); ++i) {
+            const int32_t before = m->m_Pos.x;
+            m->Fly();
+            moves.push_back(m->m_Pos.x - before);
+        }
+        EXPECT_EQ(moves, c.moves) << c.templateId;
+        set->DestroyMissle(m->m_nPoolIndex);
+    }
+}
+
+TEST_F(MissleFlightTest, AHitThatStopsTheMissileHoldsItForGoodWithoutInterval)
+{
+    ZK_NEED_NPC_POOL();
+    ASSERT_TRUE(Templates({Straight({{"missle_colide_stop", "1"}, {"missle_canrepeatdamage", "1"}})}));
+    SNpc* caster = Npc(100, {1000, 8300, 0}, missiletest::kCasterCamp, kNpcKindPlain);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(Npc(101, {3000, 8000, 0}), nullptr);
+    SMissle* m = Launched(Tpl(0), {1000, 8000, 100}, kAlongX, caster->m_nIndex);
+    ASSERT_NE(m, nullptr);
+    m->m_nSpeed = 500;
+    std::vector<int32_t> xs;
+    for (int32_t i = 0; i < 6; ++i) {
+        m->Fly();
+        xs.push_back(m->m_Pos.x);
+    }
+    // Within reach (1,050) from 2,000 on: held there from then on.
+    EXPECT_EQ(xs, (std::vector<int32_t>{1500, 2000, 2000, 2000, 2000, 2000}));
+    EXPECT_EQ(m->m_bHeld, 1);
+    EXPECT_EQ(m->m_nState, kMissleFlying);
+}
+
+TEST_F(MissleFlightTest, AMissilePlacedFarFromItsLaunchEndsAtItsMaximumDistance)
+{
+    ASSERT_TRUE(Templates({Straight({{"missle_max_flyed_dist", "3000"}, {"missle_ignore_barrier", "1"}})}));
+    const SPoint3 far[] = {{2147483000, 2147483000, 2147483000}, {-2147483000, -2147483000, -2147483000}};
+    for (const SPoint3& p : far) {
+        SMissle* m = Launched(Tpl(0), {1000, 8000, 100}, kAlongX, -1);
+        ASSERT_NE(m, nullptr);
+        m->m_nSpeed = 2000;
+        // The server may place a missile anywhere.
+        m->SetPlacement(p.x, p.y, p.z, 0, 0, 0, 255, 0, 1);
+        m->Fly();
+        EXPECT_EQ(m->m_bDistReached, 1) << p.x;
+        EXPECT_EQ(m->m_nState, kMissleEnded) << p.x;
         set->DestroyMissle(m->m_nPoolIndex);
     }
 }

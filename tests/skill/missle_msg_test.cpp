@@ -21,13 +21,11 @@ constexpr uint32_t kCasterId = 900;
 
 Named Still(const Named& extra = {})
 {
-    Named row{{"missle_desc", "bolt"},        {"missle_move_kind", "1"},      {"missle_ignore_barrier", "1"},
+    const Named row{{"missle_desc", "bolt"},        {"missle_move_kind", "1"},      {"missle_ignore_barrier", "1"},
               {"missle_colide_range", "100"}, {"missle_lifetime", "20000"},   {"missle_startwaittime", "0"},
               {"missle_mcolide_flag", "80"},  {"missle_represent_flag", "0"}, {"missle_ef_1", "fly.sfx"},
               {"missle_speed", "0"},          {"missle_com_moveline_yaw", "100"}};
-    for (const auto& cell : extra)
-        row[cell.first] = cell.second;
-    return row;
+    return missiletest::WithCells(row, extra);
 }
 
 std::vector<std::vector<uint8_t>> Encode(const std::vector<std::string>& messages)

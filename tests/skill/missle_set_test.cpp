@@ -20,13 +20,11 @@ const SPoint3 kAlongX{65536, 0, 0};
 // A missile that stays where it is: speed 0, no barrier, no object tests.
 Named Still(const Named& extra = {})
 {
-    Named row{{"missle_desc", "bolt"},        {"missle_move_kind", "1"},      {"missle_ignore_barrier", "1"},
+    const Named row{{"missle_desc", "bolt"},        {"missle_move_kind", "1"},      {"missle_ignore_barrier", "1"},
               {"missle_colide_range", "100"}, {"missle_lifetime", "20000"},   {"missle_startwaittime", "0"},
               {"missle_mcolide_flag", "80"},  {"missle_represent_flag", "0"}, {"missle_ef_1", "fly.sfx"},
               {"missle_ef_2", "end.sfx"},     {"missle_ef_4", "hit.sfx"},     {"missle_speed", "0"}};
-    for (const auto& cell : extra)
-        row[cell.first] = cell.second;
-    return row;
+    return missiletest::WithCells(row, extra);
 }
 
 class MissleSetTest : public MissileTest {};
