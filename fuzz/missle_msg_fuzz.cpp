@@ -4,7 +4,8 @@
 // of {length byte, id byte, body}; the id byte picks one of the six ids.
 // Every handler reads only inside its message, and the module's id map and
 // the pool agree: each id names a live record of that id, and the pool
-// holds no other record. After each input every missile is destroyed.
+// holds no other record. After each input every missile is destroyed and
+// no cell keeps one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -116,14 +117,20 @@ struct MissleWorld {
             npc->m_nId = id;
             npc->m_nSync[kSyncCamp] = own ? 1 : 2;
             npc->m_nMapIndex = 0;
-            const SPoint3 pos{10000 + 1000 * k++, 10000, 0};
-            if (!map->LinkNpcToCell(index, map->GetCellIndex(pos)))
-                std::abort();
-            npc->m_pos = pos;
+            npc->m_pos = SPoint3{10000 + 1000 * k++, 10000, 0};
             npcs.m_ids[id] = index;
+            placed.push_back(index);
         }
         if (SGetMyNpc() == nullptr)
             std::abort();
+    }
+
+    // The objects go into the map's cells for one input.
+    void Place()
+    {
+        for (int32_t index : placed)
+            if (!map->LinkNpcToCell(index, map->GetCellIndex(SGetNpc(index)->m_pos)))
+                std::abort();
     }
 
     void Check() const
@@ -137,18 +144,31 @@ struct MissleWorld {
             std::abort();
     }
 
+    // Every missile destroyed and the objects taken out of the cells; the
+    // emptied lists give their buffers back (the cells live in the pool's
+    // own pages, where the leak checker cannot see them).
     void Drain()
     {
         while (!missles.m_ids.empty())
             missles.DestroyMissle(missles.m_ids.begin()->second);
         if (g_Missles.GetLiveCount() != 0)
             std::abort();
+        for (int32_t index : placed)
+            map->UnlinkNpcFromCell(SGetNpc(index)->m_nCellIndex, index);
+        for (int32_t i = 0; i < map->Grid.CellCount(); ++i) {
+            SMapCell* cell = map->Grid.Cell(i);
+            if (cell == nullptr || !cell->Missles.Empty() || !cell->Npcs.Empty())
+                std::abort();
+            cell->Missles.Clear();
+            cell->Npcs.Clear();
+        }
     }
 
     // Kept for the run.
     ILogicCfg* table = nullptr;
     zkfuzz::TableReader* reader = nullptr;
     SMap* map = nullptr;
+    std::vector<int32_t> placed;
 };
 
 } // namespace
@@ -158,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static MissleWorld* world = new MissleWorld();
     if (size < 1 || size > 1024)
         return 0;
+    world->Place();
     for (size_t at = 0; at < size;) {
         const size_t length = std::min<size_t>(data[at] + 1u, size - at - 1);
         if (length == 0)
