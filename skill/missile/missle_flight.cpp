@@ -577,7 +577,7 @@ void SMissle::OnHit(int32_t npcIndex)
         SHitRecord record;
         record.otherId = npc->m_nId;
         record.kind = 3;
-        record.value = 2;
+        record.source = 2;
         record.sourceId = m_nMissleId;
         static bool reported = false;
         if (g_hitPlayer != nullptr)

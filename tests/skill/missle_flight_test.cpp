@@ -309,4 +309,33 @@ TEST_F(MissleFlightTest, AMissilePlacedFarFromItsLaunchEndsAtItsMaximumDistance)
     }
 }
 
+std::vector<SHitRecord> g_played;
+void RecordHit(SNpc*, const SHitRecord& record) { g_played.push_back(record); }
+
+TEST_F(MissleFlightTest, AMissileOfACutSceneRolePlaysItsHitsThroughTheCombatFeedback)
+{
+    ZK_NEED_NPC_POOL();
+    ASSERT_TRUE(Templates({Straight()}));
+    SNpc* caster = Npc(100, {1000, 8300, 0}, missiletest::kCasterCamp, kNpcKindPlain);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(Npc(101, {2000, 8000, 0}), nullptr);
+    g_played.clear();
+    SSetMissleHitPlayer(RecordHit);
+    for (int32_t role : {0, 1}) {
+        caster->m_bMovieRole = role;
+        SMissle* m = Launched(Tpl(0), {1000, 8000, 100}, kAlongX, caster->m_nIndex, 40 + role);
+        ASSERT_NE(m, nullptr);
+        m->m_nSpeed = 1000;
+        m->Fly();
+        EXPECT_EQ(HitIds(*m), (std::vector<uint32_t>{101})) << role;
+        set->DestroyMissle(m->m_nPoolIndex);
+    }
+    SSetMissleHitPlayer(nullptr);
+    ASSERT_EQ(g_played.size(), 1u);
+    EXPECT_EQ(g_played[0].otherId, 101u);
+    EXPECT_EQ(g_played[0].kind, 3);
+    EXPECT_EQ(g_played[0].source, 2);
+    EXPECT_EQ(g_played[0].sourceId, 41);
+}
+
 } // namespace
