@@ -228,7 +228,8 @@ int32_t SMissle::Step(int32_t a, int32_t test, int32_t b)
             break;
         }
         case kMissleMoveSpiral: {
-            const int32_t radius = Clamp32(std::min<int64_t>(10 * static_cast<int64_t>(m_nTick) + 200, kSpiralRadiusMax));
+            const int32_t radius =
+                Clamp32(std::min<int64_t>(10 * static_cast<int64_t>(m_nTick) + 200, kSpiralRadiusMax));
             const int32_t k = std::max(radius * 17 / 1000, 1);
             const int64_t extra = std::min<int64_t>(2 * static_cast<int64_t>(m_nTick), 300);
             const int32_t w = Clamp(Clamp32((a + extra) * 65535 / (static_cast<int64_t>(k) * 360)), 1, 32768);

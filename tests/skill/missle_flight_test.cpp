@@ -338,4 +338,40 @@ TEST_F(MissleFlightTest, AMissileOfACutSceneRolePlaysItsHitsThroughTheCombatFeed
     EXPECT_EQ(g_played[0].sourceId, 41);
 }
 
+TEST_F(MissleFlightTest, AMissileThatHitsMisslesEndsThoseOfOtherCastersThatLetIt)
+{
+    ZK_NEED_NPC_POOL();
+    // Template 1 hits missiles; 2 may be hit and vanishes; 3 may not be hit.
+    ASSERT_TRUE(Templates({Straight({{"missle_mcolide_flag", "5"}}),
+                           Straight({{"missle_mcolide_flag", "2"}, {"missle_colide_vanlish", "1"}}),
+                           Straight({{"missle_mcolide_flag", "0"}, {"missle_colide_vanlish", "1"}})}));
+    SNpc* mine = Npc(100, {1000, 8300, 0}, missiletest::kCasterCamp, kNpcKindPlain);
+    SNpc* theirs = Npc(200, {1500, 8300, 0}, missiletest::kTargetCamp, kNpcKindPlain);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    const struct {
+        int32_t templateId;
+        bool ownCaster;
+        bool ends;
+        const char* what;
+    } cases[] = {
+        {Tpl(1), false, true, "another caster's missile that may be hit"},
+        {Tpl(1), true, false, "a missile of the same caster"},
+        {Tpl(2), false, false, "a missile that may not be hit"},
+    };
+    for (const auto& c : cases) {
+        const int32_t caster = c.ownCaster ? mine->m_nIndex : theirs->m_nIndex;
+        SMissle* other = Make(c.templateId, {1500, 8000, 100}, kAlongX, caster, 2);
+        SMissle* m = Launched(Tpl(0), {1000, 8000, 100}, kAlongX, mine->m_nIndex, 1);
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(m, nullptr);
+        m->m_nSpeed = 1000;
+        m->Fly();
+        EXPECT_EQ(other->m_nState == kMissleEnded, c.ends) << c.what;
+        EXPECT_EQ(m->m_nState, kMissleFlying) << c.what;
+        set->DestroyMissle(m->m_nPoolIndex);
+        set->DestroyMissle(other->m_nPoolIndex);
+    }
+}
+
 } // namespace

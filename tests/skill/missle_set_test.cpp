@@ -23,7 +23,8 @@ Named Still(const Named& extra = {})
     const Named row{{"missle_desc", "bolt"},        {"missle_move_kind", "1"},      {"missle_ignore_barrier", "1"},
               {"missle_colide_range", "100"}, {"missle_lifetime", "20000"},   {"missle_startwaittime", "0"},
               {"missle_mcolide_flag", "80"},  {"missle_represent_flag", "0"}, {"missle_ef_1", "fly.sfx"},
-              {"missle_ef_2", "end.sfx"},     {"missle_ef_4", "hit.sfx"},     {"missle_speed", "0"}};
+              {"missle_ef_2", "end.sfx"},     {"missle_ef_4", "hit.sfx"},     {"missle_ef_5", "wall.sfx"},
+              {"missle_speed", "0"}};
     return missiletest::WithCells(row, extra);
 }
 
@@ -153,15 +154,18 @@ TEST_F(MissleSetTest, TheHeadMarkerShowsAtLaunchAndGoesAtTheEnd)
 TEST_F(MissleSetTest, EndOperationsPlayTheirEffects)
 {
     ASSERT_TRUE(Templates({Still()}));
+    // The flat ground is at height 0: 500 is in the open, 50 (closer than
+    // 100) counts as a barrier.
     const struct {
         int32_t op;
+        int32_t z;
         const char* effect;  // null: none
         bool ends;
-    } cases[] = {{0, "hit.sfx", true}, {1, "end.sfx", true}, {2, "end.sfx", true}, {3, nullptr, false}};
+    } cases[] = {{0, 500, "hit.sfx", true}, {0, 50, "wall.sfx", true}, {1, 500, "end.sfx", true},
+                 {2, 500, "end.sfx", true}, {3, 500, nullptr, false}};
     int32_t id = 1;
     for (const auto& c : cases) {
-        // High above the flat ground: an impact in the open.
-        SMissle* m = Make(Tpl(0), {5000, 9000, 500}, kAlongX, -1, id++);
+        SMissle* m = Make(Tpl(0), {5000, 9000, c.z}, kAlongX, -1, id++);
         ASSERT_NE(m, nullptr);
         m->Launch();
         log.Clear();
@@ -169,10 +173,10 @@ TEST_F(MissleSetTest, EndOperationsPlayTheirEffects)
         std::vector<std::string> effects;
         for (const std::string& call : log.Named("IGraphic::CreateEffect"))
             effects.push_back(call);
-        EXPECT_EQ(effects.size(), c.effect != nullptr ? 1u : 0u) << c.op;
+        EXPECT_EQ(effects.size(), c.effect != nullptr ? 1u : 0u) << c.op << " " << c.z;
         if (c.effect != nullptr && !effects.empty())
-            EXPECT_NE(effects[0].find(c.effect), std::string::npos) << c.op;
-        EXPECT_EQ(m->m_nState == kMissleEnded, c.ends) << c.op;
+            EXPECT_NE(effects[0].find(c.effect), std::string::npos) << c.op << " " << c.z;
+        EXPECT_EQ(m->m_nState == kMissleEnded, c.ends) << c.op << " " << c.z;
         set->DestroyMissle(m->m_nPoolIndex);
     }
 }
