@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/client_core.h"
+#include "core/frame_scheduler.h"
 #include "tests/skill/missle_fixture.h"
 
 namespace {
@@ -229,6 +231,24 @@ TEST_F(MissleSetTest, CastSerialsSkipZero)
     EXPECT_EQ(set->NextCastSerial(), 65535);
     EXPECT_EQ(set->NextCastSerial(), 1);
     EXPECT_EQ(set->NextCastSerial(), 2);
+}
+
+TEST_F(MissleSetTest, InitTicksTheModuleEvery50Ms)
+{
+    const SFrameScheduler& scheduler = core->GetScheduler();
+    int32_t group = -1;
+    for (int32_t g = 0; g < SFrameScheduler::kGroupCount; ++g)
+        for (const auto& callback : scheduler.GetGroup(g).callbacks)
+            if (callback.context == set.get())
+                group = g;
+    EXPECT_EQ(group, -1);
+    ASSERT_TRUE(set->Init());
+    for (int32_t g = 0; g < SFrameScheduler::kGroupCount; ++g)
+        for (const auto& callback : scheduler.GetGroup(g).callbacks)
+            if (callback.context == set.get())
+                group = g;
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(SFrameScheduler::kGroupIntervals[group], 50);
 }
 
 } // namespace
