@@ -212,6 +212,31 @@ def status_msgs():
     return seeds
 
 
+def missle_msgs():
+    """Runs of whole missile messages built by the missile codec: each
+    message is {length - 1, id selector (90, 92, 93, 94, 95, 96 by byte %
+    6), body}; the own avatar is object 1, templates 1 to 4."""
+    import missile_codec
+
+    selectors = {90: 0, 92: 1, 93: 2, 94: 3, 95: 4, 96: 5}
+
+    def msg(body):
+        whole = bytes([selectors[body[0]]]) + body[1:]
+        return bytes([len(whole) - 1]) + whole
+
+    seeds = {}
+    for template in (1, 2, 3, 4):
+        created = msg(missile_codec.missile_create(7, template, 1, 10100, 10000, 100, (65536, 0, 0), 200, 0, 1,
+                                                   2 if template == 3 else 0, 0))
+        angled = msg(missile_codec.missile_create_angles(8, template, 1, 1, 0, 0, 16384, 0, 0, 10200, 10000, 100,
+                                                         (1, 2, 3), 0, 1, 1))
+        placed = msg(missile_codec.missile_place(7, 10300, 10000, 100, (0, 0, 0), 255, 0, 1))
+        speeds = msg(missile_codec.missile_speeds(8, 300, -5, 0))
+        ends = b"".join(msg(missile_codec.missile_end(i, op, 3 if op == 1 else None)) for i, op in ((7, 0), (8, 1)))
+        seeds["t%d.bin" % template] = created + angled + placed + speeds + msg(missile_codec.missile_pos(7)) + ends
+    return seeds
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -235,6 +260,8 @@ def main(argv):
         seeds = npc_set_msgs()
     elif name == "status_msg":
         seeds = status_msgs()
+    elif name == "missle_msg":
+        seeds = missle_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -44,7 +44,7 @@ BUNDLES = {
 # and mana change, the monster's life falls, the second monster gains a
 # level and the first one turns; then the second monster leaves the view.
 # Two things fall to the ground and one is taken away; a status comes on the
-# avatar, is brought up to date and ends. The connection stays open until
+# avatar, is brought up to date and ends; a bolt of the avatar flies and ends. The connection stays open until
 # the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
@@ -59,6 +59,8 @@ WOLF_ID, BOAR_ID, KEEPER_ID = 200001, 200002, 200003
 COIN_ID, HERB_ID = 300001, 300002
 # A status of the sample status table ("Iron Skin"), as the server numbers it.
 IRON_SKIN_ID = 400001
+# A missile of the sample missile table ("fire bolt"), as the server numbers it.
+BOLT_ID = 500001
 AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
                   "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
                   "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
@@ -132,6 +134,13 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"skill": {"msg": 86, "points": 0, "skills": [[2, 1, 2, 0, 0]]}},
               {"npc": {"msg": 50, "id": AVATAR_ID, "extra_value": 0, "mode": -2, "target": 0, "a4": 0,
                        "z": 0, "x": 8000, "y": 8000, "skill": 2}}]},
+    # The avatar's fire bolt flies out beside it and ends in the open.
+    {"sleep_ms": 200},
+    {"send": [{"missile": {"msg": 92, "id": BOLT_ID, "template": 1, "skill": 1, "x": 8100, "y": 8000, "z": 100,
+                           "dir": [65536, 0, 0], "speed": 100, "zspeed": 0, "caster": AVATAR_ID, "followed": 0,
+                           "tick": 0}}]},
+    {"sleep_ms": 300},
+    {"send": [{"missile": {"msg": 95, "id": BOLT_ID, "op": 0}}]},
     {"wait_close": True},
 ]}
 

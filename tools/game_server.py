@@ -108,6 +108,12 @@ MSG (each becomes one frame unless said otherwise):
   {"skill": {"msg": 88, "skill": S, "words": [[INDEX, VALUE], ...]}}
   {"skill": {"msg": 89, "skill": S, "op": O, "ms": MS}}
   {"skill": {"msg": 98, "points": P}}   "cut" and "extra" as above
+  the missiles' messages (tools/missile_codec.py):
+  {"missile": {"msg": 92, "id": M, "template": T, "skill": S, "x": .., "y": .., "z": ..,
+               "dir": [DX, DY, DZ], "speed": V, "zspeed": VZ, "caster": C, "followed": F,
+               "tick": K}}
+  {"missile": {"msg": 95, "id": M, "op": O}}   and 90, 93, 94 and 96 with the fields
+        of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -141,9 +147,11 @@ import ground_codec  # noqa: E402
 import status_codec  # noqa: E402
 # The skills' messages 86 to 98 and client message 16.
 import skill_codec  # noqa: E402
+# The missiles' messages 90 and 92 to 96.
+import missile_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, npc_codec, skill_codec)
+MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec)
 
 
 class StepFailed(Exception):

@@ -227,8 +227,8 @@ int SCreateMisslePool(int32_t capacity);
 IMapPlacedObjects& SGetMisslePlacement();
 
 // The combat feedback's hit effect for a missile of a cut-scene role that
-// hits an object (its 68-byte hit record: the object's id, kind 3, value
-// 2, the missile id). Until one is set the call site reports the absent
+// hits an object (its 68-byte hit record: the object's id, kind 3 (a hurt
+// reaction), source 2 (a missile), the missile id). Until one is set the call site reports the absent
 // module once and plays nothing.
 using SMissleHitPlayer = void (*)(SNpc* caster, const SHitRecord& record);
 void SSetMissleHitPlayer(SMissleHitPlayer player);

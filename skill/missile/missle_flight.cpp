@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kTurnMs = 200;
 constexpr int32_t kLeastSubStep = 4096;
-constexpr int32_t kSubStepFloor = 4095;
 constexpr int32_t kCircleRadius = 800;
 constexpr int32_t kSpiralRadiusMax = 1000;
 constexpr int32_t kDefaultReaim = 4;
@@ -57,7 +56,16 @@ int32_t Clamp32(int64_t v)
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-int64_t Sq(int64_t v) { return v * v; }
+// Squares of coordinate differences (up to 2^33) held at a quarter of the
+// 64-bit range, far beyond any reach, so that sums of three never wrap.
+constexpr int64_t kSquareCap = INT64_MAX / 4;
+int64_t Sq(int64_t v)
+{
+    const uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (a > 0xFFFFFFFFu)
+        return kSquareCap;
+    return static_cast<int64_t>(std::min<uint64_t>(a * a, static_cast<uint64_t>(kSquareCap)));
+}
 
 uint32_t Flags(const SMissle& m, int32_t column) { return static_cast<uint32_t>(m.TemplateInt(column)); }
 
@@ -161,8 +169,10 @@ void SMissle::Fly()
         endNow(Step(s, test, vz));
         return;
     }
+    // Twice the radius; a missile without a radius (which hits only the
+    // nearest object) moves in steps of a cell.
     int32_t len = Clamp32(2 * static_cast<int64_t>(m_nCollideRange));
-    if (len < kSubStepFloor)
+    if (len < 1)
         len = kLeastSubStep;
     const int32_t n = s / len;
     bool subTest = test != 0;
@@ -218,7 +228,8 @@ int32_t SMissle::Step(int32_t a, int32_t test, int32_t b)
             break;
         }
         case kMissleMoveSpiral: {
-            const int32_t radius = Clamp32(std::min<int64_t>(10 * static_cast<int64_t>(m_nTick) + 200, kSpiralRadiusMax));
+            const int32_t radius =
+                Clamp32(std::min<int64_t>(10 * static_cast<int64_t>(m_nTick) + 200, kSpiralRadiusMax));
             const int32_t k = std::max(radius * 17 / 1000, 1);
             const int64_t extra = std::min<int64_t>(2 * static_cast<int64_t>(m_nTick), 300);
             const int32_t w = Clamp(Clamp32((a + extra) * 65535 / (static_cast<int64_t>(k) * 360)), 1, 32768);
@@ -567,7 +578,7 @@ void SMissle::OnHit(int32_t npcIndex)
         SHitRecord record;
         record.otherId = npc->m_nId;
         record.kind = 3;
-        record.value = 2;
+        record.source = 2;
         record.sourceId = m_nMissleId;
         static bool reported = false;
         if (g_hitPlayer != nullptr)

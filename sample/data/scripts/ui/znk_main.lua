@@ -233,6 +233,9 @@ end
 for _, event in ipairs({"SelfAdd", "TargetAdd", "SelfRmv", "TargetRmv", "SelfPersistChg", "SelfPileChg"}) do
   OnStatusEvent[event] = function(status) log("OnStatusEvent." .. event, status_text(status)) end
 end
+-- Missiles whose head marker shows or goes (every missile's end hides it).
+OnSkillEvent = OnSkillEvent or {}
+function OnSkillEvent.MissleHeadShow(id, handle, desc, show) log("OnSkillEvent.MissleHeadShow", id, desc, show) end
 OnDlyAction = OnDlyAction or {}
 function OnDlyAction.New(total, kind, style) log("OnDlyAction.New", total, kind, style) end
 function OnDlyAction.Cancel(kind) log("OnDlyAction.Cancel", kind) end
