@@ -99,6 +99,10 @@ MSG (each becomes one frame unless said otherwise):
   {"status": {"msg": 102, "id": N, "instance": I}}
   {"status": {"msg": 103, "instance": I, "field": F, "value": V}}   "cut" and "extra"
         as above; the player's removal is awaited with {"expect": {"request": "RmvStatus"}}
+  the combat results (tools/combat_codec.py):
+  {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
+              "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
+        layouts 1 ("entry"), 2 ("target", "hurt_type", "family", "params") and 3 likewise
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -126,9 +130,11 @@ import npc_codec  # noqa: E402
 import ground_codec  # noqa: E402
 # The statuses' messages 99 to 103.
 import status_codec  # noqa: E402
+# The combat results, message 72.
+import combat_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, npc_codec)
+MODULE_CODECS = (ground_codec, status_codec, npc_codec, combat_codec)
 
 
 class StepFailed(Exception):
