@@ -27,6 +27,7 @@
 #include "world/obj/obj_set.h"
 #include "world/represent/represent_unit.h"
 #include "world/scene/scene_env.h"
+#include "skill/skill.h"
 #include "world/status/status.h"
 #include "world/world_seams.h"
 
@@ -144,6 +145,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // counter of the ids the client gives them itself.
     data.createPool[static_cast<int32_t>(ELogicPool::Statuses)] = SCreateStatusPool;
     data.resetStatusSerial = SResetStatusSerial;
+    // The skill records of every skill list: blocks allocated as skills
+    // are taken, never the whole pool up front.
+    data.createPool[static_cast<int32_t>(ELogicPool::Skills)] = SCreateSkillPool;
     SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
