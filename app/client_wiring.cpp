@@ -22,6 +22,7 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "map/map_set.h"
+#include "skill/missile/missle.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
@@ -149,6 +150,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // are taken, never the whole pool up front.
     data.createPool[static_cast<int32_t>(ELogicPool::Skills)] = SCreateSkillPool;
     SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
+    // The missiles: messages 90 and 92 to 96 through the skill manager,
+    // their pool of records and the 50 ms flight step.
+    data.createPool[static_cast<int32_t>(ELogicPool::Missles)] = SCreateMisslePool;
+    SSetClientModuleFactory(EClientModule::MissleSet, SMakeMissleSet);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

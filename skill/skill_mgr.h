@@ -201,3 +201,7 @@ private:
 // The module while one exists, else null.
 SSkillMgr* SGetSkillMgr();
 std::unique_ptr<IClientLogicModule> SMakeSkillMgr();
+
+// OnSkillEvent.AddSkill(skill, loading flag): 1 until the login module
+// reports the game settled (in game for more than 5,000 ms), else 0.
+void SFireSkillAdded(SSkill* skill);

@@ -3,7 +3,7 @@
 #include <map>
 
 class SSkill;
-struct SCastCheckOut;
+struct SSkillApproach;
 
 // The skills of one world object, keyed by skill id, with their cooldowns
 // and what learning, levelling and prayer need. For the own player the list
@@ -74,7 +74,7 @@ struct SNpcSkillList {
     int32_t GetSkillPoint() const { return skillPoints; }
     // Flags bit 0 asks for the common and user cooldowns; the whole word
     // goes on to the cast check. Answers a cast result code.
-    int32_t TryCastSkill(uint32_t id, int32_t p1, int32_t p2, int32_t p3, int32_t flags, SCastCheckOut* out);
+    int32_t TryCastSkill(uint32_t id, int32_t p1, int32_t p2, int32_t p3, int32_t flags, SSkillApproach* out);
 
     // ---- learning and levelling (cost types 0 experience, 1 proficiency,
     // 2 energy)
