@@ -108,6 +108,10 @@ MSG (each becomes one frame unless said otherwise):
   {"skill": {"msg": 88, "skill": S, "words": [[INDEX, VALUE], ...]}}
   {"skill": {"msg": 89, "skill": S, "op": O, "ms": MS}}
   {"skill": {"msg": 98, "points": P}}   "cut" and "extra" as above
+  the combat results (tools/combat_codec.py):
+  {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
+              "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
+        layouts 1 ("entry"), 2 ("target", "hurt_type", "family", "params") and 3 likewise
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -141,9 +145,11 @@ import ground_codec  # noqa: E402
 import status_codec  # noqa: E402
 # The skills' messages 86 to 98 and client message 16.
 import skill_codec  # noqa: E402
+# The combat results, message 72.
+import combat_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, npc_codec, skill_codec)
+MODULE_CODECS = (ground_codec, status_codec, npc_codec, skill_codec, combat_codec)
 
 
 class StepFailed(Exception):
