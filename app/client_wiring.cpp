@@ -22,11 +22,13 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "map/map_set.h"
+#include "skill/missile/missle.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
 #include "world/represent/represent_unit.h"
 #include "world/scene/scene_env.h"
+#include "skill/skill.h"
 #include "world/status/status.h"
 #include "world/world_seams.h"
 
@@ -144,7 +146,14 @@ void SInstallClientWiring(const SLaunchParams& params)
     // counter of the ids the client gives them itself.
     data.createPool[static_cast<int32_t>(ELogicPool::Statuses)] = SCreateStatusPool;
     data.resetStatusSerial = SResetStatusSerial;
+    // The skill records of every skill list: blocks allocated as skills
+    // are taken, never the whole pool up front.
+    data.createPool[static_cast<int32_t>(ELogicPool::Skills)] = SCreateSkillPool;
     SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
+    // The missiles: messages 90 and 92 to 96 through the skill manager,
+    // their pool of records and the 50 ms flight step.
+    data.createPool[static_cast<int32_t>(ELogicPool::Missles)] = SCreateMisslePool;
+    SSetClientModuleFactory(EClientModule::MissleSet, SMakeMissleSet);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

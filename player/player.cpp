@@ -140,6 +140,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     NewRoleFlag = 0;
     PendingPrayExp = 0;
     PendingPrayExpTick = plat::TickCount();
+    UserCdEnd = 0;
 }
 
 void SPlayer::Clear()

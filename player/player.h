@@ -322,6 +322,9 @@ public:
     int32_t PendingPrayExp = 0;
     uint32_t PendingPrayExpTick = 0;
     std::vector<SWorldGiftRecord> WorldGifts;
+    // End of the user cooldown (Unix seconds) that skills of user-cooldown
+    // kind 2 wait for; the skill list only reads it.
+    uint32_t UserCdEnd = 0;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

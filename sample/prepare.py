@@ -122,6 +122,16 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"status": {"msg": 101, "instance": IRON_SKIN_ID, "template": 1, "elapsed": 5000, "pile": 2}}]},
     {"sleep_ms": 200},
     {"send": [{"status": {"msg": 102, "id": AVATAR_ID, "instance": IRON_SKIN_ID}}]},
+    # The wolf strikes at the avatar with its skill 1 (Slash); then the
+    # avatar, which learns Fire Bolt, casts it ahead of itself: its cast bar
+    # reaches the script as OnDlyAction New and, at its end, Cancel.
+    {"sleep_ms": 200},
+    {"send": [{"npc": {"msg": 50, "id": WOLF_ID, "extra_value": 0, "mode": -1, "target": AVATAR_ID, "a4": 0,
+                       "z": 0, "x": 8400, "y": 8200, "skill": 1}}]},
+    {"sleep_ms": 200},
+    {"send": [{"skill": {"msg": 86, "points": 0, "skills": [[2, 1, 2, 0, 0]]}},
+              {"npc": {"msg": 50, "id": AVATAR_ID, "extra_value": 0, "mode": -2, "target": 0, "a4": 0,
+                       "z": 0, "x": 8000, "y": 8000, "skill": 2}}]},
     {"wait_close": True},
 ]}
 

@@ -39,6 +39,9 @@ Steps:
   {"sleep_ms": N}
   {"close": true}                 close the connection from the server
   {"wait_close": true}            wait until the client closes
+  {"answer": {"to": MATCH, "send": [MSG, ...]}}
+        from now on every frame from the client that matches is answered
+        at once with the messages (the frame still counts for "expect")
   {"check_login": {"account": A, "password": P, "key_hex": HEX, "mode": M,
                    "switch_token": T, "start_mode": N, "versions": [4 ints],
                    "encoder": {FIELDS}}}
@@ -99,6 +102,12 @@ MSG (each becomes one frame unless said otherwise):
   {"status": {"msg": 102, "id": N, "instance": I}}
   {"status": {"msg": 103, "instance": I, "field": F, "value": V}}   "cut" and "extra"
         as above; the player's removal is awaited with {"expect": {"request": "RmvStatus"}}
+  the skills' messages (tools/skill_codec.py):
+  {"skill": {"msg": 86, "points": P, "skills": [[ID, LEVEL, STATE, MASK, CD_MS], ...]}}
+  {"skill": {"msg": 87, "id": N, "accepted": A, "code": C}}
+  {"skill": {"msg": 88, "skill": S, "words": [[INDEX, VALUE], ...]}}
+  {"skill": {"msg": 89, "skill": S, "op": O, "ms": MS}}
+  {"skill": {"msg": 98, "points": P}}   "cut" and "extra" as above
   the combat results (tools/combat_codec.py):
   {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
               "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
@@ -110,6 +119,10 @@ MATCH:
   {"npc_client": {"msg": 6, "x": 8000, ...}}   a client message 4, 5, 6, 7 or
                                   10 of its exact length whose named fields
                                   (npc_codec's names) have these values
+  {"skill_client": {"op": 1, "skill": 9, ...}}   a skill message (client
+                                  message 16) or a skill request ({"request":
+                                  "SkillLvUp", "skill": 9, ...}) whose named
+                                  fields (skill_codec's names) have these values
 """
 import argparse
 import asyncio
@@ -130,11 +143,13 @@ import npc_codec  # noqa: E402
 import ground_codec  # noqa: E402
 # The statuses' messages 99 to 103.
 import status_codec  # noqa: E402
+# The skills' messages 86 to 98 and client message 16.
+import skill_codec  # noqa: E402
 # The combat results, message 72.
 import combat_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, npc_codec, combat_codec)
+MODULE_CODECS = (ground_codec, status_codec, npc_codec, skill_codec, combat_codec)
 
 
 class StepFailed(Exception):
@@ -228,6 +243,12 @@ def matches(match, body: bytes) -> bool:
         except game_wire.WireError:
             return False
         return all(fields.get(k) == v for k, v in match["npc_client"].items())
+    if "skill_client" in match:
+        try:
+            fields = skill_codec.decode_client(body)
+        except game_wire.WireError:
+            return False
+        return all(fields.get(k) == v for k, v in match["skill_client"].items())
     raise StepFailed(f"unknown match {match!r}")
 
 
@@ -319,6 +340,7 @@ class Connection:
         self.last_login = None      # the last login request's body
         self.arrived = asyncio.Event()
         self.eof = False
+        self.answers = []           # standing "answer" steps: (MATCH, bytes)
 
     def log(self, text):
         self.record.line(f"{self.tag} {text}")
@@ -340,6 +362,9 @@ class Connection:
                     if is_login_request(body):
                         self.last_login = body
                     self.received.append(body)
+                    for match, answer in self.answers:
+                        if matches(match, body):
+                            self.writer.write(answer)
                 self.arrived.set()
         except (ConnectionError, OSError):
             pass
@@ -402,6 +427,11 @@ class Connection:
                     await asyncio.sleep(step["sleep_ms"] / 1000.0)
                 elif "close" in step:
                     self.writer.close()
+                elif "answer" in step:
+                    answer = step["answer"]
+                    matches(answer["to"], b"")  # an unknown MATCH fails the step here
+                    data = b"".join(message_bytes(m, self.own_port) for m in answer["send"])
+                    self.answers.append((answer["to"], data))
                 elif "wait_close" in step:
                     await self.wait_for(lambda: self.eof, "the client to close")
                 elif "check_login" in step:

@@ -10,6 +10,7 @@ IWorldMoviesPort* g_pMoviesPort = nullptr;
 IWorldSocialPort* g_pSocialPort = nullptr;
 IWorldTalentsPort* g_pTalentsPort = nullptr;
 IWorldSkillsPort* g_pSkillsPort = nullptr;
+IWorldCasterPort* g_pCasterPort = nullptr;
 
 }  // namespace
 
@@ -25,6 +26,8 @@ void SSetTalentsPort(IWorldTalentsPort* port) { g_pTalentsPort = port; }
 IWorldTalentsPort* SGetTalentsPort() { return g_pTalentsPort; }
 void SSetSkillsPort(IWorldSkillsPort* port) { g_pSkillsPort = port; }
 IWorldSkillsPort* SGetSkillsPort() { return g_pSkillsPort; }
+void SSetCasterPort(IWorldCasterPort* port) { g_pCasterPort = port; }
+IWorldCasterPort* SGetCasterPort() { return g_pCasterPort; }
 
 void SReportPortAbsent(const char* portName, bool* reported)
 {

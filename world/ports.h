@@ -93,6 +93,26 @@ protected:
     ~IWorldSkillsPort() = default;
 };
 
+// What a skill cast asks of the caster's player beyond the world objects:
+// the weapon (items), the power energy (powers), the main talent (talents)
+// and the player record's instance-state byte. Each answers false when the
+// module behind it has no answer; the caller treats that as absent.
+class IWorldCasterPort {
+public:
+    // The type value of the player's weapon; -1 when there is none.
+    virtual bool GetWeaponType(int32_t playerSlot, int32_t* type) = 0;
+    // The player's maximum power energy, whether its power list is active
+    // and its current energy.
+    virtual bool GetPowerEnergy(int32_t playerSlot, int32_t* maxEnergy, bool* active, int32_t* energy) = 0;
+    // The player's current main talent group (0 none).
+    virtual bool GetCurMainTalent(int32_t playerSlot, int32_t* talent) = 0;
+    // The player record's instance-state byte.
+    virtual bool GetInstanceState(int32_t playerSlot, int32_t* state) = 0;
+
+protected:
+    ~IWorldCasterPort() = default;
+};
+
 void SSetItemsPort(IWorldItemsPort* port);
 IWorldItemsPort* SGetItemsPort();
 void SSetTasksPort(IWorldTasksPort* port);
@@ -105,6 +125,8 @@ void SSetTalentsPort(IWorldTalentsPort* port);
 IWorldTalentsPort* SGetTalentsPort();
 void SSetSkillsPort(IWorldSkillsPort* port);
 IWorldSkillsPort* SGetSkillsPort();
+void SSetCasterPort(IWorldCasterPort* port);
+IWorldCasterPort* SGetCasterPort();
 
 // Logs "<port> not available" the first time a call site finds its port
 // absent; the call site keeps the flag (a static bool: logic thread only).

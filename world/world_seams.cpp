@@ -12,6 +12,7 @@
 #include "map/map_set.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "skill/missile/missle.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
@@ -753,6 +754,7 @@ void SInstallWorldSeams()
     SSetLifePlantWorld(&g_lifePlantNpcs);
     SSetPlayerCtrlWorld(&g_ctrlNpcs);
     SSetMapGroundObjs(&SGetObjPlacement());
+    SSetMapMissles(&SGetMisslePlacement());
 }
 
 void SRemoveWorldSeams()
@@ -767,4 +769,5 @@ void SRemoveWorldSeams()
     SSetLifePlantWorld(nullptr);
     SSetPlayerCtrlWorld(nullptr);
     SSetMapGroundObjs(nullptr);
+    SSetMapMissles(nullptr);
 }

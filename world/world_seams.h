@@ -22,10 +22,13 @@ struct SNpc;
 // items, movies, the scene environment); each such place says what it waits
 // for. Everything runs on the logic thread.
 
-// The cells' question whether a pool index is a live NPC or ground object,
-// and the removals a cleared cell asks for. Missiles keep "none".
+// The cells' question whether a pool index is a live NPC, ground object or
+// missile, and the removals a cleared cell asks for.
 class SWorldCellObjects final : public SNoMapCellObjects {
 public:
+    // Missiles (skill/missile/missle_seams.cpp).
+    bool IsMissleValid(int32_t missle) override;
+    void DestroyMissle(int32_t missle) override;
     bool IsNpcValid(int32_t npc) override;
     bool IsLocalAvatar(int32_t npc) override;
     void DestroyNpc(int32_t npc) override;

@@ -114,7 +114,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SNpc",
                                                "SNpcSet", "SNpcRepresent", "SStatus", "SNpcStatusList",
-                                               "SStatusMgr"};
+                                               "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

@@ -118,7 +118,9 @@ TEST_F(MoveMsgTest, PlacementAndCommandPerId)
          0, 0, 0,
          {"npc21 place 5100 5000 0 1", "npc21 hurt -40 30 65540 " + std::to_string(2 | 200 << 8 | 9 << 16 | 2 << 24 |
                                                                                    3u << 28)}},
-        {"38 waits for the attacker's cast", R"({"msg": 38, "id": 21, "x": 5100, "attacker": 22})", 0, 0, 0, {}},
+        {"38 waits for the attacker's cast",
+         R"({"msg": 38, "id": 21, "x": 5100, "hurt_type": 2, "attacker": 22, "mark2": 300, "mark1": 2})", 0, 0, 0,
+         {"npc21 queued 22 3 2 300 98"}},
         {"39 ends a heavy stagger", R"({"msg": 39, "id": 21})", npcdo_hurt, 1 << 16, 1u << 24,
          {"npc21 hold 3 0 0 0"}, 1},
         {"39 leaves a heavy command the figure staggers lightly", R"({"msg": 39, "id": 21})", npcdo_hurt, 1 << 16,
@@ -251,7 +253,7 @@ TEST_F(MoveMsgTest, ObjectStateDecides)
     // killer and the death style are stored all the same.
     second->m_action.current.kind = npcdo_skill;
     Send(m[0]);
-    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(requests, std::vector<std::string>{"npc21 queued 22 4 -1 0 0"}) << "no cast recorded: index -1";
     EXPECT_EQ(other->m_nLastAttackerId, kSecond);
     EXPECT_EQ(other->m_pos, kHome);
     second->m_action.current.kind = 0;

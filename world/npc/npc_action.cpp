@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "config/npc_tables.h"
+#include "config/skill_tables.h"
 #include "control/player_ctrl_mgr.h"
 #include "core/client_interface.h"
 #include "core/frame_scheduler.h"
@@ -44,15 +45,8 @@ constexpr int32_t kTurnKeepGoing = 1820;         // 10 degrees
 constexpr int32_t kPitchUpLimit = 5461;          // 30 degrees up
 constexpr int32_t kPitchDownLimit = 60075;       // 30 degrees down
 constexpr int32_t kPitchTurnMs = 200;
-
-// Logs once per call site that a branch waits for the skill objects.
-void ReportSkillBranch(const char* what, bool* reported)
-{
-    if (*reported)
-        return;
-    *reported = true;
-    SGlobalLog().Printf("NpcAction: %s not handled (no skill objects)", what);
-}
+// A move-cast's body channels follow a new heading over this time.
+constexpr int32_t kSkillRunTurnMs = 60;
 
 }  // namespace
 
@@ -196,15 +190,9 @@ void SNpcAction::ApplyCommand(int32_t kind, int32_t a1, int32_t a2, int32_t a3, 
             npc->SnapToGround();
         StartMove(a1, a2, a3, static_cast<int32_t>(a4));
         break;
-    case npcdo_skill: {
-        // The skill kind comes with the skill objects: the start cannot
-        // start, like any refused start. The object lookup still runs so a
-        // missing target is no different from today's answer.
-        static bool reported = false;
-        ReportSkillBranch("skill command", &reported);
-        (void)extra;
+    case npcdo_skill:
+        ApplySkillCommand(extra);
         break;
-    }
     case npcdo_hurt:
         BeginHurt();
         break;
@@ -266,18 +254,6 @@ void SNpcAction::RunPendingCommand()
     pending.kind = npcdo_none;
 }
 
-int32_t SNpcAction::StartSkill(int32_t skillId, int32_t a2, int32_t a3, uint32_t a4)
-{
-    SNpc* npc = SActionOwner(owner);
-    if (npc == nullptr || SActionRooted(*npc))
-        return 1;
-    pending = SActionBlock{npcdo_skill, skillId, a2, a3, a4, {}};
-    static bool reported = false;
-    ReportSkillBranch("skill start", &reported);
-    pending.kind = npcdo_none;
-    return 1;
-}
-
 // ---------------------------------------------------------------- stepping
 
 void SNpcAction::Step()
@@ -295,11 +271,9 @@ void SNpcAction::Step()
     case npcdo_run:
         StepMove();
         break;
-    case npcdo_skill: {
-        static bool reported = false;
-        ReportSkillBranch("skill step", &reported);
+    case npcdo_skill:
+        StepSkill();
         break;
-    }
     case npcdo_hurt:
         StepHurt();
         break;
@@ -390,15 +364,9 @@ void SNpcAction::LeaveKind(int32_t newKind)
         }
         stepDivisor = 1;
         break;
-    case npcdo_skill: {
-        TurnModelTo(0, 0);
-        if (own)
-            SRaiseLuaEvent("OnDlyAction", "Cancel", {1});
-        motion.SetImpulse(1, zero, zero, 0, 0);
-        static bool reported = false;
-        ReportSkillBranch("leaving a skill", &reported);
+    case npcdo_skill:
+        LeaveSkill(newKind);
         break;
-    }
     case npcdo_hurt:
         TurnModelTo(0, 1);
         break;
@@ -673,6 +641,17 @@ void SNpcAction::OnHeadingChanged(int32_t heading, int32_t atOnce, int32_t durat
     case npcdo_pick:
         TurnStateTo(heading, atOnce);
         break;
+    case npcdo_skill:
+        if (state.subMotion == 1 && SGetSkillTemplateRow(current.p1).IsValid()) {
+            // The upper and lower body follow the heading, the run keeps its
+            // own direction.
+            npc->m_represent.TurnLayer(heading, 1, 0, 0, kSkillRunTurnMs);
+            npc->m_represent.TurnLayer(heading, 2, 0, 0, kSkillRunTurnMs);
+            OrientLocomotion(move.direction, move.style, 1, SOwnAvatarSteers(*npc) ? 1 : 0, 1, move.rate);
+        } else {
+            npc->m_represent.SetDirection(heading, atOnce, duration, 0);
+        }
+        break;
     default:
         npc->m_represent.SetDirection(heading, atOnce, duration, 0);
         break;
@@ -757,9 +736,6 @@ void SNpcAction::SetHeading(int32_t heading, int32_t notify, int32_t value)
     OnHeadingChanged(heading, value, 0);
 }
 void SNpcAction::MarkMoved() {}
-void SNpcAction::StoreCastDirection(int32_t heading, int32_t pitch, int32_t pitchParam) {}
-int32_t SNpcAction::SetSkillTurnState(int32_t heading, int32_t pitch, int32_t pitchParam) { return 0; }
-int32_t SNpcAction::GetSkillTurnParam() const { return 0; }
 int32_t SNpcAction::GetKind() const { return current.kind == npcdo_none ? npcdo_stand : current.kind; }
 int32_t SNpcAction::GetActionId() const { return state.actionId; }
 int32_t SNpcAction::GetAnimFrame() const { return motion.frame; }

@@ -5,6 +5,8 @@
 #include "base/fixed_math.h"
 #include "world/npc/action_motion.h"
 
+class SSkill;
+
 // The action state machine of a world object: what the object is doing
 // (standing, moving, casting, hurt, dead, ...), advanced in 50 ms steps of
 // action time scaled by the object's speed percent. Its motion controller
@@ -58,6 +60,32 @@ struct SActionKindState {
     int32_t jumpCorrections = 0;  // jump: corrections received
     int32_t actionId = -1;        // the action id (motion) being played
 };
+
+// The skill kind's state beyond the shared values above (the running skill
+// id, its flags and its sub-motion live in SActionKindState); cleared at
+// every skill start. The run of a move-cast uses the move state, a jump
+// carried through the cast the body state's jump.
+struct SActionSkillState {
+    int32_t targetSerial = 0;  // the target object's id (mode -1), for its handle
+    float rate = 1.0f;         // animation and motion rate of the cast
+    int32_t steps = 0;         // steps run, at most 65,535
+    int32_t pitchParam = -1;   // handed back to the caster's pitch turning
+    int32_t repeatCount = 0;   // starts of the same skill in a row before this one
+    int32_t turnHeading = -1;  // the rate-limited turn, -1 unset
+    int32_t turnPitch = -1;
+    int32_t turnExtra = -1;
+    int32_t runStyle = 0;      // the move-cast run's style
+};
+// Bits of SActionKindState::skillFlags.
+inline constexpr int32_t kSkillHitReached = 0x4;
+inline constexpr int32_t kSkillCastMarked = 0x8;
+
+// The rate-limited turn of a cast: the angle units a step turns for a
+// rate in degrees per second, and the angle a step reaches from the turn
+// state (-1 unset: the wanted angle at once; else one whole step toward it
+// the shorter way, not cut at the wanted angle).
+int32_t SSkillTurnRate(int32_t degreesPerSecond);
+int32_t SSkillTurnStep(int32_t turnState, int32_t wanted, int32_t step);
 
 // The move kind's locomotion (also the walk of a state action, a pick-up
 // and a skill's run).
@@ -199,6 +227,7 @@ struct SNpcAction {
     SActionMoveState move;
     SActionBodyState body;
     SActionMiscState misc;
+    SActionSkillState skill;
 
     // Prepares the machine for a pool slot (the world object's Init).
     void Init(int32_t ownerIndex);
@@ -238,6 +267,10 @@ struct SNpcAction {
     bool IsHurtAway() const;
     bool IsSkillFlagged() const;
     bool IsInSkillWindow() const;
+    // The skill branch of IsInterruptible.
+    bool IsSkillInterruptible() const;
+    // A move, a move-cast's run or a moving state action runs.
+    bool HasLocomotion() const;
 
     // ---- the move and locomotion
     int32_t StartLocomotion(const SPoint3& target, int32_t type, int32_t style, SActionMoveState* state,
@@ -293,6 +326,28 @@ struct SNpcAction {
     // The pick-up animation's trigger: frees the action and, for the own
     // avatar, asks the server once for the object.
     void OnPickupTrigger();
+
+    // ---- the skill kind (npc_action_skill.cpp)
+    // The start gate of a skill command in the pending block: 1 refused,
+    // 0 started.
+    int32_t StartSkillGate();
+    void BeginSkill(SSkill* skillObj);
+    void StepSkill();
+    void EndSkill();
+    void MarkSkillCast(int32_t quiet);
+    int32_t MarkSkillCastBy(int32_t reason);
+    int32_t ReaimMoveCast();
+    void GetSkillTargetPoint(SPoint3* out) const;
+    void OnHitWhileCasting();
+    // The rate-limited turn of a step, and the turn it ends in (the cast
+    // direction stored, the heading set, the pitch applied).
+    void StepSkillTurn();
+    void TurnForCast(int32_t heading, int32_t pitch, int32_t pitchParam);
+    // The skill kind's part of leaving it for `newKind`.
+    void LeaveSkill(int32_t newKind);
+    // The kind-3 command: the target id turned into a slot, a non-own
+    // caster given the skill, then the start gate.
+    void ApplySkillCommand(int32_t extra);
 
     // ---- the commands and local starts other objects call
     // One tick with the elapsed (scaled) milliseconds.

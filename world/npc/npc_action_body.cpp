@@ -170,11 +170,9 @@ int32_t SNpcAction::BeginHurt()
         npc->m_represent.PlayAction(15, 0, 0, 1, 1.0f, LayerOf(3), 0);
         return 0;
     }
-    if (current.kind == npcdo_skill) {
-        // Whether a hit interrupts a cast is the skill's decision.
-        SGlobalLog().Printf("NpcAction: hurt during a skill not handled, the cast goes on");
+    // Whether a hit interrupts a cast is the skill's decision.
+    if (current.kind == npcdo_skill && MarkSkillCastBy(2) == 0)
         return 0;
-    }
     SHurtFacts facts;
     const bool thrownInFlight = current.kind == npcdo_hurt && HurtType(current.p4) == kHurtAway && state.hurtLanded == 0;
     facts.inAir = npc->GetPosBlockState() == 0 || thrownInFlight ? 1 : 0;

@@ -90,12 +90,16 @@ int32_t SNpcAction::StartMove(int32_t x, int32_t y, int32_t style, int32_t value
         return 1;
     if (!CanMoveNow())
         return 0;
-    const bool moving = current.kind == npcdo_run ||
-                        (current.kind == npcdo_specialaction && state.stateMoving != 0);
-    if (!moving)
+    if (!HasLocomotion())
         CatchUpToModel();
-    if (current.kind == npcdo_skill)
-        return 0;  // a skill's run takes the move with the skill objects
+    if (current.kind == npcdo_skill) {
+        // A move-cast takes the move into its run; any other cast must let
+        // a move mark it first.
+        if (ReaimMoveCast() != 0)
+            return 0;
+        if (free != 1 && MarkSkillCastBy(1) == 0)
+            return 0;
+    }
     if (free != 1)
         return 1;
     Begin(npcdo_run, 1, x, y, style, static_cast<uint32_t>(value));

@@ -4,12 +4,17 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "config/motion_table.h"
+#include "config/skill_tables.h"
 #include "map/map.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_action_util.h"
 #include "world/npc/npc_set.h"
+#include "skill/skill.h"
+#include "skill/skill_check.h"
+#include "skill/skill_mgr.h"
 #include "world/ports.h"
 
 namespace {
@@ -62,29 +67,98 @@ int32_t SNpc::GetCurAct() const
 
 int32_t SNpc::CanActSkill(int32_t skillId)
 {
-    if (skillId != 0) {
-        // Every skill needs its template row, which comes with the skill
-        // tables: without a row the skill may not start.
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
-            SGlobalLog().Printf("NpcAction: skill cast check not handled (no skill tables)");
-        }
+    const SNpcAction& a = m_action;
+    const int32_t kind = a.GetKind();
+    // During a skill a new one must cut into it; otherwise the action must
+    // be free.
+    auto byAction = [&]() { return kind == npcdo_skill ? (a.CanSkillCut(skillId) ? 0 : 1) : (a.free == 1 ? 0 : 1); };
+    if (skillId == 0)
+        return byAction();
+    const SCfgRowRef row = SGetSkillTemplateRow(skillId);
+    if (!row.IsValid())
         return 1;
+    const SSkill* known = m_skills.FindSkill(static_cast<uint32_t>(skillId));
+    const int32_t interruptCond =
+        known != nullptr ? known->m_words[kSkillWordInterruptCond] : row.GetInt(kSkillAttrInterruptCond);
+
+    const int32_t support = GetPosBlockState();
+    switch (row.GetInt(kSkillAttrActCond)) {
+    case 1:
+        if (kind != npcdo_jump)
+            return kSkillStringNoActCondJump;
+        break;
+    case 2: {
+        if (!a.IsDown())
+            return kSkillStringNoActCondLanding;
+        const int32_t param = row.GetInt(kSkillAttrActCondParam);
+        if (kind == npcdo_hurt && param >= 1 && a.body.stepsSinceLanding < param / 50)
+            return kSkillStringNoActCondLanding;
+        break;
     }
-    // Skill 0 asks only whether the action lets anything start now; no
-    // object runs a skill yet.
-    return m_action.free == 1 ? 0 : 1;
+    case 3:
+        if (kind != npcdo_hurt || a.IsHurtAway())
+            return kSkillStringNoActCondHurt;
+        break;
+    case 4:
+        if (kind != npcdo_hurt || support != 0)
+            return kSkillStringNoActCondHurtAway;
+        break;
+    case 5:
+        if (support != 0)
+            return kSkillStringNoActCondSky;
+        break;
+    default:
+        break;
+    }
+    // A follow-up skill only cuts into a running one.
+    if (row.GetInt(kSkillAttrParentSkillGroup) > 0 && kind != npcdo_skill)
+        return 1;
+    if (support == 0) {
+        if ((row.GetInt(kSkillAttrCanMoveCast) & 2) == 0)
+            return 1;
+        if (kind == npcdo_skill)
+            return a.CanSkillCut(skillId) ? 0 : 1;
+        if (kind == npcdo_jump)
+            return 0;
+        if ((interruptCond & 2) == 0)
+            return a.free == 1 ? 0 : 1;
+        if (kind == npcdo_hurt)
+            return 0;
+    }
+    if (row.GetInt(kSkillAttrActStyle) == 1) {
+        const int32_t act = row.GetInt(kSkillAttrSpecialAct);
+        const int32_t param = row.GetInt(kSkillAttrSpecialActParam0);
+        if (act == 1 && !(param == a.GetJumpCount() + 1 && a.CanJump()))
+            return 1;
+        if (act == 2 && a.CanSpecialAct(param) == 0)
+            return 1;
+    }
+    if (((interruptCond & 4) != 0 && a.IsDown()) || ((interruptCond & 1) != 0 && kind == npcdo_hurt && !a.IsHurtAway()))
+        return 0;
+    return byAction();
 }
 
 // ------------------------------------------------------------------ machine
 
 bool SNpcAction::CanSkillCut(int32_t newSkillId) const
 {
-    (void)newSkillId;
-    // Outside a skill nothing is cut; no object runs one until the skill
-    // objects exist, and a running one without its object may not be cut.
-    return current.kind != npcdo_skill;
+    if (current.kind != npcdo_skill)
+        return true;
+    const SNpc* npc = SActionOwner(owner);
+    if (npc == nullptr || !SGetSkillTemplateRow(current.p1).IsValid())
+        return false;
+    const SSkill* running = npc->m_skills.FindSkill(static_cast<uint32_t>(current.p1));
+    if (running == nullptr)
+        return false;
+    const SSkill* next = npc->m_skills.FindSkill(static_cast<uint32_t>(newSkillId));
+    if (next == nullptr) {
+        SSkillMgr* mgr = SGetSkillMgr();
+        next = mgr != nullptr && newSkillId > 0 ? mgr->GetDescSkill(static_cast<uint32_t>(newSkillId)) : nullptr;
+    }
+    bool raise = false;
+    if (!SSkill::CanInsectSkill(running, next, skill.repeatCount, &raise))
+        return false;
+    return raise || (state.skillFlags & kSkillHitReached) != 0;
 }
 
 bool SNpcAction::CanJump() const
@@ -94,6 +168,10 @@ bool SNpcAction::CanJump() const
         return false;
     if (free == 1)
         return true;
+    if (current.kind == npcdo_skill) {
+        const SSkill* running = npc->m_skills.FindSkill(static_cast<uint32_t>(current.p1));
+        return running != nullptr && running->IsInterruptMode40();
+    }
     return current.kind == npcdo_jump && GetJumpCount() < 2;
 }
 
@@ -135,8 +213,14 @@ bool SNpcAction::CanMoveNow() const
         return StateActionWalks(current);
     case npcdo_pick:
         return (current.p3 & 1) != 0;
+    case npcdo_skill: {
+        if (current.p1 == 0 || !SGetSkillTemplateRow(current.p1).IsValid())
+            return false;
+        const SSkill* running = npc->m_skills.FindSkill(static_cast<uint32_t>(current.p1));
+        return running != nullptr && (running->CanMoveCast() || running->IsInterruptMode01());
+    }
     default:
-        return false;  // a skill without its object may not move
+        return false;
     }
 }
 
@@ -153,9 +237,33 @@ bool SNpcAction::IsInterruptible() const
         return (current.p2 & 0xFF) != 0;
     case npcdo_pick:
         return current.p2 != 0;
+    case npcdo_skill:
+        return IsSkillInterruptible();
     default:
-        return false;  // and a skill without its object
+        return false;
     }
+}
+
+bool SNpcAction::IsSkillInterruptible() const
+{
+    const SNpc* npc = SActionOwner(owner);
+    if (npc == nullptr || !SGetSkillTemplateRow(current.p1).IsValid())
+        return false;
+    const SSkill* running = npc->m_skills.FindSkill(static_cast<uint32_t>(current.p1));
+    if (running == nullptr || !running->CanTurnCast())
+        return false;
+    const int32_t flags = running->m_words[kSkillWordInterruptCond];
+    const bool hit = (state.skillFlags & kSkillHitReached) != 0;
+    if ((state.skillFlags & kSkillCastMarked) != 0 && (flags & 1) != 0)
+        return false;
+    if ((flags & 2) != 0 && !hit && motion.IsNearHitPoint())
+        return false;
+    if ((flags & 4) != 0) {
+        const SNpcMotion* entry = npc->GetAniEntry(motion.action);
+        if (entry == nullptr || motion.frame >= entry->actionFrame || hit)
+            return false;
+    }
+    return true;
 }
 
 void SNpcAction::PredictPosition(SPoint3* out) const
@@ -183,6 +291,14 @@ void SNpcAction::PredictPosition(SPoint3* out) const
         }
         break;
     case npcdo_skill:
+        if (state.subMotion == 1) {
+            SPoint3 ahead = npc->m_pos;
+            motion.Predict(steps * kStepMs, &ahead);
+            SweepToward(ahead, steps * npc->GetStepDistance(move.direction, move.style, 0), out);
+        } else {
+            motion.Predict(steps * kStepMs, out);
+        }
+        break;
     case npcdo_hurt:
     case npcdo_jump:
         motion.Predict(steps * kStepMs, out);
@@ -206,9 +322,19 @@ bool SNpcAction::IsFallingToward(int32_t angle) const
 
 int32_t SNpcAction::GetSkillTargetNpc() const
 {
-    // The skill's target handle is kept by the skill state, which comes
-    // with the skill objects; until then no object runs a skill.
-    return -1;
+    const SNpc* npc = SActionOwner(owner);
+    if (npc == nullptr || current.kind != npcdo_skill || current.p2 != -1)
+        return -1;
+    const SNpcHandle handle{static_cast<uint32_t>(skill.targetSerial), current.p3};
+    return SIsNpcHandleInMap(handle, npc->m_nMapIndex) ? current.p3 : -1;
+}
+
+// The locomotion of the current kind: a move, a move-cast's run, a moving
+// state action or a pick-up walk.
+bool SNpcAction::HasLocomotion() const
+{
+    return current.kind == npcdo_run || (current.kind == npcdo_skill && state.subMotion == 1) ||
+           (current.kind == npcdo_specialaction && state.stateMoving != 0);
 }
 
 void SNpcAction::GetMoveTarget(SPoint3* out) const
@@ -217,21 +343,21 @@ void SNpcAction::GetMoveTarget(SPoint3* out) const
     if (out == nullptr || npc == nullptr)
         return;
     *out = npc->m_pos;
-    if (current.kind == npcdo_run || (current.kind == npcdo_specialaction && state.stateMoving != 0))
+    if (HasLocomotion())
         *out = SPoint3{move.targetX, move.targetY, 0};
 }
 
 int32_t SNpcAction::GetMoveDirection() const
 {
     const SNpc* npc = SActionOwner(owner);
-    if (current.kind == npcdo_run || (current.kind == npcdo_specialaction && state.stateMoving != 0))
+    if (HasLocomotion())
         return move.direction;
     return npc != nullptr ? npc->m_nHeading : 0;
 }
 
 int32_t SNpcAction::GetMoveStyle() const
 {
-    if (current.kind == npcdo_run || (current.kind == npcdo_specialaction && state.stateMoving != 0))
+    if (HasLocomotion())
         return move.style == 1 ? 1 : 2;
     return 2;
 }
@@ -239,7 +365,8 @@ int32_t SNpcAction::GetMoveStyle() const
 int32_t SNpcAction::GetJumpCount() const
 {
     // The jump state's level: 1 or 2 while in the air, 0 once landed.
-    return current.kind == npcdo_jump ? body.jump.level : 0;
+    const bool jumping = current.kind == npcdo_jump || (current.kind == npcdo_skill && state.subMotion == 2);
+    return jumping ? body.jump.level : 0;
 }
 
 bool SNpcAction::IsDown() const
@@ -258,5 +385,3 @@ bool SNpcAction::IsDown() const
 
 bool SNpcAction::IsHurtAway() const { return current.kind == npcdo_hurt && HurtType(current) == 2; }
 
-bool SNpcAction::IsSkillFlagged() const { return false; }  // needs the skill template
-bool SNpcAction::IsInSkillWindow() const { return false; }  // needs a running skill

@@ -4,6 +4,7 @@
 // Most of them end in a server command to the action; every request made
 // of the action passes the action tap first, so the tests can watch what
 // a message asks for without the machine itself.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include "control/player_ctrl_mgr.h"
 #include "control/route_finder.h"
 #include "map/map.h"
+#include "skill/skill.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_combat.h"
 #include "world/npc/npc_msg_fields.h"
 #include "world/npc/npc_set.h"
 
@@ -139,21 +142,20 @@ void ClearGravityWhileJumping(SNpc& npc)
     npc.m_action.motion.SetImpulse(0, zero, zero, 0, 0);
 }
 
-// Branches whose other half comes with the skills (casts, combat feedback):
-// said once per message id.
-void NotHandled(int32_t msgId, const char* what)
-{
-    static bool said[256] = {};
-    if (said[msgId & 0xFF])
-        return;
-    said[msgId & 0xFF] = true;
-    SGlobalLog().Printf("NpcSet: message %d: %s not handled", static_cast<int>(msgId), what);
-}
-
 SNpc* FindOther(uint32_t id)
 {
     SNpcSet* set = SGetNpcSet();
     return set != nullptr && id != 0 ? set->FindNpcByID(id) : nullptr;
+}
+
+// A cast's target value: the server id of an object target (mode -1)
+// becomes its pool slot (-1 when not in view).
+int32_t CastTargetValue(int32_t mode, int32_t target)
+{
+    if (mode != -1)
+        return target;
+    SNpcSet* set = SGetNpcSet();
+    return set != nullptr ? set->FindNpcIndex(static_cast<uint32_t>(target)) : -1;
 }
 
 // The (style, second word) pair of the three move messages of each family.
@@ -205,12 +207,23 @@ bool SNpc::ApplyHurtMsg(const uint8_t* msg, uint32_t length)
     const uint32_t v6 = in.U8();
     const uint32_t v7 = in.U8();
     const uint32_t attacker = in.U32();
-    in.Skip(3);  // the cast marks: the attacker's combat feedback reads them
+    const int32_t castMark2 = in.U16();
+    const int32_t castMark1 = in.U8();
     if (!in.Ok())
         return false;
     ClearLag(*this);
-    if (FindOther(attacker) != nullptr) {
-        NotHandled(38, "a hit waiting for the attacker's cast");
+    if (SNpc* by = FindOther(attacker)) {
+        // The attacker's cast shows the hit when it reaches the hit point.
+        SHitRecord hit;
+        hit.otherId = m_nId;
+        hit.kind = kHitHurt;
+        hit.flags = static_cast<int32_t>(type | 0x60);
+        hit.sourceId = castMark2;
+        const int32_t params[10] = {pos.x, pos.y, pos.z, m[0], m[1], m[2], m4, static_cast<int32_t>(v5),
+                                    static_cast<int32_t>(v6), static_cast<int32_t>(v7)};
+        std::copy(std::begin(params), std::end(params), std::begin(hit.params));
+        Tap(*this, "queued", {by->m_nId, hit.kind, castMark1, castMark2, hit.flags});
+        by->m_combat.AddHit(hit, castMark1, 0);
         return true;
     }
     Place(*this, pos, 1);
@@ -261,7 +274,17 @@ bool SNpc::ApplyDeathMsg(const uint8_t* msg, uint32_t length)
         m_nLastAttackerFlag = typeAndStyle >> 4;
         SNpc* by = FindOther(killer);
         if (by != nullptr && by != this && by->m_action.GetKind() == npcdo_skill) {
-            NotHandled(40, "a death waiting for the killer's cast");
+            // The killer's cast shows the death at its hit point.
+            SHitRecord hit;
+            hit.otherId = m_nId;
+            hit.kind = kHitKill;
+            hit.sourceId = by->m_combat.GetCastSkill();
+            const int32_t params[10] = {pos.x, pos.y, pos.z, m[0], m[1], m[2], m4,
+                                        (typeAndStyle & 0x0F) + heading * 65536, -1, -1};
+            std::copy(std::begin(params), std::end(params), std::begin(hit.params));
+            const int32_t hitIndex = by->m_combat.GetLastEventIndex();
+            Tap(*this, "queued", {by->m_nId, hit.kind, hitIndex, hit.sourceId, hit.flags});
+            by->m_combat.AddHit(hit, hitIndex, 0);
             return true;
         }
     }
@@ -470,17 +493,27 @@ bool SNpc::ApplyCastFromMsg(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(5);
     const int32_t skillId = in.U16();
-    in.Skip(12);  // target mode, target, cast value: the cast's own
+    const int32_t mode = in.I32();
+    const int32_t target = in.I32();
+    const int32_t castValue = in.I32();
     const SPoint3 castPos = SReadMsgPoint(in);
-    in.Skip(10);
+    const int32_t hitIndex = in.U8();
+    const int32_t elapsed = in.U16();
+    const int32_t serial = in.U16();
+    const int32_t afterHeading = in.I32();
+    const uint8_t classMask = in.U8();
     if (!in.Ok())
         return false;
-    // A skill the object does not have is dropped whole.
-    if (m_skills.FindSkill(static_cast<uint32_t>(skillId)) == nullptr)
-        return true;
     const SPoint3 old = m_pos;
     Place(*this, castPos, 0);
-    NotHandled(55, "the cast start");
+    // A skill the object does not have is dropped.
+    if (SSkill* skill = m_skills.FindSkill(static_cast<uint32_t>(skillId))) {
+        const SPoint3 offset{old.x - castPos.x, old.y - castPos.y, old.z - castPos.z};
+        const int32_t value = CastTargetValue(mode, target);
+        Tap(*this, "cast", {skillId, mode, value, castValue, hitIndex, elapsed, afterHeading, serial, classMask});
+        SSkill::StartCast(value, m_nIndex, skill, mode, castValue, -1, hitIndex, elapsed, afterHeading, serial,
+                          &offset, classMask);
+    }
     if (IsOwnAvatar())
         Place(*this, old, 0);
     return true;
@@ -491,11 +524,23 @@ bool SNpc::ApplyCastMsg(const uint8_t* msg, uint32_t length)
     SLeReader in(msg, length);
     in.Skip(5);
     const int32_t skillId = in.U16();
-    in.Skip(22);
+    const int32_t mode = in.I32();
+    const int32_t target = in.I32();
+    const int32_t castValue = in.I32();
+    const int32_t hitIndex = in.U8();
+    const int32_t elapsed = in.U16();
+    const int32_t serial = in.U16();
+    const int32_t afterHeading = in.I32();
+    const uint8_t classMask = in.U8();
     if (!in.Ok())
         return false;
-    if (m_skills.FindSkill(static_cast<uint32_t>(skillId)) != nullptr)
-        NotHandled(56, "the cast start");
+    SSkill* skill = m_skills.FindSkill(static_cast<uint32_t>(skillId));
+    if (skill == nullptr)
+        return true;
+    const int32_t value = CastTargetValue(mode, target);
+    Tap(*this, "cast", {skillId, mode, value, castValue, hitIndex, elapsed, afterHeading, serial, classMask});
+    SSkill::StartCast(value, m_nIndex, skill, mode, castValue, -1, hitIndex, elapsed, afterHeading, serial, nullptr,
+                      classMask);
     return true;
 }
 

@@ -752,11 +752,10 @@ const uint8_t* SNpc::GetActionAniKey(int32_t index, int32_t action) const
     if (action < 0 || action >= kMaxActionId || index < 0 || !SHasMotionFigure(figure, table) ||
         SIsMotionDisabled(figure, 0, action, table))
         return nullptr;
-    if (SGetMotionFrameCount(SFindAniEntry(figure, 0, action, table)) == 0)
+    const SNpcMotion* motion = SFindAniEntry(figure, 0, action, table);
+    if (SGetMotionFrameCount(motion) == 0 || static_cast<size_t>(index) >= motion->hits.size())
         return nullptr;
-    // The hit points of a motion record come with the motion table's
-    // records; until then no record has any.
-    return nullptr;
+    return motion->hits[static_cast<size_t>(index)].bytes.data();
 }
 
 int32_t SNpc::GetActionShapeKey(int32_t action) const

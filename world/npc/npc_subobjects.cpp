@@ -1,38 +1,10 @@
 // The sub-objects of a world object: what its Init and Clear set. Their
-// steps and handlers come with the skills and client AI changes (the
-// combat record is in world/combat/);
-// until then those bodies do nothing and the queries answer the empty
-// state. The status list is in world/status/status_list.cpp.
+// steps and handlers come with the client AI changes (the combat record is
+// in world/combat/, the skill list in skill/skill_list*.cpp); until then
+// those bodies do nothing and the queries answer the empty state. The
+// status list is in world/status/status_list.cpp.
 #include "world/npc/npc_client_ai.h"
 #include "world/npc/npc_set.h"
-#include "world/npc/npc_skill_list.h"
-
-// ------------------------------------------------------------ SNpcSkillList
-
-void SNpcSkillList::Reset(int32_t ownerIndex)
-{
-    Clear();
-    owner = ownerIndex;
-    commonCooldownEnd = 0;
-    skillPoints = 0;
-    for (int32_t& n : actStyleCounts)
-        n = 0;
-    seriesCursorPos = 0;
-    seriesCursorId = 0;
-    learnContext1 = 0;
-    learnContext2 = 0;
-    leagueMode = 0;
-    prayerSettings.clear();
-}
-
-void SNpcSkillList::Clear()
-{
-    skills.clear();
-    seriesIndex.clear();
-}
-
-// Not built yet: no skill is found.
-SSkill* SNpcSkillList::FindSkill(uint32_t id) const { return nullptr; }
 
 // ------------------------------------------------------------- SNpcClientAI
 
