@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kTurnMs = 200;
 constexpr int32_t kLeastSubStep = 4096;
-constexpr int32_t kSubStepFloor = 4095;
 constexpr int32_t kCircleRadius = 800;
 constexpr int32_t kSpiralRadiusMax = 1000;
 constexpr int32_t kDefaultReaim = 4;
@@ -161,8 +160,10 @@ void SMissle::Fly()
         endNow(Step(s, test, vz));
         return;
     }
+    // Twice the radius; a missile without a radius (which hits only the
+    // nearest object) moves in steps of a cell.
     int32_t len = Clamp32(2 * static_cast<int64_t>(m_nCollideRange));
-    if (len < kSubStepFloor)
+    if (len < 1)
         len = kLeastSubStep;
     const int32_t n = s / len;
     bool subTest = test != 0;
