@@ -185,6 +185,9 @@ protected:
         npc->SetPositionRaw(at, 0, 0);
         const int32_t owner[2] = {1, npc->m_nIndex};
         EXPECT_EQ(npc->m_represent.m_body.Create(owner, 0, 1), 1);
+        // Every object knows the skills with a cast action.
+        for (int32_t skill : {kSkill, kOtherSkill})
+            EXPECT_EQ(npc->m_skills.AddSkill(static_cast<uint32_t>(skill), 1), 1);
         return npc;
     }
 
@@ -360,6 +363,39 @@ TEST_F(CombatWorld, HitIndexMinusOneShowsAtTheFirstEventForItsTarget)
     // A result arriving after its target's event is shown at once.
     caster->m_combat.AddHit(Hit(kHitSecondValue, kTargetId, -9), 2, 0);
     EXPECT_EQ(Events(), std::vector<std::string>{"OnRepresentEvent.OnCombatInfo npc600 1 0 -9"});
+}
+
+TEST_F(CombatWorld, HitHandlersNameTheCastTheTargetAndTheHitIndex)
+{
+    SNpc* caster = Standing(kCasterId, false, "Wolf");
+    SNpc* target = Standing(kTargetId, false, "Deer");
+    ASSERT_NE(target, nullptr);
+    const int32_t serial = caster->m_combat.BeginCast(kSkill, 0, -2, -1, 0);
+    SHitRecord hit = Hit(kHitHurt, kTargetId, 0, 0, kSkill, 0x10);
+    hit.extra = 7;
+    caster->m_combat.AddHit(hit, 4, 0);
+    caster->m_combat.AddHit(Hit(kHitMiss, kTargetId, 0), 4, 0);  // same group and target: no second handler
+    std::vector<std::string> handlers;
+    for (const auto& h : gfx->objectHandlers)
+        if (h.kind == kObjectEventHit)
+            handlers.push_back(std::string(h.record.name) + " " + std::to_string(h.record.subKind) + " " +
+                               std::to_string(h.record.callerValue) + " " + std::to_string(h.record.values[0]) +
+                               " " + std::to_string(h.record.values[1]) + " " + std::to_string(h.record.values[2]) +
+                               " " + std::to_string(reinterpret_cast<uintptr_t>(h.record.callerObject)));
+    const std::string key = std::to_string(caster->m_nIndex * 65536 + serial);
+    EXPECT_EQ(handlers, (std::vector<std::string>{
+                            "cast_a 4 " + key + " 0 0 0 0",  // the cast's mark
+                            "cast_a 1 " + key + " 600 " + std::to_string(target->m_represent.m_body.m_nHandle) +
+                                " 4 7",
+                        }));
+
+    // Without the skill in the caster's own list the result waits without
+    // a handler (and goes with the cast).
+    caster->m_skills.RemoveSkill(kSkill);
+    const size_t count = gfx->objectHandlers.size();
+    caster->m_combat.AddHit(Hit(kHitMiss, kTargetId, 0), 5, 0);
+    EXPECT_EQ(gfx->objectHandlers.size(), count);
+    EXPECT_EQ(RecordsInUse(), 3u);
 }
 
 TEST_F(CombatWorld, ResultsOfOtherSourcesOrSkillsShowAtOnce)
