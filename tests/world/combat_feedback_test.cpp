@@ -398,6 +398,34 @@ TEST_F(CombatWorld, HitHandlersNameTheCastTheTargetAndTheHitIndex)
     EXPECT_EQ(RecordsInUse(), 3u);
 }
 
+TEST_F(CombatWorld, HitEffectsOfShownHurtsKillsAndExtrasComeFromTheCaster)
+{
+    SNpc* caster = Standing(kCasterId, false, "Wolf", SPoint3{5200, 5100, 40});
+    SNpc* target = Standing(kTargetId, false, "Deer");
+    ASSERT_NE(target, nullptr);
+    const struct {
+        int32_t kind, source, sourceId;
+        bool effect;
+    } cases[] = {
+        {kHitExtraOnly, 0, kSkill, true}, {kHitHurt, 0, kOtherSkill, true}, {kHitMiss, 0, kSkill, false},
+        {kHitValue, 0, kSkill, false},    {kHitExtraOnly, 3, 0, false},     {kHitExtraOnly, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SHitRecord hit = Hit(c.kind, kTargetId, 0, c.source, c.sourceId);
+        hit.extra = 3;
+        log.Clear();
+        caster->m_combat.AddHit(hit, 0, 0);
+        const std::string expected = "IGraphic::PlayTargetedEffect(" +
+                                     std::to_string(target->m_represent.m_body.m_nHandle) + ",'hit_ef',5200,5100,40," +
+                                     std::to_string(caster->GetFigureHeight()) + "," +
+                                     std::to_string(caster->GetFigureRadius()) + "," +
+                                     std::to_string(caster->m_represent.m_body.m_nHandle) + ",3)";
+        EXPECT_EQ(Calls("IGraphic::PlayTargetedEffect"),
+                  c.effect ? std::vector<std::string>{expected} : std::vector<std::string>{})
+            << c.kind << "/" << c.source;
+    }
+}
+
 TEST_F(CombatWorld, ResultsOfOtherSourcesOrSkillsShowAtOnce)
 {
     SNpc* caster = Standing(kCasterId, false, "Wolf");
