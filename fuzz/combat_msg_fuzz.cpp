@@ -36,12 +36,7 @@ constexpr uint32_t kIds[] = {1, 2, 3, 4};
 std::string SkillText()
 {
     const SCfgSchema& schema = gSkillTemplateSetCreator.GetSchema();
-    std::string head, flags;
-    for (const SCfgColumn& c : schema.columns) {
-        head += (head.empty() ? "" : "\t") + c.name;
-        flags += flags.empty() ? "0" : "\t0";
-    }
-    std::string text = head + "\r\n" + flags + "\r\n";
+    std::string text = zkfuzz::TabHead(schema, "0");
     for (const char* castAction : {"0", "-1"}) {
         std::string line;
         for (size_t n = 0; n < schema.columns.size(); ++n) {

@@ -34,7 +34,6 @@ Command line:
                               not encode)
   combat_codec.py --selftest  the codec's own checks
 """
-import json
 import os
 import struct
 import sys
@@ -165,20 +164,7 @@ def _selftest() -> int:
 
 
 def main(argv) -> int:
-    if argv == ["--selftest"]:
-        return _selftest()
-    if argv != ["encode"]:
-        sys.stderr.write(__doc__)
-        return 2
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            print(message_from_json(json.loads(line)).hex())
-        except (WireError, ValueError, TypeError, struct.error) as e:
-            print(f"bad {e}")
-    return 0
+    return game_wire.encode_main(argv, __doc__, _selftest, message_from_json)
 
 
 if __name__ == "__main__":

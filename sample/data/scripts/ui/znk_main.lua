@@ -233,6 +233,14 @@ end
 for _, event in ipairs({"SelfAdd", "TargetAdd", "SelfRmv", "TargetRmv", "SelfPersistChg", "SelfPileChg"}) do
   OnStatusEvent[event] = function(status) log("OnStatusEvent." .. event, status_text(status)) end
 end
+-- Combat results: the texts of damage, heals and kills, and the numbers
+-- shown over the objects that take them.
+OnCombatEvent = OnCombatEvent or {}
+function OnCombatEvent.Dot(text, value, mine) log("OnCombatEvent.Dot", text, value, mine) end
+function OnCombatEvent.Kill(text, mine) log("OnCombatEvent.Kill", text, mine) end
+function OnRepresentEvent.OnCombatInfo(npc, kind, flags, value)
+  log_npc_event("OnRepresentEvent.OnCombatInfo", 5, npc, kind, flags, value)
+end
 OnDlyAction = OnDlyAction or {}
 function OnDlyAction.New(total, kind, style) log("OnDlyAction.New", total, kind, style) end
 function OnDlyAction.Cancel(kind) log("OnDlyAction.Cancel", kind) end
