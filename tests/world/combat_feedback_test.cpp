@@ -13,9 +13,12 @@
 #include "config/npc_tables.h"
 #include "config/skill_tables.h"
 #include "core/client_core.h"
+#include "core/client_core.h"
 #include "map/map_set.h"
+#include "skill/skill_mgr.h"
 #include "sys/clock.h"
 #include "tests/support/fakes/recording_graphic.h"
+#include "tests/world/motion_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/combat/combat.h"
 #include "world/npc/npc.h"
@@ -134,7 +137,7 @@ protected:
         WorldTest::TearDown();
     }
 
-    static Named SkillRow(const std::string& name, const std::string& castAction)
+    static Named SkillRow(const std::string& name, const std::string& castAction, const std::string& npcDamage = "0")
     {
         const auto& cols = gSkillTemplateSetCreator.GetSchema().columns;
         auto col = [&](int32_t c) { return cols[static_cast<size_t>(c)].name; };
@@ -150,20 +153,27 @@ protected:
         row[col(kSkillAttrCastAction)] = castAction;
         row[col(kSkillAttrAffectEfName)] = "hit_ef";
         row[col(kSkillAttrHurtAwayEfName)] = "away_ef";
+        row[col(kSkillAttrNpcDamagePercent)] = npcDamage;
         return row;
     }
 
-    void Tables()
+    static std::string ActionNames()
     {
         std::string names = "name\r\n0\r\n";
         for (int32_t a = 0; a < 256; ++a)
             names += (a == 66 ? std::string("cast_a") : "a" + std::to_string(a)) + "\r\n";
-        const std::string groups = "action_group_name\r\n0\r\nunarmed\r\n";
+        return names;
+    }
+
+    void Tables()
+    {
+        const std::string names = ActionNames();
+        const std::string& groups = motiontest::kUnarmedGroup;
         auto* ani = static_cast<SNpcAniCfgSet*>(gNpcAniCfgCreator.Create());
         ASSERT_TRUE(tables.Install(SCfgSlotOf("Anicfgs"), ani));
         ASSERT_TRUE(ani->ParseTexts(names.data(), names.size(), groups.data(), groups.size()));
         ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator,
-                                      {SkillRow("Slash", "0"), SkillRow("Still", "-1"), SkillRow("Other", "0")}));
+                                      {SkillRow("Slash", "0", "50"), SkillRow("Still", "-1"), SkillRow("Other", "0")}));
         ASSERT_TRUE(PlayerSettings("[PlayerCommonVar]\r\nplayer_hit_clear_time=1500\r\n"
                                    "player_kill_clear_time=4000\r\n"));
     }
@@ -484,6 +494,50 @@ TEST_F(CombatWorld, DeathShowsTheWaitingKillBlowsAndDropsTheRest)
     EXPECT_TRUE(caster->m_combat.casts.empty());
     EXPECT_EQ(caster->m_combat.currentSerial, 0);
     EXPECT_EQ(RecordsInUse(), 0u);
+}
+
+TEST_F(CombatWorld, PredictedHitsWaitAtTheCastMotionsHitPoints)
+{
+    SSkillMgr skills;  // answers GetDescSkill from the template table
+    SNpc* caster = Standing(kCasterId, false, "Wolf");
+    ASSERT_NE(Standing(kTargetId, false, "Deer"), nullptr);
+    SNpc* target = npcs->FindNpcByID(kTargetId);
+    // Figure 1's cast animation: hit point 0 alone, hit point 1 spread over
+    // two hit points.
+    caster->m_nSync[kSyncBaseFigure] = 1;
+    motiontest::InstallMotions(tables, 1,
+                               {motiontest::Act("cast_a", 10, R"("hits":[{"i32":{"0":2}},{"i32":{"0":6},"u8":{"525":2}}])")},
+                               ActionNames());
+    if (HasFatalFailure())
+        return;
+
+    caster->m_combat.PredictHits(100, target);  // no cast yet
+    EXPECT_EQ(RecordsInUse(), 0u);
+
+    // A skill that deals no damage marks its cast but makes no hits.
+    int32_t serial = caster->m_combat.BeginCast(kOtherSkill, 0, -1, target->m_nIndex, 0);
+    caster->m_combat.PredictHits(100, target);
+    EXPECT_EQ(caster->m_combat.casts.at(serial).flags, 1);
+    EXPECT_EQ(RecordsInUse(), 0u);
+
+    // Draws 0 and 1 from seed 0: -(100 + 0) at hit 0, -(100 + 1) spread
+    // over hits 1 and 2.
+    SLogicRandState() = 0;
+    serial = caster->m_combat.BeginCast(kSkill, 0, -1, target->m_nIndex, 0);
+    caster->m_combat.PredictHits(100, target);
+    EXPECT_EQ(caster->m_combat.casts.at(serial).flags, 1);
+    EXPECT_EQ(RecordsInUse(), 3u);
+    std::vector<std::string> shown;
+    for (int32_t k = 0; k <= 2; ++k) {
+        ClearEvents();
+        ASSERT_GE(FireHit(caster, k, kTargetId), 1) << k;
+        for (const std::string& e : CombatEvents())
+            if (e.rfind("OnRepresentEvent.OnCombatInfo", 0) == 0)
+                shown.push_back(e);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"OnRepresentEvent.OnCombatInfo npc600 0 0 -100",
+                                               "OnRepresentEvent.OnCombatInfo npc600 0 0 -50",
+                                               "OnRepresentEvent.OnCombatInfo npc600 0 0 -50"}));
 }
 
 // ---------------------------------------------------------------- showing
