@@ -12,6 +12,7 @@
 
 #include "config/npc_tables.h"
 #include "config/skill_tables.h"
+#include "config/status_table.h"
 #include "core/client_core.h"
 #include "core/client_core.h"
 #include "map/map_set.h"
@@ -554,7 +555,11 @@ TEST_F(CombatWorld, DamageAndHealTextsNameBothSidesAndTheSource)
         {12, 0, kOtherSkill, "OnCombatEvent.Dot Wolf|Other|Deer|+12 12 0"},
         {-3, 3, 0, "OnCombatEvent.Dot Wolf||Deer|-3 -3 0"},
         {0, 1, 0, "OnCombatEvent.Dot Wolf||Deer|-0 0 0"},
+        {-6, 1, 2, "OnCombatEvent.Dot Wolf|Poison|Deer|-6 -6 0"},
+        {-6, 2, 2, "OnCombatEvent.Dot Wolf||Deer|-6 -6 0"},
     };
+    ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kNpcStatusName), gStatusTemplateSetCreator,
+                                  {{{"status_name", "Burn"}}, {{"status_name", "Poison"}}}));
     for (const auto& c : cases) {
         ClearEvents();
         caster->m_combat.ApplyHit(Hit(kHitValue, kTargetId, c.value, c.source, c.sourceId));
@@ -676,6 +681,53 @@ TEST_F(CombatWorld, HurtsByTheLocalPlayerCountHitsUpToItsLimit)
                 counted.push_back(e);
         EXPECT_EQ(counted, c.events) << c.limit << "/" << c.flags;
     }
+}
+
+TEST_F(CombatWorld, HurtReactionsMoveTheTargetAndTellTheLocalPlayer)
+{
+    SNpc* caster = Standing(kCasterId, false, "Wolf");
+    SNpc* me = Standing(kTargetId, true, "Hero");
+    ASSERT_NE(me, nullptr);
+    const struct {
+        const char* name;
+        int32_t flags;
+        std::vector<int32_t> params;
+        SPoint3 to;
+        const char* event;
+    } cases[] = {
+        {"stagger", 0x12, {-300, 20, 5100, 5050, 0, 1}, {5100, 5050, 0}, "OnPlayerEvent.OnNoLandDmged"},
+        {"hurt-away", 0x23, {5200, 4900, 0, 16384, 3, 1, 40, 5, 2, 7}, {5200, 4900, 0}, "OnPlayerEvent.OnLandDmged"},
+        {"push", 0x30, {10, 20, 4800, 5000, 0}, {4800, 5000, 0}, "OnPlayerEvent.OnNoLandDmged"},
+        {"hit jolt", 0x50, {0, 0}, kAt, "OnPlayerEvent.OnNoLandDmged"},
+        {"thrown with a given velocity", 0x60, {5050, 5150, 0, 10, 10, 0, 3, 1, 2, 4}, {5050, 5150, 0},
+         "OnPlayerEvent.OnLandDmged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        me->m_action.StopToIdle(1);
+        me->MoveTo(kAt, 1);
+        ClearEvents();
+        SHitRecord hurt = Hit(kHitHurt, kTargetId, 0, 0, kSkill, c.flags);
+        for (size_t i = 0; i < c.params.size(); ++i)
+            hurt.params[i] = c.params[i];
+        caster->m_combat.ApplyHit(hurt);
+        EXPECT_EQ(me->m_pos, c.to);
+        std::vector<std::string> told;
+        for (const std::string& e : Events())
+            if (e.find("Dmged") != std::string::npos)
+                told.push_back(e);
+        EXPECT_EQ(told, std::vector<std::string>{c.event});
+    }
+    // A dead target shows no reaction.
+    me->m_action.StopToIdle(1);
+    me->MoveTo(kAt, 1);
+    me->m_nSync[kSyncStateFlags] |= kNpcStateDead;
+    ClearEvents();
+    SHitRecord hurt = Hit(kHitHurt, kTargetId, 0, 0, kSkill, 0x12);
+    hurt.params[2] = 6000, hurt.params[3] = 6000, hurt.params[4] = 0;
+    caster->m_combat.ApplyHit(hurt);
+    EXPECT_EQ(me->m_pos, kAt);
+    EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
 TEST_F(CombatWorld, AHitStopPausesTheAttackerAndShakesTheLocalPlayersCamera)
