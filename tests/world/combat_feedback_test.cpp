@@ -205,14 +205,7 @@ protected:
     static SHitRecord Hit(int32_t kind, uint32_t other, int32_t value, int32_t source = 0, int32_t sourceId = kSkill,
                           int32_t flags = 0)
     {
-        SHitRecord h;
-        h.kind = kind;
-        h.otherId = other;
-        h.value = value;
-        h.source = source;
-        h.sourceId = sourceId;
-        h.flags = flags;
-        return h;
+        return SMakeHitRecord(kind, other, source, sourceId, value, 0, flags);
     }
 
     // Fires the hit handlers the caster's model holds for hit index k and

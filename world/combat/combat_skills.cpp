@@ -103,12 +103,8 @@ void SNpcCombat::PredictHits(int32_t baseValue, SNpc* target)
     const int32_t hitPoints = static_cast<int32_t>(motion->hits.size());
     for (int32_t i = 0; i < hitPoints; ++i) {
         const int32_t spreadOver = motion->hits[static_cast<size_t>(i)].bytes[kHitPointSpreadByte];
-        SHitRecord hit;
-        hit.kind = kHitValue;
-        hit.source = kHitFromSkill;
-        hit.otherId = target->m_nId;
-        hit.sourceId = skillId;
-        hit.value = static_cast<int32_t>(0u - (static_cast<uint32_t>(baseValue) + static_cast<uint32_t>(DrawSpread())));
-        AddHit(hit, i, spreadOver);
+        const int32_t value =
+            static_cast<int32_t>(0u - (static_cast<uint32_t>(baseValue) + static_cast<uint32_t>(DrawSpread())));
+        AddHit(SMakeHitRecord(kHitValue, target->m_nId, kHitFromSkill, skillId, value), i, spreadOver);
     }
 }
