@@ -40,4 +40,16 @@ inline ILogicCfg* ParseTable(ILogicCfgCreator& creator, const std::string& text)
     return table;
 }
 
+// The two head lines of a tab text of the declaration: the column names,
+// then `flag` under every column.
+inline std::string TabHead(const SCfgSchema& schema, const char* flag)
+{
+    std::string head, flags;
+    for (const SCfgColumn& c : schema.columns) {
+        head += (head.empty() ? "" : "\t") + c.name;
+        flags += (flags.empty() ? "" : "\t") + std::string(flag);
+    }
+    return head + "\r\n" + flags + "\r\n";
+}
+
 } // namespace zkfuzz

@@ -234,6 +234,23 @@ def missle_msgs():
         speeds = msg(missile_codec.missile_speeds(8, 300, -5, 0))
         ends = b"".join(msg(missile_codec.missile_end(i, op, 3 if op == 1 else None)) for i, op in ((7, 0), (8, 1)))
         seeds["t%d.bin" % template] = created + angled + placed + speeds + msg(missile_codec.missile_pos(7)) + ends
+def combat_msgs():
+    """Runs of whole combat results for objects 1 to 4 (2 casts skill 1) and
+    hit events: each piece is {length - 1, selector, body}, the selector the
+    layout (0 to 3) or 5 for a hit event {hit index + 1, target id}."""
+    def piece(selector, body):
+        whole = bytes([selector]) + body
+        return bytes([len(whole) - 1]) + whole
+
+    seeds = {}
+    entry = struct.pack("<IH", 3, 0x7F) + bytes([6, 9]) + struct.pack("<ihhh", -7, 3, -2, 5)
+    for hit_count in (0, 3):
+        layout0 = piece(0, bytes([1, hit_count, 0]) + struct.pack("<IIH", 1, 2, 0x1BFF) + bytes([1]) + entry)
+        layout1 = piece(1, bytes([255, hit_count, 0]) + struct.pack("<HI", 1, 2) + entry)
+        hurt = piece(2, bytes([2, hit_count]) + struct.pack("<IIBBI", 2, 3, 0x21, 0, 1) + bytes(23))
+        layout3 = piece(3, bytes([0, 0, 0]) + struct.pack("<IIH", 1, 2, 0x0401))
+        events = b"".join(piece(5, bytes([k + 1, 3])) for k in (-1, 1, 2, 3))
+        seeds["casting_%d.bin" % hit_count] = layout0 + layout1 + hurt + layout3 + events
     return seeds
 
 
@@ -262,6 +279,8 @@ def main(argv):
         seeds = status_msgs()
     elif name == "missle_msg":
         seeds = missle_msgs()
+    elif name == "combat_msg":
+        seeds = combat_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/fixed_math.h"
 #include "core/logic_pools.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
@@ -25,6 +26,10 @@ struct NpcWorld {
     {
         if (!SInitNpcPool() || !set.PrepareHitPool(1))
             std::abort();
+        // The combat results' hurt-away reads the angle tables, built at
+        // start-up.
+        if (!g_MathUtility.IsBuilt())
+            g_MathUtility.Init();
     }
 
     // Puts back every object a message removed.

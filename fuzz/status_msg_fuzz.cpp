@@ -33,12 +33,7 @@ constexpr uint32_t kIds[] = {1, 2, 3, 1000};
 std::string TemplateText()
 {
     const SCfgSchema& schema = gStatusTemplateSetCreator.GetSchema();
-    std::string head, flags;
-    for (const SCfgColumn& c : schema.columns) {
-        head += (head.empty() ? "" : "\t") + c.name;
-        flags += flags.empty() ? "1" : "\t1";
-    }
-    std::string text = head + "\r\n" + flags + "\r\n";
+    std::string text = zkfuzz::TabHead(schema, "1");
     const char* icons[] = {"a.png", "", "c.png", ""};
     const char* bars[] = {"-1", "2", "3", "-1"};
     for (int row = 0; row < 4; ++row) {

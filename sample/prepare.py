@@ -124,6 +124,11 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"status": {"msg": 101, "instance": IRON_SKIN_ID, "template": 1, "elapsed": 5000, "pile": 2}}]},
     {"sleep_ms": 200},
     {"send": [{"status": {"msg": 102, "id": AVATAR_ID, "instance": IRON_SKIN_ID}}]},
+    # The wolf's bite reaches the avatar as a combat result: no cast of the
+    # wolf waits for it, so it shows at once as a damage text and a number.
+    {"sleep_ms": 200},
+    {"send": [{"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
+                          "source_id": 1, "actor": WOLF_ID, "entries": [{"target": AVATAR_ID, "value": -35}]}}]},
     # The wolf strikes at the avatar with its skill 1 (Slash); then the
     # avatar, which learns Fire Bolt, casts it ahead of itself: its cast bar
     # reaches the script as OnDlyAction New and, at its end, Cancel.

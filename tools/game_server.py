@@ -114,6 +114,10 @@ MSG (each becomes one frame unless said otherwise):
                "tick": K}}
   {"missile": {"msg": 95, "id": M, "op": O}}   and 90, 93, 94 and 96 with the fields
         of that codec; "cut" and "extra" as above
+  the combat results (tools/combat_codec.py):
+  {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
+              "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
+        layouts 1 ("entry"), 2 ("target", "hurt_type", "family", "params") and 3 likewise
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -149,9 +153,11 @@ import status_codec  # noqa: E402
 import skill_codec  # noqa: E402
 # The missiles' messages 90 and 92 to 96.
 import missile_codec  # noqa: E402
+# The combat results, message 72.
+import combat_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec)
+MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec)
 
 
 class StepFailed(Exception):

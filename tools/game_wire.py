@@ -232,6 +232,26 @@ def built_message_from_json(desc, kind: str, builders: dict) -> bytes:
     return body[:cut] if cut is not None else body
 
 
+def encode_main(argv, doc: str, selftest, message_from_json) -> int:
+    """The command line of a module codec that only encodes: "--selftest"
+    runs `selftest`; "encode" turns each line of standard input (a message
+    in the module's JSON form) into its hex, or "bad REASON"."""
+    if argv == ["--selftest"]:
+        return selftest()
+    if argv != ["encode"]:
+        sys.stderr.write(doc)
+        return 2
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            print(message_from_json(json.loads(line)).hex())
+        except (WireError, ValueError, TypeError, struct.error) as e:
+            print(f"bad {e}")
+    return 0
+
+
 # ---------------------------------------------------------------- named requests
 
 def encode_request(name: str, args) -> bytes:

@@ -311,6 +311,14 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         at = statuses.find(event, at);
         EXPECT_NE(std::string::npos, at) << event << "\n" << statuses;
     }
+
+    // Then the wolf's combat result: the damage shown on the avatar.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("OnRepresentEvent.OnCombatInfo") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string shown = printed();
+    const size_t info = shown.find("\"OnRepresentEvent.OnCombatInfo\"");
+    const std::string line = shown.substr(info, shown.find('\n', info) - info);
+    EXPECT_EQ(line.substr(line.size() - 8), " 0 0 -35") << shown;
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -12,6 +12,10 @@ struct SObjectEventHandler;
 // the acting object's combat record (SNpcCombat, world/npc/npc_combat.h),
 // shown at once or at the hit point of the cast that caused them.
 
+// A result with its fields; parameters unset (-1).
+SHitRecord SMakeHitRecord(int32_t kind, uint32_t otherId, int32_t source, int32_t sourceId, int32_t value,
+                          int32_t extra = 0, int32_t flags = 0);
+
 // ---------------------------------------------------------------- message 72
 
 // One result of a decoded message 72 with where it goes.

@@ -59,20 +59,6 @@ int32_t ReadField(const uint8_t* msg, const SParamField& f)
     }
 }
 
-SHitRecord MakeHit(int32_t kind, uint32_t other, int32_t source, int32_t sourceId, int32_t value, int32_t extra,
-                   int32_t flags)
-{
-    SHitRecord h;
-    h.otherId = other;
-    h.kind = kind;
-    h.source = source;
-    h.sourceId = sourceId;
-    h.value = value;
-    h.extra = extra;
-    h.flags = flags;
-    return h;
-}
-
 // One entry of layouts 0 and 1, its hits appended in their fixed order.
 void ReadEntry(SLeReader& in, const SCombatMsg& msg, int32_t source, int32_t sourceId,
                std::vector<SCombatMsgHit>* out)
@@ -87,7 +73,7 @@ void ReadEntry(SLeReader& in, const SCombatMsg& msg, int32_t source, int32_t sou
     const int32_t actorValue2 = (flags & 0x40) != 0 ? in.I16() : 0;
     auto add = [&](int32_t kind, bool actor, int32_t value, int32_t extraByte, int32_t hitFlags) {
         SCombatMsgHit h;
-        h.hit = MakeHit(kind, actor ? msg.actingId : target, source, sourceId, value, extraByte, hitFlags);
+        h.hit = SMakeHitRecord(kind, actor ? msg.actingId : target, source, sourceId, value, extraByte, hitFlags);
         h.entryTarget = target;
         h.namesActor = actor;
         out->push_back(h);
@@ -117,7 +103,7 @@ void AddStateFlagHits(uint32_t stateFlags, int32_t source, int32_t sourceId, SCo
         if ((kStateFlagHitMask & value) == 0 || (stateFlags & value) == 0)
             continue;
         SCombatMsgHit h;
-        h.hit = MakeHit(kHitStateFlag, msg->actingId, source, sourceId, static_cast<int32_t>(value), 0, 0);
+        h.hit = SMakeHitRecord(kHitStateFlag, msg->actingId, source, sourceId, static_cast<int32_t>(value), 0, 0);
         h.entryTarget = msg->actingId;
         h.namesActor = true;
         h.stateFlag = true;
@@ -141,7 +127,7 @@ bool ParseHurtLayout(const uint8_t* data, uint32_t length, SCombatMsg* out)
     if (length < layout.length)
         return false;
     SCombatMsgHit h;
-    h.hit = MakeHit(kHitHurt, target, source, sourceId, 0, 0, flags);
+    h.hit = SMakeHitRecord(kHitHurt, target, source, sourceId, 0, 0, flags);
     for (int32_t p = 0; p < 10; ++p)
         if (layout.params[p].size != 0)
             h.hit.params[p] = ReadField(data, layout.params[p]);

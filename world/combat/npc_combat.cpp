@@ -35,6 +35,20 @@ const char* CastAnimationName(int32_t castAction)
 
 } // namespace
 
+SHitRecord SMakeHitRecord(int32_t kind, uint32_t otherId, int32_t source, int32_t sourceId, int32_t value,
+                          int32_t extra, int32_t flags)
+{
+    SHitRecord h;
+    h.otherId = otherId;
+    h.kind = kind;
+    h.source = source;
+    h.sourceId = sourceId;
+    h.value = value;
+    h.extra = extra;
+    h.flags = flags;
+    return h;
+}
+
 int32_t SSpreadHitValue(int32_t value, int32_t count)
 {
     if (count <= 0)

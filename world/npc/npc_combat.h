@@ -3,6 +3,8 @@
 #include <map>
 #include <vector>
 
+struct SNpc;
+
 // Kinds of a combat result.
 inline constexpr int32_t kHitValue = 0;        // value change (negative: damage)
 inline constexpr int32_t kHitSecondValue = 1;  // second value change
@@ -97,6 +99,11 @@ struct SNpcCombat {
     int32_t GetLastEventIndex() const;
     // The current cast's skill id, 0 without one.
     int32_t GetCastSkill() const;
+    // The client's own hits of the current cast on `target`, one per hit
+    // point of the cast action's motion: -(baseValue + a draw of 0 to 49),
+    // shown at the hit events. The cast then also launches its missiles at
+    // each hit event.
+    void PredictHits(int32_t baseValue, SNpc* target);
     // The held life percentage is applied to the owner and the hold ends.
     void ApplyHeldLife();
 

@@ -236,6 +236,14 @@ end
 -- Missiles whose head marker shows or goes (every missile's end hides it).
 OnSkillEvent = OnSkillEvent or {}
 function OnSkillEvent.MissleHeadShow(id, handle, desc, show) log("OnSkillEvent.MissleHeadShow", id, desc, show) end
+-- Combat results: the texts of damage, heals and kills, and the numbers
+-- shown over the objects that take them.
+OnCombatEvent = OnCombatEvent or {}
+function OnCombatEvent.Dot(text, value, mine) log("OnCombatEvent.Dot", text, value, mine) end
+function OnCombatEvent.Kill(text, mine) log("OnCombatEvent.Kill", text, mine) end
+function OnRepresentEvent.OnCombatInfo(npc, kind, flags, value)
+  log_npc_event("OnRepresentEvent.OnCombatInfo", 5, npc, kind, flags, value)
+end
 OnDlyAction = OnDlyAction or {}
 function OnDlyAction.New(total, kind, style) log("OnDlyAction.New", total, kind, style) end
 function OnDlyAction.Cancel(kind) log("OnDlyAction.Cancel", kind) end
