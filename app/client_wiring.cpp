@@ -23,6 +23,7 @@
 #include "map/map_geometry.h"
 #include "map/map_set.h"
 #include "skill/missile/missle.h"
+#include "world/combat/combat.h"
 #include "skill/skill_mgr.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
@@ -158,6 +159,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // their pool of records and the 50 ms flight step.
     data.createPool[static_cast<int32_t>(ELogicPool::Missles)] = SCreateMisslePool;
     SSetClientModuleFactory(EClientModule::MissleSet, SMakeMissleSet);
+    // A cut-scene role's missile that hits an object shows the combat
+    // feedback's hit effect.
+    SSetMissleHitPlayer([](SNpc* caster, const SHitRecord& record) { SPlayHitEffect(caster->m_combat, record); });
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
