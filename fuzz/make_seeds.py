@@ -234,6 +234,9 @@ def missle_msgs():
         speeds = msg(missile_codec.missile_speeds(8, 300, -5, 0))
         ends = b"".join(msg(missile_codec.missile_end(i, op, 3 if op == 1 else None)) for i, op in ((7, 0), (8, 1)))
         seeds["t%d.bin" % template] = created + angled + placed + speeds + msg(missile_codec.missile_pos(7)) + ends
+    return seeds
+
+
 def combat_msgs():
     """Runs of whole combat results for objects 1 to 4 (2 casts skill 1) and
     hit events: each piece is {length - 1, selector, body}, the selector the
