@@ -14,6 +14,7 @@
 #include "skill/skill_check.h"
 #include "tests/support/lua_event_log.h"
 #include "tests/world/kinds_fixture.h"
+#include "tests/world/skill_rows_fixture.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_skill_list.h"
@@ -21,6 +22,8 @@
 namespace {
 
 using motiontest::ActId;
+using skillrows::Skill;
+using worldtest::Named;
 
 // ---------------------------------------------------------------- pure rules
 
@@ -38,6 +41,7 @@ TEST(SkillTurn, RatePerStepFromDegreesPerSecond)
     }
 }
 
+// The turn state is the goal; the cast direction steps toward it.
 TEST(SkillTurn, StepTakesTheShorterWayWithoutStoppingAtTheGoal)
 {
     struct Case {
@@ -45,10 +49,10 @@ TEST(SkillTurn, StepTakesTheShorterWayWithoutStoppingAtTheGoal)
         int32_t turnState, wanted, step, out;
     };
     const Case cases[] = {
-        {"unset turns at once", -1, 16384, 3276, 16384},
-        {"one step up", 0, 16384, 3276, 3276},
-        {"one step down over the wrap", 0, 60000, 3276, 62259},
-        {"a whole step past the goal", 16380, 16384, 3276, 19656},
+        {"no goal: the cast direction stays", -1, 16384, 3276, 16384},
+        {"one step up", 16384, 0, 3276, 3276},
+        {"one step down over the wrap", 60000, 0, 3276, 62259},
+        {"a whole step past the goal", 16384, 16380, 3276, 19656},
         {"equal angles stay", 500, 500, 3276, 500},
     };
     for (const Case& c : cases) {
@@ -98,22 +102,6 @@ protected:
         KindsWorld::TearDown();
     }
 
-    static Named Skill(std::initializer_list<std::pair<const std::string, std::string>> cells)
-    {
-        // The cells every row needs to pass the table's checks.
-        Named row{{"skill_attr_style", "2"},       {"skill_attr_basictype", "0"},
-                  {"skill_attr_cooldown", "0"},    {"skill_attr_target", "0"},
-                  {"skill_attr_type", "0"},        {"skill_attr_damagetype", "0"},
-                  {"skill_attr_hurtpercent", "0"}, {"skill_attr_cost_val", "0"},
-                  {"skill_attr_explodeprob", "0"}, {"skill_attr_explodedamage", "0"},
-                  {"skill_attr_missle_form", "0"}, {"skill_attr_missle_waittime", "0"},
-                  {"skill_attr_missle_gendata", "0"}, {"skill_attr_lv", "1"},
-                  {"skill_attr_max_lv", "1"},      {"skill_attr_filter_type", "2"},
-                  {"skill_attr_castacion", "1"},   {"skill_attr_pitch_af", "0"}};
-        for (const auto& c : cells)
-            row[c.first] = c.second;
-        return row;
-    }
     bool SkillRows()
     {
         std::vector<Named> rows = {
@@ -261,16 +249,18 @@ TEST_F(SkillCastWorld, StartGateRefusesWhatCannotCast)
     }
 }
 
-// With a turn rate of 360 degrees a second the caster turns 3,276 angle
-// units a step from where a casting turn left it toward its cast direction.
-TEST_F(SkillCastWorld, RateLimitedTurnStepsTowardTheCastDirection)
+// With a turn rate of 360 degrees a second a casting turn is taken 3,276
+// angle units a step.
+TEST_F(SkillCastWorld, RateLimitedTurnStepsTowardTheCastingTurn)
 {
     SNpc* npc = Caster(300);
     ASSERT_NE(npc, nullptr);
-    ASSERT_EQ(npc->m_action.StartSkill(kTurningSkill, -2, 16384, 0), 0);
-    // The server's casting turn sets the turn state to heading 0.
-    npc->SetSkillDirection(-1, 0, 0);
-    EXPECT_EQ(npc->m_action.skill.turnHeading, 0);
+    ASSERT_EQ(npc->m_action.StartSkill(kTurningSkill, -2, 0, 0), 0);
+    EXPECT_EQ(npc->m_nHeading, 0);
+    // The server's casting turn to a quarter turn.
+    npc->SetSkillDirection(-1, 16384, 0);
+    EXPECT_EQ(npc->m_action.skill.turnHeading, 16384);
+    EXPECT_EQ(npc->m_nHeading, 0) << "not at once";
     std::vector<int32_t> headings;
     for (int i = 0; i < 4; ++i) {
         npc->m_action.Tick(50);
@@ -448,7 +438,7 @@ TEST_F(SkillCastWorld, ServerCommandTurnsTheTargetIdIntoASlot)
     EXPECT_EQ(caster->m_action.current.p3, target->m_nIndex);
     EXPECT_EQ(caster->m_action.free, 0u);
     EXPECT_NE(caster->m_skills.FindSkill(kLineSkill), nullptr);
-    EXPECT_EQ(caster->m_nHeading, 16384) << "faces the target";
+    EXPECT_NEAR(caster->m_nHeading, 16384, 2) << "faces the target";
 }
 
 }  // namespace

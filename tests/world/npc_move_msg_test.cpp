@@ -13,7 +13,9 @@
 
 #include "sys/clock.h"
 #include "tests/world/codec_peer.h"
+#include "config/skill_tables.h"
 #include "tests/world/pos_fixture.h"
+#include "tests/world/skill_rows_fixture.h"
 
 namespace {
 
@@ -252,11 +254,16 @@ TEST_F(MoveMsgTest, ObjectStateDecides)
     // A killer in the middle of a cast keeps the death for its hit; the
     // killer and the death style are stored all the same.
     second->m_action.current.kind = npcdo_skill;
+    ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator,
+                                  std::vector<worldtest::Named>(7, skillrows::Skill())));
+    ASSERT_NE(second->m_combat.BeginCast(7, 1, -1, other->m_nIndex, 0), 0);
     Send(m[0]);
-    EXPECT_EQ(requests, std::vector<std::string>{"npc21 queued 22 4 -1 0 0"}) << "no cast recorded: index -1";
+    EXPECT_EQ(requests, std::vector<std::string>{"npc21 queued 22 4 0 7 0"}) << "hit index 0, skill 7";
     EXPECT_EQ(other->m_nLastAttackerId, kSecond);
     EXPECT_EQ(other->m_pos, kHome);
     second->m_action.current.kind = 0;
+    second->m_combat.Reset();
+    second->m_combat.Init(second->m_nIndex);
 
     // A correction pulling an object that stands in a blocked place moves
     // nothing.

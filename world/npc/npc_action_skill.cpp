@@ -347,14 +347,11 @@ void SNpcAction::StepSkill()
         EndSkill();
 }
 
-// The heading the rate-limited turn takes this step: the wanted one when
-// the turn state is unset, else one whole step from the turn state toward
-// it the shorter way.
 int32_t SSkillTurnStep(int32_t turnState, int32_t wanted, int32_t step)
 {
     if (turnState == -1)
         return wanted;
-    return SStepAngle(wanted, step, turnState);
+    return SStepAngle(turnState, step, wanted);
 }
 
 int32_t SSkillTurnRate(int32_t degreesPerSecond)
@@ -374,11 +371,10 @@ void SNpcAction::StepSkillTurn()
     int32_t wantedPitch = 0;
     SCalcCastDirection(current.p3, static_cast<int32_t>(current.p4), &wantedPitch, &wantedHeading, npc->m_pos,
                        current.p2);
+    // The cast direction is stored with the turn, so the next step goes on
+    // from where this one left it.
     const int32_t heading = WrapAngle(SSkillTurnStep(skill.turnHeading, WrapAngle(wantedHeading), step));
     const int32_t pitch = WrapAngle(SSkillTurnStep(skill.turnPitch, WrapAngle(wantedPitch), step));
-    // The turn goes on from where this step left it.
-    skill.turnHeading = heading;
-    skill.turnPitch = pitch;
     TurnForCast(heading, pitch, skill.pitchParam);
 }
 
