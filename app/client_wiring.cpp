@@ -24,6 +24,8 @@
 #include "map/map_set.h"
 #include "skill/missile/missle.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_action.h"
+#include "world/ports.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
 #include "world/represent/represent_unit.h"
@@ -154,6 +156,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // their pool of records and the 50 ms flight step.
     data.createPool[static_cast<int32_t>(ELogicPool::Missles)] = SCreateMisslePool;
     SSetClientModuleFactory(EClientModule::MissleSet, SMakeMissleSet);
+    // The world objects read a casting skill's pitch rule from the skill table.
+    SSetSkillsPort(SSkillTemplatePort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -3,6 +3,9 @@
 // repeat count, what may mark or cut into a cast, and the kind-3 command
 // of the server.
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,12 @@
 #include "skill/skill.h"
 #include "skill/skill_check.h"
 #include "tests/support/lua_event_log.h"
+#include "tests/world/codec_peer.h"
 #include "tests/world/kinds_fixture.h"
 #include "tests/world/skill_rows_fixture.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
+#include "world/npc/npc_set.h"
 #include "world/npc/npc_skill_list.h"
 
 namespace {
@@ -64,7 +69,7 @@ TEST(SkillTurn, StepTakesTheShorterWayWithoutStoppingAtTheGoal)
 // ---------------------------------------------------------------- in a map
 
 // Skill ids of the test table.
-constexpr int32_t kLineSkill = 1;      // cast line 1, style 2
+constexpr int32_t kLineSkill = 1;      // cast line 1, style 2, group 1
 constexpr int32_t kQuietSkill = 2;     // no cast line
 constexpr int32_t kSecondLine = 3;     // cast line 1, style 4
 constexpr int32_t kTurningSkill = 4;   // turns at 360 degrees a second
@@ -75,7 +80,11 @@ constexpr int32_t kHurtOnly = 8;       // act condition 3 (hurt)
 constexpr int32_t kHurtAwayOnly = 9;   // act condition 4 (hurt in the air)
 constexpr int32_t kSkyOnly = 10;       // act condition 5 (in the air)
 constexpr int32_t kHitBreaks = 11;     // interrupt mode 0x03: a move and a hurt mark it
-constexpr int32_t kSkillRows = 11;
+constexpr int32_t kMoveCast = 12;      // cast while running
+constexpr int32_t kTurnLocked = 13;    // may not turn while casting
+constexpr int32_t kMarkLocks = 14;     // interrupt flag 1: a marked cast holds
+constexpr int32_t kNoCut = 15;         // no cut-in group: nothing cuts into it
+constexpr int32_t kSkillRows = 15;
 
 // The cast action 1 plays action 67 for ten frames: half a second.
 constexpr int32_t kCastAction = 67;
@@ -105,7 +114,7 @@ protected:
     bool SkillRows()
     {
         std::vector<Named> rows = {
-            Skill({{"skill_attr_cast_line", "1"}, {"skill_attr_cast_linestyle", "2"}}),
+            Skill({{"skill_attr_cast_line", "1"}, {"skill_attr_cast_linestyle", "2"}, {"skill_attr_group", "1"}}),
             Skill({{"skill_attr_cast_line", "0"}}),
             Skill({{"skill_attr_cast_line", "1"}, {"skill_attr_cast_linestyle", "4"}}),
             Skill({{"skill_attr_chgdir_angle_limit", "360"}}),
@@ -116,6 +125,10 @@ protected:
             Skill({{"skill_attr_act_cond", "4"}}),
             Skill({{"skill_attr_act_cond", "5"}}),
             Skill({{"skill_attr_interruptmode", "3"}}),
+            Skill({{"skill_attr_canmovecast", "1"}, {"skill_mixrun_type", "2"}}),
+            Skill({{"skill_attr_canturncast", "0"}}),
+            Skill({{"skill_attr_intterupt_cond", "1"}}),
+            Skill({{"skill_attr_insect_skill_group", "-1"}}),
         };
         EXPECT_EQ(static_cast<int32_t>(rows.size()), kSkillRows);
         return tables.InstallTab(SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator, rows);
@@ -439,6 +452,163 @@ TEST_F(SkillCastWorld, ServerCommandTurnsTheTargetIdIntoASlot)
     EXPECT_EQ(caster->m_action.free, 0u);
     EXPECT_NE(caster->m_skills.FindSkill(kLineSkill), nullptr);
     EXPECT_NEAR(caster->m_nHeading, 16384, 2) << "faces the target";
+}
+
+// ---------------------------------------------------------------- messages
+
+std::vector<std::string>* g_taps = nullptr;
+
+void RecordTap(const SNpc& npc, const char* what, const int64_t* values, int32_t count)
+{
+    if (g_taps == nullptr)
+        return;
+    std::ostringstream line;
+    line << "npc" << npc.m_nId << " " << what;
+    for (int32_t i = 0; i < count; ++i)
+        line << " " << values[i];
+    g_taps->push_back(line.str());
+}
+
+// Messages 55 and 56 start the cast of a skill the object has, with the
+// target's server id turned into its slot; message 55 first moves the
+// object to the cast position and takes the own avatar back after.
+TEST_F(SkillCastWorld, CastMessagesStartTheCastOfAKnownSkill)
+{
+    SNpc* own = Caster(1, true);
+    SNpc* other = Caster(21);
+    SNpc* target = Caster(22, false, SPoint3{5600, 5000, 0});
+    ASSERT_TRUE(own != nullptr && other != nullptr && target != nullptr);
+    const std::string slot = std::to_string(target->m_nIndex);
+    struct Case {
+        const char* what;
+        std::string json;
+        std::vector<std::string> want;
+    };
+    const std::string from = R"("mode": -1, "target": 22, "value": 7, "x": 5100, "y": 5000, "z": 40, "b31": 2,)"
+                             R"( "u32": 300, "serial": 65535, "i36": -1, "b40": 3})";
+    const std::vector<Case> cases = {
+        {"55 another object stays at the cast position", R"({"msg": 55, "id": 21, "skill": 1, )" + from,
+         {"npc21 place 5100 5000 40 0", "npc21 cast 1 -1 " + slot + " 7 2 300 -1 65535 3"}},
+        {"55 the own avatar goes back", R"({"msg": 55, "id": 1, "skill": 1, )" + from,
+         {"npc1 place 5100 5000 40 0", "npc1 cast 1 -1 " + slot + " 7 2 300 -1 65535 3",
+          "npc1 place 5000 5000 0 0"}},
+        {"55 a skill the object lacks", R"({"msg": 55, "id": 21, "skill": 99, )" + from,
+         {"npc21 place 5100 5000 40 0"}},
+        {"56 a direction", R"({"msg": 56, "id": 21, "skill": 2, "mode": -2, "target": 16384, "value": 0, "b19": 1,)"
+                           R"( "u20": 50, "serial": 9, "i24": 4096, "b28": 0})",
+         {"npc21 cast 2 -2 16384 0 1 50 4096 9 0"}},
+        {"56 a target out of view", R"({"msg": 56, "id": 21, "skill": 2, "mode": -1, "target": 777, "serial": 1})",
+         {"npc21 cast 2 -1 -1 0 0 0 0 1 0"}},
+        {"56 a skill the object lacks", R"({"msg": 56, "id": 21, "skill": 99, "mode": -2})", {}},
+    };
+    std::vector<std::string> json;
+    for (const Case& c : cases)
+        json.push_back(c.json);
+    const auto bytes = worldtest::EncodeWithPeer("npc_codec.py", "npc", json);
+    ASSERT_EQ(bytes.size(), cases.size());
+    std::vector<std::string> taps;
+    g_taps = &taps;
+    SSetNpcActionTap(RecordTap);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        for (SNpc* npc : {own, other})
+            npc->MoveTo(SPoint3{5000, 5000, 0}, 0);
+        taps.clear();
+        auto exact = std::make_unique<uint8_t[]>(bytes[i].size());
+        std::memcpy(exact.get(), bytes[i].data(), bytes[i].size());
+        npcs->OnMessage(exact.get(), static_cast<uint32_t>(bytes[i].size()));
+        EXPECT_EQ(taps, cases[i].want);
+    }
+    SSetNpcActionTap(nullptr);
+    g_taps = nullptr;
+}
+
+// ---------------------------------------------------------------- queries
+
+// What the queries answer about a running cast.
+TEST_F(SkillCastWorld, QueriesFollowTheRunningSkill)
+{
+    struct Case {
+        int32_t skill;
+        bool moves;          // CanMoveNow
+        bool interruptible;  // IsInterruptible before and after the cast is marked
+        bool interruptibleMarked;
+    };
+    const Case cases[] = {
+        {kLineSkill, false, true, true},
+        {kMoveCast, true, true, true},
+        {kHitBreaks, true, true, true},  // a move may mark it
+        {kTurnLocked, false, false, false},
+        {kMarkLocks, false, true, false},
+    };
+    uint32_t id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skill);
+        SNpc* npc = Caster(++id);
+        ASSERT_NE(npc, nullptr);
+        SNpcAction& a = npc->m_action;
+        a.StopToIdle(0);
+        EXPECT_TRUE(a.CanMoveNow()) << "idle";
+        ASSERT_EQ(a.StartSkill(c.skill, -2, 0, 0), 0);
+        EXPECT_EQ(a.CanMoveNow(), c.moves);
+        EXPECT_EQ(a.IsInterruptible(), c.interruptible);
+        a.MarkSkillCast(1);
+        EXPECT_EQ(a.IsInterruptible(), c.interruptibleMarked);
+        EXPECT_TRUE(a.IsSkillFlagged() == false);
+    }
+}
+
+// A skill cuts into a running one of a cut-in group once the running cast
+// has reached its hit point; a skill without a group lets none in.
+TEST_F(SkillCastWorld, CuttingInWaitsForTheHitPoint)
+{
+    SNpc* npc = Caster(950);
+    ASSERT_NE(npc, nullptr);
+    SNpcAction& a = npc->m_action;
+    EXPECT_TRUE(a.CanSkillCut(kQuietSkill)) << "nothing runs";
+    ASSERT_EQ(a.StartSkill(kLineSkill, -2, 0, 0), 0);
+    EXPECT_FALSE(a.CanSkillCut(kQuietSkill));
+    EXPECT_EQ(npc->CanActSkill(kQuietSkill), 1);
+    a.OnActionTrigger();  // the cast animation's hit point
+    EXPECT_TRUE(a.CanSkillCut(kQuietSkill));
+    EXPECT_EQ(npc->CanActSkill(kQuietSkill), 0);
+    EXPECT_EQ(npc->CanActSkill(kFollowUp), 0) << "a follow-up during a cast";
+
+    ASSERT_EQ(a.StartSkill(kNoCut, -2, 0, 0), 0);
+    a.OnActionTrigger();
+    EXPECT_FALSE(a.CanSkillCut(kQuietSkill));
+}
+
+// A running object that starts a skill it may cast while running keeps
+// running toward its target, and runs on once the cast ends.
+TEST_F(SkillCastWorld, MoveCastKeepsTheRunGoing)
+{
+    ASSERT_TRUE(NpcFigures({{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}}}));
+    SNpc* npc = Caster(960);
+    ASSERT_NE(npc, nullptr);
+    SNpcAction& a = npc->m_action;
+    a.StopToIdle(0);
+    a.StartMove(9000, 5000, 0, 0);
+    ASSERT_EQ(a.GetKind(), npcdo_run);
+    ASSERT_EQ(a.StartSkill(kMoveCast, -2, 0, 0), 0);
+    EXPECT_EQ(a.state.subMotion, 1);
+    SPoint3 target;
+    a.GetMoveTarget(&target);
+    EXPECT_EQ(target, (SPoint3{9000, 5000, 0}));
+    const int32_t x0 = npc->m_pos.x;
+    for (int i = 0; i < 4; ++i)
+        a.Tick(50);
+    EXPECT_GT(npc->m_pos.x, x0) << "runs while casting";
+    CastToEnd(npc);
+    EXPECT_EQ(a.GetKind(), npcdo_run) << "the run goes on as a move";
+    EXPECT_EQ(a.current.p1, 9000);
+
+    // A skill that may not run while casting stops the run.
+    a.StartMove(9000, 6000, 0, 0);
+    ASSERT_EQ(a.StartSkill(kLineSkill, -2, 0, 0), 0);
+    EXPECT_EQ(a.state.subMotion, 0);
+    a.GetMoveTarget(&target);
+    EXPECT_EQ(target, npc->m_pos);
 }
 
 }  // namespace

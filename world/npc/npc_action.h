@@ -88,6 +88,11 @@ inline constexpr int32_t kSkillCastMarked = 0x8;
 int32_t SSkillTurnRate(int32_t degreesPerSecond);
 int32_t SSkillTurnStep(int32_t turnState, int32_t wanted, int32_t step);
 
+// The world objects' port to the skill templates, answered from the loaded
+// skill table (the application registers it).
+class IWorldSkillsPort;
+IWorldSkillsPort* SSkillTemplatePort();
+
 // The move kind's locomotion (also the walk of a state action, a pick-up
 // and a skill's run).
 struct SActionMoveState {

@@ -306,6 +306,15 @@ void SNpcAction::BeginSkill(SSkill* skillObj)
     const SNpcMotion* rec = npc->GetAniEntry(action);
     const int32_t curve = rec != nullptr && rec->lowerNibble == 0 && !running ? 1 : 0;
     motion.Start(action, skill.rate, curve, 0, running ? 1 : 0);
+    // The cast's own motion record does not carry the sub-motion: the run's
+    // or the jump's impulse on channel 0 still moves the caster.
+    if (running) {
+        motion.target = SPoint3{move.targetX, move.targetY, 0};
+        motion.SetPathFlag(1);
+    } else if (state.subMotion == 2) {
+        motion.SetMoveMode(2);
+        motion.SetPathFlag(1);
+    }
 }
 
 // ---------------------------------------------------------------- the step
@@ -573,4 +582,31 @@ bool SNpcAction::IsInSkillWindow() const
     if (end >= 1 && end / 50 < motion.frame)
         return false;
     return true;
+}
+
+// ------------------------------------------------------------ the skills port
+
+namespace {
+
+// The skill templates as the world objects read them, straight from the
+// loaded table.
+class SkillTemplatePort final : public IWorldSkillsPort {
+public:
+    bool GetSkillPitchAf(int32_t skillId, int32_t* value) override
+    {
+        const SCfgRowRef row = SGetSkillTemplateRow(skillId);
+        if (!row.IsValid())
+            return false;
+        if (value != nullptr)
+            *value = row.GetInt(kSkillAttrPitchAf);
+        return true;
+    }
+};
+
+}  // namespace
+
+IWorldSkillsPort* SSkillTemplatePort()
+{
+    static SkillTemplatePort port;
+    return &port;
 }
