@@ -84,7 +84,9 @@ constexpr int32_t kMoveCast = 12;      // cast while running
 constexpr int32_t kTurnLocked = 13;    // may not turn while casting
 constexpr int32_t kMarkLocks = 14;     // interrupt flag 1: a marked cast holds
 constexpr int32_t kNoCut = 15;         // no cut-in group: nothing cuts into it
-constexpr int32_t kSkillRows = 15;
+constexpr int32_t kSpeedWindow = 16;   // speed-change window from 100 to 300 ms, reach 700
+constexpr int32_t kOpenWindow = 17;    // speed-change window without limits
+constexpr int32_t kSkillRows = 17;
 
 // The cast action 1 plays action 67 for ten frames: half a second.
 constexpr int32_t kCastAction = 67;
@@ -129,6 +131,13 @@ protected:
             Skill({{"skill_attr_canturncast", "0"}}),
             Skill({{"skill_attr_intterupt_cond", "1"}}),
             Skill({{"skill_attr_insect_skill_group", "-1"}}),
+            Skill({{"skill_contichg_speed_op", "1"},
+                   {"skill_contichg_speed_def_begintime", "100"},
+                   {"skill_contichg_speed_def_endtime", "300"},
+                   {"skill_attr_attack_radius", "700"}}),
+            Skill({{"skill_contichg_speed_op", "1"},
+                   {"skill_contichg_speed_def_begintime", "0"},
+                   {"skill_contichg_speed_def_endtime", "-1"}}),
         };
         EXPECT_EQ(static_cast<int32_t>(rows.size()), kSkillRows);
         return tables.InstallTab(SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator, rows);
@@ -609,6 +618,57 @@ TEST_F(SkillCastWorld, MoveCastKeepsTheRunGoing)
     EXPECT_EQ(a.state.subMotion, 0);
     a.GetMoveTarget(&target);
     EXPECT_EQ(target, npc->m_pos);
+}
+
+// The speed-change window opens at begin / 50 and closes after end / 50
+// (in motion frames); a limit below 1 leaves that side open, and a skill
+// without the window never has it open.
+TEST_F(SkillCastWorld, SpeedWindowByMotionFrame)
+{
+    struct Case {
+        int32_t skill, frame;
+        bool open;
+    };
+    const Case cases[] = {
+        {kSpeedWindow, 0, false}, {kSpeedWindow, 1, false}, {kSpeedWindow, 2, true}, {kSpeedWindow, 6, true},
+        {kSpeedWindow, 7, false}, {kOpenWindow, 0, true},   {kOpenWindow, 9, true},  {kLineSkill, 3, false},
+    };
+    SNpc* npc = Caster(980);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_FALSE(npc->m_action.IsInSkillWindow()) << "no cast";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skill) + " at frame " + std::to_string(c.frame));
+        ASSERT_EQ(npc->m_action.StartSkill(c.skill, -2, 0, 0), 0);
+        npc->m_action.motion.frame = c.frame;
+        EXPECT_EQ(npc->m_action.IsInSkillWindow(), c.open);
+    }
+}
+
+// Where a cast aims: a point, the target object, or the skill's reach
+// ahead along the cast direction.
+TEST_F(SkillCastWorld, TargetPointByMode)
+{
+    SNpc* npc = Caster(990);
+    SNpc* target = Caster(991, false, SPoint3{5300, 5400, 20});
+    ASSERT_TRUE(npc != nullptr && target != nullptr);
+    struct Case {
+        const char* name;
+        int32_t mode, value;
+        uint32_t extra;
+        SPoint3 point;
+    };
+    const Case cases[] = {
+        {"a ground point", 6000, 6100, 30, {6000, 6100, 30}},
+        {"an object", -1, target->m_nIndex, 0, {5300, 5400, 20}},
+        {"a direction: the reach ahead", -2, 0, 0, {5700, 5000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(npc->m_action.StartSkill(kSpeedWindow, c.mode, c.value, c.extra), 0);
+        SPoint3 at{-1, -1, -1};
+        npc->m_action.GetSkillTargetPoint(&at);
+        EXPECT_EQ(at, c.point);
+    }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ inline worldtest::Named Skill(std::initializer_list<std::pair<const std::string,
                          {"skill_attr_act_cond", "0"},    {"skill_attr_parent_skill_group", "0"},
                          {"skill_attr_act_style", "0"},   {"skill_attr_chgdir_angle_limit", "0"},
                          {"skill_attr_casttype", "0"},    {"skill_attr_direct_insect_skill", "0"},
-                         {"skill_attr_insect_skill_group", "0"}};
+                         {"skill_attr_insect_skill_group", "0"}, {"skill_contichg_speed_op", "0"}};
     for (const auto& c : cells)
         row[c.first] = c.second;
     return row;

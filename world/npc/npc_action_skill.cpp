@@ -55,10 +55,6 @@ constexpr int32_t kCastPointEvent = 7;
 constexpr int32_t kCastPointEventValue = 512;
 constexpr int32_t kActStyleSpecialAct = 1;
 
-// The representation layer of a body channel: 1 the whole body, 2 the
-// upper body.
-int32_t LayerOfChannel(int32_t channel) { return channel == 1 ? 2 : channel == 2 ? 1 : 0; }
-
 SNpc* Caster(int32_t owner) { return SGetNpc(owner); }
 
 // A cell of the skill's template row; `missing` without the row or when
@@ -273,7 +269,7 @@ void SNpcAction::BeginSkill(SSkill* skillObj)
     // The cast animation.
     const bool running = state.subMotion == 1;
     if (action >= 0) {
-        npc->m_represent.PlayAction(action, 0, 0, noCastAction ? -1 : 1, skill.rate, LayerOfChannel(running ? 2 : 1),
+        npc->m_represent.PlayAction(action, 0, 0, noCastAction ? -1 : 1, skill.rate, SActionLayerOf(running ? 2 : 1),
                                     0);
         if (npc->m_represent.m_body.m_nHandle >= 0) {
             const SNpcAniCfgSet* names = SGetNpcAniCfg();
@@ -504,7 +500,7 @@ void SNpcAction::OnHitWhileCasting()
         const int32_t hurtAct = TemplateInt(current.p1, kSkillAttrMinHurtAct);
         if (hurtAct > 0)
             npc->m_represent.PlayAction(hurtAct, 0, 0, 1, 1.0f,
-                                        LayerOfChannel(npc->m_nKind == kNpcKindNoTitle ? 1 : 2), 0);
+                                        SActionLayerOf(npc->m_nKind == kNpcKindNoTitle ? 1 : 2), 0);
     }
     const int32_t h = npc->IsOwnAvatar() || npc->m_nKind == kNpcKindNoTitle ? 32 : 48;
     SObjectJumpParam jolt;
