@@ -671,4 +671,57 @@ TEST_F(SkillCastWorld, TargetPointByMode)
     }
 }
 
+// A cast at a slot that holds no object starts the kind without an
+// animation: it is marked at the next step and ends at the one after.
+TEST_F(SkillCastWorld, CastAtAnEmptySlotEndsByItself)
+{
+    SNpc* npc = Caster(995);
+    ASSERT_NE(npc, nullptr);
+    constexpr int32_t kEmptySlot = 700;
+    ASSERT_EQ(SGetNpc(kEmptySlot), nullptr);
+    ASSERT_EQ(npc->m_action.StartSkill(kLineSkill, -1, kEmptySlot, 0), 0);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_skill);
+    EXPECT_EQ(npc->m_action.GetSkillTargetNpc(), -1);
+    npc->m_action.Tick(50);
+    EXPECT_NE(npc->m_action.state.skillFlags & kSkillCastMarked, 0);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_skill);
+    npc->m_action.Tick(50);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_stand);
+}
+
+// A hit while casting jolts the body model: lower for the own avatar and
+// objects without a title.
+TEST_F(SkillCastWorld, HitWhileCastingJoltsTheModel)
+{
+    struct Case {
+        const char* name;
+        bool own;
+        int32_t kind;
+        int32_t skill;  // 0: not casting
+        int32_t height;
+    };
+    const Case cases[] = {
+        {"another object", false, kNpcKindPlain, kLineSkill, 48},
+        {"the own avatar", true, kNpcKindAvatar, kLineSkill, 32},
+        {"an object without a title", false, kNpcKindNoTitle, kLineSkill, 32},
+        {"not casting", false, kNpcKindPlain, 0, 48},
+    };
+    uint32_t id = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SNpc* npc = Caster(++id, c.own);
+        ASSERT_NE(npc, nullptr);
+        npc->m_nKind = c.kind;
+        npc->m_represent.m_body.m_nHandle = 40;
+        if (c.skill != 0)
+            ASSERT_EQ(npc->m_action.StartSkill(c.skill, -2, 0, 0), 0);
+        log.Clear();
+        npc->m_action.OnHitWhileCasting();
+        const std::string h = std::to_string(c.height);
+        EXPECT_EQ(log.Named("IGraphic::StartObjectJump"),
+                  std::vector<std::string>{"IGraphic::StartObjectJump(40,600,1000,1000,1000,1000,30," + h + "," + h + ")"});
+        npc->m_represent.m_body.m_nHandle = -1;
+    }
+}
+
 }  // namespace
