@@ -609,54 +609,57 @@ void SSkill::RemoveEnhancement(int32_t n)
     }
 }
 
+namespace {
+
+// Calls f with each effect group of each active enhancement slot below the
+// skill's enhancement count.
+template <class F>
+void ForEachActiveEffect(const SSkill& skill, F&& f)
+{
+    const int32_t count = skill.GetMaxEnhanceCount();
+    for (int32_t n = 0; n < count; ++n) {
+        if (!skill.IsEnhanced(n))
+            continue;
+        const SCfgRowRef row = EnhanceRowOf(skill, n);
+        if (!row.IsValid())
+            continue;
+        for (int32_t g = 0; g < kSkillEnhanceEffectCount; ++g)
+            f(EffectOf(row, g));
+    }
+}
+
+} // namespace
+
 void SSkill::GetEnhanceMissileDeltas(SSkillMissleDeltas* out, int32_t missleId) const
 {
     if (out == nullptr)
         return;
     *out = {};
-    const int32_t count = GetMaxEnhanceCount();
-    for (int32_t n = 0; n < count; ++n) {
-        if (!IsEnhanced(n))
-            continue;
-        const SCfgRowRef row = EnhanceRowOf(*this, n);
-        if (!row.IsValid())
-            continue;
-        for (int32_t g = 0; g < kSkillEnhanceEffectCount; ++g) {
-            const SEnhanceEffect e = EffectOf(row, g);
-            if (e.param0 != -1 && e.param0 != missleId)
-                continue;
-            int32_t* field = e.type == 1   ? &out->lifetime
-                             : e.type == 2 ? &out->collideRange
-                             : e.type == 3 ? &out->speed
-                             : e.type == 7 ? &out->distance
-                                           : nullptr;
-            if (field != nullptr)
-                *field = Clamp32(int64_t{*field} + e.param1);
-        }
-    }
+    ForEachActiveEffect(*this, [out, missleId](const SEnhanceEffect& e) {
+        if (e.param0 != -1 && e.param0 != missleId)
+            return;
+        int32_t* field = e.type == 1   ? &out->lifetime
+                         : e.type == 2 ? &out->collideRange
+                         : e.type == 3 ? &out->speed
+                         : e.type == 7 ? &out->distance
+                                       : nullptr;
+        if (field != nullptr)
+            *field = Clamp32(int64_t{*field} + e.param1);
+    });
 }
 
 void SSkill::ApplyEnhanceActTriggers(SNpc* npc, int32_t actionId) const
 {
     if (npc == nullptr)
         return;
-    const int32_t count = GetMaxEnhanceCount();
-    for (int32_t n = 0; n < count; ++n) {
-        if (!IsEnhanced(n))
-            continue;
-        const SCfgRowRef row = EnhanceRowOf(*this, n);
-        if (!row.IsValid())
-            continue;
-        for (int32_t g = 0; g < kSkillEnhanceEffectCount; ++g) {
-            const SEnhanceEffect e = EffectOf(row, g);
-            if (e.type != 8)
-                continue;
-            if (e.str0[0] != '\0')
-                SSetActTrigger(actionId, e.str0, &npc->m_represent, 0);
-            if (e.str1[0] != '\0')
-                SSetActTrigger(actionId, e.str1, &npc->m_represent, 1);
-        }
-    }
+    ForEachActiveEffect(*this, [npc, actionId](const SEnhanceEffect& e) {
+        if (e.type != 8)
+            return;
+        if (e.str0[0] != '\0')
+            SSetActTrigger(actionId, e.str0, &npc->m_represent, 0);
+        if (e.str1[0] != '\0')
+            SSetActTrigger(actionId, e.str1, &npc->m_represent, 1);
+    });
 }
 
 void SSkill::UpdateEnhanceActTriggers(SNpc* npc) const

@@ -119,37 +119,43 @@ int32_t PlayerSlotOf(const SNpc* npc) { return npc != nullptr ? npc->m_nPlayerSl
 
 } // namespace
 
-bool SSkillGetWeaponType(const SNpc* caster, int32_t* type)
+namespace {
+
+// Asks the caster port; an absent port, or one without an answer, is
+// reported once per question.
+template <class F>
+bool AskCasterPort(const char* what, bool* reported, F&& ask)
 {
-    static bool reported = false;
     IWorldCasterPort* port = SGetCasterPort();
-    if (port == nullptr || !port->GetWeaponType(PlayerSlotOf(caster), type)) {
-        SReportPortAbsent("items (weapon type)", &reported);
+    if (port == nullptr || !ask(*port)) {
+        SReportPortAbsent(what, reported);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool SSkillGetWeaponType(const SNpc* caster, int32_t* type)
+{
+    static bool reported = false;
+    return AskCasterPort("items (weapon type)", &reported,
+                         [&](IWorldCasterPort& p) { return p.GetWeaponType(PlayerSlotOf(caster), type); });
 }
 
 bool SSkillGetPowerEnergy(const SNpc* caster, int32_t* maxEnergy, bool* active, int32_t* energy)
 {
     static bool reported = false;
-    IWorldCasterPort* port = SGetCasterPort();
-    if (port == nullptr || !port->GetPowerEnergy(PlayerSlotOf(caster), maxEnergy, active, energy)) {
-        SReportPortAbsent("powers (energy)", &reported);
-        return false;
-    }
-    return true;
+    return AskCasterPort("powers (energy)", &reported, [&](IWorldCasterPort& p) {
+        return p.GetPowerEnergy(PlayerSlotOf(caster), maxEnergy, active, energy);
+    });
 }
 
 bool SSkillGetMainTalent(const SNpc* caster, int32_t* talent)
 {
     static bool reported = false;
-    IWorldCasterPort* port = SGetCasterPort();
-    if (port == nullptr || !port->GetCurMainTalent(PlayerSlotOf(caster), talent)) {
-        SReportPortAbsent("talents (main talent)", &reported);
-        return false;
-    }
-    return true;
+    return AskCasterPort("talents (main talent)", &reported,
+                         [&](IWorldCasterPort& p) { return p.GetCurMainTalent(PlayerSlotOf(caster), talent); });
 }
 
 namespace {
@@ -157,12 +163,8 @@ namespace {
 bool GetInstanceState(const SNpc* caster, int32_t* state)
 {
     static bool reported = false;
-    IWorldCasterPort* port = SGetCasterPort();
-    if (port == nullptr || !port->GetInstanceState(PlayerSlotOf(caster), state)) {
-        SReportPortAbsent("player (instance state)", &reported);
-        return false;
-    }
-    return true;
+    return AskCasterPort("player (instance state)", &reported,
+                         [&](IWorldCasterPort& p) { return p.GetInstanceState(PlayerSlotOf(caster), state); });
 }
 
 // Bit (type - 1) of the weapon mask; a type outside 1..32 (-1 without a
