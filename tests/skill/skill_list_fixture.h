@@ -52,7 +52,7 @@ inline Named SkillRow(const Named& cells = {})
                  {"skill_attr_type", "0"},         {"skill_attr_damage_type", "0"},  {"skill_attr_hurtpercent", "0"},
                  {"skill_attr_cost_val", "0"},     {"skill_attr_explode_prob", "0"}, {"skill_attr_explode_damage", "0"},
                  {"skill_attr_missle_form", "0"},  {"skill_attr_missle_waittime", "0"},
-                 {"skill_attr_missle_gendata", "0"}};
+                 {"skill_attr_missle_gendata", "0"}, {"skill_attr_commoncooldown", "0"}};
     for (const auto& [k, v] : cells)
         row[k] = v;
     return row;
