@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "sys/clock.h"
 #include "tests/skill/skill_list_fixture.h"
+#include "world/world_seams.h"
 
 namespace {
 
@@ -557,6 +558,40 @@ TEST_F(SkillLevelTest, LeagueModeThroughTheLeague)
     EXPECT_EQ(list().CanEnergyLearn(3), 1);
     SSetSkillLeaguePort(nullptr);
     EXPECT_EQ(Events(), std::vector<std::string>{"OnSkillEvent.OpenLearn 4 5 1 6"});
+}
+
+} // namespace
+
+namespace {
+
+// The player control asks the avatar's skill list and sends through the
+// skill module.
+TEST_F(SkillListTest, PlayerControlSeamsAnswerFromTheAvatarsList)
+{
+    ASSERT_TRUE(Skills({SkillRow({{"skill_attr_def_use_type", "7"}}), SkillRow()}));
+    ASSERT_TRUE(Levels({{{"skill_lv1_id", "1"}, {"skill_lv2_id", "2"}}}));
+    ASSERT_EQ(list().AddSkill(1, 2), 1);
+    SWorldCtrlNpcs seams;
+    EXPECT_TRUE(seams.HasSkill(1));
+    EXPECT_FALSE(seams.HasSkill(2));
+    EXPECT_EQ(seams.FindSameSubSkill(2), 1u);
+    EXPECT_EQ(seams.FindSkillByDefFunc(7), 1u);
+    EXPECT_EQ(seams.GetSkillKind(1), 2);
+    EXPECT_EQ(seams.GetSkillKind(2), 0);
+    SCastCheckOut out;
+    out.flags = 5;
+    EXPECT_EQ(seams.TryCastSkill(2, -2, 0, 0, 1, &out), kSkillResultCommonFailed);
+    EXPECT_EQ(out.flags, 0u);
+    const int32_t heading[3] = {100, 1, 2};
+    seams.ReqSkillOp2(heading);
+    seams.ReqCancelSkill();
+    EXPECT_EQ(skilltest::Decode(connection.frames),
+              (std::vector<std::string>{R"({"msg": 16, "op": 2, "heading": 100, "first": 1, "second": 2})",
+                                        R"({"msg": 16, "op": 3})"}));
+    player->Id = 0;  // no avatar
+    EXPECT_FALSE(seams.HasSkill(1));
+    EXPECT_EQ(seams.TryCastSkill(1, -2, 0, 0, 1, nullptr), kSkillResultCommonFailed);
+    player->Id = skilltest::kMeId;
 }
 
 } // namespace
