@@ -334,6 +334,32 @@ TEST_F(SkillMgrTest, TemplateQueriesAsTheScriptsAsk)
     EXPECT_EQ(mgr->GetSkillInitStatus(1), 2);
 }
 
+// The costs of learning are those of reaching level 1, whatever level the
+// table starts the skill at.
+TEST_F(SkillMgrTest, LearningCostsAreTheFirstLevelsCosts)
+{
+    ASSERT_TRUE(Skills({SkillRow({{"skill_attr_lv", "5"}, {"skill_attr_lv_money", "200"}, {"skill_attr_lv_exp", "30"},
+                                  {"skill_attr_lv_param_a", "4"}, {"skill_attr_lv_param_b", "6"}})}));
+    ASSERT_TRUE(LevelCosts({{{"skill_lv_costmoney", "50"}, {"skill_lv_costexp", "10"}, {"skill_lv_profeciency", "7"},
+                             {"skill_lv_costenergyp", "8"}, {"skill_lv_costcontribute", "9"},
+                             {"skill_lv_leagueres", "11"}},
+                            {{"skill_lv_costmoney", "500"}, {"skill_lv_costexp", "100"}}}));
+    struct Case {
+        const char* what;
+        int32_t (SSkillMgr::*query)(uint32_t);
+        int32_t one, none;
+    } cases[] = {
+        {"money", &SSkillMgr::GetSkillLearnMoney, 100, 0}, {"experience", &SSkillMgr::GetSkillLearnExp, 3, 0},
+        {"role level", &SSkillMgr::GetSkillLearnLv, 10, 0}, {"proficiency", &SSkillMgr::GetSkillLearnProfeciency, 7, 0},
+        {"energy", &SSkillMgr::GetLearnEnergy, 8, 0},       {"contribution", &SSkillMgr::GetLearnContribute, 9, 0},
+        {"league resources", &SSkillMgr::GetLearnLeagueRes, 11, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ((mgr.get()->*c.query)(1), c.one) << c.what;
+        EXPECT_EQ((mgr.get()->*c.query)(2), c.none) << c.what;
+    }
+}
+
 TEST_F(SkillMgrTest, SameSubSkillThroughTheLevelTable)
 {
     ASSERT_TRUE(Levels({{{"skill_lv1_id", "1"}, {"skill_lv2_id", "2"}, {"skill_lv3_id", "3"}},
