@@ -595,3 +595,76 @@ TEST_F(SkillListTest, PlayerControlSeamsAnswerFromTheAvatarsList)
 }
 
 } // namespace
+
+namespace {
+
+// What the own player may learn: a skill of one of its profession's main
+// series, not given by a talent, at most one skill of each life act style,
+// prayer skills as the prayer allows, and level 1 open to the role's level.
+TEST_F(SkillListTest, LearnableSkills)
+{
+    auto row = [](const char* style, const char* learn, const char* talent) {
+        return SkillRow({{"skill_attr_act_style", style}, {"skill_attr_learntype", learn},
+                         {"skill_attr_talent_req", talent}, {"skill_attr_lv_param_a", "0"},
+                         {"skill_attr_lv_param_b", "10"}});
+    };
+    ASSERT_TRUE(Skills({row("0", "0", "0"), row("2", "0", "0"), row("5", "3", "0"), row("0", "0", "1"),
+                        row("0", "0", "0"), row("0", "0", "0"), row("2", "0", "0")}));
+    ASSERT_TRUE(MainSeries({{{"mainseries_subskill_0", "1"}, {"mainseries_subskill_1", "2"},
+                             {"mainseries_subskill_2", "3"}, {"mainseries_subskill_3", "4"},
+                             {"mainseries_subskill_4", "7"}},
+                            {{"mainseries_subskill_0", "5"}}}));
+    ASSERT_TRUE(ProfSeries({{{"prof_main_prof", "0"}, {"prof_main_series", "0"}, {"prof_main_mainseries_0", "1"}}}));
+    me->m_nLevel = 10;
+    struct Case {
+        const char* what;
+        uint32_t id;
+        int32_t learnable;
+    } cases[] = {
+        {"a skill of the profession's series", 1, 1}, {"the first life skill of its style", 2, 1},
+        {"a prayer skill the prayer refuses", 3, 0},  {"a talent's skill", 4, 0},
+        {"another series", 5, 0},                     {"in no series", 6, 0},
+        {"no row", 8, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(list().IsLearnable(c.id), c.learnable) << c.what;
+        EXPECT_EQ(list().CanLevelUpSkill(c.id, 0), c.learnable) << c.what;
+    }
+    player->GetPrayer().ChgSkillPrayable(3, 1);
+    EXPECT_EQ(list().IsLearnable(3), 1);
+    ASSERT_EQ(list().AddSkill(7, 2), 1);
+    EXPECT_EQ(list().IsLearnable(2), 0);  // one life skill of style 2 is held
+    // Level 1 needs role level 10.
+    EXPECT_EQ(list().CanLearnFirstLevel(1), 1);
+    EXPECT_EQ(list().LevelUpSkill(1, 0, 1), 1);
+    me->m_nLevel = 9;
+    EXPECT_EQ(list().CanLearnFirstLevel(1), 0);
+    EXPECT_EQ(list().LevelUpSkill(1, 0, 1), 0);
+    me->m_nLevel = 10;
+    // Another series value of the profession, or another object.
+    player->Attr[kAttrSeries] = 1;
+    EXPECT_EQ(list().IsLearnable(1), 0);
+    player->Attr[kAttrSeries] = 0;
+    EXPECT_EQ(other->m_skills.IsLearnable(1), 0);
+    EXPECT_EQ(Sent(), std::vector<std::string>{R"({"request": "SkillLvUp", "skill": 1, "cost_type": 0, "times": 1})"});
+}
+
+TEST_F(SkillListTest, RemovalRequestOfThePlayersAvatarOnly)
+{
+    list().ReqRmvSkill(5);
+    other->m_skills.ReqRmvSkill(6);
+    EXPECT_EQ(Sent(), std::vector<std::string>{R"({"request": "ReqRmvSkill", "skill": 5})"});
+}
+
+TEST_F(SkillListTest, CurrentlyLearnable)
+{
+    ASSERT_TRUE(Skills({SkillRow({{"skill_attr_initusable", "1"}}), SkillRow({{"skill_attr_initusable", "0"}}),
+                        SkillRow({{"skill_attr_initusable", "1"}})}));
+    ASSERT_EQ(list().AddSkill(1, 2), 1);
+    ASSERT_EQ(list().AddSkill(2, 1), 1);
+    const std::pair<uint32_t, int32_t> cases[] = {{1, 1}, {2, 0}, {3, 1}, {4, 0}};
+    for (const auto& [id, learnable] : cases)
+        EXPECT_EQ(list().IsCurCanLearn(id), learnable) << id;
+}
+
+} // namespace
