@@ -23,6 +23,7 @@
 #include "map/map_geometry.h"
 #include "map/map_set.h"
 #include "skill/missile/missle.h"
+#include "skill/skill_mgr.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
 #include "world/ports.h"
@@ -152,6 +153,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // are taken, never the whole pool up front.
     data.createPool[static_cast<int32_t>(ELogicPool::Skills)] = SCreateSkillPool;
     SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
+    // The skill manager: messages 86 to 98 (the missiles' through their
+    // module), client message 16 and the global SkillMgr.
+    SSetClientModuleFactory(EClientModule::SkillMgr, SMakeSkillMgr);
     // The missiles: messages 90 and 92 to 96 through the skill manager,
     // their pool of records and the 50 ms flight step.
     data.createPool[static_cast<int32_t>(ELogicPool::Missles)] = SCreateMisslePool;
