@@ -4,6 +4,7 @@
 // missiles (its ten missile slots), or the skill's own missile is laid out in
 // one of four volley forms.
 
+#include "config/cfg_numbers.h"
 #include "config/skill_tables.h"
 #include "map/map.h"
 #include "skill/missile/missle.h"
@@ -28,18 +29,13 @@ SMap* LoadedMapOf(const SNpc* npc) { return npc != nullptr ? SGetMapInSlot(npc->
 
 int32_t ModelScalePercent(const SNpc& npc) { return npc.m_attrs[kModelScaleAttr].parts[kNpcAttrPartFinal]; }
 
-int32_t Saturate32(int64_t v)
-{
-    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
-}
-
 // An enhancement delta added to a value that -1 marks as "none" (endless
 // lifetime, hit height taken from the collision radius): the mark stays, as
 // adding to it would turn it into a small real value.
 void AddUnlessUnset(int32_t& value, int32_t delta)
 {
     if (value != -1)
-        value = Saturate32(static_cast<int64_t>(value) + delta);
+        value = SClampToInt32(static_cast<int64_t>(value) + delta);
 }
 
 // What the launch paths share.
@@ -118,13 +114,15 @@ int32_t LaunchHitPoint(SLaunch& l, int32_t hitPoint, int32_t elapsedMs, int32_t 
     int32_t created = 0;
     for (int32_t k = 0; k < kSkillMissleSlotCount; ++k) {
         SSkillMissleSlot slot;
-        if (!SReadCastMissleSlot(hit, kSkillHitPointBytes, k, &slot) || slot.missleId == 0)
+        if (!SReadMissleSlot(hit, k, &slot) || slot.missleId == 0)
             continue;
+        // 26 stands for the skill's own missile here and in the creation
+        // below (which would otherwise make template 26).
         const int32_t missleId = slot.missleId == kSlotSkillMissle ? ownMissle : slot.missleId;
         if (!SGetMissleTemplateRow(missleId).IsValid())
             return 0;
         if (!PassesClassMask(missleId, l.classMask) || !SSlotInTimeWindow(slot, elapsedMs) ||
-            !SSlotEnhanceCondMet(slot.enhanceCond, l.skill->GetEnhanceState(), l.skill->GetMaxEnhanceCount()))
+            !SSkillMeetsEnhanceCond(*l.skill, slot.enhanceCond))
             continue;
 
         SSlotLaunchInput in;
@@ -237,13 +235,13 @@ int32_t SSkill::CreateCastMissile(int32_t missleId, SSkill* skill, int32_t caste
     if (tpl.GetInt(kMissleMoveStyle) == 0) {
         // A ground missile starts on the ground under its start; where the
         // map finds no ground there is no missile.
-        pos.z = Saturate32(static_cast<int64_t>(pos.z) + kGroundProbeRise);
+        pos.z = SClampToInt32(static_cast<int64_t>(pos.z) + kGroundProbeRise);
         int32_t height = -1;
         if (map->Geometry.GetGroundHeight(pos, nullptr, 0, &height) != 0)
             return -1;
         pos.z = height;
     }
-    pos.z = Saturate32(static_cast<int64_t>(pos.z) + tpl.GetInt(kMissleHight));
+    pos.z = SClampToInt32(static_cast<int64_t>(pos.z) + tpl.GetInt(kMissleHight));
 
     const int32_t index =
         missles->CreateMissle(missleId, caster->m_nMapIndex, pos.x, pos.y, pos.z, static_cast<int32_t>(registerId));
@@ -264,12 +262,12 @@ int32_t SSkill::CreateCastMissile(int32_t missleId, SSkill* skill, int32_t caste
     m->SetPathAngles(g_MathUtility.GetAngle(direction.x, direction.y), g_MathUtility.Atan(direction.z), 0);
     m->AdjustStartWait(delaySteps);
     m->Prepare();
-    m->m_nCollideRange = Saturate32(static_cast<int64_t>(m->m_nCollideRange) + deltas.collideRange);
+    m->m_nCollideRange = SClampToInt32(static_cast<int64_t>(m->m_nCollideRange) + deltas.collideRange);
     AddUnlessUnset(m->m_nHitHeight, deltas.collideRange);
     AddUnlessUnset(m->m_nLifetime, deltas.lifetime);
     m->m_nCollisionTurns = collideTurns;
     m->ScaleSpeed(deltas.speed);
     if (m->m_nMaxDist >= 0)
-        m->m_nMaxDist = Saturate32(static_cast<int64_t>(m->m_nMaxDist) + deltas.distance);
+        m->m_nMaxDist = SClampToInt32(static_cast<int64_t>(m->m_nMaxDist) + deltas.distance);
     return index;
 }

@@ -224,6 +224,10 @@ def selftest():
     assert [(m[4], m[5]) for m in ring] == [(cos(o), sin(o)) for o in (0, 21845, 43690)]
     # a row of one starts 32 units ahead on the heading line
     assert volley(1, 1, 0, 0, 0, 0, 1000, 1000, 5, 0, 0, 0)[0][1:4] == (1032, 1000, 5)
+    # a fan of three facing -x from x = 200: the middle one would start at
+    # x = -800 and is not made
+    fan = volley(3, 3, 0, 16384, 1000, 32768, 200, 5000, 0, 0, 0, 0)
+    assert [m[0] for m in fan] == [1, 0, 1]
     # no spread: nothing added
     assert spread(1, 2, 3, 4, 5, 0, 0, 0, 0, 0)[1:] == (0, 0, 0, 0, 0)
     # N wraps: serial and elapsed large enough to pass 2^31

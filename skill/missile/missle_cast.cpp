@@ -1,7 +1,5 @@
 #include "skill/missile/missle_cast.h"
 
-#include "base/le_reader.h"
-
 namespace {
 
 // A 64-bit sum kept as the 32-bit value it wraps to.
@@ -29,54 +27,11 @@ int32_t WrapTurn(int64_t angle)
 
 }  // namespace
 
-bool SReadCastMissleSlot(const uint8_t* hit, uint32_t size, int32_t k, SSkillMissleSlot* out)
-{
-    if (hit == nullptr || out == nullptr || k < 0 || k >= kSkillMissleSlotCount)
-        return false;
-    const uint64_t begin = kSkillHitPointSlotsOff + static_cast<uint64_t>(k) * kSkillMissleSlotBytes;
-    if (begin + kSkillMissleSlotBytes > size)
-        return false;
-    SLeReader r(hit + begin, kSkillMissleSlotBytes);
-    SSkillMissleSlot s;
-    s.missleId = r.I32();
-    s.offX = r.I16();
-    s.spreadX = r.U16();
-    s.offY = r.I16();
-    s.spreadY = r.U16();
-    s.offZ = r.I16();
-    s.spreadZ = r.U16();
-    s.pathRoll = r.U16();
-    r.U16();  // not read by the cast
-    s.pitchOffset = r.U16();
-    s.spreadPitch = r.U16();
-    s.headingOffset = r.U16();
-    s.spreadHeading = r.U16();
-    s.delayMs = r.I32();
-    s.earliestMs = r.I32();
-    s.latestMs = r.I32();
-    s.enhanceCond = r.U8();
-    if (!r.Ok())
-        return false;
-    *out = s;
-    return true;
-}
-
 bool SSlotInTimeWindow(const SSkillMissleSlot& slot, int32_t elapsedMs)
 {
     if (elapsedMs < slot.earliestMs)
         return false;
     return slot.latestMs <= 0 || elapsedMs <= slot.latestMs;
-}
-
-bool SSlotEnhanceCondMet(uint8_t cond, int32_t enhanceMask, int32_t count)
-{
-    if (cond <= 1)
-        return true;
-    for (int32_t n = 0; n < count && n < 7; ++n) {
-        if ((cond & (1u << (n + 1))) != 0 && (enhanceMask & (1 << n)) != 0)
-            return true;
-    }
-    return false;
 }
 
 uint32_t SMakeCastMissleId(uint32_t serial, int32_t hitPoint, int32_t slot, uint32_t targetIdWord)
@@ -111,13 +66,6 @@ SCastSpread SCalcCastSpread(int32_t hitPoint, int32_t slot, uint32_t serial, int
     out.heading = SpreadOf(base, n, spreads.spreadHeading);
     out.pitch = SpreadOf(base, n, spreads.spreadPitch);
     return out;
-}
-
-int32_t SMissleClassOf(int32_t moveKind, int32_t followStyle, int32_t followSelectType)
-{
-    if (moveKind != 4 || followStyle != 0)
-        return 2;
-    return followSelectType == 0 ? 1 : 4;
 }
 
 bool SClassMaskLets(uint8_t mask, int32_t missleClass)

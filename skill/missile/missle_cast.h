@@ -17,23 +17,14 @@
 // ---------------------------------------------------------------- missile slots of a hit point
 
 // A hit point of a motion record holds ten missile slots of 41 bytes from
-// its byte 111 on (SSkillMissleSlot, skill/skill_check.h).
+// its byte 111 on (SSkillMissleSlot and SReadMissleSlot, skill/skill_check.h).
 
 // A slot's missile id that stands for the skill's own `skill_attr_missle_id`.
 inline constexpr int32_t kSlotSkillMissle = 26;
 
-// Reads slot k (0..9) of a hit point of `size` bytes; false (and `out`
-// untouched) for k out of range or a hit point too short to hold the slot.
-bool SReadCastMissleSlot(const uint8_t* hit, uint32_t size, int32_t k, SSkillMissleSlot* out);
-
 // The elapsed time lies in the slot's window: at least the earliest time
 // and, when the latest time is above 0, at most the latest time.
 bool SSlotInTimeWindow(const SSkillMissleSlot& slot, int32_t elapsedMs);
-
-// A slot's enhancement condition byte: 0 or 1 always holds; else some
-// enhancement n below `count` with bit n + 1 of the byte must be active in
-// the enhancement mask.
-bool SSlotEnhanceCondMet(uint8_t cond, int32_t enhanceMask, int32_t count);
 
 // ---------------------------------------------------------------- ids and spreads
 
@@ -56,19 +47,16 @@ struct SCastSpread {
 // N = 7 hitPoint + 13 slot + 9 serial + 5 elapsed + heading and every
 // product of N wrap as 32-bit two's-complement values (the server computes
 // them in 32 bits); divisions truncate and a remainder keeps the sign of its
-// dividend. A spread of 0 adds nothing. `heading` is the slot's heading
-// before its heading spread.
+// dividend. A spread of 0 adds nothing; spreads are the slot's 16-bit
+// values (0..65,535). `heading` is the slot's heading before its heading
+// spread.
 SCastSpread SCalcCastSpread(int32_t hitPoint, int32_t slot, uint32_t serial, int32_t elapsedMs, int32_t heading,
                             const SSkillMissleSlot& spreads);
 
 // ---------------------------------------------------------------- classes
 
-// The class of a missile template: 2 when it is not a follow missile (move
-// kind not 4) or follows in a style other than 0, else 1 when it selects no
-// target (select type 0), else 4. Missing cells read -1 (giving 2, 2, 4).
-int32_t SMissleClassOf(int32_t moveKind, int32_t followStyle, int32_t followSelectType);
-// A launch's class mask lets class 1 through with bit 0, class 2 with bit 1
-// and class 4 with bit 2.
+// A launch's class mask lets class 1 (SMissleClass, skill/skill_check.h)
+// through with bit 0, class 2 with bit 1 and class 4 with bit 2.
 bool SClassMaskLets(uint8_t mask, int32_t missleClass);
 
 // ---------------------------------------------------------------- slot launch geometry
@@ -129,8 +117,10 @@ struct SVolleyMissle {
 };
 
 // Missile i (0 .. count - 1) of a volley form: 1 row, 2 burst, 3 fan,
-// 4 ring. Any other form, or i outside 0 .. count - 1, gives a missile not
-// to create.
+// 4 ring. A row with `gen` not 0 stands at the ground point (target kind,
+// target value) and flies level; a fan missile whose start would have a
+// negative x or y is not made. Any other form, or i outside 0 .. count - 1,
+// gives a missile not to create (so a count of 0 makes nothing).
 SVolleyMissle SCalcVolleyMissle(const SVolleyInput& in, int32_t i, const SMathUtility& math = g_MathUtility);
 
 // ---------------------------------------------------------------- message 91

@@ -5,7 +5,9 @@
 
 #include "base/byte_order.h"
 #include "config/skill_tables.h"
+#include "skill/skill.h"
 #include "config/tab_config.h"
+#include "tests/skill/skill_cast_util.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using casttest::Join;
 
 class CastMissiles : public ::testing::Test {
 protected:
@@ -36,15 +40,6 @@ std::vector<std::string> Reference(const std::vector<std::string>& commands)
     EXPECT_EQ(lines.size(), commands.size());
     lines.resize(commands.size());
     return lines;
-}
-
-template <typename... T>
-std::string Join(const T&... values)
-{
-    std::ostringstream s;
-    bool first = true;
-    ((s << (first ? "" : " ") << values, first = false), ...);
-    return s.str();
 }
 
 SSkillMissleSlot Spreads(int32_t x, int32_t y, int32_t z, int32_t pitch, int32_t heading)
@@ -351,7 +346,7 @@ TEST_F(CastMissiles, VolleyShapesOfTheRules)
 
 // ---------------------------------------------------------------- slots, classes, conditions
 
-TEST_F(CastMissiles, SlotsAreReadFieldByFieldAndShortHitPointsRefused)
+TEST_F(CastMissiles, SlotsAreReadFieldByField)
 {
     std::vector<uint8_t> hit(566, 0);
     uint8_t* s = hit.data() + 111 + 41 * 9;  // the last slot ends at byte 520
@@ -374,7 +369,7 @@ TEST_F(CastMissiles, SlotsAreReadFieldByFieldAndShortHitPointsRefused)
     s[40] = 0x06;
 
     SSkillMissleSlot slot;
-    ASSERT_TRUE(SReadCastMissleSlot(hit.data(), 566, 9, &slot));
+    ASSERT_TRUE(SReadMissleSlot(hit.data(), 9, &slot));
     EXPECT_EQ(slot.missleId, 26);
     EXPECT_EQ(Join(slot.offX, slot.spreadX, slot.offY, slot.spreadY, slot.offZ, slot.spreadZ),
               "-300 60 40 61 -5 62");
@@ -382,32 +377,16 @@ TEST_F(CastMissiles, SlotsAreReadFieldByFieldAndShortHitPointsRefused)
               "1000 65000 63 2000 64");
     EXPECT_EQ(Join(slot.delayMs, slot.earliestMs, slot.latestMs, int(slot.enhanceCond)), "150 100 -1 6");
 
-    // the last slot's last byte is byte 520: a hit point of 521 bytes holds
-    // it, one byte less does not
-    EXPECT_TRUE(SReadCastMissleSlot(hit.data(), 521, 9, &slot));
     SSkillMissleSlot untouched;
     untouched.missleId = 77;
-    EXPECT_FALSE(SReadCastMissleSlot(hit.data(), 520, 9, &untouched));
+    EXPECT_FALSE(SReadMissleSlot(hit.data(), 10, &untouched));
+    EXPECT_FALSE(SReadMissleSlot(hit.data(), -1, &untouched));
+    EXPECT_FALSE(SReadMissleSlot(nullptr, 0, &untouched));
     EXPECT_EQ(untouched.missleId, 77);
-    EXPECT_FALSE(SReadCastMissleSlot(hit.data(), 566, 10, &untouched));
-    EXPECT_FALSE(SReadCastMissleSlot(hit.data(), 566, -1, &untouched));
-    EXPECT_FALSE(SReadCastMissleSlot(nullptr, 566, 0, &untouched));
 }
 
-TEST_F(CastMissiles, ClassesMasksWindowsAndEnhancementConditions)
+TEST_F(CastMissiles, ClassMasksWindowsAndEnhancementConditions)
 {
-    struct ClassCase {
-        int32_t moveKind, followStyle, selectType, want;
-    };
-    const ClassCase classes[] = {
-        {1, 0, 0, 2}, {4, 1, 0, 2}, {4, 0, 0, 1}, {4, 0, 3, 4},
-        {-1, -1, -1, 2},  // missing cells
-        {4, -1, 0, 2},    {4, 0, -1, 4},
-    };
-    for (const ClassCase& c : classes)
-        EXPECT_EQ(SMissleClassOf(c.moveKind, c.followStyle, c.selectType), c.want)
-            << c.moveKind << " " << c.followStyle << " " << c.selectType;
-
     EXPECT_TRUE(SClassMaskLets(1, 1));
     EXPECT_FALSE(SClassMaskLets(1, 2));
     EXPECT_TRUE(SClassMaskLets(2, 2));
@@ -432,17 +411,18 @@ TEST_F(CastMissiles, ClassesMasksWindowsAndEnhancementConditions)
 
     struct CondCase {
         uint8_t cond;
-        int32_t mask, count;
+        int32_t mask;
         bool want;
     };
     const CondCase conds[] = {
-        {0, 0, 7, true},     {1, 0, 7, true},       {0x02, 0x01, 7, true},  {0x02, 0x02, 7, false},
-        {0x08, 0x04, 7, true}, {0x08, 0x04, 2, false},  // slot 2 is not below the count
-        {0x80, 0x40, 7, true}, {0x06, 0x02, 7, true},   {0x06, 0x00, 7, false},
+        {0, 0, true},     {1, 0, true},      {0x02, 0x01, true}, {0x02, 0x02, false}, {0x08, 0x04, true},
+        {0x80, 0x40, true}, {0x06, 0x02, true}, {0x06, 0x00, false},
     };
-    for (const CondCase& c : conds)
-        EXPECT_EQ(SSlotEnhanceCondMet(c.cond, c.mask, c.count), c.want)
-            << int(c.cond) << " " << c.mask << " " << c.count;
+    for (const CondCase& c : conds) {
+        SSkill skill;  // no row: seven enhancement slots
+        skill.m_words[kSkillWordEnhanceMask] = c.mask;
+        EXPECT_EQ(SSkillMeetsEnhanceCond(skill, c.cond), c.want) << int(c.cond) << " " << c.mask;
+    }
 }
 
 }  // namespace
