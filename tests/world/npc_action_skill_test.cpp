@@ -86,7 +86,9 @@ constexpr int32_t kMarkLocks = 14;     // interrupt flag 1: a marked cast holds
 constexpr int32_t kNoCut = 15;         // no cut-in group: nothing cuts into it
 constexpr int32_t kSpeedWindow = 16;   // speed-change window from 100 to 300 ms, reach 700
 constexpr int32_t kOpenWindow = 17;    // speed-change window without limits
-constexpr int32_t kSkillRows = 17;
+constexpr int32_t kAirCast = 18;       // may be cast in the air
+constexpr int32_t kAirSky = 19;        // only in the air, and may be cast there
+constexpr int32_t kSkillRows = 19;
 
 // The cast action 1 plays action 67 for ten frames: half a second.
 constexpr int32_t kCastAction = 67;
@@ -138,6 +140,8 @@ protected:
             Skill({{"skill_contichg_speed_op", "1"},
                    {"skill_contichg_speed_def_begintime", "0"},
                    {"skill_contichg_speed_def_endtime", "-1"}}),
+            Skill({{"skill_attr_canmovecast", "2"}}),
+            Skill({{"skill_attr_canmovecast", "2"}, {"skill_attr_act_cond", "5"}}),
         };
         EXPECT_EQ(static_cast<int32_t>(rows.size()), kSkillRows);
         return tables.InstallTab(SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator, rows);
@@ -721,6 +725,33 @@ TEST_F(SkillCastWorld, HitWhileCastingJoltsTheModel)
         EXPECT_EQ(log.Named("IGraphic::StartObjectJump"),
                   std::vector<std::string>{"IGraphic::StartObjectJump(40,600,1000,1000,1000,1000,30," + h + "," + h + ")"});
         npc->m_represent.m_body.m_nHandle = -1;
+    }
+}
+
+// In the air a skill needs the may-cast-in-the-air bit before anything
+// else is asked; on the ground an in-the-air skill answers its own code.
+TEST_F(SkillCastWorld, InTheAirOnlySkillsCastableThere)
+{
+    struct Case {
+        const char* name;
+        int32_t height;
+        int32_t skill;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"in the air without the bit", 300, kLineSkill, 1},
+        {"in the air with the bit", 300, kAirCast, 0},
+        {"in the air only, in the air", 300, kAirSky, 0},
+        {"in the air only, on the ground", 0, kAirSky, kSkillStringNoActCondSky},
+        {"in the air only without the bit", 300, kSkyOnly, 1},
+    };
+    uint32_t id = 1100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SNpc* npc = Caster(++id, false, SPoint3{5000, 5000, c.height});
+        ASSERT_NE(npc, nullptr);
+        npc->m_action.StopToIdle(0);
+        EXPECT_EQ(npc->CanActSkill(c.skill), c.code);
     }
 }
 
