@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "skill/skill.h"
 #include "skill/skill_check.h"
 #include "tests/support/lua_event_log.h"
+#include "tests/world/action_tap_fixture.h"
 #include "tests/world/codec_peer.h"
 #include "tests/world/kinds_fixture.h"
 #include "tests/world/skill_rows_fixture.h"
@@ -469,19 +469,6 @@ TEST_F(SkillCastWorld, ServerCommandTurnsTheTargetIdIntoASlot)
 
 // ---------------------------------------------------------------- messages
 
-std::vector<std::string>* g_taps = nullptr;
-
-void RecordTap(const SNpc& npc, const char* what, const int64_t* values, int32_t count)
-{
-    if (g_taps == nullptr)
-        return;
-    std::ostringstream line;
-    line << "npc" << npc.m_nId << " " << what;
-    for (int32_t i = 0; i < count; ++i)
-        line << " " << values[i];
-    g_taps->push_back(line.str());
-}
-
 // Messages 55 and 56 start the cast of a skill the object has, with the
 // target's server id turned into its slot; message 55 first moves the
 // object to the cast position and takes the own avatar back after.
@@ -519,9 +506,8 @@ TEST_F(SkillCastWorld, CastMessagesStartTheCastOfAKnownSkill)
         json.push_back(c.json);
     const auto bytes = worldtest::EncodeWithPeer("npc_codec.py", "npc", json);
     ASSERT_EQ(bytes.size(), cases.size());
-    std::vector<std::string> taps;
-    g_taps = &taps;
-    SSetNpcActionTap(RecordTap);
+    worldtest::ActionTapRecorder tap;
+    std::vector<std::string>& taps = tap.lines;
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         for (SNpc* npc : {own, other})
@@ -532,8 +518,6 @@ TEST_F(SkillCastWorld, CastMessagesStartTheCastOfAKnownSkill)
         npcs->OnMessage(exact.get(), static_cast<uint32_t>(bytes[i].size()));
         EXPECT_EQ(taps, cases[i].want);
     }
-    SSetNpcActionTap(nullptr);
-    g_taps = nullptr;
 }
 
 // ---------------------------------------------------------------- queries

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sys/clock.h"
+#include "tests/world/action_tap_fixture.h"
 #include "tests/world/codec_peer.h"
 #include "config/skill_tables.h"
 #include "tests/world/pos_fixture.h"
@@ -20,19 +20,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string>* g_requests = nullptr;
-
-void RecordRequest(const SNpc& npc, const char* what, const int64_t* values, int32_t count)
-{
-    if (g_requests == nullptr)
-        return;
-    std::ostringstream line;
-    line << "npc" << npc.m_nId << " " << what;
-    for (int32_t i = 0; i < count; ++i)
-        line << " " << values[i];
-    g_requests->push_back(line.str());
-}
 
 // Messages in the codec's JSON form ({"msg": N, ...} of the "npc" kind),
 // encoded in one run of the peer.
@@ -65,14 +52,6 @@ protected:
         ASSERT_TRUE(own->IsOwnAvatar());
         for (SNpc* npc : {own, other, second})
             ASSERT_TRUE(Place(npc, map, kHome));
-        g_requests = &requests;
-        SSetNpcActionTap(RecordRequest);
-    }
-    void TearDown() override
-    {
-        SSetNpcActionTap(nullptr);
-        g_requests = nullptr;
-        PosWorld::TearDown();
     }
 
     // Sends a message in a buffer of exactly its length, so a read past the
@@ -98,7 +77,8 @@ protected:
     SNpc* own = nullptr;
     SNpc* other = nullptr;
     SNpc* second = nullptr;
-    std::vector<std::string> requests;
+    worldtest::ActionTapRecorder tap;
+    std::vector<std::string>& requests = tap.lines;
 };
 
 // What each message asks, for the object in the state the case sets up.
