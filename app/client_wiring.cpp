@@ -26,6 +26,8 @@
 #include "world/combat/combat.h"
 #include "skill/skill_mgr.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_action.h"
+#include "world/ports.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
 #include "world/represent/represent_unit.h"
@@ -162,6 +164,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // A cut-scene role's missile that hits an object shows the combat
     // feedback's hit effect.
     SSetMissleHitPlayer([](SNpc* caster, const SHitRecord& record) { SPlayHitEffect(caster->m_combat, record); });
+    // The world objects read a casting skill's pitch rule from the skill table.
+    SSetSkillsPort(SSkillTemplatePort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -237,6 +237,25 @@ def missle_msgs():
     return seeds
 
 
+def skill_msgs():
+    """Runs of whole skill-list messages: each message is {length - 1, id
+    byte (86, 87, 88, 89, 98 by byte % 5), body}; skills 1 to 8 exist."""
+    def msg(selector, body):
+        whole = bytes([selector]) + body
+        return bytes([len(whole) - 1]) + whole
+
+    seeds = {}
+    for state in (1, 2):
+        records = b"".join(struct.pack("<hBBBi", skill, 1, state, 1, 500) for skill in (1, 2, 3, 9))
+        listed = msg(0, struct.pack("<i", 4) + records)
+        words = msg(2, struct.pack("<h", 2) + struct.pack("<Bi", 0, 3 - state) + struct.pack("<Bi", 47, 1))
+        cooled = msg(3, struct.pack("<hBi", 3, 0, 2000)) + msg(3, struct.pack("<hBi", 3, 1, 0))
+        points = msg(4, struct.pack("<i", 6))
+        result = msg(1, struct.pack("<IBB", 2, 1, 10))
+        seeds["state%d.bin" % state] = listed + words + cooled + points + result
+    return seeds
+
+
 def combat_msgs():
     """Runs of whole combat results for objects 1 to 4 (2 casts skill 1) and
     hit events: each piece is {length - 1, selector, body}, the selector the
@@ -284,6 +303,8 @@ def main(argv):
         seeds = missle_msgs()
     elif name == "combat_msg":
         seeds = combat_msgs()
+    elif name == "skill_msg":
+        seeds = skill_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -146,6 +146,17 @@ SCENARIO = {"timeout": 20, "steps": [
                            "tick": 0}}]},
     {"sleep_ms": 300},
     {"send": [{"missile": {"msg": 95, "id": BOLT_ID, "op": 0}}]},
+    # The avatar's skill list: points, Slash learnt and Sweep known; Sweep
+    # becomes usable, Slash is set back and gains an extra level, and the
+    # points change. A cast the client sends is refused as too far away.
+    {"answer": {"to": {"skill_client": {"op": 1}},
+                "send": [{"skill": {"msg": 87, "id": AVATAR_ID, "accepted": 0, "code": 10}}]}},
+    {"sleep_ms": 200},
+    {"send": [{"skill": {"msg": 86, "points": 3, "skills": [[1, 2, 2, 0, 0], [3, 1, 1, 0, 0]]}}]},
+    {"sleep_ms": 200},
+    {"send": [{"skill": {"msg": 88, "skill": 3, "words": [[0, 2]]}},
+              {"skill": {"msg": 88, "skill": 1, "words": [[0, 1], [47, 1]]}},
+              {"skill": {"msg": 98, "points": 2}}]},
     {"wait_close": True},
 ]}
 

@@ -201,7 +201,7 @@ void SNpcSkillList::CoolDown(int32_t ms, SSkill* skill)
         ms = skill->GetCoolDown();
     if (ms != 0)
         skill->m_nCoolDownEnd = now + static_cast<uint32_t>(ms) + kCoolDownMargin;
-    const bool common = skill->IsCommonCDAffect() > 0;
+    const bool common = skill->IsCommonCDAffect() != 0;
     if (common)
         StartCommonCoolDown();
     if (!IsOwnPlayer(*this))
@@ -225,7 +225,7 @@ void SNpcSkillList::ClearCoolDown(uint32_t id)
     if (skill == nullptr || !IsRunning(skill->m_nCoolDownEnd, now))
         return;
     skill->m_nCoolDownEnd = 0;
-    const bool common = skill->IsCommonCDAffect() > 0;
+    const bool common = skill->IsCommonCDAffect() != 0;
     if (common)
         commonCooldownEnd = now;
     if (!IsOwnPlayer(*this))
@@ -255,7 +255,7 @@ int32_t SNpcSkillList::TryCastSkill(uint32_t id, int32_t p1, int32_t p2, int32_t
     if (skill == nullptr)
         return kSkillResultCommonFailed;
     if ((flags & 1) != 0) {
-        if (skill->IsCommonCDAffect() > 0 && IsRunning(commonCooldownEnd, plat::TickCount()))
+        if (skill->IsCommonCDAffect() != 0 && IsRunning(commonCooldownEnd, plat::TickCount()))
             return kSkillResultCoolDowning;
         if (skill->IsUserCd2()) {
             const SNpc* npc = Owner(*this);

@@ -15,6 +15,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
 #include "player/player.h"
 #include "skill/skill.h"
 #include "skill/skill_list_util.h"
@@ -139,10 +140,7 @@ int32_t SeriesSkillCount(int32_t series)
 
 } // namespace
 
-int32_t SkillPlayerCfgInt(int32_t section, const char* key)
-{
-    return IniIntNamed(gPlayerCfgCreator, SGetPlayerCfgTable(), section, key);
-}
+int32_t SkillPlayerCfgInt(int32_t section, const char* key) { return SPlayerCfgIntNamed(section, key); }
 
 int32_t SkillLeagueCfgInt(int32_t section, const char* key)
 {

@@ -509,49 +509,23 @@ bool SSkillMgr::IsLifeSkill(uint32_t id) const
 
 bool SSkillMgr::IsProduceSkill(uint32_t id) const { return SkillInt(id, kSkillAttrActStyle) == kActStyleMake; }
 
-SSkill* SSkillMgr::LearnCostSkill(uint32_t id)
+int32_t SSkillMgr::LearnCost(uint32_t id, int32_t (SSkill::*cost)(int32_t) const)
 {
     SSkill* skill = GetDescSkill(id);
-    if (skill != nullptr)
-        skill->m_nLevel = 0;
-    return skill;
+    if (skill == nullptr)
+        return 0;
+    // Learning is the step from level 0 to level 1.
+    skill->m_nLevel = 0;
+    return (skill->*cost)(1);
 }
 
-int32_t SSkillMgr::GetSkillLearnExp(uint32_t id)
-{
-    SSkill* s = LearnCostSkill(id);
-    return s != nullptr ? static_cast<int32_t>(s->GetLvUpCostExpOnetime(1)) : 0;
-}
-int32_t SSkillMgr::GetSkillLearnMoney(uint32_t id)
-{
-    SSkill* s = LearnCostSkill(id);
-    return s != nullptr ? s->GetLvUpCostMoney(1) : 0;
-}
-int32_t SSkillMgr::GetSkillLearnLv(uint32_t id)
-{
-    SSkill* s = LearnCostSkill(id);
-    return s != nullptr ? s->GetLvUpReqOnetime(1) : 0;
-}
-int32_t SSkillMgr::GetSkillLearnProfeciency(uint32_t id)
-{
-    SSkill* s = LearnCostSkill(id);
-    return s != nullptr ? s->GetLvUpCostProfeciency(1) : 0;
-}
-int32_t SSkillMgr::GetLearnContribute(uint32_t id)
-{
-    SSkill* s = LearnCostSkill(id);
-    return s != nullptr ? s->GetLvUpCostContributeOnetime(1) : 0;
-}
-int32_t SSkillMgr::GetLearnLeagueRes(uint32_t id)
-{
-    SSkill* s = LearnCostSkill(id);
-    return s != nullptr ? s->GetLvUpLeagueResOnetime(1) : 0;
-}
-int32_t SSkillMgr::GetLearnEnergy(uint32_t id)
-{
-    SSkill* s = LearnCostSkill(id);
-    return s != nullptr ? s->GetLvUpCostEnergyOnetime(1) : 0;
-}
+int32_t SSkillMgr::GetSkillLearnExp(uint32_t id) { return LearnCost(id, &SSkill::GetLvUpCostExpOnetime); }
+int32_t SSkillMgr::GetSkillLearnMoney(uint32_t id) { return LearnCost(id, &SSkill::GetLvUpCostMoney); }
+int32_t SSkillMgr::GetSkillLearnLv(uint32_t id) { return LearnCost(id, &SSkill::GetLvUpReqOnetime); }
+int32_t SSkillMgr::GetSkillLearnProfeciency(uint32_t id) { return LearnCost(id, &SSkill::GetLvUpCostProfeciency); }
+int32_t SSkillMgr::GetLearnContribute(uint32_t id) { return LearnCost(id, &SSkill::GetLvUpCostContributeOnetime); }
+int32_t SSkillMgr::GetLearnLeagueRes(uint32_t id) { return LearnCost(id, &SSkill::GetLvUpLeagueResOnetime); }
+int32_t SSkillMgr::GetLearnEnergy(uint32_t id) { return LearnCost(id, &SSkill::GetLvUpCostEnergyOnetime); }
 
 int32_t SSkillMgr::GetSkillInitStatus(uint32_t id) const
 {

@@ -191,8 +191,9 @@ private:
     int OnTalents(const uint8_t* data, uint32_t length);
     int OnSkillPoints(const uint8_t* data, uint32_t length);
 
-    // A scratch learning-cost skill: the id's description with level 0.
-    SSkill* LearnCostSkill(uint32_t id);
+    // A cost of learning the skill (its level-up cost to level 1, read on a
+    // scratch description at level 0); 0 when the id has no row.
+    int32_t LearnCost(uint32_t id, int32_t (SSkill::*cost)(int32_t) const);
 
     std::unique_ptr<SSkill[]> m_scratch;
     int32_t m_scratchIndex = 0;

@@ -39,7 +39,9 @@ faulty server would send).
 
 Command line:
   skill_codec.py encode     each line of standard input a message in the
-                            JSON form -> its hex
+                            JSON form -> its hex; a line {"request": NAME,
+                            FIELD: VALUE, ...} (the decoder's form below)
+                            -> the hex of that request as a client sends it
   skill_codec.py decode     each line a client message in hex -> JSON:
                             {"msg": 16, "op": 1, "skill": .., "kind": ..,
                              "value": .., "extra": .., "x": .., "y": .., "z": ..,
@@ -325,7 +327,12 @@ def main(argv) -> int:
             continue
         try:
             if argv == ["encode"]:
-                print(message_from_json(json.loads(line)).hex())
+                desc = json.loads(line)
+                if isinstance(desc, dict) and "request" in desc:
+                    fields = dict(desc)
+                    print(request(fields.pop("request"), **fields).hex())
+                else:
+                    print(message_from_json(desc).hex())
             else:
                 print(json.dumps(decode_client(bytes.fromhex(line))))
         except (WireError, ValueError, KeyError, TypeError, struct.error) as e:

@@ -213,9 +213,22 @@ public:
     uint32_t RunningSkill() override;
     int32_t FigureState() override;
     bool HasAniEntry(int32_t action) override;
+    // ---- the avatar's skill list and the skill manager's requests and
+    // reports (skill/skill_ctrl_seams.cpp)
     void ReqSkillOp2(const int32_t heading[3]) override;
     void ReqSkillOp4(const int32_t heading[3]) override;
     void ReqSkillOp5(int32_t x, int32_t y) override;
+    int32_t TryCastSkill(uint32_t skill, int32_t first, int32_t second, int32_t third, int32_t checkSet,
+                         SCastCheckOut* out) override;
+    bool HasSkill(uint32_t skill) override;
+    uint32_t FindSameSubSkill(uint32_t skill) override;
+    uint32_t FindSkillByDefFunc(int32_t defFunc) override;
+    int32_t GetSkillKind(uint32_t skill) override;
+    void ReqCastSkill(uint32_t skill, int32_t first, int32_t second, int32_t third, int32_t flag,
+                      int32_t extra) override;
+    void ReqCancelSkill() override;
+    void ShowSkillResult(int32_t code) override;
+    void FireSkillCastFailed(int32_t code) override;
     // ---- ground objects and the scene environment (world_seams_ground.cpp)
     bool FindNearestObj(uint32_t mask, SCtrlGroundObj* out) override;
     bool FindObjByID(uint32_t id, SCtrlGroundObj* out) override;

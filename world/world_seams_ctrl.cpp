@@ -154,10 +154,8 @@ bool SWorldCtrlNpcs::HasAniEntry(int32_t action)
     return avatar != nullptr && avatar->GetAniEntry(action) != nullptr;
 }
 
-// The skill heading and aim requests come with the skill manager.
-void SWorldCtrlNpcs::ReqSkillOp2(const int32_t*) {}
-void SWorldCtrlNpcs::ReqSkillOp4(const int32_t*) {}
-void SWorldCtrlNpcs::ReqSkillOp5(int32_t, int32_t) {}
+// The skill heading and aim requests are the skill manager's
+// (skill/skill_ctrl_seams.cpp).
 
 // ================================================================ the NPC set
 

@@ -319,6 +319,20 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     const size_t info = shown.find("\"OnRepresentEvent.OnCombatInfo\"");
     const std::string line = shown.substr(info, shown.find('\n', info) - info);
     EXPECT_EQ(line.substr(line.size() - 8), " 0 0 -35") << shown;
+    // Then the avatar's skill list arrives and changes: the learnt skill is
+    // announced, the known one becomes usable, the first is set back and
+    // gains an extra level, and the skill points change.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnSkillEvent.SkillPointChged\" 2") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string skills = printed();
+    at = 0;
+    for (const char* event : {"\"OnSkillEvent.AddSkill\" \"a skill\" 1", "\"OnSkillEvent.AddSkill\" \"a skill\" 1",
+                              "\"OnSkillEvent.RmvSkill\" 1", "\"OnSkillEvent.OnExtraLevelChg\" 1",
+                              "\"OnSkillEvent.SkillPointChged\" 2"}) {
+        at = skills.find(event, at);
+        EXPECT_NE(std::string::npos, at) << event << "\n" << skills;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -3,6 +3,8 @@
 // repeat count, what may mark or cut into a cast, and the kind-3 command
 // of the server.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,14 +15,20 @@
 #include "skill/skill.h"
 #include "skill/skill_check.h"
 #include "tests/support/lua_event_log.h"
+#include "tests/world/action_tap_fixture.h"
+#include "tests/world/codec_peer.h"
 #include "tests/world/kinds_fixture.h"
+#include "tests/world/skill_rows_fixture.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
+#include "world/npc/npc_set.h"
 #include "world/npc/npc_skill_list.h"
 
 namespace {
 
 using motiontest::ActId;
+using skillrows::Skill;
+using worldtest::Named;
 
 // ---------------------------------------------------------------- pure rules
 
@@ -38,6 +46,7 @@ TEST(SkillTurn, RatePerStepFromDegreesPerSecond)
     }
 }
 
+// The turn state is the goal; the cast direction steps toward it.
 TEST(SkillTurn, StepTakesTheShorterWayWithoutStoppingAtTheGoal)
 {
     struct Case {
@@ -45,10 +54,10 @@ TEST(SkillTurn, StepTakesTheShorterWayWithoutStoppingAtTheGoal)
         int32_t turnState, wanted, step, out;
     };
     const Case cases[] = {
-        {"unset turns at once", -1, 16384, 3276, 16384},
-        {"one step up", 0, 16384, 3276, 3276},
-        {"one step down over the wrap", 0, 60000, 3276, 62259},
-        {"a whole step past the goal", 16380, 16384, 3276, 19656},
+        {"no goal: the cast direction stays", -1, 16384, 3276, 16384},
+        {"one step up", 16384, 0, 3276, 3276},
+        {"one step down over the wrap", 60000, 0, 3276, 62259},
+        {"a whole step past the goal", 16384, 16380, 3276, 19656},
         {"equal angles stay", 500, 500, 3276, 500},
     };
     for (const Case& c : cases) {
@@ -60,7 +69,7 @@ TEST(SkillTurn, StepTakesTheShorterWayWithoutStoppingAtTheGoal)
 // ---------------------------------------------------------------- in a map
 
 // Skill ids of the test table.
-constexpr int32_t kLineSkill = 1;      // cast line 1, style 2
+constexpr int32_t kLineSkill = 1;      // cast line 1, style 2, group 1
 constexpr int32_t kQuietSkill = 2;     // no cast line
 constexpr int32_t kSecondLine = 3;     // cast line 1, style 4
 constexpr int32_t kTurningSkill = 4;   // turns at 360 degrees a second
@@ -71,7 +80,15 @@ constexpr int32_t kHurtOnly = 8;       // act condition 3 (hurt)
 constexpr int32_t kHurtAwayOnly = 9;   // act condition 4 (hurt in the air)
 constexpr int32_t kSkyOnly = 10;       // act condition 5 (in the air)
 constexpr int32_t kHitBreaks = 11;     // interrupt mode 0x03: a move and a hurt mark it
-constexpr int32_t kSkillRows = 11;
+constexpr int32_t kMoveCast = 12;      // cast while running
+constexpr int32_t kTurnLocked = 13;    // may not turn while casting
+constexpr int32_t kMarkLocks = 14;     // interrupt flag 1: a marked cast holds
+constexpr int32_t kNoCut = 15;         // no cut-in group: nothing cuts into it
+constexpr int32_t kSpeedWindow = 16;   // speed-change window from 100 to 300 ms, reach 700
+constexpr int32_t kOpenWindow = 17;    // speed-change window without limits
+constexpr int32_t kAirCast = 18;       // may be cast in the air
+constexpr int32_t kAirSky = 19;        // only in the air, and may be cast there
+constexpr int32_t kSkillRows = 19;
 
 // The cast action 1 plays action 67 for ten frames: half a second.
 constexpr int32_t kCastAction = 67;
@@ -98,26 +115,10 @@ protected:
         KindsWorld::TearDown();
     }
 
-    static Named Skill(std::initializer_list<std::pair<const std::string, std::string>> cells)
-    {
-        // The cells every row needs to pass the table's checks.
-        Named row{{"skill_attr_style", "2"},       {"skill_attr_basictype", "0"},
-                  {"skill_attr_cooldown", "0"},    {"skill_attr_target", "0"},
-                  {"skill_attr_type", "0"},        {"skill_attr_damagetype", "0"},
-                  {"skill_attr_hurtpercent", "0"}, {"skill_attr_cost_val", "0"},
-                  {"skill_attr_explodeprob", "0"}, {"skill_attr_explodedamage", "0"},
-                  {"skill_attr_missle_form", "0"}, {"skill_attr_missle_waittime", "0"},
-                  {"skill_attr_missle_gendata", "0"}, {"skill_attr_lv", "1"},
-                  {"skill_attr_max_lv", "1"},      {"skill_attr_filter_type", "2"},
-                  {"skill_attr_castacion", "1"},   {"skill_attr_pitch_af", "0"}};
-        for (const auto& c : cells)
-            row[c.first] = c.second;
-        return row;
-    }
     bool SkillRows()
     {
         std::vector<Named> rows = {
-            Skill({{"skill_attr_cast_line", "1"}, {"skill_attr_cast_linestyle", "2"}}),
+            Skill({{"skill_attr_cast_line", "1"}, {"skill_attr_cast_linestyle", "2"}, {"skill_attr_group", "1"}}),
             Skill({{"skill_attr_cast_line", "0"}}),
             Skill({{"skill_attr_cast_line", "1"}, {"skill_attr_cast_linestyle", "4"}}),
             Skill({{"skill_attr_chgdir_angle_limit", "360"}}),
@@ -128,6 +129,19 @@ protected:
             Skill({{"skill_attr_act_cond", "4"}}),
             Skill({{"skill_attr_act_cond", "5"}}),
             Skill({{"skill_attr_interruptmode", "3"}}),
+            Skill({{"skill_attr_canmovecast", "1"}, {"skill_mixrun_type", "2"}}),
+            Skill({{"skill_attr_canturncast", "0"}}),
+            Skill({{"skill_attr_intterupt_cond", "1"}}),
+            Skill({{"skill_attr_insect_skill_group", "-1"}}),
+            Skill({{"skill_contichg_speed_op", "1"},
+                   {"skill_contichg_speed_def_begintime", "100"},
+                   {"skill_contichg_speed_def_endtime", "300"},
+                   {"skill_attr_attack_radius", "700"}}),
+            Skill({{"skill_contichg_speed_op", "1"},
+                   {"skill_contichg_speed_def_begintime", "0"},
+                   {"skill_contichg_speed_def_endtime", "-1"}}),
+            Skill({{"skill_attr_canmovecast", "2"}}),
+            Skill({{"skill_attr_canmovecast", "2"}, {"skill_attr_act_cond", "5"}}),
         };
         EXPECT_EQ(static_cast<int32_t>(rows.size()), kSkillRows);
         return tables.InstallTab(SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator, rows);
@@ -261,16 +275,18 @@ TEST_F(SkillCastWorld, StartGateRefusesWhatCannotCast)
     }
 }
 
-// With a turn rate of 360 degrees a second the caster turns 3,276 angle
-// units a step from where a casting turn left it toward its cast direction.
-TEST_F(SkillCastWorld, RateLimitedTurnStepsTowardTheCastDirection)
+// With a turn rate of 360 degrees a second a casting turn is taken 3,276
+// angle units a step.
+TEST_F(SkillCastWorld, RateLimitedTurnStepsTowardTheCastingTurn)
 {
     SNpc* npc = Caster(300);
     ASSERT_NE(npc, nullptr);
-    ASSERT_EQ(npc->m_action.StartSkill(kTurningSkill, -2, 16384, 0), 0);
-    // The server's casting turn sets the turn state to heading 0.
-    npc->SetSkillDirection(-1, 0, 0);
-    EXPECT_EQ(npc->m_action.skill.turnHeading, 0);
+    ASSERT_EQ(npc->m_action.StartSkill(kTurningSkill, -2, 0, 0), 0);
+    EXPECT_EQ(npc->m_nHeading, 0);
+    // The server's casting turn to a quarter turn.
+    npc->SetSkillDirection(-1, 16384, 0);
+    EXPECT_EQ(npc->m_action.skill.turnHeading, 16384);
+    EXPECT_EQ(npc->m_nHeading, 0) << "not at once";
     std::vector<int32_t> headings;
     for (int i = 0; i < 4; ++i) {
         npc->m_action.Tick(50);
@@ -448,7 +464,279 @@ TEST_F(SkillCastWorld, ServerCommandTurnsTheTargetIdIntoASlot)
     EXPECT_EQ(caster->m_action.current.p3, target->m_nIndex);
     EXPECT_EQ(caster->m_action.free, 0u);
     EXPECT_NE(caster->m_skills.FindSkill(kLineSkill), nullptr);
-    EXPECT_EQ(caster->m_nHeading, 16384) << "faces the target";
+    EXPECT_NEAR(caster->m_nHeading, 16384, 2) << "faces the target";
+}
+
+// ---------------------------------------------------------------- messages
+
+// Messages 55 and 56 start the cast of a skill the object has, with the
+// target's server id turned into its slot; message 55 first moves the
+// object to the cast position and takes the own avatar back after.
+TEST_F(SkillCastWorld, CastMessagesStartTheCastOfAKnownSkill)
+{
+    SNpc* own = Caster(1, true);
+    SNpc* other = Caster(21);
+    SNpc* target = Caster(22, false, SPoint3{5600, 5000, 0});
+    ASSERT_TRUE(own != nullptr && other != nullptr && target != nullptr);
+    const std::string slot = std::to_string(target->m_nIndex);
+    struct Case {
+        const char* what;
+        std::string json;
+        std::vector<std::string> want;
+    };
+    const std::string from = R"("mode": -1, "target": 22, "value": 7, "x": 5100, "y": 5000, "z": 40, "b31": 2,)"
+                             R"( "u32": 300, "serial": 65535, "i36": -1, "b40": 3})";
+    const std::vector<Case> cases = {
+        {"55 another object stays at the cast position", R"({"msg": 55, "id": 21, "skill": 1, )" + from,
+         {"npc21 place 5100 5000 40 0", "npc21 cast 1 -1 " + slot + " 7 2 300 -1 65535 3"}},
+        {"55 the own avatar goes back", R"({"msg": 55, "id": 1, "skill": 1, )" + from,
+         {"npc1 place 5100 5000 40 0", "npc1 cast 1 -1 " + slot + " 7 2 300 -1 65535 3",
+          "npc1 place 5000 5000 0 0"}},
+        {"55 a skill the object lacks", R"({"msg": 55, "id": 21, "skill": 99, )" + from,
+         {"npc21 place 5100 5000 40 0"}},
+        {"56 a direction", R"({"msg": 56, "id": 21, "skill": 2, "mode": -2, "target": 16384, "value": 0, "b19": 1,)"
+                           R"( "u20": 50, "serial": 9, "i24": 4096, "b28": 0})",
+         {"npc21 cast 2 -2 16384 0 1 50 4096 9 0"}},
+        {"56 a target out of view", R"({"msg": 56, "id": 21, "skill": 2, "mode": -1, "target": 777, "serial": 1})",
+         {"npc21 cast 2 -1 -1 0 0 0 0 1 0"}},
+        {"56 a skill the object lacks", R"({"msg": 56, "id": 21, "skill": 99, "mode": -2})", {}},
+    };
+    std::vector<std::string> json;
+    for (const Case& c : cases)
+        json.push_back(c.json);
+    const auto bytes = worldtest::EncodeWithPeer("npc_codec.py", "npc", json);
+    ASSERT_EQ(bytes.size(), cases.size());
+    worldtest::ActionTapRecorder tap;
+    std::vector<std::string>& taps = tap.lines;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        for (SNpc* npc : {own, other})
+            npc->MoveTo(SPoint3{5000, 5000, 0}, 0);
+        taps.clear();
+        auto exact = std::make_unique<uint8_t[]>(bytes[i].size());
+        std::memcpy(exact.get(), bytes[i].data(), bytes[i].size());
+        npcs->OnMessage(exact.get(), static_cast<uint32_t>(bytes[i].size()));
+        EXPECT_EQ(taps, cases[i].want);
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+// What the queries answer about a running cast.
+TEST_F(SkillCastWorld, QueriesFollowTheRunningSkill)
+{
+    struct Case {
+        int32_t skill;
+        bool moves;          // CanMoveNow
+        bool interruptible;  // IsInterruptible before and after the cast is marked
+        bool interruptibleMarked;
+    };
+    const Case cases[] = {
+        {kLineSkill, false, true, true},
+        {kMoveCast, true, true, true},
+        {kHitBreaks, true, true, true},  // a move may mark it
+        {kTurnLocked, false, false, false},
+        {kMarkLocks, false, true, false},
+    };
+    uint32_t id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skill);
+        SNpc* npc = Caster(++id);
+        ASSERT_NE(npc, nullptr);
+        SNpcAction& a = npc->m_action;
+        a.StopToIdle(0);
+        EXPECT_TRUE(a.CanMoveNow()) << "idle";
+        ASSERT_EQ(a.StartSkill(c.skill, -2, 0, 0), 0);
+        EXPECT_EQ(a.CanMoveNow(), c.moves);
+        EXPECT_EQ(a.IsInterruptible(), c.interruptible);
+        a.MarkSkillCast(1);
+        EXPECT_EQ(a.IsInterruptible(), c.interruptibleMarked);
+        EXPECT_TRUE(a.IsSkillFlagged() == false);
+    }
+}
+
+// A skill cuts into a running one of a cut-in group once the running cast
+// has reached its hit point; a skill without a group lets none in.
+TEST_F(SkillCastWorld, CuttingInWaitsForTheHitPoint)
+{
+    SNpc* npc = Caster(950);
+    ASSERT_NE(npc, nullptr);
+    SNpcAction& a = npc->m_action;
+    EXPECT_TRUE(a.CanSkillCut(kQuietSkill)) << "nothing runs";
+    ASSERT_EQ(a.StartSkill(kLineSkill, -2, 0, 0), 0);
+    EXPECT_FALSE(a.CanSkillCut(kQuietSkill));
+    EXPECT_EQ(npc->CanActSkill(kQuietSkill), 1);
+    a.OnActionTrigger();  // the cast animation's hit point
+    EXPECT_TRUE(a.CanSkillCut(kQuietSkill));
+    EXPECT_EQ(npc->CanActSkill(kQuietSkill), 0);
+    EXPECT_EQ(npc->CanActSkill(kFollowUp), 0) << "a follow-up during a cast";
+
+    ASSERT_EQ(a.StartSkill(kNoCut, -2, 0, 0), 0);
+    a.OnActionTrigger();
+    EXPECT_FALSE(a.CanSkillCut(kQuietSkill));
+}
+
+// A running object that starts a skill it may cast while running keeps
+// running toward its target, and runs on once the cast ends.
+TEST_F(SkillCastWorld, MoveCastKeepsTheRunGoing)
+{
+    ASSERT_TRUE(NpcFigures({{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}}}));
+    SNpc* npc = Caster(960);
+    ASSERT_NE(npc, nullptr);
+    SNpcAction& a = npc->m_action;
+    a.StopToIdle(0);
+    a.StartMove(9000, 5000, 0, 0);
+    ASSERT_EQ(a.GetKind(), npcdo_run);
+    ASSERT_EQ(a.StartSkill(kMoveCast, -2, 0, 0), 0);
+    EXPECT_EQ(a.state.subMotion, 1);
+    SPoint3 target;
+    a.GetMoveTarget(&target);
+    EXPECT_EQ(target, (SPoint3{9000, 5000, 0}));
+    const int32_t x0 = npc->m_pos.x;
+    for (int i = 0; i < 4; ++i)
+        a.Tick(50);
+    EXPECT_GT(npc->m_pos.x, x0) << "runs while casting";
+    CastToEnd(npc);
+    EXPECT_EQ(a.GetKind(), npcdo_run) << "the run goes on as a move";
+    EXPECT_EQ(a.current.p1, 9000);
+
+    // A skill that may not run while casting stops the run.
+    a.StartMove(9000, 6000, 0, 0);
+    ASSERT_EQ(a.StartSkill(kLineSkill, -2, 0, 0), 0);
+    EXPECT_EQ(a.state.subMotion, 0);
+    a.GetMoveTarget(&target);
+    EXPECT_EQ(target, npc->m_pos);
+}
+
+// The speed-change window opens at begin / 50 and closes after end / 50
+// (in motion frames); a limit below 1 leaves that side open, and a skill
+// without the window never has it open.
+TEST_F(SkillCastWorld, SpeedWindowByMotionFrame)
+{
+    struct Case {
+        int32_t skill, frame;
+        bool open;
+    };
+    const Case cases[] = {
+        {kSpeedWindow, 0, false}, {kSpeedWindow, 1, false}, {kSpeedWindow, 2, true}, {kSpeedWindow, 6, true},
+        {kSpeedWindow, 7, false}, {kOpenWindow, 0, true},   {kOpenWindow, 9, true},  {kLineSkill, 3, false},
+    };
+    SNpc* npc = Caster(980);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_FALSE(npc->m_action.IsInSkillWindow()) << "no cast";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skill) + " at frame " + std::to_string(c.frame));
+        ASSERT_EQ(npc->m_action.StartSkill(c.skill, -2, 0, 0), 0);
+        npc->m_action.motion.frame = c.frame;
+        EXPECT_EQ(npc->m_action.IsInSkillWindow(), c.open);
+    }
+}
+
+// Where a cast aims: a point, the target object, or the skill's reach
+// ahead along the cast direction.
+TEST_F(SkillCastWorld, TargetPointByMode)
+{
+    SNpc* npc = Caster(990);
+    SNpc* target = Caster(991, false, SPoint3{5300, 5400, 20});
+    ASSERT_TRUE(npc != nullptr && target != nullptr);
+    struct Case {
+        const char* name;
+        int32_t mode, value;
+        uint32_t extra;
+        SPoint3 point;
+    };
+    const Case cases[] = {
+        {"a ground point", 6000, 6100, 30, {6000, 6100, 30}},
+        {"an object", -1, target->m_nIndex, 0, {5300, 5400, 20}},
+        {"a direction: the reach ahead", -2, 0, 0, {5700, 5000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(npc->m_action.StartSkill(kSpeedWindow, c.mode, c.value, c.extra), 0);
+        SPoint3 at{-1, -1, -1};
+        npc->m_action.GetSkillTargetPoint(&at);
+        EXPECT_EQ(at, c.point);
+    }
+}
+
+// A cast at a slot that holds no object starts the kind without an
+// animation: it is marked at the next step and ends at the one after.
+TEST_F(SkillCastWorld, CastAtAnEmptySlotEndsByItself)
+{
+    SNpc* npc = Caster(995);
+    ASSERT_NE(npc, nullptr);
+    constexpr int32_t kEmptySlot = 700;
+    ASSERT_EQ(SGetNpc(kEmptySlot), nullptr);
+    ASSERT_EQ(npc->m_action.StartSkill(kLineSkill, -1, kEmptySlot, 0), 0);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_skill);
+    EXPECT_EQ(npc->m_action.GetSkillTargetNpc(), -1);
+    npc->m_action.Tick(50);
+    EXPECT_NE(npc->m_action.state.skillFlags & kSkillCastMarked, 0);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_skill);
+    npc->m_action.Tick(50);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_stand);
+}
+
+// A hit while casting jolts the body model: lower for the own avatar and
+// objects without a title.
+TEST_F(SkillCastWorld, HitWhileCastingJoltsTheModel)
+{
+    struct Case {
+        const char* name;
+        bool own;
+        int32_t kind;
+        int32_t skill;  // 0: not casting
+        int32_t height;
+    };
+    const Case cases[] = {
+        {"another object", false, kNpcKindPlain, kLineSkill, 48},
+        {"the own avatar", true, kNpcKindAvatar, kLineSkill, 32},
+        {"an object without a title", false, kNpcKindNoTitle, kLineSkill, 32},
+        {"not casting", false, kNpcKindPlain, 0, 48},
+    };
+    uint32_t id = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SNpc* npc = Caster(++id, c.own);
+        ASSERT_NE(npc, nullptr);
+        npc->m_nKind = c.kind;
+        npc->m_represent.m_body.m_nHandle = 40;
+        if (c.skill != 0)
+            ASSERT_EQ(npc->m_action.StartSkill(c.skill, -2, 0, 0), 0);
+        log.Clear();
+        npc->m_action.OnHitWhileCasting();
+        const std::string h = std::to_string(c.height);
+        EXPECT_EQ(log.Named("IGraphic::StartObjectJump"),
+                  std::vector<std::string>{"IGraphic::StartObjectJump(40,600,1000,1000,1000,1000,30," + h + "," + h + ")"});
+        npc->m_represent.m_body.m_nHandle = -1;
+    }
+}
+
+// In the air a skill needs the may-cast-in-the-air bit before anything
+// else is asked; on the ground an in-the-air skill answers its own code.
+TEST_F(SkillCastWorld, InTheAirOnlySkillsCastableThere)
+{
+    struct Case {
+        const char* name;
+        int32_t height;
+        int32_t skill;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"in the air without the bit", 300, kLineSkill, 1},
+        {"in the air with the bit", 300, kAirCast, 0},
+        {"in the air only, in the air", 300, kAirSky, 0},
+        {"in the air only, on the ground", 0, kAirSky, kSkillStringNoActCondSky},
+        {"in the air only without the bit", 300, kSkyOnly, 1},
+    };
+    uint32_t id = 1100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SNpc* npc = Caster(++id, false, SPoint3{5000, 5000, c.height});
+        ASSERT_NE(npc, nullptr);
+        npc->m_action.StopToIdle(0);
+        EXPECT_EQ(npc->CanActSkill(c.skill), c.code);
+    }
 }
 
 }  // namespace

@@ -5,32 +5,21 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sys/clock.h"
+#include "tests/world/action_tap_fixture.h"
 #include "tests/world/codec_peer.h"
+#include "config/skill_tables.h"
 #include "tests/world/pos_fixture.h"
+#include "tests/world/skill_rows_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string>* g_requests = nullptr;
-
-void RecordRequest(const SNpc& npc, const char* what, const int64_t* values, int32_t count)
-{
-    if (g_requests == nullptr)
-        return;
-    std::ostringstream line;
-    line << "npc" << npc.m_nId << " " << what;
-    for (int32_t i = 0; i < count; ++i)
-        line << " " << values[i];
-    g_requests->push_back(line.str());
-}
 
 // Messages in the codec's JSON form ({"msg": N, ...} of the "npc" kind),
 // encoded in one run of the peer.
@@ -63,14 +52,6 @@ protected:
         ASSERT_TRUE(own->IsOwnAvatar());
         for (SNpc* npc : {own, other, second})
             ASSERT_TRUE(Place(npc, map, kHome));
-        g_requests = &requests;
-        SSetNpcActionTap(RecordRequest);
-    }
-    void TearDown() override
-    {
-        SSetNpcActionTap(nullptr);
-        g_requests = nullptr;
-        PosWorld::TearDown();
     }
 
     // Sends a message in a buffer of exactly its length, so a read past the
@@ -96,7 +77,8 @@ protected:
     SNpc* own = nullptr;
     SNpc* other = nullptr;
     SNpc* second = nullptr;
-    std::vector<std::string> requests;
+    worldtest::ActionTapRecorder tap;
+    std::vector<std::string>& requests = tap.lines;
 };
 
 // What each message asks, for the object in the state the case sets up.
@@ -252,11 +234,16 @@ TEST_F(MoveMsgTest, ObjectStateDecides)
     // A killer in the middle of a cast keeps the death for its hit; the
     // killer and the death style are stored all the same.
     second->m_action.current.kind = npcdo_skill;
+    ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator,
+                                  std::vector<worldtest::Named>(7, skillrows::Skill())));
+    ASSERT_NE(second->m_combat.BeginCast(7, 1, -1, other->m_nIndex, 0), 0);
     Send(m[0]);
-    EXPECT_EQ(requests, std::vector<std::string>{"npc21 queued 22 4 -1 0 0"}) << "no cast recorded: index -1";
+    EXPECT_EQ(requests, std::vector<std::string>{"npc21 queued 22 4 0 7 0"}) << "hit index 0, skill 7";
     EXPECT_EQ(other->m_nLastAttackerId, kSecond);
     EXPECT_EQ(other->m_pos, kHome);
     second->m_action.current.kind = 0;
+    second->m_combat.Reset();
+    second->m_combat.Init(second->m_nIndex);
 
     // A correction pulling an object that stands in a blocked place moves
     // nothing.

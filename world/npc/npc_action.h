@@ -81,11 +81,17 @@ inline constexpr int32_t kSkillHitReached = 0x4;
 inline constexpr int32_t kSkillCastMarked = 0x8;
 
 // The rate-limited turn of a cast: the angle units a step turns for a
-// rate in degrees per second, and the angle a step reaches from the turn
-// state (-1 unset: the wanted angle at once; else one whole step toward it
-// the shorter way, not cut at the wanted angle).
+// rate in degrees per second, and the angle a step reaches: the turn state
+// is the goal a casting turn set (-1 none: the cast's own direction stays);
+// the cast direction moves one whole step toward it the shorter way, not
+// cut at the goal.
 int32_t SSkillTurnRate(int32_t degreesPerSecond);
 int32_t SSkillTurnStep(int32_t turnState, int32_t wanted, int32_t step);
+
+// The world objects' port to the skill templates, answered from the loaded
+// skill table (the application registers it).
+class IWorldSkillsPort;
+IWorldSkillsPort* SSkillTemplatePort();
 
 // The move kind's locomotion (also the walk of a state action, a pick-up
 // and a skill's run).

@@ -9,6 +9,7 @@
 #include "control/player_ctrl_mgr.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
+#include "world/npc/npc_action_util.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
 
@@ -23,9 +24,7 @@ constexpr int32_t kRepNoAirHurt = 0x8;
 constexpr int32_t kRepDropObstacle = 0x20;
 constexpr int32_t kRepFixed = 0x800;
 
-// Channel 1 plays on the whole body, channel 2 on the upper body only,
-// channel 3 on the lower layer.
-int32_t LayerOf(int32_t channel) { return channel == 1 ? 2 : channel == 2 ? 1 : 0; }
+int32_t LayerOf(int32_t channel) { return SActionLayerOf(channel); }
 
 SNpc* OwnerOf(int32_t owner) { return SGetNpc(owner); }
 

@@ -282,16 +282,10 @@ void SNpcAction::PredictPosition(SPoint3* out) const
         break;
     }
     case npcdo_specialaction:
-        if (StateActionWalks(current)) {
-            SPoint3 ahead = npc->m_pos;
-            motion.Predict(steps * kStepMs, &ahead);
-            SweepToward(ahead, steps * npc->GetStepDistance(move.direction, move.style, 0), out);
-        } else {
-            motion.Predict(steps * kStepMs, out);
-        }
-        break;
     case npcdo_skill:
-        if (state.subMotion == 1) {
+        // A walking state action and a move-cast's run: the motion ahead,
+        // then the walk or run toward it.
+        if (current.kind == npcdo_skill ? state.subMotion == 1 : StateActionWalks(current)) {
             SPoint3 ahead = npc->m_pos;
             motion.Predict(steps * kStepMs, &ahead);
             SweepToward(ahead, steps * npc->GetStepDistance(move.direction, move.style, 0), out);

@@ -55,10 +55,6 @@ constexpr int32_t kCastPointEvent = 7;
 constexpr int32_t kCastPointEventValue = 512;
 constexpr int32_t kActStyleSpecialAct = 1;
 
-// The representation layer of a body channel: 1 the whole body, 2 the
-// upper body.
-int32_t LayerOfChannel(int32_t channel) { return channel == 1 ? 2 : channel == 2 ? 1 : 0; }
-
 SNpc* Caster(int32_t owner) { return SGetNpc(owner); }
 
 // A cell of the skill's template row; `missing` without the row or when
@@ -273,7 +269,7 @@ void SNpcAction::BeginSkill(SSkill* skillObj)
     // The cast animation.
     const bool running = state.subMotion == 1;
     if (action >= 0) {
-        npc->m_represent.PlayAction(action, 0, 0, noCastAction ? -1 : 1, skill.rate, LayerOfChannel(running ? 2 : 1),
+        npc->m_represent.PlayAction(action, 0, 0, noCastAction ? -1 : 1, skill.rate, SActionLayerOf(running ? 2 : 1),
                                     0);
         if (npc->m_represent.m_body.m_nHandle >= 0) {
             const SNpcAniCfgSet* names = SGetNpcAniCfg();
@@ -306,6 +302,15 @@ void SNpcAction::BeginSkill(SSkill* skillObj)
     const SNpcMotion* rec = npc->GetAniEntry(action);
     const int32_t curve = rec != nullptr && rec->lowerNibble == 0 && !running ? 1 : 0;
     motion.Start(action, skill.rate, curve, 0, running ? 1 : 0);
+    // The cast's own motion record does not carry the sub-motion: the run's
+    // or the jump's impulse on channel 0 still moves the caster.
+    if (running) {
+        motion.target = SPoint3{move.targetX, move.targetY, 0};
+        motion.SetPathFlag(1);
+    } else if (state.subMotion == 2) {
+        motion.SetMoveMode(2);
+        motion.SetPathFlag(1);
+    }
 }
 
 // ---------------------------------------------------------------- the step
@@ -347,14 +352,11 @@ void SNpcAction::StepSkill()
         EndSkill();
 }
 
-// The heading the rate-limited turn takes this step: the wanted one when
-// the turn state is unset, else one whole step from the turn state toward
-// it the shorter way.
 int32_t SSkillTurnStep(int32_t turnState, int32_t wanted, int32_t step)
 {
     if (turnState == -1)
         return wanted;
-    return SStepAngle(wanted, step, turnState);
+    return SStepAngle(turnState, step, wanted);
 }
 
 int32_t SSkillTurnRate(int32_t degreesPerSecond)
@@ -374,11 +376,10 @@ void SNpcAction::StepSkillTurn()
     int32_t wantedPitch = 0;
     SCalcCastDirection(current.p3, static_cast<int32_t>(current.p4), &wantedPitch, &wantedHeading, npc->m_pos,
                        current.p2);
+    // The cast direction is stored with the turn, so the next step goes on
+    // from where this one left it.
     const int32_t heading = WrapAngle(SSkillTurnStep(skill.turnHeading, WrapAngle(wantedHeading), step));
     const int32_t pitch = WrapAngle(SSkillTurnStep(skill.turnPitch, WrapAngle(wantedPitch), step));
-    // The turn goes on from where this step left it.
-    skill.turnHeading = heading;
-    skill.turnPitch = pitch;
     TurnForCast(heading, pitch, skill.pitchParam);
 }
 
@@ -499,7 +500,7 @@ void SNpcAction::OnHitWhileCasting()
         const int32_t hurtAct = TemplateInt(current.p1, kSkillAttrMinHurtAct);
         if (hurtAct > 0)
             npc->m_represent.PlayAction(hurtAct, 0, 0, 1, 1.0f,
-                                        LayerOfChannel(npc->m_nKind == kNpcKindNoTitle ? 1 : 2), 0);
+                                        SActionLayerOf(npc->m_nKind == kNpcKindNoTitle ? 1 : 2), 0);
     }
     const int32_t h = npc->IsOwnAvatar() || npc->m_nKind == kNpcKindNoTitle ? 32 : 48;
     SObjectJumpParam jolt;
@@ -577,4 +578,31 @@ bool SNpcAction::IsInSkillWindow() const
     if (end >= 1 && end / 50 < motion.frame)
         return false;
     return true;
+}
+
+// ------------------------------------------------------------ the skills port
+
+namespace {
+
+// The skill templates as the world objects read them, straight from the
+// loaded table.
+class SkillTemplatePort final : public IWorldSkillsPort {
+public:
+    bool GetSkillPitchAf(int32_t skillId, int32_t* value) override
+    {
+        const SCfgRowRef row = SGetSkillTemplateRow(skillId);
+        if (!row.IsValid())
+            return false;
+        if (value != nullptr)
+            *value = row.GetInt(kSkillAttrPitchAf);
+        return true;
+    }
+};
+
+}  // namespace
+
+IWorldSkillsPort* SSkillTemplatePort()
+{
+    static SkillTemplatePort port;
+    return &port;
 }

@@ -20,3 +20,6 @@ bool SActionWounded(const SNpc& npc);
 bool SOwnAvatarSteers(const SNpc& npc);
 // Action speed percent, 0..255.
 int32_t SActionSpeedPercent(const SNpc& npc);
+// The representation layer a body channel plays on: channel 1 the whole
+// body, 2 the upper body only, 3 the lower layer.
+inline int32_t SActionLayerOf(int32_t channel) { return channel == 1 ? 2 : channel == 2 ? 1 : 0; }

@@ -247,6 +247,18 @@ end
 OnDlyAction = OnDlyAction or {}
 function OnDlyAction.New(total, kind, style) log("OnDlyAction.New", total, kind, style) end
 function OnDlyAction.Cancel(kind) log("OnDlyAction.Cancel", kind) end
+-- The avatar's skills as the server lists and changes them, and the casts
+-- it refuses (a skill is shown by id while its class has no script methods).
+OnSkillEvent = OnSkillEvent or {}
+local function skill_text(skill)
+  local id = method(skill, "GetSkillId")
+  return id ~= nil and ("skill " .. tostring(id)) or "a skill"
+end
+function OnSkillEvent.AddSkill(skill, loading) log("OnSkillEvent.AddSkill", skill_text(skill), loading) end
+function OnSkillEvent.RmvSkill(id) log("OnSkillEvent.RmvSkill", id) end
+function OnSkillEvent.CastFailed(code) log("OnSkillEvent.CastFailed", code) end
+function OnSkillEvent.OnExtraLevelChg(id) log("OnSkillEvent.OnExtraLevelChg", id) end
+function OnSkillEvent.SkillPointChged(points) log("OnSkillEvent.SkillPointChged", points) end
 function OnRepresentEvent.NpcCommonUpdate(npc) log_npc_event("OnRepresentEvent.NpcCommonUpdate", 1, npc) end
 function OnRepresentEvent.UserHairColorChged() log("OnRepresentEvent.UserHairColorChged") end
 -- Every part of the own avatar's look that changes raises it: the first
