@@ -253,6 +253,10 @@ int SSkillMgr::OnSkillWords(const uint8_t* data, uint32_t length)
     const SNpc* owner = SGetNpc(list->owner);
     const bool ownPlayer = owner != nullptr && owner->m_nPlayerSlot == 0;
     for (const Word& w : words) {
+        // A script told of the record before may have removed the skill.
+        skill = list->FindSkill(skillId);
+        if (skill == nullptr)
+            break;
         if (w.index >= kSkillWordCount)
             continue;
         if (skill->m_words[w.index] != w.value)

@@ -139,6 +139,29 @@ TEST_F(SkillMgrTest, SkillWordsByIndex)
                                                   "OnSkillEvent.OnExtraLevelChg 4"}));
 }
 
+// A script may remove the skill while it hears of one record: the records
+// after it find no skill (the address sanitizer sees any use of the freed
+// record).
+SNpcSkillList* g_removeFrom = nullptr;
+int RemoveSkillFromScript(lua_State* L)
+{
+    g_removeFrom->RemoveSkill(static_cast<uint32_t>(lua_tonumber(L, 1)));
+    return 0;
+}
+
+TEST_F(SkillMgrTest, SkillWordsStopWhenAScriptRemovesTheSkill)
+{
+    ASSERT_EQ(me->m_skills.AddSkill(4, 2), 1);
+    g_removeFrom = &me->m_skills;
+    lua_register(L(), "RemoveSkillFromScript", RemoveSkillFromScript);
+    ASSERT_TRUE(Lua("function OnSkillEvent.EnhanceStateChged(id) RemoveSkillFromScript(id) end"));
+    ClearEvents();
+    SendAll({R"({"msg": 88, "skill": 4, "words": [[4, 3], [46, 1], [47, 2]]})"});
+    EXPECT_EQ(me->m_skills.FindSkill(4), nullptr);
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnSkillEvent.RmvSkill 4"});
+    g_removeFrom = nullptr;
+}
+
 TEST_F(SkillMgrTest, SkillWordsStatusAddsAndRemovesTheSkillsUse)
 {
     ASSERT_TRUE(Skills({SkillRow({{"skill_attr_act_style", "3"}})}));
