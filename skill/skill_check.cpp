@@ -777,7 +777,6 @@ namespace {
 bool SweepSlot(const SSkill& skill, const SNpc& caster, const SPoint3& casterPos, const SNpc& target,
                const SSkillMissleSlot& slot, const SSlotFlight& flight, int32_t kind, int32_t value, int32_t extra)
 {
-    static bool reported = false;
     SMap* map = caster.GetMap();
     if (map == nullptr)
         return false;
@@ -823,11 +822,22 @@ bool SweepSlot(const SSkill& skill, const SNpc& caster, const SPoint3& casterPos
     capsule.halfHeight = halfHeight;
     capsule.heading = static_cast<int32_t>(heading);
     capsule.pitch = static_cast<int32_t>(65535 - pitch);
-    if (g_sweepHook == nullptr) {
-        SReportPortAbsent("geometry (missile sweep)", &reported);
+    if (g_sweepHook != nullptr)
+        return g_sweepHook(map, capsule, target.m_nIndex);
+    // The map's geometry answers the overlap: the target is reached when
+    // the body it names is the target's own obstacle.
+    const int32_t body = target.m_obstacle.agent.id;
+    if (body == 0)
         return false;
-    }
-    return g_sweepHook(map, capsule, target.m_nIndex);
+    SGeoShape shape;
+    shape.center = capsule.center;
+    shape.radius = capsule.radius;
+    shape.height = capsule.halfHeight;
+    shape.halfLength = capsule.halfLength;
+    shape.heading = capsule.heading;
+    shape.pitch = capsule.pitch;
+    SGeoResult result;
+    return map->Geometry.OverlapShape(&result, shape, SGeoQuery{}) != 0 && result.hitValue == body;
 }
 
 } // namespace

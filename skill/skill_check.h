@@ -131,5 +131,6 @@ struct SSkillSweepCapsule {
     int32_t pitch = 0;
 };
 using SSkillSweepHook = bool (*)(SMap* map, const SSkillSweepCapsule& capsule, int32_t targetSlot);
-// Until a hook is set the sweep reaches nothing (reported once).
+// Tests set a hook to see the capsule; without one the map's geometry
+// answers through its overlap query.
 void SSetSkillSweepHook(SSkillSweepHook hook);

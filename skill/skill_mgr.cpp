@@ -13,6 +13,8 @@
 #include "config/tab_config.h"
 #include "control/player_ctrl_mgr.h"
 #include "core/client_core.h"
+#include "core/client_interface.h"
+#include "platform/graphics/graphic.h"
 #include "core/lua_event.h"
 #include "skill/missile/missle.h"
 #include "skill/missile/missle_cast.h"
@@ -374,6 +376,9 @@ int SSkillMgr::ModifySkillDmgParam(const char* figure, const char* action, int32
     StoreLe32(hit.bytes.data(), static_cast<uint32_t>(static_cast<int32_t>(second * 2 / 3 + 0.5)));
     StoreLe32(hit.bytes.data() + 4, static_cast<uint32_t>(static_cast<int32_t>(first * 2 / 3 + 0.5)));
     StoreLe16(hit.bytes.data() + 550, static_cast<uint16_t>(value));
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetMotionHitParam(figure != nullptr ? figure : "", action != nullptr ? action : "", index, second,
+                                   first);
     char line[512];
     std::snprintf(line, sizeof line, "SkillMgr:ModifySkillDmgParam('%s','%s',%d,%d,%f,%f)", figure != nullptr ? figure : "",
                   action != nullptr ? action : "", index, value, first, second);

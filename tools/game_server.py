@@ -112,7 +112,7 @@ MSG (each becomes one frame unless said otherwise):
   {"missile": {"msg": 92, "id": M, "template": T, "skill": S, "x": .., "y": .., "z": ..,
                "dir": [DX, DY, DZ], "speed": V, "zspeed": VZ, "caster": C, "followed": F,
                "tick": K}}
-  {"missile": {"msg": 95, "id": M, "op": O}}   and 90, 93, 94 and 96 with the fields
+  {"missile": {"msg": 95, "id": M, "op": O}}   and 90, 91, 93, 94 and 96 with the fields
         of that codec; "cut" and "extra" as above
   the combat results (tools/combat_codec.py):
   {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,

@@ -3,6 +3,9 @@
 
 Server to client (all fields little-endian, byte 0 the id):
   90  a missile's position (17): missile id i32, x, y, z i32
+  91  a missile casts its sub-skill (32): missile id i32, 12 bytes not read,
+      target kind i32, target value i32, cast parameter i32, cast serial u16,
+      class mask u8
   92  create a missile from a direction vector (47): missile id i32, template
       u16, skill u16, x, y, z i32, direction x, y, z i32 (65,536 = 1), speed
       i16, vertical speed i16, caster id u32, followed id u32 (0 none), tick u16
@@ -19,6 +22,7 @@ Server to client (all fields little-endian, byte 0 the id):
 
 JSON form (the scripted server's message kind and the encode command):
   {"missile": {"msg": 90, "id": M, "x": X, "y": Y, "z": Z}}
+  {"missile": {"msg": 91, "id": M, "kind": K, "value": V, "param": P, "serial": S, "mask": B}}
   {"missile": {"msg": 92, "id": M, "template": T, "skill": S, "x": .., "y": .., "z": ..,
                "dir": [DX, DY, DZ], "speed": V, "zspeed": VZ, "caster": C,
                "followed": F, "tick": K}}
@@ -51,13 +55,14 @@ from game_wire import WireError  # noqa: E402
 JSON_KINDS = ("missile",)
 
 MISSILE_POS = 90
+MISSILE_CAST = 91
 MISSILE_CREATE = 92
 MISSILE_CREATE_ANGLES = 93
 MISSILE_PLACE = 94
 MISSILE_END = 95
 MISSILE_SPEEDS = 96
 
-LENGTHS = {MISSILE_POS: 17, MISSILE_CREATE: 47, MISSILE_CREATE_ANGLES: 52, MISSILE_PLACE: 27,
+LENGTHS = {MISSILE_POS: 17, MISSILE_CAST: 32, MISSILE_CREATE: 47, MISSILE_CREATE_ANGLES: 52, MISSILE_PLACE: 27,
            MISSILE_SPEEDS: 22}
 
 
@@ -74,6 +79,11 @@ def _placement(x, y, z, sums, branch, segment, limits) -> bytes:
 
 def missile_pos(id, x=0, y=0, z=0) -> bytes:
     return struct.pack("<BIiii", MISSILE_POS, _u32(id), x, y, z)
+
+
+def missile_cast(id, kind=0, value=0, param=0, serial=0, mask=0) -> bytes:
+    return struct.pack("<BI", MISSILE_CAST, _u32(id)) + bytes(12) + struct.pack("<iiiHB", kind, value, param,
+                                                                              serial, mask)
 
 
 def missile_create(id, template=0, skill=0, x=0, y=0, z=0, dir=(0, 0, 0), speed=0, zspeed=0, caster=0,
@@ -108,7 +118,7 @@ def missile_speeds(id, speed=0, zspeed=0, limits=0) -> bytes:
     return struct.pack("<BI", MISSILE_SPEEDS, _u32(id)) + bytes(12) + struct.pack("<hhB", speed, zspeed, limits)
 
 
-BUILDERS = {MISSILE_POS: missile_pos, MISSILE_CREATE: missile_create, MISSILE_CREATE_ANGLES: missile_create_angles,
+BUILDERS = {MISSILE_POS: missile_pos, MISSILE_CAST: missile_cast, MISSILE_CREATE: missile_create, MISSILE_CREATE_ANGLES: missile_create_angles,
             MISSILE_PLACE: missile_place, MISSILE_END: missile_end, MISSILE_SPEEDS: missile_speeds}
 
 
@@ -127,7 +137,7 @@ def _describe(body: bytes) -> str:
     return f"missile={struct.unpack_from('<i', body, 1)[0]}"
 
 
-for _msg, _name in ((MISSILE_POS, "missile-pos"), (MISSILE_CREATE, "missile-create"),
+for _msg, _name in ((MISSILE_POS, "missile-pos"), (MISSILE_CAST, "missile-cast"), (MISSILE_CREATE, "missile-create"),
                     (MISSILE_CREATE_ANGLES, "missile-create-angles"), (MISSILE_PLACE, "missile-place"),
                     (MISSILE_END, "missile-end"), (MISSILE_SPEEDS, "missile-speeds")):
     game_wire.register_server_message(_msg, _name, _describe)
@@ -143,6 +153,8 @@ def _selftest() -> int:
     assert angles.hex() == ("5d" "05000000" "0100" "0200" "03000000" "04000000" "06000000" "000000" "0040" "6400"
                             "c800" "07000000" "08000000" "09000000" "0100" "ffff" "0200" "ff" "0102" "01")
     assert missile_place(5, 1, 2, 3, (4, 5, 6), 0, 7, 1)[23:] == bytes([0, 7, 0, 1])
+    assert missile_cast(5, -1, 2, -3, 65535, 7).hex() == ("5b" "05000000" + "00" * 12 + "ffffffff" "02000000"
+                                                          "fdffffff" "ffff" "07")
     assert missile_end(5).hex() == "5f" "05000000" "00"
     assert missile_end(5, 1, 300).hex() == "5f" "05000000" "01" "2c010000"
     assert missile_speeds(5, -2, 3, 1).hex() == "60" "05000000" + "00" * 12 + "feff" "0300" "01"
@@ -150,7 +162,7 @@ def _selftest() -> int:
         assert len(BUILDERS[msg](1)) == length, msg
     assert len(message_from_json({"missile": {"msg": 95, "id": 1, "op": 1, "npc": 2, "cut": 9}})) == 9
     assert message_from_json({"missile": {"msg": 90, "id": 1, "extra": 2}})[-2:] == b"\0\0"
-    for bad in ({"missile": {"msg": 91, "id": 1}}, {"missile": {"msg": 95, "id": 1, "op": 0, "npc": 2}},
+    for bad in ({"missile": {"msg": 97, "id": 1}}, {"missile": {"msg": 95, "id": 1, "op": 0, "npc": 2}},
                 {"missile": {"msg": 90, "id": 1 << 32}}):
         try:
             message_from_json(bad)

@@ -70,6 +70,11 @@ struct SGeoShape {
     SPoint3 center;
     int32_t radius = 0;
     int32_t height = 0;
+    // A swept shape (a capsule) reaches halfLength on each side of the
+    // centre along heading and pitch; 0 is the plain cylinder.
+    int32_t halfLength = 0;
+    int32_t heading = 0;
+    int32_t pitch = 0;
 };
 
 // The size of the world a geometry is created for.

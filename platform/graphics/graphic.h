@@ -773,6 +773,13 @@ public:
         (void)handle, (void)param;
         return 0;
     }
+    // Tunes hit point `index` of a figure's action motion in the library's
+    // copy (a developer tool): its frame and its second value, as reals.
+    virtual void SetMotionHitParam(const char* figure, const char* action, int32_t index, double frame,
+                                   double value)
+    {
+        (void)figure, (void)action, (void)index, (void)frame, (void)value;
+    }
 
     // -- effects
     // The effect's handle, -1 when none was made. `a` and `b` are 0.

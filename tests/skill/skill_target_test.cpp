@@ -329,6 +329,38 @@ TEST_F(SkillMissleReachTest, LocalHitTest)
     EXPECT_EQ(g_swept.center, (SPoint3{5000, 5000, 30})) << "the caster's place raised by the missile's height";
 }
 
+// Without a hook the map's geometry answers the sweep: only an overlap that
+// names the target's own body reaches it.
+TEST_F(SkillMissleReachTest, GeometrySweepReachesOnlyTheTargetsBody)
+{
+    SNpc* caster = Caster();
+    SNpc* target = At(2, SPoint3{5260, 5000, 0});  // out of the hit point's reach
+    ASSERT_TRUE(caster && target);
+    Skills({SkillRow({{kSkillAttrCastAction, "0"}, {kSkillAttrHurtLand, "1"}})});
+    Motion({HitWithSlots({{0, 1}})});
+    Missles({Flying("1000", "400", "10000", {{kMissleColideRange, "0"}, {kMissleMColideZ, "-1"}, {kMissleHight, "30"}})});
+    SSkill* skill = NewSkill(1);
+    ASSERT_NE(skill, nullptr);
+    struct Case {
+        const char* what;
+        int32_t body;
+        int32_t answer;
+        int32_t hitValue;
+        bool hit;
+    };
+    for (const Case& c : {Case{"nothing overlapped", 77, 0, 77, false}, Case{"another body", 77, 1, 78, false},
+                          Case{"the target's body", 77, 1, 77, true},
+                          Case{"a target without a body in the geometry", 0, 1, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        target->m_obstacle.agent.id = c.body;
+        SGeoResult result;
+        result.hitValue = c.hitValue;
+        geometry.Script("Overlap", c.answer, result);
+        EXPECT_EQ(skill->TestHitTarget(caster, target, kSkillTargetNpc, target->m_nIndex, 0), c.hit);
+    }
+    target->m_obstacle.agent.id = 0;
+}
+
 // A missile that starts on the ground sweeps from the ground's height;
 // where no ground is found such a missile is never made, so the sweep
 // misses.

@@ -475,6 +475,11 @@ public:
         return Motion("StartMotionWithSpeed", handle, p);
     }
     int32_t StopMotion(int32_t handle, const SMotionParam& p) override { return Motion("StopMotion", handle, p); }
+    void SetMotionHitParam(const char* figure, const char* action, int32_t index, double frame,
+                           double value) override
+    {
+        log.Add("IGraphic::SetMotionHitParam", figure, action, index, frame, value);
+    }
     int32_t CreateEffect(const SEffectCreateParam& p, int32_t a, int32_t b) override
     {
         log.Add("IGraphic::CreateEffect", Text(p.name), p.attached, p.autoRelease, p.parent, p.group, p.x, p.y, p.z,
