@@ -69,6 +69,13 @@ class WireError(Exception):
 
 # ---------------------------------------------------------------- frames
 
+def u32(value) -> int:
+    """A 32-bit field given signed or unsigned, as its unsigned value."""
+    if not -(1 << 31) <= value < (1 << 32):
+        raise WireError(f"{value} does not fit 32 bits")
+    return value & 0xFFFFFFFF
+
+
 def frame(body: bytes) -> bytes:
     return struct.pack("<I", len(body)) + body
 

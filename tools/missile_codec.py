@@ -66,10 +66,7 @@ LENGTHS = {MISSILE_POS: 17, MISSILE_CAST: 32, MISSILE_CREATE: 47, MISSILE_CREATE
            MISSILE_SPEEDS: 22}
 
 
-def _u32(value) -> int:
-    if not -(1 << 31) <= value < (1 << 32):
-        raise WireError(f"{value} does not fit 32 bits")
-    return value & 0xFFFFFFFF
+_u32 = game_wire.u32
 
 
 def _placement(x, y, z, sums, branch, segment, limits) -> bytes:

@@ -90,10 +90,7 @@ REQUESTS = {
 SET_PRAY = "SetPray"
 
 
-def _u32(value) -> int:
-    if not -(1 << 31) <= value < (1 << 32):
-        raise WireError(f"{value} does not fit 32 bits")
-    return value & 0xFFFFFFFF
+_u32 = game_wire.u32
 
 
 def _signed(value: int) -> int:

@@ -52,10 +52,7 @@ SELF_STATUS_FIELD = 103
 RMV_STATUS = "RmvStatus"
 
 
-def _u32(value) -> int:
-    if not -(1 << 31) <= value < (1 << 32):
-        raise WireError(f"{value} does not fit 32 bits")
-    return value & 0xFFFFFFFF
+_u32 = game_wire.u32
 
 
 def status_list(id, statuses=()) -> bytes:

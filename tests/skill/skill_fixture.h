@@ -97,8 +97,7 @@ protected:
         PosWorld::SetUp();
         if (HasFatalFailure())
             return;
-        if (!Ready())
-            GTEST_SKIP() << "the NPC pool and world objects are not built yet";
+        ASSERT_TRUE(Ready()) << "the NPC pool and world objects did not come up";
         map = LoadMap(kBattleMap);
         ASSERT_NE(map, nullptr);
     }

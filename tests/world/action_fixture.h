@@ -29,8 +29,7 @@ protected:
         PosWorld::SetUp();
         if (HasFatalFailure())
             return;
-        if (!Ready())
-            GTEST_SKIP() << "the NPC pool and world objects are not built yet";
+        ASSERT_TRUE(Ready()) << "the NPC pool and world objects did not come up";
         // Objects stand on the floor: a point test at their feet finds
         // ground, so a running object is not taken to be falling; and a
         // step walks its own length, not the whole way to the target.

@@ -19,8 +19,7 @@ protected:
     void SetUp() override
     {
         PosWorld::SetUp();
-        if (!Ready())
-            GTEST_SKIP() << "the NPC pool and world objects are not built yet";
+        ASSERT_TRUE(Ready()) << "the NPC pool and world objects did not come up";
         map = LoadMap(1);
         ASSERT_NE(map, nullptr);
     }
