@@ -37,6 +37,8 @@ inline constexpr const char* kCfgReaderNames[] = {
     "SvrOpenTask", "FestivalTask", "SkillEffectGroup",
     "constellcfg", "CoolDownCfg", "FuncSwitch", "InstanceClean", "LeagueWarAward",
     "BattleRaceCfg", "ActRankList",
+    "creature", "CreatureCfg", "creaturelv", "CreatureSkillEffect", "CreatureDamage", "CreatureAward",
+    "CreatureFightAward", "CreatureFightCost", "ride", "ridefeed", "rideskill", "rideskillgroup", "ridecfg",
 };
 inline constexpr int32_t kCfgReaderCount = static_cast<int32_t>(std::size(kCfgReaderNames));
 

@@ -12,6 +12,7 @@
 #include "config/map_tables.h"
 #include "config/motion_table.h"
 #include "config/npc_tables.h"
+#include "config/pet_tables.h"
 #include "config/player_feature_tables.h"
 #include "config/player_tables.h"
 #include "config/quiz_race_tables.h"
@@ -194,6 +195,20 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kNpcResName, 1, &gNpcResSetCreator),
     Table(kNpcMotionName, 1, &gNpcMotionSetCreator),
     Table(kMissleTemplateName, 1, &gMissleTemplateSetCreator),
+    // Pet and mount tables.
+    Table(kCreatureName, 1, &gCreatureTemplateSetCreator),
+    Table(kCreatureCfgName, 1, &gCreatureCfgCreator),
+    Table(kCreatureLvName, 1, &gCreatureLevelUpAttrCreator),
+    Table(kCrtSkillEffectName, 1, &gCrtSkillEffectCfgCreator),
+    Table(kCrtDamageName, 1, &gCrtSkillDamageCfgCreator),
+    Table(kCrtAwardName, 1, &gCrtAwardCfgCreator),
+    Table(kCrtFightAwardName, 1, &gCrtFightAwardCfgCreator),
+    Table(kCrtFightCostName, 1, &gCrtFightCostCfgCreator),
+    Table(kRideName, 1, &gRideCfgCreator),
+    Table(kRideFeedName, 1, &gRideFeedCfgCreator),
+    Table(kRideSkillName, 1, &gRideSkillCfgCreator),
+    Table(kRideSkillGroupName, 1, &gRideSkillGrpCfgCreator),
+    Table(kRideCommonCfgName, 1, &gRideCfgCommonCreator),
 };
 
 // Formats a family's name or path for number n (and 0 for the forms that
