@@ -164,7 +164,7 @@ int32_t SCreatureList::GetCreatureMaxCnt() const
         const int32_t rows = reader != nullptr ? SCfgGetRowCount(reader->GetCfg()) : 0;
         level = std::min(OwnerLevel(), rows);
     }
-    return Add(extendNum, SCfgRow::GetInt(kPlayerLvCreatureCnt, SGetPlayerLvRow(prof, series, level)));
+    return crt::Add(extendNum, SCfgRow::GetInt(kPlayerLvCreatureCnt, SGetPlayerLvRow(prof, series, level)));
 }
 
 int32_t SCreatureList::CalcUpmixCost(int32_t i) const
