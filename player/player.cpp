@@ -107,6 +107,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     Histroy = 0;
     m_nExpOwner = index;
     m_ItemList.Reset(index);
+    m_CreatureList.Init(index);
     m_Task.Reset(index);
     m_BattleMan.Reset(index);
     m_Prayer.Reset(index);
@@ -149,6 +150,7 @@ void SPlayer::Clear()
     // is none to destroy.
     NpcIndex = -1;
     m_ItemList.Clear();
+    m_CreatureList.Clear();
     m_Title.Release();
     Points.clear();
     m_Task.owner = -1;

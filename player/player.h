@@ -21,6 +21,7 @@
 #include "player/house.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
+#include "world/pet/creature.h"
 
 class SItem;
 
@@ -273,6 +274,9 @@ public:
     SPlayerInstanceChoicer& GetInstanceChoicer() { return m_InstChoicer; }
     const SPlayerInstanceChoicer& GetInstanceChoicer() const { return m_InstChoicer; }
     SPlayerInstanceClean& GetInstanceClean() { return m_InstClean; }
+    // The pets.
+    SCreatureList& GetCreatureList() { return m_CreatureList; }
+    const SCreatureList& GetCreatureList() const { return m_CreatureList; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -325,6 +329,7 @@ public:
     // End of the user cooldown (Unix seconds) that skills of user-cooldown
     // kind 2 wait for; the skill list only reads it.
     uint32_t UserCdEnd = 0;
+    SCreatureList m_CreatureList;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then
