@@ -485,6 +485,16 @@ TEST_F(PetTest, SkillsOutsideTheRangeAreDropped)
 
 // ---------------------------------------------------------------- dispatch
 
+TEST_F(PetTest, ModulePublishesItself)
+{
+    tolua_usertype(L(), "SCreatureMgr");
+    EXPECT_TRUE(mgr->Init());
+    ASSERT_TRUE(Lua("probe = tostring(CreatureMgr ~= nil)"));
+    lua_getglobal(L(), "probe");
+    EXPECT_STREQ(lua_tostring(L(), -1), "true");
+    lua_pop(L(), 1);
+}
+
 TEST_F(PetTest, MessagesNeedALocalPlayer)
 {
     const Bytes add = EncodeOne(Record(7, 1));
@@ -571,7 +581,13 @@ TEST_F(PetTest, CooldownExtendAndLocalIds)
     EXPECT_EQ(list->skillCooldownEnd, core->GetClock() + 30);
     list->SetExtendNum(6);
     EXPECT_EQ(list->GetCreatureMaxCnt(), 5);
-    EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.StartSkillCD 30", "OnCreatureEvent.OnExtendChgd"}));
+    list->OnRefCrtFightInfo();
+    EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.StartSkillCD 30", "OnCreatureEvent.OnExtendChgd",
+                                "OnCreatureEvent.OnRefCrtFightInfo"}));
+    // Without an owner there is no room at all.
+    list->ownerIndex = -1;
+    EXPECT_EQ(list->GetCreatureMaxCnt(), 0);
+    list->ownerIndex = 0;
     // Pets without a server id count up from -1000 and never get 0.
     SSetCreatureSerialCounter(-1);
     SCreature* a = SCreature::Create(0, 1);

@@ -362,6 +362,9 @@ public:
     void ProcessTarTradeCrtChg(uint32_t id, int32_t value, uint32_t flag);
     // Both trade sets emptied (a trade was cancelled).
     void ClearTradeSets();
+    // The creature-fight figures changed (task values 56, 57 and 62): the
+    // scripts hear OnRefCrtFightInfo.
+    void OnRefCrtFightInfo() const;
     void NotifyCoolDownSkill(int32_t seconds);
     int32_t ChkInvalidCreature(uint32_t id) const;
     int32_t CanUpmix(int32_t first, int32_t second) const;

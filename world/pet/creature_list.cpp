@@ -242,6 +242,8 @@ void SCreatureList::ClearTradeSets()
     targetTradePets.clear();
 }
 
+void SCreatureList::OnRefCrtFightInfo() const { RaiseCreatureEvent("OnRefCrtFightInfo", {}); }
+
 void SCreatureList::NotifyCoolDownSkill(int32_t seconds)
 {
     if (seconds < 0)
