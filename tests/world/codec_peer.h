@@ -2,11 +2,14 @@
 // Server messages built by a test peer's codec in tools/ from their JSON
 // form ({"msg": N, ...} of one kind), all of them in one run of the peer.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/client_modules.h"
 #include "tests/support/test_support.h"
 
 namespace worldtest {
@@ -27,6 +30,16 @@ inline std::vector<std::vector<uint8_t>> EncodeWithPeer(const std::string& tool,
     }
     EXPECT_EQ(out.size(), messages.size());
     return out;
+}
+
+// Hands a message to a module in a buffer of exactly its length, so a read
+// past the end is caught by the address sanitizer; the module's answer.
+inline int SendExact(IClientLogicModule& module, const std::vector<uint8_t>& m)
+{
+    auto exact = std::make_unique<uint8_t[]>(m.size());
+    if (!m.empty())
+        std::memcpy(exact.get(), m.data(), m.size());
+    return module.OnMessage(exact.get(), static_cast<uint32_t>(m.size()));
 }
 
 } // namespace worldtest

@@ -158,15 +158,8 @@ protected:
         g_CreaturePool.Free();
     }
 
-    // Hands a message over in a buffer of exactly its length, so a read past
-    // the end is caught by the address sanitizer; the module's answer.
-    int Send(const Bytes& m)
-    {
-        auto exact = std::make_unique<uint8_t[]>(m.size());
-        if (!m.empty())
-            std::memcpy(exact.get(), m.data(), m.size());
-        return mgr->OnMessage(exact.get(), static_cast<uint32_t>(m.size()));
-    }
+    // In a buffer of exactly the message's length; the module's answer.
+    int Send(const Bytes& m) { return worldtest::SendExact(*mgr, m); }
     void SendAll(const std::vector<std::string>& json)
     {
         for (const Bytes& m : Encode(json))
