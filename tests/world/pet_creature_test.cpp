@@ -405,6 +405,35 @@ TEST_F(PetTest, UnaryValuesRaiseTheirEvents)
     EXPECT_EQ(Pet(7)->IsPlayerLock(), 1);
 }
 
+SCreatureList* g_removing = nullptr;
+
+// RemovePet(id) for the scripts of the test.
+int RemovePet(lua_State* L)
+{
+    g_removing->Remove(static_cast<uint32_t>(lua_tonumber(L, 1)));
+    return 0;
+}
+
+// A script that removes the pet while it hears of one record ends the
+// message: the records after it are not written into a freed pet.
+TEST_F(PetTest, PetRemovedByAScriptStopsTheMessage)
+{
+    SendAll({Record(7, 1), Record(8, 1)});
+    g_removing = list;
+    lua_register(L(), "RemovePet", RemovePet);
+    ASSERT_TRUE(Lua("local log = OnCreatureEvent.OnLevelUp\n"
+                    "OnCreatureEvent.OnLevelUp = function(id, level) log(id, level) RemovePet(id) end"));
+    ClearEvents();
+    SendAll({R"({"msg": 136, "sub": 1, "id": 7, "unary": [[1, 3], [4, 9], [1, 4]]})",
+             R"({"msg": 136, "sub": 2, "id": 8, "groups": [[0, 1, [5]], [0, 2, [6]]]})"});
+    EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.OnLevelUp 7 3", "OnCreatureEvent.OnRemove 7",
+                                "OnCreatureEvent.UnaryAttrChg 7", "OnCreatureEvent.CompoundAttrChg 8",
+                                "OnCreatureEvent.CompoundAttrChg 8"}));
+    EXPECT_EQ(list->GetCreatureCnt(), 1);
+    EXPECT_EQ(g_CreaturePool.GetLiveCount(), 1);
+    g_removing = nullptr;
+}
+
 // A record of index 13 is skipped and the next one still read; a message of
 // the pet id alone changes nothing.
 TEST_F(PetTest, UnaryIndexThirteenIsSkipped)

@@ -362,6 +362,8 @@ void SCreature::ApplyUnary(int32_t index, int32_t value)
 
 void SCreature::RaiseUnaryEvents(int32_t index) const
 {
+    // Copied first: a script that hears the first event may remove the pet.
+    const uint32_t id = this->id;
     const int32_t value = unaryAttrs[index];
     switch (index) {
     case kCrtUnaryLevel:
