@@ -431,6 +431,14 @@ TEST_F(PetTest, PetRemovedByAScriptStopsTheMessage)
                                 "OnCreatureEvent.CompoundAttrChg 8"}));
     EXPECT_EQ(list->GetCreatureCnt(), 1);
     EXPECT_EQ(g_CreaturePool.GetLiveCount(), 1);
+    // A refresh whose new name makes a script remove the pet gives the
+    // model NPC nobody could release.
+    const int32_t npcs = g_NpcPool.GetLiveCount();
+    ASSERT_TRUE(Lua("OnCreatureEvent.OnNameChgd = function(id) RemovePet(id) end"));
+    SendAll({Record(8, 1, R"(, "name": "Gone")", 4)});
+    EXPECT_EQ(list->GetCreatureCnt(), 0);
+    EXPECT_EQ(g_CreaturePool.GetLiveCount(), 0);
+    EXPECT_EQ(g_NpcPool.GetLiveCount(), npcs - 1);
     g_removing = nullptr;
 }
 

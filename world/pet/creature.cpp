@@ -274,9 +274,18 @@ void SCreature::ApplyRecord(const Record& r, int32_t owner)
     unaryAttrs[kCrtUnaryFlags] = static_cast<int32_t>(r.flags);
     std::copy(std::begin(r.randPercent), std::end(r.randPercent), std::begin(randPercent));
     SetName(r.name);
+    // A script that hears of the new name may have removed the pet.
+    if (!IsLive())
+        return;
     UpdateModelNpc(modelNpcTemplate);
     RecalcAttrs();
-    baseStarPercent = CalcBaseStarPercent();
+    if (IsLive())
+        baseStarPercent = CalcBaseStarPercent();
+}
+
+bool SCreature::IsLive() const
+{
+    return g_CreaturePool.Get<SCreature>(g_CreaturePool.IndexOf(this)) == this;
 }
 
 bool SCreature::LoadFromNetData(const uint8_t* data, uint32_t length)
@@ -465,6 +474,8 @@ void SCreature::RecalcAttrs()
             continue;
         SNpcAttr::SetPart(kNpcAttrPartBase, base, parts);
         RaiseCreatureEvent("CompoundAttrChg", {id});
+        if (!IsLive())
+            return;
     }
 }
 

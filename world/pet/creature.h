@@ -301,6 +301,10 @@ public:
     // name whose NUL lies in the message. False (record untouched) otherwise.
     static bool ReadRecord(const uint8_t* data, uint32_t length, Record* out);
 
+    // The object is a live object of the pet pool (a script that heard of
+    // a change may have removed the pet).
+    bool IsLive() const;
+
 private:
     void RaiseUnaryEvents(int32_t index) const;
     bool HasOwnerPlayer() const;

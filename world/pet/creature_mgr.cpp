@@ -38,7 +38,7 @@ void RefreshPet(SCreature* pet, const SCreature::Record& record)
 {
     pet->ReleaseNpc();
     pet->ApplyRecord(record, pet->ownerIndex);
-    RaiseCreatureEvent("ResetAttrFsh", {pet->id});
+    RaiseCreatureEvent("ResetAttrFsh", {record.id});
 }
 
 SItem* DescItem(const char* text) { return text != nullptr && *text != '\0' ? SDescItemOfText(text, -1) : nullptr; }
