@@ -212,6 +212,30 @@ def status_msgs():
     return seeds
 
 
+def pet_msgs():
+    """Runs of whole pet messages (id 136) for pets 1 and 2 of templates 1 to
+    3: each message is {length - 1, sub-id byte, body}."""
+    def msg(sub, body):
+        whole = bytes([sub]) + body
+        return bytes([len(whole) - 1]) + whole
+
+    def record(pet, template, name=b"Rex"):
+        fields = struct.pack("<IHIBBiBiiBBiHI4xiiBBIBiI6B", pet, template, 1, 0, 0, 5, 2, 9, 3, 0, 1, 10, 2, 0,
+                             1, 50, 0, 0, 0, 0, 0, 0, 50, 60, 70, 80, 90, 100)
+        return fields + name + b"\0"
+
+    seeds = {}
+    for pet in (1, 2):
+        for template in (1, 2, 3):
+            added = msg(0, record(pet, template))
+            unary = msg(1, struct.pack("<IBiBiBi", pet, 1, 5, 13, 7, 6, 2))
+            compound = msg(2, struct.pack("<IBBiiii", pet, 6, 15, 1, 2, 3, 4) + struct.pack("<BBii", 0, 3, 9, 9))
+            skills = msg(3, struct.pack("<I9I", pet, 1, 2, 3, 0, 4001, 0, 0, 0, 0))
+            refresh = msg(4, record(pet, template, b"Max"))
+            seeds["pet%d_t%d.bin" % (pet, template)] = added + unary + compound + skills + refresh + added
+    return seeds
+
+
 def missle_msgs():
     """Runs of whole missile messages built by the missile codec: each
     message is {length - 1, id selector (90, 92, 93, 94, 95, 96 by byte %
@@ -299,6 +323,8 @@ def main(argv):
         seeds = npc_set_msgs()
     elif name == "status_msg":
         seeds = status_msgs()
+    elif name == "pet_msg":
+        seeds = pet_msgs()
     elif name == "missle_msg":
         seeds = missle_msgs()
     elif name == "combat_msg":

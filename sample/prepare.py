@@ -44,8 +44,9 @@ BUNDLES = {
 # and mana change, the monster's life falls, the second monster gains a
 # level and the first one turns; then the second monster leaves the view.
 # Two things fall to the ground and one is taken away; a status comes on the
-# avatar, is brought up to date and ends; a bolt of the avatar flies and ends. The connection stays open until
-# the client closes it.
+# avatar, is brought up to date and ends; a bolt of the avatar flies and ends;
+# the role's two pets arrive and the first one gains a level. The connection
+# stays open until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
@@ -61,6 +62,9 @@ COIN_ID, HERB_ID = 300001, 300002
 IRON_SKIN_ID = 400001
 # A missile of the sample missile table ("fire bolt"), as the server numbers it.
 BOLT_ID = 500001
+# The role's pets (templates 1 and 3 of the sample pet table), as the server
+# numbers them.
+SHADOW_ID, CINDER_ID = 600001, 600002
 AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
                   "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
                   "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
@@ -157,6 +161,15 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"skill": {"msg": 88, "skill": 3, "words": [[0, 2]]}},
               {"skill": {"msg": 88, "skill": 1, "words": [[0, 1], [47, 1]]}},
               {"skill": {"msg": 98, "points": 2}}]},
+    # The role's pets arrive (the second under its own name), then the first
+    # one gains a level.
+    {"sleep_ms": 200},
+    {"send": [{"pet": {"msg": 136, "sub": 0, "id": SHADOW_ID, "template": 1, "model": 3, "level": 4,
+                       "loyal": 60, "lifetime": 100, "rand": [50, 50, 50, 50, 50, 50], "name": "Grey Wolf"}},
+              {"pet": {"msg": 136, "sub": 0, "id": CINDER_ID, "template": 3, "model": 3, "level": 2,
+                       "loyal": 60, "lifetime": 100, "rand": [70, 70, 70, 70, 70, 70], "name": "Cinder"}}]},
+    {"sleep_ms": 200},
+    {"send": [{"pet": {"msg": 136, "sub": 1, "id": SHADOW_ID, "unary": [[1, 5]]}}]},
     {"wait_close": True},
 ]}
 

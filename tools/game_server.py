@@ -118,6 +118,10 @@ MSG (each becomes one frame unless said otherwise):
   {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
               "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
         layouts 1 ("entry"), 2 ("target", "hurt_type", "family", "params") and 3 likewise
+  the pets' message 136 (tools/pet_codec.py):
+  {"pet": {"msg": 136, "sub": 0, "id": N, "template": T, "model": M, "level": L, ..., "name": ".."}}
+  {"pet": {"msg": 136, "sub": 1, "id": N, "unary": [[INDEX, VALUE], ...]}}   and sub-ids 2
+        to 4 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -155,9 +159,11 @@ import skill_codec  # noqa: E402
 import missile_codec  # noqa: E402
 # The combat results, message 72.
 import combat_codec  # noqa: E402
+# The pets' message 136.
+import pet_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec)
+MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec)
 
 
 class StepFailed(Exception):

@@ -41,6 +41,8 @@ Command line:
                            form -> its hex
   pet_codec.py decode      each line a client message in hex -> JSON of the
                            pet request: {"request": NAME, ARG: VALUE, ...}
+  pet_codec.py full        each line the fields of a full pet record as a
+                           JSON object (full_record's names) -> its hex
   A line that does not encode or decode answers "bad REASON".
   pet_codec.py --selftest  the codec's own checks
 """
@@ -248,7 +250,7 @@ def _selftest() -> int:
 def main(argv) -> int:
     if argv == ["--selftest"]:
         return _selftest()
-    if argv not in (["encode"], ["decode"]):
+    if argv not in (["encode"], ["decode"], ["full"]):
         sys.stderr.write(__doc__)
         return 2
     for line in sys.stdin:
@@ -258,6 +260,8 @@ def main(argv) -> int:
         try:
             if argv == ["encode"]:
                 print(message_from_json(json.loads(line)).hex())
+            elif argv == ["full"]:
+                print(full_record(**json.loads(line)).hex())
             else:
                 print(json.dumps(decode_pet_request(bytes.fromhex(line))))
         except (WireError, ValueError, KeyError, TypeError, struct.error) as e:

@@ -12,6 +12,7 @@
 #include "map/map_geometry.h"
 #include "luaapi/client_all.h"
 #include "world/status/status.h"
+#include "world/pet/creature.h"
 #include "world/world_seams.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,23 @@ TEST(ClientWiring, StatusModuleAndItsPool)
     EXPECT_EQ(status->id, 0);
     SFreeLogicPools(nullptr, &iface.poolHooks);
     EXPECT_FALSE(g_StatusPool.IsCreated());
+}
+
+// The pet module is part of the build, and the pools' set-up makes the pet
+// pool and starts the pets' local ids afresh.
+TEST(ClientWiring, PetModuleAndItsPool)
+{
+    SInstallClientWiring(SLaunchParams{});
+    const SClientModuleFactory make = SGetClientModuleFactories().make[static_cast<int>(EClientModule::CreatureMgr)];
+    ASSERT_NE(make, nullptr);
+    EXPECT_NE(dynamic_cast<SCreatureMgr*>(make().get()), nullptr);
+    const SClientInterfaceHooks& iface = SGetClientInterfaceHooks();
+    SSetCreatureSerialCounter(5);
+    ASSERT_TRUE(iface.initGlobalData());
+    EXPECT_EQ(g_CreaturePool.GetCapacity(), kCreaturePoolSize);
+    EXPECT_EQ(SNextLocalCreatureId(), kFirstLocalCreatureId);
+    SFreeLogicPools(nullptr, &iface.poolHooks);
+    EXPECT_FALSE(g_CreaturePool.IsCreated());
 }
 
 // The world objects answer the maps, the player, its features and the

@@ -333,6 +333,19 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         EXPECT_NE(std::string::npos, at) << event << "\n" << skills;
         at = at == std::string::npos ? 0 : at + 1;
     }
+    // Then the role's two pets arrive, the second under its own name, and
+    // the first gains a level.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnCreatureEvent.OnLevelUp\"") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string pets = printed();
+    at = 0;
+    for (const char* event : {"\"OnCreatureEvent.OnAdd\"", "\"OnCreatureEvent.OnNameChgd\" 600002 \"Cinder\"",
+                              "\"OnCreatureEvent.OnAdd\"", "\"OnCreatureEvent.OnLevelUp\" 600001 5"}) {
+        at = pets.find(event, at);
+        EXPECT_NE(std::string::npos, at) << event << "\n" << pets;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
+    EXPECT_EQ(std::string::npos, pets.find("OnCreatureEvent.OnCreatureMaximum")) << pets;
 }
 
 // In the game, the server's map entry switches the map set to the map the

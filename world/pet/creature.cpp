@@ -106,8 +106,10 @@ using namespace crt;
 
 int SCreateCreaturePool(int32_t capacity)
 {
+    if (g_CreaturePool.Create<SCreature>(capacity) != 1)
+        return 0;
     SSetCreatureSerialCounter(kFirstLocalCreatureId);
-    return g_CreaturePool.Create<SCreature>(capacity);
+    return 1;
 }
 
 void SSetCreatureSerialCounter(int32_t next) { g_nextLocalId.store(static_cast<uint32_t>(next)); }

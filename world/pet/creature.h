@@ -6,6 +6,7 @@
 
 #include "core/client_modules.h"
 #include "world/npc/npc_numeric.h"
+#include "world/pet/creature_mix.h"
 
 struct SNpc;
 class SPlayer;
@@ -329,8 +330,8 @@ public:
     SCreatureList(const SCreatureList&) = delete;
     SCreatureList& operator=(const SCreatureList&) = delete;
 
-    // With the player record: the owner slot, guard slots, extra places
-    // and cooldown reset.
+    // With the player record: the owner slot (also of the mixing object and
+    // the fight record), guard slots, extra places and cooldown reset.
     void Init(int32_t ownerIndex);
     // Every pet's model NPC released and the pet back to the pool; the
     // owner becomes -1.
@@ -388,9 +389,13 @@ public:
     // The owner player when its slot holds one with a nonzero id.
     SPlayer* OwnerPlayer() const;
 
-    // ---- fields, in order (the mixing object and the fight record are
-    // the pet-mixing module's members, joined when it is built in)
+    SCreatureMix& GetCreatureMix() { return mix; }
+    SCreatureActivity& GetActivity() { return activity; }
+
+    // ---- fields, in order
     int32_t ownerIndex = -1;
+    SCreatureMix mix;
+    SCreatureActivity activity;
     std::vector<SCreature*> pets;
     SCreatureGuardSlot guardSlots[kCreatureGuardSlots];
     int32_t extendNum = 0;

@@ -80,6 +80,8 @@ SCreatureList::~SCreatureList() { Clear(); }
 void SCreatureList::Init(int32_t owner)
 {
     ownerIndex = owner;
+    mix.Init(owner);
+    activity.Init(owner);
     for (SCreatureGuardSlot& slot : guardSlots)
         slot = SCreatureGuardSlot{};
     extendNum = 0;

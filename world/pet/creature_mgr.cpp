@@ -86,8 +86,14 @@ int SCreatureMgr::OnMessage(const uint8_t* data, uint32_t length)
     case kCreatureSubRefresh:
         read = OnCreatureRefresh(data, length);
         break;
+    case kCreatureSubView:
+    case kCreatureSubFightRank:
+    case kCreatureSubChallenge:
+    case kCreatureSubFightResult:
+        read = SCreatureOnFightMsg(*SGetMyCreatureList(), data, length) != 0;
+        break;
     default:
-        read = false;
+        // Sub-ids above 8 are not the pets'.
         break;
     }
     return read ? 1 : 0;

@@ -233,6 +233,13 @@ end
 for _, event in ipairs({"SelfAdd", "TargetAdd", "SelfRmv", "TargetRmv", "SelfPersistChg", "SelfPileChg"}) do
   OnStatusEvent[event] = function(status) log("OnStatusEvent." .. event, status_text(status)) end
 end
+-- The role's pets as they arrive (shown by id while their class has no
+-- script methods) and as they gain levels.
+OnCreatureEvent = OnCreatureEvent or {}
+function OnCreatureEvent.OnAdd(pet) log("OnCreatureEvent.OnAdd", method(pet, "GetID") or "a pet") end
+function OnCreatureEvent.OnNameChgd(id, name) log("OnCreatureEvent.OnNameChgd", id, name) end
+function OnCreatureEvent.OnLevelUp(id, level) log("OnCreatureEvent.OnLevelUp", id, level) end
+function OnCreatureEvent.OnCreatureMaximum() log("OnCreatureEvent.OnCreatureMaximum") end
 -- Missiles whose head marker shows or goes (every missile's end hides it).
 OnSkillEvent = OnSkillEvent or {}
 function OnSkillEvent.MissleHeadShow(id, handle, desc, show) log("OnSkillEvent.MissleHeadShow", id, desc, show) end
