@@ -93,4 +93,61 @@ TEST_F(PetMix, FightEntryPassesAViewToTheOwnersViewer)
     EXPECT_EQ(SCreatureOnFightMsg(orphan, m[0].data(), static_cast<uint32_t>(m[0].size())), 0);
 }
 
+TEST_F(PetMix, PetModuleHandsSubIdsFiveToEightToTheLocalList)
+{
+    const auto m = Encode({
+        R"({"msg": 136, "sub": 5, "owner": 12, "id": 4, "record": {"template": 2, "name": "Viewed"}})",
+        R"({"msg": 136, "sub": 6, "first": 1, "second": 2, "entries": [[3, "Ann"]]})",
+        R"({"msg": 136, "sub": 7, "replace": 1, "entries": [{"rank": 8, "name": "Bo"}]})",
+        R"({"msg": 136, "sub": 8, "result_type": 2, "rank_chg": 1})",
+    });
+    ASSERT_EQ(m.size(), 4u);
+    SCreatureMgr module;
+    for (const auto& msg : m)
+        EXPECT_EQ(module.OnMessage(msg.data(), static_cast<uint32_t>(msg.size())), 1) << int(msg[1]);
+    SCreatureActivity& activity = me->GetCreatureList().GetActivity();
+    EXPECT_EQ(activity.GetFightRankNum(), 1);
+    ASSERT_EQ(activity.challenges.count(8), 1u);
+    EXPECT_STREQ(activity.challenges[8].RoleName, "Bo");
+    ASSERT_NE(me->GetCreatureViewer().GetViewPet(), nullptr);
+    EXPECT_STREQ(me->GetCreatureViewer().GetViewPet()->name, "Viewed");
+    EXPECT_EQ(Events(), (Strings{"OnCreatureEvent.RcvCreatureView 12 pet4:2:Viewed",
+                                 "OnCreatureEvent.OnRefCFRank 2 1 1", "OnCreatureEvent.RefChallengeData",
+                                 "OnCreatureEvent.OnCrtFightResult ||0|||0|||0|2|1|0|0|0|0"}));
+}
+
+// Every cut of each message: refused whole, or (sub-id 7) read up to its
+// last whole entry; never a partial record.
+TEST_F(PetMix, PetModuleRefusesCutFightMessages)
+{
+    const auto m = Encode({
+        R"({"msg": 136, "sub": 5, "owner": 12, "id": 4, "record": {"template": 2, "name": "Viewed"}})",
+        R"({"msg": 136, "sub": 6, "first": 1, "second": 2, "entries": [[3, "Ann"], [4, "Bo"]]})",
+        R"({"msg": 136, "sub": 7, "replace": 0, "entries": [{"rank": 8, "name": "Bo"}, {"rank": 9, "name": "Cy"}]})",
+        R"({"msg": 136, "sub": 8, "result_type": 2, "rank_chg": 1})",
+    });
+    ASSERT_EQ(m.size(), 4u);
+    SCreatureMgr module;
+    SCreatureActivity& activity = me->GetCreatureList().GetActivity();
+    for (const auto& msg : m) {
+        for (size_t cut = 0; cut < msg.size(); ++cut) {
+            activity.challenges.clear();
+            activity.challengeCursor = activity.challenges.end();
+            ClearEvents();
+            // A copy of exactly `cut` bytes, so that a read past it is caught.
+            const std::vector<uint8_t> part(msg.begin(), msg.begin() + static_cast<std::ptrdiff_t>(cut));
+            const int read = module.OnMessage(part.empty() ? nullptr : part.data(), static_cast<uint32_t>(cut));
+            if (msg[1] == kCreatureSubChallenge && cut >= kCrtChallengeHeadLen) {
+                EXPECT_EQ(read, 1) << cut;
+                EXPECT_EQ(activity.challenges.size(), (cut - kCrtChallengeHeadLen) / kCrtChallengeEntryLen) << cut;
+                continue;
+            }
+            EXPECT_EQ(read, 0) << int(msg[1]) << " cut at " << cut;
+            EXPECT_TRUE(Events().empty()) << int(msg[1]) << " cut at " << cut;
+        }
+    }
+    EXPECT_EQ(activity.GetFightRankNum(), 0);
+    EXPECT_EQ(me->GetCreatureViewer().GetViewPet()->templateId, 1);
+}
+
 } // namespace
