@@ -34,26 +34,11 @@ void AddStrKeys(SIniConfigCreator& creator, const char* format, int32_t first, i
         creator.AddStrKey(SCfgName(format, n), kPetCfgTextMax);
 }
 
-// The map from a skill id column to the row's id column; a later row wins.
-void IndexBySkill(ILogicCfg* table, int32_t skillColumn, int32_t idColumn, std::map<int32_t, int32_t>* out)
-{
-    out->clear();
-    const int32_t rows = SCfgGetRowCount(table);
-    for (int32_t row = 0; row < rows; ++row)
-        (*out)[SCfgGetInt(skillColumn, table, row)] = SCfgGetInt(idColumn, table, row);
-}
-
-int32_t FindInIndex(const std::map<int32_t, int32_t>& index, int32_t skillId)
-{
-    const auto it = index.find(skillId);
-    return it != index.end() ? it->second : -1;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- creature.txt
 
-SCreatureTemplateSetCreator::SCreatureTemplateSetCreator() : STabCreatorOf<SCreatureTemplateSet>(kCreaturePath)
+SCreatureTemplateSetCreator::SCreatureTemplateSetCreator() : STabConfigCreator(kCreaturePath)
 {
     AddIntColumn("creature_attr_id");
     SAddStrColumns(*this, {"creature_attr_name", "creature_attr_icon", "creature_attr_square_icon"});
@@ -81,7 +66,7 @@ SCreatureTemplateSetCreator::SCreatureTemplateSetCreator() : STabCreatorOf<SCrea
 
 // ---------------------------------------------------------------- creaturelv.txt
 
-SCreatureLevelUpAttrCreator::SCreatureLevelUpAttrCreator() : STabCreatorOf<SCreatureLvUpSet>(kCreatureLvPath)
+SCreatureLevelUpAttrCreator::SCreatureLevelUpAttrCreator() : STabConfigCreator(kCreatureLvPath)
 {
     SAddIntColumns(*this, {"create_lv", "create_exp_low", "create_exp_high"});
 }
@@ -95,15 +80,21 @@ SCrtSkillEffectCfgCreator::SCrtSkillEffectCfgCreator() : STabCreatorOf<SCrtSkill
     SAddIntColumns(*this, {"crtskilleffect_skillid", "crtskilleffect_skill_chgattr", "crtskilleffect_skill_chgval"});
 }
 
-bool SCrtSkillEffectCfg::Parse(ILogicCfg* previous)
+bool SCrtSkillIndexedSet::Parse(ILogicCfg* previous)
 {
     if (!STabConfigHelper::Parse(previous))
         return false;
-    IndexBySkill(this, kCrtSkillEffectSkillId, kCrtSkillEffectId, &m_bySkill);
+    m_bySkill.clear();
+    for (int32_t row = 0; row < GetRowCount(); ++row)
+        m_bySkill[SCfgGetInt(kCrtSkillEffectSkillId, this, row)] = SCfgGetInt(kCrtSkillEffectId, this, row);
     return true;
 }
 
-int32_t SCrtSkillEffectCfg::FindIdOfSkill(int32_t skillId) const { return FindInIndex(m_bySkill, skillId); }
+int32_t SCrtSkillIndexedSet::FindIdOfSkill(int32_t skillId) const
+{
+    const auto it = m_bySkill.find(skillId);
+    return it != m_bySkill.end() ? it->second : -1;
+}
 
 // ---------------------------------------------------------------- creaturedamage.txt
 
@@ -116,19 +107,9 @@ SCrtSkillDamageCfgCreator::SCrtSkillDamageCfgCreator() : STabCreatorOf<SCrtSkill
     SAddIntColumns(*this, "crtskilldamage_round%d", 0, kCrtDamageStepCount - 1);
 }
 
-bool SCrtSkillDamageCfg::Parse(ILogicCfg* previous)
-{
-    if (!STabConfigHelper::Parse(previous))
-        return false;
-    IndexBySkill(this, kCrtDamageSkillId, kCrtDamageId, &m_bySkill);
-    return true;
-}
-
-int32_t SCrtSkillDamageCfg::FindIdOfSkill(int32_t skillId) const { return FindInIndex(m_bySkill, skillId); }
-
 // ---------------------------------------------------------------- awards and fight costs
 
-SCrtAwardCfgCreator::SCrtAwardCfgCreator() : STabCreatorOf<SCrtAwardCfg>(kCrtAwardPath)
+SCrtAwardCfgCreator::SCrtAwardCfgCreator() : STabConfigCreator(kCrtAwardPath)
 {
     AddIntColumn("crtaward_rank");
     AddStrColumn("crtaward_awarditem");
@@ -136,12 +117,12 @@ SCrtAwardCfgCreator::SCrtAwardCfgCreator() : STabCreatorOf<SCrtAwardCfg>(kCrtAwa
     SAddStrColumns(*this, {"crtaward_awarditem_icon", "crtaward_awarditem_tips"});
 }
 
-SCrtFightAwardCfgCreator::SCrtFightAwardCfgCreator() : STabCreatorOf<SCrtFightAwardCfg>(kCrtFightAwardPath)
+SCrtFightAwardCfgCreator::SCrtFightAwardCfgCreator() : STabConfigCreator(kCrtFightAwardPath)
 {
     SAddIntColumns(*this, {"crtfgtaward_rank_range", "crtfgtaward_rank_base", "crtfgtaward_rank_param"});
 }
 
-SCrtFightCostCfgCreator::SCrtFightCostCfgCreator() : STabCreatorOf<SCrtFightCostCfg>(kCrtFightCostPath)
+SCrtFightCostCfgCreator::SCrtFightCostCfgCreator() : STabConfigCreator(kCrtFightCostPath)
 {
     SAddIntColumns(*this, {"crtfgtcost_buycnt_range", "crtfgtcost_increase_param"});
 }

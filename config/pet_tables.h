@@ -96,15 +96,9 @@ constexpr int32_t kCrtLifetimeCount = 5;
 constexpr int32_t kCrtStarCount = 5;        // the randp, hold, fitp and npc template runs
 constexpr int32_t kCrtAttrCount = 6;        // base and fit attributes
 
-class SCreatureTemplateSet : public STabConfigHelper {
-public:
-    using STabConfigHelper::STabConfigHelper;
+using SCreatureTemplateSet = STabConfigHelper;
 
-protected:
-    ~SCreatureTemplateSet() override = default;
-};
-
-class SCreatureTemplateSetCreator : public STabCreatorOf<SCreatureTemplateSet> {
+class SCreatureTemplateSetCreator : public STabConfigCreator {
 public:
     SCreatureTemplateSetCreator();
 };
@@ -118,15 +112,9 @@ enum : int32_t {
     kCrtLvColumnCount = 3,
 };
 
-class SCreatureLvUpSet : public STabConfigHelper {
-public:
-    using STabConfigHelper::STabConfigHelper;
+using SCreatureLvUpSet = STabConfigHelper;
 
-protected:
-    ~SCreatureLvUpSet() override = default;
-};
-
-class SCreatureLevelUpAttrCreator : public STabCreatorOf<SCreatureLvUpSet> {
+class SCreatureLevelUpAttrCreator : public STabConfigCreator {
 public:
     SCreatureLevelUpAttrCreator();
 };
@@ -142,9 +130,10 @@ enum : int32_t {
     kCrtSkillEffectColumnCount = 5,
 };
 
-// A map from the skill id column to the row's id column (a later row with
-// the same skill id wins).
-class SCrtSkillEffectCfg : public STabConfigHelper {
+// The pet skill tables share their first columns: the row's id at 0 and a
+// skill id at 2. Each keeps a map from the skill id to the row's id (a later
+// row with the same skill id wins).
+class SCrtSkillIndexedSet : public STabConfigHelper {
 public:
     using STabConfigHelper::STabConfigHelper;
     bool Parse(ILogicCfg* previous) override;
@@ -154,10 +143,18 @@ public:
     const std::map<int32_t, int32_t>& GetIndex() const { return m_bySkill; }
 
 protected:
-    ~SCrtSkillEffectCfg() override = default;
+    ~SCrtSkillIndexedSet() override = default;
 
 private:
     std::map<int32_t, int32_t> m_bySkill;
+};
+
+class SCrtSkillEffectCfg : public SCrtSkillIndexedSet {
+public:
+    using SCrtSkillIndexedSet::SCrtSkillIndexedSet;
+
+protected:
+    ~SCrtSkillEffectCfg() override = default;
 };
 
 class SCrtSkillEffectCfgCreator : public STabCreatorOf<SCrtSkillEffectCfg> {
@@ -177,22 +174,15 @@ enum : int32_t {
     kCrtDamageRound0 = 12,           // .. 18
     kCrtDamageColumnCount = 19,
 };
+static_assert(kCrtSkillEffectId == kCrtDamageId && kCrtSkillEffectSkillId == kCrtDamageSkillId);
 constexpr int32_t kCrtDamageStepCount = 7;
 
-// The same index as SCrtSkillEffectCfg over `crtskilldamage_skillid`.
-class SCrtSkillDamageCfg : public STabConfigHelper {
+class SCrtSkillDamageCfg : public SCrtSkillIndexedSet {
 public:
-    using STabConfigHelper::STabConfigHelper;
-    bool Parse(ILogicCfg* previous) override;
-
-    int32_t FindIdOfSkill(int32_t skillId) const;
-    const std::map<int32_t, int32_t>& GetIndex() const { return m_bySkill; }
+    using SCrtSkillIndexedSet::SCrtSkillIndexedSet;
 
 protected:
     ~SCrtSkillDamageCfg() override = default;
-
-private:
-    std::map<int32_t, int32_t> m_bySkill;
 };
 
 class SCrtSkillDamageCfgCreator : public STabCreatorOf<SCrtSkillDamageCfg> {
@@ -212,15 +202,9 @@ enum : int32_t {
     kCrtAwardColumnCount = 6,
 };
 
-class SCrtAwardCfg : public STabConfigHelper {
-public:
-    using STabConfigHelper::STabConfigHelper;
+using SCrtAwardCfg = STabConfigHelper;
 
-protected:
-    ~SCrtAwardCfg() override = default;
-};
-
-class SCrtAwardCfgCreator : public STabCreatorOf<SCrtAwardCfg> {
+class SCrtAwardCfgCreator : public STabConfigCreator {
 public:
     SCrtAwardCfgCreator();
 };
@@ -234,15 +218,9 @@ enum : int32_t {
     kCrtFightAwardColumnCount = 3,
 };
 
-class SCrtFightAwardCfg : public STabConfigHelper {
-public:
-    using STabConfigHelper::STabConfigHelper;
+using SCrtFightAwardCfg = STabConfigHelper;
 
-protected:
-    ~SCrtFightAwardCfg() override = default;
-};
-
-class SCrtFightAwardCfgCreator : public STabCreatorOf<SCrtFightAwardCfg> {
+class SCrtFightAwardCfgCreator : public STabConfigCreator {
 public:
     SCrtFightAwardCfgCreator();
 };
@@ -255,15 +233,9 @@ enum : int32_t {
     kCrtFightCostColumnCount = 2,
 };
 
-class SCrtFightCostCfg : public STabConfigHelper {
-public:
-    using STabConfigHelper::STabConfigHelper;
+using SCrtFightCostCfg = STabConfigHelper;
 
-protected:
-    ~SCrtFightCostCfg() override = default;
-};
-
-class SCrtFightCostCfgCreator : public STabCreatorOf<SCrtFightCostCfg> {
+class SCrtFightCostCfgCreator : public STabConfigCreator {
 public:
     SCrtFightCostCfgCreator();
 };

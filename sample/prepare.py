@@ -45,8 +45,9 @@ BUNDLES = {
 # level and the first one turns; then the second monster leaves the view.
 # Two things fall to the ground and one is taken away; a status comes on the
 # avatar, is brought up to date and ends; a bolt of the avatar flies and ends;
-# the role's two pets arrive and the first one gains a level. The connection
-# stays open until the client closes it.
+# the role's two pets arrive and the first one gains a level; the
+# creature-fight board arrives with a won fight. The connection stays open
+# until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
@@ -170,6 +171,18 @@ SCENARIO = {"timeout": 20, "steps": [
                        "loyal": 60, "lifetime": 100, "rand": [70, 70, 70, 70, 70, 70], "name": "Cinder"}}]},
     {"sleep_ms": 200},
     {"send": [{"pet": {"msg": 136, "sub": 1, "id": SHADOW_ID, "unary": [[1, 5]]}}]},
+    # The creature-fight board: the rank list, a player the role can
+    # challenge and the result of a fight the role won.
+    {"sleep_ms": 200},
+    {"send": [{"petfight": {"msg": 136, "sub": 6, "first": 1, "second": 2,
+                            "entries": [[1, "Brenna"], [2, "Aldric"]]}},
+              {"petfight": {"msg": 136, "sub": 7, "replace": 0,
+                            "entries": [{"rank": 1, "template": 3, "name": "Brenna", "prof": 3,
+                                         "fight_val": 420}]}},
+              {"petfight": {"msg": 136, "sub": 8, "fight_uuid": "fight-0001", "target_name": "Brenna",
+                            "target_prof": 3, "self_name": "Grey Wolf", "self_template": 1,
+                            "target_pet_name": "Ember", "target_template": 3, "result_type": 1,
+                            "rank_chg": 1, "challenge": 1, "gold": 50, "silver": 20, "rank": 1}}]},
     {"wait_close": True},
 ]}
 

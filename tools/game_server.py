@@ -122,6 +122,9 @@ MSG (each becomes one frame unless said otherwise):
   {"pet": {"msg": 136, "sub": 0, "id": N, "template": T, "model": M, "level": L, ..., "name": ".."}}
   {"pet": {"msg": 136, "sub": 1, "id": N, "unary": [[INDEX, VALUE], ...]}}   and sub-ids 2
         to 4 with the fields of that codec; "cut" and "extra" as above
+  pet views, creature fights and mixing, message 136 sub-ids 5 to 8 (tools/pet_fight_codec.py):
+  {"petfight": {"msg": 136, "sub": 6, "first": F, "second": S, "entries": [[RANK, NAME], ...]}}
+        and sub-ids 5, 7 and 8 with the fields of that codec
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -161,9 +164,12 @@ import missile_codec  # noqa: E402
 import combat_codec  # noqa: E402
 # The pets' message 136.
 import pet_codec  # noqa: E402
+# Pet views, creature fights and mixing, message 136 sub-ids 5 to 8.
+import pet_fight_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec)
+MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
+                 pet_fight_codec)
 
 
 class StepFailed(Exception):

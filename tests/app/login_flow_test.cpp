@@ -346,6 +346,18 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         at = at == std::string::npos ? 0 : at + 1;
     }
     EXPECT_EQ(std::string::npos, pets.find("OnCreatureEvent.OnCreatureMaximum")) << pets;
+    // Then the creature-fight board: the rank list, one challenge and a result.
+    ASSERT_TRUE(
+        TickUntil([&] { return printed().find("\"OnCreatureEvent.OnCrtFightResult\"") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string fights = printed();
+    at = 0;
+    for (const char* event : {"\"OnCreatureEvent.OnRefCFRank\" 2 2 1", "\"OnCreatureEvent.SwtChallengeData\" 1",
+                              "\"OnCreatureEvent.OnCrtFightResult\""}) {
+        at = fights.find(event, at);
+        EXPECT_NE(std::string::npos, at) << event << "\n" << fights;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -18,17 +18,6 @@ int32_t SendBare(const char* name)
     return msg.Send();
 }
 
-// The activity the pet list embeds. The list gains its accessor with the
-// pet module's next step; until then the fight sub-ids are refused.
-template <class List>
-SCreatureActivity* ActivityOf(List& list)
-{
-    if constexpr (requires { list.GetActivity(); })
-        return &list.GetActivity();
-    else
-        return nullptr;
-}
-
 } // namespace
 
 int32_t SCreatureMix::ReqChgCreature(uint32_t id) const
@@ -74,20 +63,17 @@ int SCreatureOnViewMsg(SCreatureList& list, const uint8_t* msg, uint32_t length)
 
 int SCreatureOnFightRankMsg(SCreatureList& list, const uint8_t* msg, uint32_t length)
 {
-    SCreatureActivity* activity = ActivityOf(list);
-    return activity != nullptr && activity->OnFightRank(msg, length) ? 1 : 0;
+    return list.GetActivity().OnFightRank(msg, length) ? 1 : 0;
 }
 
 int SCreatureOnChallengeMsg(SCreatureList& list, const uint8_t* msg, uint32_t length)
 {
-    SCreatureActivity* activity = ActivityOf(list);
-    return activity != nullptr && activity->OnChallengeData(msg, length) ? 1 : 0;
+    return list.GetActivity().OnChallengeData(msg, length) ? 1 : 0;
 }
 
 int SCreatureOnFightResultMsg(SCreatureList& list, const uint8_t* msg, uint32_t length)
 {
-    SCreatureActivity* activity = ActivityOf(list);
-    return activity != nullptr && activity->OnFightResult(msg, length) ? 1 : 0;
+    return list.GetActivity().OnFightResult(msg, length) ? 1 : 0;
 }
 
 int SCreatureOnFightMsg(SCreatureList& list, const uint8_t* msg, uint32_t length)

@@ -240,6 +240,11 @@ function OnCreatureEvent.OnAdd(pet) log("OnCreatureEvent.OnAdd", method(pet, "Ge
 function OnCreatureEvent.OnNameChgd(id, name) log("OnCreatureEvent.OnNameChgd", id, name) end
 function OnCreatureEvent.OnLevelUp(id, level) log("OnCreatureEvent.OnLevelUp", id, level) end
 function OnCreatureEvent.OnCreatureMaximum() log("OnCreatureEvent.OnCreatureMaximum") end
+-- The creature-fight board and fight results (the challenge entry and the
+-- result are shown by their numbers while their types have no script fields).
+function OnCreatureEvent.OnRefCFRank(second, n, first) log("OnCreatureEvent.OnRefCFRank", second, n, first) end
+function OnCreatureEvent.SwtChallengeData(rank) log("OnCreatureEvent.SwtChallengeData", rank) end
+function OnCreatureEvent.OnCrtFightResult() log("OnCreatureEvent.OnCrtFightResult") end
 -- Missiles whose head marker shows or goes (every missile's end hides it).
 OnSkillEvent = OnSkillEvent or {}
 function OnSkillEvent.MissleHeadShow(id, handle, desc, show) log("OnSkillEvent.MissleHeadShow", id, desc, show) end
