@@ -21,6 +21,7 @@
 #include "player/house.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
+#include "world/pet/ride.h"
 
 class SItem;
 
@@ -273,6 +274,9 @@ public:
     SPlayerInstanceChoicer& GetInstanceChoicer() { return m_InstChoicer; }
     const SPlayerInstanceChoicer& GetInstanceChoicer() const { return m_InstChoicer; }
     SPlayerInstanceClean& GetInstanceClean() { return m_InstClean; }
+    // Mounts: the own list and the view of another player's mount.
+    SRideList& GetRideList() { return m_RideList; }
+    SPlayerRideViewer& GetRideViewer() { return m_RideViewer; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -325,6 +329,8 @@ public:
     // End of the user cooldown (Unix seconds) that skills of user-cooldown
     // kind 2 wait for; the skill list only reads it.
     uint32_t UserCdEnd = 0;
+    SRideList m_RideList;
+    SPlayerRideViewer m_RideViewer;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

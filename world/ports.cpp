@@ -11,6 +11,7 @@ IWorldSocialPort* g_pSocialPort = nullptr;
 IWorldTalentsPort* g_pTalentsPort = nullptr;
 IWorldSkillsPort* g_pSkillsPort = nullptr;
 IWorldCasterPort* g_pCasterPort = nullptr;
+IWorldRideItemsPort* g_pRideItemsPort = nullptr;
 
 }  // namespace
 
@@ -28,6 +29,8 @@ void SSetSkillsPort(IWorldSkillsPort* port) { g_pSkillsPort = port; }
 IWorldSkillsPort* SGetSkillsPort() { return g_pSkillsPort; }
 void SSetCasterPort(IWorldCasterPort* port) { g_pCasterPort = port; }
 IWorldCasterPort* SGetCasterPort() { return g_pCasterPort; }
+void SSetRideItemsPort(IWorldRideItemsPort* port) { g_pRideItemsPort = port; }
+IWorldRideItemsPort* SGetRideItemsPort() { return g_pRideItemsPort; }
 
 void SReportPortAbsent(const char* portName, bool* reported)
 {
