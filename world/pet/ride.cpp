@@ -104,7 +104,9 @@ int SCreateRidePool(int32_t capacity)
     return g_RidePool.Create<SRide>(capacity);
 }
 
-void SResetRideSerial() { g_nextLocalRideId.store(1); }
+void SResetRideSerial() { SSetRideSerialCounter(1); }
+
+void SSetRideSerialCounter(uint32_t next) { g_nextLocalRideId.store(next); }
 
 uint32_t SNextLocalRideId()
 {

@@ -280,6 +280,8 @@ private:
 int SCreateRidePool(int32_t capacity);
 // The local id counter back to 1.
 void SResetRideSerial();
+// Sets the counter so that the next local id is `next` (0 is then skipped).
+void SSetRideSerialCounter(uint32_t next);
 // The next local id: 1, 2, ... never 0.
 uint32_t SNextLocalRideId();
 
