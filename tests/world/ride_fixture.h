@@ -18,6 +18,8 @@
 
 #include "config/pet_tables.h"
 #include "config/string_tables.h"
+#include "config/text_filter.h"
+#include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "tests/skill/skill_list_fixture.h"
 #include "world/pet/ride.h"
@@ -127,6 +129,17 @@ protected:
         // Skill 12 is the ride skill: at level 1 it allows kMaxRides mounts;
         // skill 5 is a skill a book teaches, for mounts of use level 8 and
         // feed level 2.
+        // System messages by string id read the string table installed here.
+        savedHooks = SGetClientCoreHooks();
+        SClientCoreHooks hooks = savedHooks;
+        hooks.stringResText = [](int32_t id) { return SGetStringResText(id, SGetStringResTable()); };
+        SSetClientCoreHooks(hooks);
+        // Names may not hold "bad" (list 0) nor "gm" (list 1).
+        auto* filter = static_cast<STextFilter*>(gTextFilterCreator.Create());
+        filter->AddEntry(0, "bad", 0);
+        filter->AddEntry(0, "gm", 1);
+        filter->FinishLoading();
+        ASSERT_TRUE(tables.Install(SCfgSlotOf(kTextFilterName), filter));
         std::vector<Named> skills = DefaultSkills();
         skills[11]["skill_attr_act_style"] = "4";
         skills[4]["skill_special_userdata_0"] = "8";
@@ -147,6 +160,8 @@ protected:
             list().Clear();
             player->GetRideViewer().Clear();
         }
+        if (SGetClientCore() != nullptr)
+            SSetClientCoreHooks(savedHooks);
         SkillWorld::TearDown();
         g_RidePool.Free();
     }
@@ -198,6 +213,7 @@ protected:
 
     FakeRideItems items;
     int32_t livePools = 0;
+    SClientCoreHooks savedHooks;
 };
 
 } // namespace ridetest
