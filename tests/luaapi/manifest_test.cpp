@@ -114,7 +114,8 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SNpc",
                                                "SNpcSet", "SNpcRepresent", "SStatus", "SNpcStatusList",
-                                               "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr"};
+                                               "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr",
+                                               "SRide"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.
