@@ -35,6 +35,7 @@
 #include "skill/skill.h"
 #include "world/status/status.h"
 #include "world/pet/ride.h"
+#include "world/pet/creature.h"
 #include "world/world_seams.h"
 
 #include <atomic>
@@ -170,6 +171,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetMissleHitPlayer([](SNpc* caster, const SHitRecord& record) { SPlayHitEffect(caster->m_combat, record); });
     // The world objects read a casting skill's pitch rule from the skill table.
     SSetSkillsPort(SSkillTemplatePort());
+    // The pets: message 136, the global CreatureMgr and the pet pool (its
+    // local id counter starts again with the pool).
+    data.createPool[static_cast<int32_t>(ELogicPool::Creatures)] = SCreateCreaturePool;
+    SSetClientModuleFactory(EClientModule::CreatureMgr, SMakeCreatureMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -28,17 +28,16 @@ inline constexpr const char* kCfgReaderNames[] = {
     "SkillLevel", "NpcStatus", "NpcRes", "PlayerFace", "ChatFace", "TextFilter", "AnswerCommonCfg",
     "LoginScence", "NpcFigure", "InstanceChoice", "TooltipCfg", "TooltipDescCfg", "MotionCfg", "task", "TaskSeries", "Anicfgs",
     "AudioCfg", "RankList", "SkillEnhance", "houselv", "MarrageCfg", "achievement", "PlayerTitle",
-    "LeagueBuild", "LeagueTask", "Talent", "TalentGroup", "SkillRtCfg",
-    "lifeskillsource", "taskrandrange", "sign_in_rule", "circletaskseries",
+    "LeagueBuild", "LeagueTask", "Talent", "TalentGroup", "SkillRtCfg", "creature", "CreatureCfg",
+    "lifeskillsource", "creaturelv", "ride", "ridefeed", "taskrandrange", "sign_in_rule", "circletaskseries",
     "PlayerLvGuide", "pointrank", "constellation", "constellbuff", "constellstar", "LeagueCfg",
     "PlayerTitleColorGroup", "PlayerAchieveColorGroup", "scheduletasks", "scheduletasksrwd", "LeagueBuildUpgrade",
     "taskvaldesc", "LeagueShopSell", "lvgift", "app", "vipcfg", "firstgift", "instanlist", "randomtask",
     "upgradecommend", "answerquestion", "VCard", "questionreward", "GBoss", "Rankwrd", "starsoul", "Movie",
-    "SvrOpenTask", "FestivalTask", "SkillEffectGroup",
+    "SvrOpenTask", "FestivalTask", "rideskill", "rideskillgroup", "ridecfg", "SkillEffectGroup",
+    "CreatureSkillEffect", "CreatureDamage", "CreatureFightAward", "CreatureFightCost", "CreatureAward",
     "constellcfg", "CoolDownCfg", "FuncSwitch", "InstanceClean", "LeagueWarAward",
     "BattleRaceCfg", "ActRankList",
-    "creature", "CreatureCfg", "creaturelv", "CreatureSkillEffect", "CreatureDamage", "CreatureAward",
-    "CreatureFightAward", "CreatureFightCost", "ride", "ridefeed", "rideskill", "rideskillgroup", "ridecfg",
 };
 inline constexpr int32_t kCfgReaderCount = static_cast<int32_t>(std::size(kCfgReaderNames));
 

@@ -193,22 +193,22 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kNpcAniCfgName, 1, &gNpcAniCfgCreator),
     Table(kNpcFigureName, 1, &gNpcFigureSetCreator),
     Table(kNpcResName, 1, &gNpcResSetCreator),
-    Table(kNpcMotionName, 1, &gNpcMotionSetCreator),
-    Table(kMissleTemplateName, 1, &gMissleTemplateSetCreator),
-    // Pet and mount tables.
+    // Pet and mount tables, around the motion and missile tables.
     Table(kCreatureName, 1, &gCreatureTemplateSetCreator),
     Table(kCreatureCfgName, 1, &gCreatureCfgCreator),
     Table(kCreatureLvName, 1, &gCreatureLevelUpAttrCreator),
+    Table(kRideName, 1, &gRideCfgCreator),
+    Table(kRideFeedName, 1, &gRideFeedCfgCreator),
+    Table(kNpcMotionName, 1, &gNpcMotionSetCreator),
+    Table(kMissleTemplateName, 1, &gMissleTemplateSetCreator),
+    Table(kRideSkillName, 1, &gRideSkillCfgCreator),
+    Table(kRideSkillGroupName, 1, &gRideSkillGrpCfgCreator),
+    Table(kRideCommonCfgName, 1, &gRideCfgCommonCreator),
     Table(kCrtSkillEffectName, 1, &gCrtSkillEffectCfgCreator),
     Table(kCrtDamageName, 1, &gCrtSkillDamageCfgCreator),
     Table(kCrtAwardName, 1, &gCrtAwardCfgCreator),
     Table(kCrtFightAwardName, 1, &gCrtFightAwardCfgCreator),
     Table(kCrtFightCostName, 1, &gCrtFightCostCfgCreator),
-    Table(kRideName, 1, &gRideCfgCreator),
-    Table(kRideFeedName, 1, &gRideFeedCfgCreator),
-    Table(kRideSkillName, 1, &gRideSkillCfgCreator),
-    Table(kRideSkillGroupName, 1, &gRideSkillGrpCfgCreator),
-    Table(kRideCommonCfgName, 1, &gRideCfgCommonCreator),
 };
 
 // Formats a family's name or path for number n (and 0 for the forms that

@@ -107,6 +107,11 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     Histroy = 0;
     m_nExpOwner = index;
     m_ItemList.Reset(index);
+    m_CreatureList.Init(index);
+    m_CreatureViewer.Init(index);
+    CreatureContinueWin = 0;
+    CreatureChallengeUsed = 0;
+    CreatureChallengeBought = 0;
     m_Task.Reset(index);
     m_BattleMan.Reset(index);
     m_Prayer.Reset(index);
@@ -151,6 +156,8 @@ void SPlayer::Clear()
     // is none to destroy.
     NpcIndex = -1;
     m_ItemList.Clear();
+    m_CreatureList.Clear();
+    m_CreatureViewer.Release();
     m_Title.Release();
     Points.clear();
     m_Task.owner = -1;

@@ -22,6 +22,8 @@
 #include "player/recharge_rank.h"
 #include "player/signup.h"
 #include "world/pet/ride.h"
+#include "world/pet/creature.h"
+#include "world/pet/creature_viewer.h"
 
 class SItem;
 
@@ -277,6 +279,11 @@ public:
     // Mounts: the own list and the view of another player's mount.
     SRideList& GetRideList() { return m_RideList; }
     SPlayerRideViewer& GetRideViewer() { return m_RideViewer; }
+    // The pets.
+    SCreatureList& GetCreatureList() { return m_CreatureList; }
+    const SCreatureList& GetCreatureList() const { return m_CreatureList; }
+    // Views of other players' pets (only the local player's is filled).
+    SPlayerCreatureViewer& GetCreatureViewer() { return m_CreatureViewer; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -331,6 +338,13 @@ public:
     uint32_t UserCdEnd = 0;
     SRideList m_RideList;
     SPlayerRideViewer m_RideViewer;
+    SCreatureList m_CreatureList;
+    SPlayerCreatureViewer m_CreatureViewer;
+    // Pet-fight counters: fights won in a row, challenges used and
+    // challenges bought.
+    int32_t CreatureContinueWin = 0;
+    int32_t CreatureChallengeUsed = 0;
+    int32_t CreatureChallengeBought = 0;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

@@ -12,6 +12,7 @@ IWorldTalentsPort* g_pTalentsPort = nullptr;
 IWorldSkillsPort* g_pSkillsPort = nullptr;
 IWorldCasterPort* g_pCasterPort = nullptr;
 IWorldRideItemsPort* g_pRideItemsPort = nullptr;
+IWorldItemBoxPort* g_pItemBoxPort = nullptr;
 
 }  // namespace
 
@@ -31,6 +32,8 @@ void SSetCasterPort(IWorldCasterPort* port) { g_pCasterPort = port; }
 IWorldCasterPort* SGetCasterPort() { return g_pCasterPort; }
 void SSetRideItemsPort(IWorldRideItemsPort* port) { g_pRideItemsPort = port; }
 IWorldRideItemsPort* SGetRideItemsPort() { return g_pRideItemsPort; }
+void SSetItemBoxPort(IWorldItemBoxPort* port) { g_pItemBoxPort = port; }
+IWorldItemBoxPort* SGetItemBoxPort() { return g_pItemBoxPort; }
 
 void SReportPortAbsent(const char* portName, bool* reported)
 {

@@ -5,6 +5,7 @@
 
 struct SNpc;
 class SMap;
+class SItem;
 
 // Narrow ports from the world objects to modules that are built later
 // (items, tasks, movies, social, talents, skills). Each module implements
@@ -140,6 +141,27 @@ protected:
     ~IWorldRideItemsPort() = default;
 };
 
+// Items: the local player's item boxes, as the pets' requests check them.
+class IWorldItemBoxPort {
+public:
+    // The id of an item of the described kind in the player's item box
+    // (SPlayerItemList::MatchItemInItemBox); false when there is none.
+    virtual bool MatchItemInItemBox(int32_t playerSlot, const SItem* desc, uint32_t* itemId) = 0;
+    // An item of the same kind as the description is in the item box
+    // (SPlayerItemList::FindSameItemInItemBox).
+    virtual bool FindSameItemInItemBox(int32_t playerSlot, const SItem* desc) = 0;
+    // The number of free places of the item box.
+    virtual int32_t GetFreePlaceCount(int32_t playerSlot) = 0;
+    // Genre and particular of the player's item with that id; false when
+    // the player holds no such item.
+    virtual bool GetItemKind(int32_t playerSlot, uint32_t itemId, int32_t* genre, int32_t* particular) = 0;
+    // SPlayerItemList::ReqUseItem; true when the request went out.
+    virtual bool ReqUseItem(int32_t playerSlot, uint32_t itemId, int32_t target) = 0;
+
+protected:
+    ~IWorldItemBoxPort() = default;
+};
+
 void SSetItemsPort(IWorldItemsPort* port);
 IWorldItemsPort* SGetItemsPort();
 void SSetTasksPort(IWorldTasksPort* port);
@@ -156,6 +178,8 @@ void SSetCasterPort(IWorldCasterPort* port);
 IWorldCasterPort* SGetCasterPort();
 void SSetRideItemsPort(IWorldRideItemsPort* port);
 IWorldRideItemsPort* SGetRideItemsPort();
+void SSetItemBoxPort(IWorldItemBoxPort* port);
+IWorldItemBoxPort* SGetItemBoxPort();
 
 // Logs "<port> not available" the first time a call site finds its port
 // absent; the call site keeps the flag (a static bool: logic thread only).
