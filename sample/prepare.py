@@ -61,6 +61,9 @@ COIN_ID, HERB_ID = 300001, 300002
 IRON_SKIN_ID = 400001
 # A missile of the sample missile table ("fire bolt"), as the server numbers it.
 BOLT_ID = 500001
+# The avatar's mount ("Bay Horse" of the sample mount table), as the server
+# numbers it.
+HORSE_ID = 600001
 AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
                   "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
                   "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
@@ -152,11 +155,18 @@ SCENARIO = {"timeout": 20, "steps": [
     {"answer": {"to": {"skill_client": {"op": 1}},
                 "send": [{"skill": {"msg": 87, "id": AVATAR_ID, "accepted": 0, "code": 10}}]}},
     {"sleep_ms": 200},
-    {"send": [{"skill": {"msg": 86, "points": 3, "skills": [[1, 2, 2, 0, 0], [3, 1, 1, 0, 0]]}}]},
+    {"send": [{"skill": {"msg": 86, "points": 3, "skills": [[1, 2, 2, 0, 0], [3, 1, 1, 0, 0], [12, 1, 2, 0, 0]]}}]},
     {"sleep_ms": 200},
     {"send": [{"skill": {"msg": 88, "skill": 3, "words": [[0, 2]]}},
               {"skill": {"msg": 88, "skill": 1, "words": [[0, 1], [47, 1]]}},
               {"skill": {"msg": 98, "points": 2}}]},
+    # With the ride skill (12) learnt the avatar may keep mounts: one comes
+    # and is brought up to date.
+    {"sleep_ms": 200},
+    {"send": [{"ride": {"msg": 82, "id": HORSE_ID, "template": 1, "name": "Bay Horse", "level": 1, "exp": 40,
+                        "strength": 100, "color": 1, "finals": [100, 150]}}]},
+    {"sleep_ms": 200},
+    {"send": [{"ride": {"msg": 80, "id": HORSE_ID, "values": [[1, 90]]}}]},
     {"wait_close": True},
 ]}
 

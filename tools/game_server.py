@@ -118,6 +118,10 @@ MSG (each becomes one frame unless said otherwise):
   {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
               "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
         layouts 1 ("entry"), 2 ("target", "hurt_type", "family", "params") and 3 likewise
+  the mounts' messages (tools/ride_codec.py):
+  {"ride": {"msg": 82, "id": N, "template": T, "name": S, "level": L, "exp": E, ...}}
+  {"ride": {"msg": 80, "id": N, "values": [[INDEX, VALUE], ...]}}   and 81, 83 and 84
+        with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -155,9 +159,11 @@ import skill_codec  # noqa: E402
 import missile_codec  # noqa: E402
 # The combat results, message 72.
 import combat_codec  # noqa: E402
+# The mounts' messages 80 to 84.
+import ride_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec)
+MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, ride_codec)
 
 
 class StepFailed(Exception):

@@ -46,6 +46,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_wire  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
+JSON_KINDS = ("ride",)
+
 RIDE_UNARY = 80
 RIDE_ACCS = 81
 RIDE_ADD = 82

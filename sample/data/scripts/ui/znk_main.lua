@@ -233,6 +233,14 @@ end
 for _, event in ipairs({"SelfAdd", "TargetAdd", "SelfRmv", "TargetRmv", "SelfPersistChg", "SelfPileChg"}) do
   OnStatusEvent[event] = function(status) log("OnStatusEvent." .. event, status_text(status)) end
 end
+-- The avatar's mounts as they come, change and go (shown by id while
+-- their class has no script methods).
+OnRideEvent = OnRideEvent or {}
+for _, event in ipairs({"OnRideAdd", "OnRideRmv", "OnRideChged", "OnRideAcive"}) do
+  OnRideEvent[event] = function(ride)
+    log("OnRideEvent." .. event, ride == nil and "none" or method(ride, "GetID") or "a ride")
+  end
+end
 -- Missiles whose head marker shows or goes (every missile's end hides it).
 OnSkillEvent = OnSkillEvent or {}
 function OnSkillEvent.MissleHeadShow(id, handle, desc, show) log("OnSkillEvent.MissleHeadShow", id, desc, show) end
