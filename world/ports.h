@@ -162,6 +162,20 @@ protected:
     ~IWorldItemBoxPort() = default;
 };
 
+// Items, as far as the attribute previews apply them to scratch objects.
+class IWorldPreviewItemsPort {
+public:
+    // SItem::ApplyToNpc: what the equipped item gives, added to the object.
+    virtual void ApplyItemToNpc(SItem* item, SNpc* npc) = 0;
+    // SApplyDressItems: each valid item among the 16 of the player's dress
+    // composition box adds its part to the object. False when the player
+    // has no such box.
+    virtual bool ApplyDressItems(int32_t playerSlot, SNpc* npc) = 0;
+
+protected:
+    ~IWorldPreviewItemsPort() = default;
+};
+
 void SSetItemsPort(IWorldItemsPort* port);
 IWorldItemsPort* SGetItemsPort();
 void SSetTasksPort(IWorldTasksPort* port);
@@ -176,6 +190,8 @@ void SSetSkillsPort(IWorldSkillsPort* port);
 IWorldSkillsPort* SGetSkillsPort();
 void SSetCasterPort(IWorldCasterPort* port);
 IWorldCasterPort* SGetCasterPort();
+void SSetPreviewItemsPort(IWorldPreviewItemsPort* port);
+IWorldPreviewItemsPort* SGetPreviewItemsPort();
 void SSetRideItemsPort(IWorldRideItemsPort* port);
 IWorldRideItemsPort* SGetRideItemsPort();
 void SSetItemBoxPort(IWorldItemBoxPort* port);
