@@ -34,6 +34,7 @@
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
 #include "world/status/status.h"
+#include "world/pet/ride.h"
 #include "world/pet/creature.h"
 #include "world/world_seams.h"
 
@@ -154,6 +155,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The skill records of every skill list: blocks allocated as skills
     // are taken, never the whole pool up front.
     data.createPool[static_cast<int32_t>(ELogicPool::Skills)] = SCreateSkillPool;
+    // The mounts: their pool of 72 objects (messages 80 to 84 come through
+    // the NPC set).
+    data.createPool[static_cast<int32_t>(ELogicPool::Rides)] = SCreateRidePool;
     SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
     // The skill manager: messages 86 to 98 (the missiles' through their
     // module), client message 16 and the global SkillMgr.

@@ -236,6 +236,32 @@ def pet_msgs():
     return seeds
 
 
+def ride_msgs():
+    """Runs of whole mount messages: rides 5 to 7 of templates 1 to 3 added,
+    replaced, changed and viewed; each message is {length - 1, id byte
+    (80 + byte % 5), body}."""
+    def msg(selector, body):
+        whole = bytes([selector]) + body
+        return bytes([len(whole) - 1]) + whole
+
+    def record(ride, template, exp=0, owner=None):
+        body = struct.pack("<IHqI", ride, template, exp, 1) + b"Ride".ljust(32, b"\0")
+        body += struct.pack("<HBBBHB", 100, 2, 1, 0, 0, 0) + bytes(6) + struct.pack("<8i", *range(8))
+        body += struct.pack("<10H", 1, 2, 4001, 0, 0, 0, 0, 0, 0, 0)
+        return body + (struct.pack("<I", owner) if owner is not None else b"")
+
+    seeds = {}
+    for template in (1, 2, 3):
+        adds = b"".join(msg(2, record(ride, template)) for ride in (5, 6, 7, 8))
+        again = msg(2, record(6, template, exp=(1 << 32) + 5))
+        unary = msg(0, struct.pack("<I", 5) + struct.pack("<Bi", 4, 2) + struct.pack("<Bi", 14, 1))
+        accs = msg(1, struct.pack("<I", 6) + struct.pack("<BBi", 0, 0, 50))
+        skills = msg(3, struct.pack("<IB", 7, 2) + struct.pack("<II", 3, 4))
+        view = msg(4, record(40, template, exp=-1, owner=3))
+        seeds["rides_t%d.bin" % template] = adds + again + unary + accs + skills + view
+    return seeds
+
+
 def missle_msgs():
     """Runs of whole missile messages built by the missile codec: each
     message is {length - 1, id selector (90, 92, 93, 94, 95, 96 by byte %
@@ -331,6 +357,8 @@ def main(argv):
         seeds = combat_msgs()
     elif name == "skill_msg":
         seeds = skill_msgs()
+    elif name == "ride_msg":
+        seeds = ride_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -122,6 +122,8 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_Achievement.Reset(index);
     m_Title.Reset(index);
     m_IBProvider.Reset(index);
+    m_RideList.Init(index);
+    m_RideViewer.Init(index);
     m_MarriageCooper.Reset(index);
     m_FuncSwitch.Reset(index);
     m_InstClean.Init(index);
@@ -181,6 +183,8 @@ void SPlayer::Clear()
     m_House.Clear();
     m_Signup.Clear();
     m_RechargeRank.Clear();
+    m_RideList.Clear();
+    m_RideViewer.Clear();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;
     Id = 0;

@@ -21,6 +21,7 @@
 #include "player/house.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
+#include "world/pet/ride.h"
 #include "world/pet/creature.h"
 #include "world/pet/creature_viewer.h"
 
@@ -275,6 +276,9 @@ public:
     SPlayerInstanceChoicer& GetInstanceChoicer() { return m_InstChoicer; }
     const SPlayerInstanceChoicer& GetInstanceChoicer() const { return m_InstChoicer; }
     SPlayerInstanceClean& GetInstanceClean() { return m_InstClean; }
+    // Mounts: the own list and the view of another player's mount.
+    SRideList& GetRideList() { return m_RideList; }
+    SPlayerRideViewer& GetRideViewer() { return m_RideViewer; }
     // The pets.
     SCreatureList& GetCreatureList() { return m_CreatureList; }
     const SCreatureList& GetCreatureList() const { return m_CreatureList; }
@@ -332,6 +336,8 @@ public:
     // End of the user cooldown (Unix seconds) that skills of user-cooldown
     // kind 2 wait for; the skill list only reads it.
     uint32_t UserCdEnd = 0;
+    SRideList m_RideList;
+    SPlayerRideViewer m_RideViewer;
     SCreatureList m_CreatureList;
     SPlayerCreatureViewer m_CreatureViewer;
     // Pet-fight counters: fights won in a row, challenges used and

@@ -66,6 +66,9 @@ BOLT_ID = 500001
 # The role's pets (templates 1 and 3 of the sample pet table), as the server
 # numbers them.
 SHADOW_ID, CINDER_ID = 600001, 600002
+# The avatar's mount ("Bay Horse" of the sample mount table), as the server
+# numbers it.
+HORSE_ID = 700001
 AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
                   "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
                   "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
@@ -157,7 +160,7 @@ SCENARIO = {"timeout": 20, "steps": [
     {"answer": {"to": {"skill_client": {"op": 1}},
                 "send": [{"skill": {"msg": 87, "id": AVATAR_ID, "accepted": 0, "code": 10}}]}},
     {"sleep_ms": 200},
-    {"send": [{"skill": {"msg": 86, "points": 3, "skills": [[1, 2, 2, 0, 0], [3, 1, 1, 0, 0]]}}]},
+    {"send": [{"skill": {"msg": 86, "points": 3, "skills": [[1, 2, 2, 0, 0], [3, 1, 1, 0, 0], [12, 1, 2, 0, 0]]}}]},
     {"sleep_ms": 200},
     {"send": [{"skill": {"msg": 88, "skill": 3, "words": [[0, 2]]}},
               {"skill": {"msg": 88, "skill": 1, "words": [[0, 1], [47, 1]]}},
@@ -183,6 +186,13 @@ SCENARIO = {"timeout": 20, "steps": [
                             "target_prof": 3, "self_name": "Grey Wolf", "self_template": 1,
                             "target_pet_name": "Ember", "target_template": 3, "result_type": 1,
                             "rank_chg": 1, "challenge": 1, "gold": 50, "silver": 20, "rank": 1}}]},
+    # With the ride skill (12) learnt the avatar may keep mounts: one comes
+    # and is brought up to date.
+    {"sleep_ms": 200},
+    {"send": [{"ride": {"msg": 82, "id": HORSE_ID, "template": 1, "name": "Bay Horse", "level": 1, "exp": 40,
+                        "strength": 100, "color": 1, "finals": [100, 150]}}]},
+    {"sleep_ms": 200},
+    {"send": [{"ride": {"msg": 80, "id": HORSE_ID, "values": [[1, 90]]}}]},
     {"wait_close": True},
 ]}
 

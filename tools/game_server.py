@@ -125,6 +125,10 @@ MSG (each becomes one frame unless said otherwise):
   pet views, creature fights and mixing, message 136 sub-ids 5 to 8 (tools/pet_fight_codec.py):
   {"petfight": {"msg": 136, "sub": 6, "first": F, "second": S, "entries": [[RANK, NAME], ...]}}
         and sub-ids 5, 7 and 8 with the fields of that codec
+  the mounts' messages (tools/ride_codec.py):
+  {"ride": {"msg": 82, "id": N, "template": T, "name": S, "level": L, "exp": E, ...}}
+  {"ride": {"msg": 80, "id": N, "values": [[INDEX, VALUE], ...]}}   and 81, 83 and 84
+        with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -169,7 +173,7 @@ import pet_fight_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec)
+                 pet_fight_codec, ride_codec)
 
 
 class StepFailed(Exception):

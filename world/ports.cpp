@@ -11,6 +11,8 @@ IWorldSocialPort* g_pSocialPort = nullptr;
 IWorldTalentsPort* g_pTalentsPort = nullptr;
 IWorldSkillsPort* g_pSkillsPort = nullptr;
 IWorldCasterPort* g_pCasterPort = nullptr;
+IWorldRideItemsPort* g_pRideItemsPort = nullptr;
+IWorldPreviewItemsPort* g_pPreviewItemsPort = nullptr;
 IWorldItemBoxPort* g_pItemBoxPort = nullptr;
 
 }  // namespace
@@ -29,6 +31,10 @@ void SSetSkillsPort(IWorldSkillsPort* port) { g_pSkillsPort = port; }
 IWorldSkillsPort* SGetSkillsPort() { return g_pSkillsPort; }
 void SSetCasterPort(IWorldCasterPort* port) { g_pCasterPort = port; }
 IWorldCasterPort* SGetCasterPort() { return g_pCasterPort; }
+void SSetPreviewItemsPort(IWorldPreviewItemsPort* port) { g_pPreviewItemsPort = port; }
+IWorldPreviewItemsPort* SGetPreviewItemsPort() { return g_pPreviewItemsPort; }
+void SSetRideItemsPort(IWorldRideItemsPort* port) { g_pRideItemsPort = port; }
+IWorldRideItemsPort* SGetRideItemsPort() { return g_pRideItemsPort; }
 void SSetItemBoxPort(IWorldItemBoxPort* port) { g_pItemBoxPort = port; }
 IWorldItemBoxPort* SGetItemBoxPort() { return g_pItemBoxPort; }
 

@@ -114,6 +114,33 @@ protected:
     ~IWorldCasterPort() = default;
 };
 
+// Items, as far as the mounts ask of them: the ride-bag box of the local
+// player's item list, items by id and in the item box, and the item
+// configuration's texts.
+class IWorldRideItemsPort {
+public:
+    // SPlayerItemList::CanResizeRideBag(delta): for delta > 0 the box's
+    // capacity reaches its open size + delta; for delta < 0 its last -delta
+    // places hold no item.
+    virtual bool CanResizeRideBag(int32_t delta) = 0;
+    // The ride-bag box's open size, capacity and lower bound; false when the
+    // player has no such box.
+    virtual bool GetRideBagBox(int32_t* openSize, int32_t* capacity, int32_t* lowerBound) = 0;
+    virtual void SetRideBagOpenSize(int32_t openSize) = 0;
+    // The item with that id in the player's boxes (SPlayerItemList::SearchID):
+    // genre, particular and the skill it teaches (SItem::GetTemplateInt130).
+    // False when there is no such item.
+    virtual bool FindItemById(uint32_t itemId, int32_t* genre, int32_t* particular, int32_t* taughtSkill) = 0;
+    // The id of an item of that genre and particular (any detail type and
+    // level) in the item box; false when there is none.
+    virtual bool FindBoxItem(int32_t genre, int32_t particular, uint32_t* itemId) = 0;
+    // A text key of the item configuration; null when missing.
+    virtual const char* GetItemCfgText(int32_t section, int32_t key) = 0;
+
+protected:
+    ~IWorldRideItemsPort() = default;
+};
+
 // Items: the local player's item boxes, as the pets' requests check them.
 class IWorldItemBoxPort {
 public:
@@ -135,6 +162,20 @@ protected:
     ~IWorldItemBoxPort() = default;
 };
 
+// Items, as far as the attribute previews apply them to scratch objects.
+class IWorldPreviewItemsPort {
+public:
+    // SItem::ApplyToNpc: what the equipped item gives, added to the object.
+    virtual void ApplyItemToNpc(SItem* item, SNpc* npc) = 0;
+    // SApplyDressItems: each valid item among the 16 of the player's dress
+    // composition box adds its part to the object. False when the player
+    // has no such box.
+    virtual bool ApplyDressItems(int32_t playerSlot, SNpc* npc) = 0;
+
+protected:
+    ~IWorldPreviewItemsPort() = default;
+};
+
 void SSetItemsPort(IWorldItemsPort* port);
 IWorldItemsPort* SGetItemsPort();
 void SSetTasksPort(IWorldTasksPort* port);
@@ -149,6 +190,10 @@ void SSetSkillsPort(IWorldSkillsPort* port);
 IWorldSkillsPort* SGetSkillsPort();
 void SSetCasterPort(IWorldCasterPort* port);
 IWorldCasterPort* SGetCasterPort();
+void SSetPreviewItemsPort(IWorldPreviewItemsPort* port);
+IWorldPreviewItemsPort* SGetPreviewItemsPort();
+void SSetRideItemsPort(IWorldRideItemsPort* port);
+IWorldRideItemsPort* SGetRideItemsPort();
 void SSetItemBoxPort(IWorldItemBoxPort* port);
 IWorldItemBoxPort* SGetItemBoxPort();
 

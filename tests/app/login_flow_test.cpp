@@ -358,6 +358,23 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         EXPECT_NE(std::string::npos, at) << event << "\n" << fights;
         at = at == std::string::npos ? 0 : at + 1;
     }
+    // With the ride skill learnt a mount comes and is brought up to date.
+    auto rideChanges = [&] {
+        const std::string text = printed();
+        size_t n = 0;
+        for (size_t pos = 0; (pos = text.find("OnRideEvent.OnRideChged", pos)) != std::string::npos; ++pos)
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(TickUntil([&] { return rideChanges() >= 2; })) << printed() << "\n" << server.Record();
+    const std::string rides = printed();
+    at = 0;
+    for (const char* event : {"\"OnRideEvent.OnRideAdd\" \"a ride\"", "\"OnRideEvent.OnRideChged\" \"a ride\"",
+                              "\"OnRideEvent.OnRideChged\" \"a ride\""}) {
+        at = rides.find(event, at);
+        EXPECT_NE(std::string::npos, at) << event << "\n" << rides;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
 }
 
 // In the game, the server's map entry switches the map set to the map the

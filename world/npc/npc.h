@@ -16,9 +16,11 @@
 #include "world/npc/npc_status_list.h"
 #include "world/represent/npc_represent.h"
 
+class SItem;
 class SMap;
 class SPlayer;
 struct SMapCell;
+struct SNpcAttrParam;
 struct SNpcMotion;  // world/npc/npc_motion.h
 
 // Object kinds (npcta_type).
@@ -553,6 +555,27 @@ struct SNpc {
     // ========================= npc_represent.cpp / represent_unit.cpp
     static void ClientAddBodyEF(int32_t effectId, SNpcRepresent* represent, int32_t value);
     static void ClientSleepTrigger(SMeshUnit* unit, const char* actionName, int32_t kind, const char* triggerName);
+
+    // ============================ npc_preview.cpp: attribute previews
+    // The source's 13 synchronised words and its 64 accumulators copied
+    // into this object.
+    void CopyAttributeBlocks(const SNpc* source);
+    // The target gets the source's attribute blocks and every pair of the
+    // record added. The one-argument form previews this object into the NPC
+    // set's comparison object.
+    static void PreModAttr(SNpc* source, const SNpcAttrParam* record, SNpc* target);
+    void PreModAttr(const SNpcAttrParam* record);
+    // The comparison object holds what wearing the second item instead of
+    // the first (or the second record instead of the first) changes of the
+    // compared attributes: differences only.
+    static void PreCompItemAttr(SNpc* source, SItem* first, SItem* second);
+    void PreCompItemAttr(SItem* first, SItem* second) { PreCompItemAttr(this, first, second); }
+    static void PreCompAttr(SNpc* source, const SNpcAttrParam* first, const SNpcAttrParam* second);
+    void PreCompAttr(const SNpcAttrParam* first, const SNpcAttrParam* second) { PreCompAttr(this, first, second); }
+    // For a player avatar: the comparison object holding the avatar's value
+    // minus the value with the dress composition box's items, for every
+    // compared attribute; null otherwise.
+    SNpc* GetDressCompResult();
 };
 
 // ======================================================= npc.cpp

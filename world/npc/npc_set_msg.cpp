@@ -14,6 +14,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_msg_fields.h"
 #include "world/npc/npc_set.h"
+#include "world/pet/ride.h"
 #include "world/ports.h"
 
 // Server messages 25 to 85. Every handler reads its fields through the
@@ -156,6 +157,11 @@ const SNpcMsgEntry* MsgTable()
         apply(77, ApplyToNamed<&SNpc::ApplyMoveFixMsg>);
         member(78, &SNpcSet::OnKind);
         apply(79, ApplyToNamed<&SNpc::ApplyActionSync>);
+        apply(80, [](SNpcSet&, const uint8_t* m, uint32_t l) { SRideOnUnaryMsg(m, l); });
+        apply(81, [](SNpcSet&, const uint8_t* m, uint32_t l) { SRideOnAccsMsg(m, l); });
+        apply(82, [](SNpcSet&, const uint8_t* m, uint32_t l) { SRideOnAddMsg(m, l); });
+        apply(83, [](SNpcSet&, const uint8_t* m, uint32_t l) { SRideOnSkillsMsg(m, l); });
+        apply(84, [](SNpcSet&, const uint8_t* m, uint32_t l) { SRideOnViewMsg(m, l); });
         member(85, &SNpcSet::OnLevel);
         return t;
     }();

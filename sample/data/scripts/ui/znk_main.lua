@@ -245,6 +245,14 @@ function OnCreatureEvent.OnCreatureMaximum() log("OnCreatureEvent.OnCreatureMaxi
 function OnCreatureEvent.OnRefCFRank(second, n, first) log("OnCreatureEvent.OnRefCFRank", second, n, first) end
 function OnCreatureEvent.SwtChallengeData(rank) log("OnCreatureEvent.SwtChallengeData", rank) end
 function OnCreatureEvent.OnCrtFightResult() log("OnCreatureEvent.OnCrtFightResult") end
+-- The avatar's mounts as they come, change and go (shown by id while
+-- their class has no script methods).
+OnRideEvent = OnRideEvent or {}
+for _, event in ipairs({"OnRideAdd", "OnRideRmv", "OnRideChged", "OnRideAcive"}) do
+  OnRideEvent[event] = function(ride)
+    log("OnRideEvent." .. event, ride == nil and "none" or method(ride, "GetID") or "a ride")
+  end
+end
 -- Missiles whose head marker shows or goes (every missile's end hides it).
 OnSkillEvent = OnSkillEvent or {}
 function OnSkillEvent.MissleHeadShow(id, handle, desc, show) log("OnSkillEvent.MissleHeadShow", id, desc, show) end
