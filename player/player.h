@@ -21,6 +21,7 @@
 #include "player/house.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
+#include "skill/talent_list.h"
 
 class SItem;
 
@@ -273,6 +274,8 @@ public:
     SPlayerInstanceChoicer& GetInstanceChoicer() { return m_InstChoicer; }
     const SPlayerInstanceChoicer& GetInstanceChoicer() const { return m_InstChoicer; }
     SPlayerInstanceClean& GetInstanceClean() { return m_InstClean; }
+    STalentList& GetTalent() { return m_Talent; }
+    const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -325,6 +328,8 @@ public:
     // End of the user cooldown (Unix seconds) that skills of user-cooldown
     // kind 2 wait for; the skill list only reads it.
     uint32_t UserCdEnd = 0;
+    // The talent styles.
+    STalentList m_Talent;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then
