@@ -85,16 +85,16 @@ const STalentGroup* STalentStyle::FindGroup(uint32_t group) const
 
 void STalentList::Init(int32_t playerIndex)
 {
-    m_pending.clear();
-    m_styles.clear();
-    m_curStyle = -1;
+    Release();
     m_player = playerIndex;
 }
 
 void STalentList::Release()
 {
-    m_pending.clear();
-    m_styles.clear();
+    // The record lives in a pool that never destroys it: its memory is
+    // given back here.
+    std::vector<STalentPreAdd>().swap(m_pending);
+    std::vector<STalentStyle>().swap(m_styles);
     m_curStyle = -1;
     m_player = -1;
 }
