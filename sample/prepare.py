@@ -157,6 +157,11 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"skill": {"msg": 88, "skill": 3, "words": [[0, 2]]}},
               {"skill": {"msg": 88, "skill": 1, "words": [[0, 1], [47, 1]]}},
               {"skill": {"msg": 98, "points": 2}}]},
+    # The player's talents: one style of the Blademaster group with a point
+    # in Keen Edge, current.
+    {"sleep_ms": 200},
+    {"send": [{"talent": {"msg": 97, "current": 0,
+                          "styles": [{"main": 1, "left": 2, "suit": -1, "groups": [[[1, 1]]]}]}}]},
     {"wait_close": True},
 ]}
 

@@ -118,6 +118,9 @@ MSG (each becomes one frame unless said otherwise):
   {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
               "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
         layouts 1 ("entry"), 2 ("target", "hurt_type", "family", "params") and 3 likewise
+  the talents (tools/talent_codec.py):
+  {"talent": {"msg": 97, "current": C, "styles": [{"main": M, "left": L, "suit": S,
+              "groups": [[[TALENT, POINTS], ...], ...]}, ...]}}   "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -155,9 +158,11 @@ import skill_codec  # noqa: E402
 import missile_codec  # noqa: E402
 # The combat results, message 72.
 import combat_codec  # noqa: E402
+# The talents, message 97.
+import talent_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
-MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec)
+MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, talent_codec)
 
 
 class StepFailed(Exception):
