@@ -3,6 +3,7 @@
 #include "skill/talent_list.h"
 #include "world/npc/npc.h"
 #include "world/ports.h"
+#include "world/world_seams.h"
 
 namespace {
 
@@ -42,3 +43,10 @@ SWorldTalents g_worldTalents;
 
 ISkillTalentsPort* STalentSkillPort() { return &g_skillTalents; }
 IWorldTalentsPort* STalentWorldPort() { return &g_worldTalents; }
+
+// The player control compares a skill's talent requirement with it.
+int32_t SWorldCtrlNpcs::GetCurMainTalent()
+{
+    const SPlayer* me = SGetPlayerInSlot(0);
+    return me != nullptr ? me->GetTalent().GetCurMainTalent() : 0;
+}

@@ -17,6 +17,7 @@
 #include "skill/talent_list.h"
 #include "tests/skill/skill_list_fixture.h"
 #include "world/ports.h"
+#include "world/world_seams.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         m_hooks = SGetClientCoreHooks();
+        m_hooksSet = true;
         SClientCoreHooks hooks = m_hooks;
         hooks.stringResText = StringText;
         hooks.serverTime = ServerTime;
@@ -133,7 +135,7 @@ protected:
         }
         if (me != nullptr)
             me->m_nMapIndex = -1;
-        if (SGetClientCore() != nullptr)
+        if (m_hooksSet)
             SSetClientCoreHooks(m_hooks);
         SkillWorld::TearDown();
     }
@@ -221,6 +223,7 @@ protected:
     cfgtest::TablePtr m_levels;
     maptest::FixedReader* m_levelReader = nullptr;
     SClientCoreHooks m_hooks;
+    bool m_hooksSet = false;
     std::map<int32_t, int32_t> m_loaded;
 };
 
@@ -701,14 +704,17 @@ TEST_F(TalentTest, SendTalentOpResult)
 
 // ---------------------------------------------------------------- the cast check's main talent
 
-TEST_F(TalentTest, TheMainTalentReachesTheCastCheckThroughThePort)
+TEST_F(TalentTest, TheMainTalentReachesTheCastCheckAndThePlayerControl)
 {
+    SWorldCtrlNpcs control;
     int32_t talent = -1;
     EXPECT_TRUE(SSkillGetMainTalent(me, &talent));
     EXPECT_EQ(talent, 0);
+    EXPECT_EQ(control.GetCurMainTalent(), 0);
     ASSERT_EQ(Send97(kTwoStyles), 1);
     EXPECT_TRUE(SSkillGetMainTalent(me, &talent));
     EXPECT_EQ(talent, 2);
+    EXPECT_EQ(control.GetCurMainTalent(), 2);
     EXPECT_FALSE(SSkillGetMainTalent(other, &talent));
 }
 
