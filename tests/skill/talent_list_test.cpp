@@ -220,6 +220,18 @@ protected:
         return s;
     }
 
+    // A point rule's answer for each talent of a table of cases.
+    struct RuleCase {
+        const char* what;
+        int32_t talent;
+        int32_t answer;
+    };
+    void ExpectRule(int32_t (STalentList::*rule)(int32_t) const, std::initializer_list<RuleCase> cases)
+    {
+        for (const RuleCase& c : cases)
+            EXPECT_EQ((list().*rule)(c.talent), c.answer) << c.what << "; " << State();
+    }
+
     cfgtest::TablePtr m_levels;
     maptest::FixedReader* m_levelReader = nullptr;
     SClientCoreHooks m_hooks;
@@ -426,15 +438,7 @@ TEST_F(TalentTest, PreCanAddPoint)
                      R"({"main": 1, "left": 10, "groups": [[[1, 1]], [[3, 5]]]}]})"),
               1);
     ASSERT_EQ(me->m_skills.AddSkill(7, 2), 1);
-    struct Case {
-        const char* what;
-        int32_t talent;
-        int32_t answer;
-    };
-    auto check = [&](std::initializer_list<Case> cases) {
-        for (const Case& c : cases)
-            EXPECT_EQ(list().PreCanAddPoint(c.talent), c.answer) << c.what << "; " << State();
-    };
+    auto check = [&](std::initializer_list<RuleCase> cases) { ExpectRule(&STalentList::PreCanAddPoint, cases); };
     check({
         {"a talent with room", kBase, 1},
         {"below the group's points", kDeep, 0},
@@ -471,15 +475,7 @@ TEST_F(TalentTest, PreCanAddPoint)
 
 TEST_F(TalentTest, PreCanRmvPoint)
 {
-    struct Case {
-        const char* what;
-        int32_t talent;
-        int32_t answer;
-    };
-    auto check = [&](std::initializer_list<Case> cases) {
-        for (const Case& c : cases)
-            EXPECT_EQ(list().PreCanRmvPoint(c.talent), c.answer) << c.what << "; " << State();
-    };
+    auto check = [&](std::initializer_list<RuleCase> cases) { ExpectRule(&STalentList::PreCanRmvPoint, cases); };
     ASSERT_EQ(Send97(R"({"msg": 97, "current": 0, "styles": [{"main": 1, "left": 20}]})"), 1);
     list().PreAddPoint(kBase, 2);
     list().PreAddPoint(kDeep, 1);  // needs 2 points in the group and kBase at 2
