@@ -541,6 +541,18 @@ TEST_F(TalentTest, PreAddRequestIsByteExact)
                           R"({"request": "ReqPreAdd", "style": 1, "entries": []})"}));
 }
 
+TEST_F(TalentTest, PreAddTooLongForOneRequestIsNotSentInPart)
+{
+    ASSERT_EQ(Send97(R"({"msg": 97, "current": 0, "styles": [{"main": 1, "left": 20}]})"), 1);
+    // Talents without a row change no group but are still listed.
+    for (int32_t talent = 1000; talent < 1400; ++talent)
+        list().PreAddPoint(talent, 1);
+    list().ExcPreAdd();
+    EXPECT_TRUE(connection.frames.empty());
+    EXPECT_EQ(list().PreHasChoice(), 0);
+    EXPECT_EQ(State(), "cur=0 | 1/20/-1 g1{}=0 g2{}=0");
+}
+
 TEST_F(TalentTest, CancelPreAddUndoesOnlyPendingPoints)
 {
     ASSERT_EQ(Send97(R"({"msg": 97, "current": 0, "styles": [{"main": 1, "left": 5, "groups": [[[1, 1]]]}]})"), 1);
