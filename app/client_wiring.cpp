@@ -25,6 +25,8 @@
 #include "skill/missile/missle.h"
 #include "world/combat/combat.h"
 #include "skill/skill_mgr.h"
+#include "skill/skill_ports.h"
+#include "skill/talent_list.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
 #include "world/ports.h"
@@ -175,6 +177,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // local id counter starts again with the pool).
     data.createPool[static_cast<int32_t>(ELogicPool::Creatures)] = SCreateCreaturePool;
     SSetClientModuleFactory(EClientModule::CreatureMgr, SMakeCreatureMgr);
+    // The talents: message 97 through the skill manager, the switch
+    // cooldown on map entry and the main talent the cast checks read.
+    SSetSkillTalentsPort(STalentSkillPort());
+    SSetTalentsPort(STalentWorldPort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -326,6 +326,26 @@ def combat_msgs():
     return seeds
 
 
+def talent_msgs():
+    """Runs of talent pieces: {op, two bytes, ...}; op 0 is a message 97
+    whose length is the two bytes (little-endian) and follows them, other ops
+    a point operation with the two bytes as signed arguments."""
+    import talent_codec
+
+    def message(body):
+        return bytes([0]) + struct.pack("<H", len(body)) + body
+
+    styles = [{"main": 1, "left": 6, "suit": 2, "groups": [[[1, 2], [4, 1]], [[2, 3]]]},
+              {"main": 2, "left": 9, "groups": [[[5, 1]], [[3, 1]], [[7, 7]]]}]
+    full = talent_codec.talents(styles, current=1)
+    ops = bytes([1, 1, 2, 1, 4, 1, 2, 4, 1, 3, 4, 0, 7, 0, 0, 5, 0, 0, 6, 3, 0xFE, 7, 1, 1])
+    return {
+        "two_styles.bin": message(full) + ops + message(full),
+        "cut.bin": message(full[:400]) + ops,
+        "counts.bin": message(talent_codec.talents(styles, count=3)) + message(full) + ops,
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -359,6 +379,8 @@ def main(argv):
         seeds = skill_msgs()
     elif name == "ride_msg":
         seeds = ride_msgs()
+    elif name == "talent_msg":
+        seeds = talent_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

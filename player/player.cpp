@@ -138,6 +138,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_House.Init(index);
     m_Signup.Init(index);
     m_RechargeRank.Init(index);
+    m_Talent.Init(index);
     for (int32_t& p : UIPos)
         p = -1;
     BagNoticeShown = 0;
@@ -185,6 +186,7 @@ void SPlayer::Clear()
     m_RechargeRank.Clear();
     m_RideList.Clear();
     m_RideViewer.Clear();
+    m_Talent.Release();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;
     Id = 0;

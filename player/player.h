@@ -24,6 +24,7 @@
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
 #include "world/pet/creature_viewer.h"
+#include "skill/talent_list.h"
 
 class SItem;
 
@@ -284,6 +285,8 @@ public:
     const SCreatureList& GetCreatureList() const { return m_CreatureList; }
     // Views of other players' pets (only the local player's is filled).
     SPlayerCreatureViewer& GetCreatureViewer() { return m_CreatureViewer; }
+    STalentList& GetTalent() { return m_Talent; }
+    const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -345,6 +348,8 @@ public:
     int32_t CreatureContinueWin = 0;
     int32_t CreatureChallengeUsed = 0;
     int32_t CreatureChallengeBought = 0;
+    // The talent styles.
+    STalentList m_Talent;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

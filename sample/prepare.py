@@ -193,6 +193,11 @@ SCENARIO = {"timeout": 20, "steps": [
                         "strength": 100, "color": 1, "finals": [100, 150]}}]},
     {"sleep_ms": 200},
     {"send": [{"ride": {"msg": 80, "id": HORSE_ID, "values": [[1, 90]]}}]},
+    # The player's talents: one style of the Blademaster group with a point
+    # in Keen Edge, current.
+    {"sleep_ms": 200},
+    {"send": [{"talent": {"msg": 97, "current": 0,
+                          "styles": [{"main": 1, "left": 2, "suit": -1, "groups": [[[1, 1]]]}]}}]},
     {"wait_close": True},
 ]}
 

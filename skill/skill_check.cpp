@@ -153,6 +153,9 @@ bool SSkillGetPowerEnergy(const SNpc* caster, int32_t* maxEnergy, bool* active, 
 
 bool SSkillGetMainTalent(const SNpc* caster, int32_t* talent)
 {
+    // The talents module answers when it is there.
+    if (IWorldTalentsPort* talents = SGetTalentsPort())
+        return talents->GetCurMainTalent(PlayerSlotOf(caster), talent);
     static bool reported = false;
     return AskCasterPort("talents (main talent)", &reported,
                          [&](IWorldCasterPort& p) { return p.GetCurMainTalent(PlayerSlotOf(caster), talent); });

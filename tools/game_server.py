@@ -129,6 +129,9 @@ MSG (each becomes one frame unless said otherwise):
   {"ride": {"msg": 82, "id": N, "template": T, "name": S, "level": L, "exp": E, ...}}
   {"ride": {"msg": 80, "id": N, "values": [[INDEX, VALUE], ...]}}   and 81, 83 and 84
         with the fields of that codec; "cut" and "extra" as above
+  the talents (tools/talent_codec.py):
+  {"talent": {"msg": 97, "current": C, "styles": [{"main": M, "left": L, "suit": S,
+              "groups": [[[TALENT, POINTS], ...], ...]}, ...]}}   "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -170,10 +173,14 @@ import combat_codec  # noqa: E402
 import pet_codec  # noqa: E402
 # Pet views, creature fights and mixing, message 136 sub-ids 5 to 8.
 import pet_fight_codec  # noqa: E402
+# The mounts' messages 80 to 84.
+import ride_codec  # noqa: E402
+# The talents, message 97.
+import talent_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec)
+                 pet_fight_codec, ride_codec, talent_codec)
 
 
 class StepFailed(Exception):

@@ -259,6 +259,37 @@ def encode_main(argv, doc: str, selftest, message_from_json) -> int:
     return 0
 
 
+def codec_main(argv, doc: str, selftest, message_from_json, request, decode) -> int:
+    """The command line of a module codec that also speaks the client's
+    side: "--selftest" runs `selftest`; "encode" turns each line of standard
+    input into hex, a line {"request": NAME, FIELD: VALUE, ...} through
+    `request`(NAME, fields) and any other line through `message_from_json`;
+    "decode" turns each line of hex into the JSON of `decode`(bytes). A line
+    that does not encode or decode answers "bad REASON"."""
+    if argv == ["--selftest"]:
+        return selftest()
+    if len(argv) != 1 or argv[0] not in ("encode", "decode"):
+        sys.stderr.write(doc)
+        return 2
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            if argv == ["encode"]:
+                desc = json.loads(line)
+                if isinstance(desc, dict) and "request" in desc:
+                    fields = dict(desc)
+                    print(request(fields.pop("request"), **fields).hex())
+                else:
+                    print(message_from_json(desc).hex())
+            else:
+                print(json.dumps(decode(bytes.fromhex(line))))
+        except (WireError, ValueError, KeyError, TypeError, struct.error) as e:
+            print(f"bad {e}")
+    return 0
+
+
 # ---------------------------------------------------------------- named requests
 
 def encode_request(name: str, args) -> bytes:

@@ -51,7 +51,6 @@ Command line:
   A line that does not encode or decode answers "bad REASON".
   skill_codec.py --selftest  the codec's own checks
 """
-import json
 import os
 import struct
 import sys
@@ -309,32 +308,8 @@ def _selftest() -> int:
     return 0
 
 
-COMMANDS = ("encode", "decode")
-
-
 def main(argv) -> int:
-    if argv == ["--selftest"]:
-        return _selftest()
-    if len(argv) != 1 or argv[0] not in COMMANDS:
-        sys.stderr.write(__doc__)
-        return 2
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            if argv == ["encode"]:
-                desc = json.loads(line)
-                if isinstance(desc, dict) and "request" in desc:
-                    fields = dict(desc)
-                    print(request(fields.pop("request"), **fields).hex())
-                else:
-                    print(message_from_json(desc).hex())
-            else:
-                print(json.dumps(decode_client(bytes.fromhex(line))))
-        except (WireError, ValueError, KeyError, TypeError, struct.error) as e:
-            print(f"bad {e}")
-    return 0
+    return game_wire.codec_main(argv, __doc__, _selftest, message_from_json, request, decode_client)
 
 
 if __name__ == "__main__":

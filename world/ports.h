@@ -78,6 +78,9 @@ protected:
 class IWorldTalentsPort {
 public:
     virtual void RefreshSwitchTalentCD(SNpc* npc, SMap* map) = 0;
+    // The current main talent group of the player in a slot (0 none);
+    // false when the slot holds no player.
+    virtual bool GetCurMainTalent(int32_t playerSlot, int32_t* talent) = 0;
 
 protected:
     ~IWorldTalentsPort() = default;

@@ -229,6 +229,8 @@ public:
     void ReqCancelSkill() override;
     void ShowSkillResult(int32_t code) override;
     void FireSkillCastFailed(int32_t code) override;
+    // ---- the local player's talents (skill/talent_ports.cpp)
+    int32_t GetCurMainTalent() override;
     // ---- ground objects and the scene environment (world_seams_ground.cpp)
     bool FindNearestObj(uint32_t mask, SCtrlGroundObj* out) override;
     bool FindObjByID(uint32_t id, SCtrlGroundObj* out) override;

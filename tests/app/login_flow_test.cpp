@@ -375,6 +375,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         EXPECT_NE(std::string::npos, at) << event << "\n" << rides;
         at = at == std::string::npos ? 0 : at + 1;
     }
+    // Last the player's talents: one style is added and becomes current.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnTalentEvent.SwitchTalent\" 0") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string talents = printed();
+    EXPECT_LT(talents.find("\"OnTalentEvent.AddMainTalent\""), talents.find("\"OnTalentEvent.SwitchTalent\" 0"))
+        << talents;
 }
 
 // In the game, the server's map entry switches the map set to the map the

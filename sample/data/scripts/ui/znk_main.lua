@@ -279,6 +279,10 @@ function OnSkillEvent.RmvSkill(id) log("OnSkillEvent.RmvSkill", id) end
 function OnSkillEvent.CastFailed(code) log("OnSkillEvent.CastFailed", code) end
 function OnSkillEvent.OnExtraLevelChg(id) log("OnSkillEvent.OnExtraLevelChg", id) end
 function OnSkillEvent.SkillPointChged(points) log("OnSkillEvent.SkillPointChged", points) end
+-- The player's talent styles as the server sends them.
+OnTalentEvent = OnTalentEvent or {}
+function OnTalentEvent.AddMainTalent() log("OnTalentEvent.AddMainTalent") end
+function OnTalentEvent.SwitchTalent(style) log("OnTalentEvent.SwitchTalent", style) end
 function OnRepresentEvent.NpcCommonUpdate(npc) log_npc_event("OnRepresentEvent.NpcCommonUpdate", 1, npc) end
 function OnRepresentEvent.UserHairColorChged() log("OnRepresentEvent.UserHairColorChged") end
 -- Every part of the own avatar's look that changes raises it: the first
