@@ -233,6 +233,9 @@ struct SNpc {
     void OnDeath();
     void StartDeathLocal(int32_t family, int32_t lie, int32_t a1, int32_t a2, int32_t a3);
 
+    // ==================================== npc_client_ai*.cpp: the client AI
+    SNpcClientAI* GetAICtrl() { return &m_ai; }
+
     // ================================================ npc_query.cpp: queries
     // Target.
     void SetTargetNpc(int32_t index);
