@@ -419,7 +419,7 @@ int32_t SNpcClientAI::CastSkillAt(int32_t skillId, int32_t value, SNpc* target)
     SNpc* npc = Owner();
     if (npc == nullptr || skillId < 1 || skillId > kMaxClientSkill)
         return 0;
-    (void)target; (void)value;  // CAST-PENDING
+    SNpc::ClientCastSkillToNpc(target, npc, skillId, value);
     return 1;
 }
 
