@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "config/cfg_list.h"
+#include "config/skill_tables.h"
 #include "core/client_core.h"
+#include "skill/skill_mgr.h"
 #include "tests/support/test_support.h"
 #include "tests/world/npc_client_ai_fixture.h"
+#include "tests/world/skill_rows_fixture.h"
 
 namespace {
 
@@ -459,6 +463,76 @@ TEST_F(ScriptedAi, TheBuiltInTypeNeedsATaskNpcWithFlags)
         EXPECT_EQ(npc->m_ai.aiType, c.typeAfter) << c.kind << " " << c.type << " " << c.flags;
         EXPECT_EQ(npc->m_ai.flags, c.flags);
         EXPECT_EQ(npc->m_ai.serverDriven, c.serverDriven);
+    }
+}
+
+// Each step of a skill operation either casts (one cast fewer), approaches
+// the object (a run towards it) or waits, by the skill's style and reach.
+TEST_F(ScriptedAi, SkillOperationsCastOrApproachByStyleAndReach)
+{
+    using skillrows::Skill;
+    SSkillMgr skills;  // describes the skills from the template table
+    ASSERT_TRUE(NpcFigures({{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}, {"npc_figure_r", "0"}}}));
+    // 1 position style, cast radius 500; 2 target style, reach 500; 3 and 4
+    // direction style, reach 500; 5 a skill that aims at nothing; 6 reach 0;
+    // 7 a target-style skill on its caster.
+    ASSERT_TRUE(tables.InstallTab(
+        SCfgSlotOf(kSkillTemplateName), gSkillTemplateSetCreator,
+        {Skill({{"skill_attr_style", "3"}, {"skill_attr_cast_radius", "500"}, {"skill_attr_attack_radius", "0"}}),
+         Skill({{"skill_attr_style", "0"}, {"skill_attr_attack_radius", "500"}}),
+         Skill({{"skill_attr_style", "2"}, {"skill_attr_attack_radius", "500"}}),
+         Skill({{"skill_attr_style", "2"}, {"skill_attr_attack_radius", "500"}}),
+         Skill({{"skill_attr_style", "1"}, {"skill_attr_attack_radius", "500"}}),
+         Skill({{"skill_attr_style", "0"}, {"skill_attr_attack_radius", "0"}}),
+         Skill({{"skill_attr_style", "0"}, {"skill_attr_attack_radius", "500"}, {"skill_attr_target", "1"}})}));
+    struct Case {
+        const char* name;
+        int32_t skill, distance, approach, castAtOnce;
+        int32_t castsLeft;   // of 2, after the start and one step
+        int32_t runToX;      // the run's target x; 0: no run
+    };
+    const Case cases[] = {
+        {"position, in reach", 1, 400, 1, 0, 1, 0},
+        {"position, beyond", 1, 800, 1, 0, 2, 5000 + 800 + 150 - 500},
+        {"target, in reach", 2, 500, 1, 0, 1, 0},
+        {"target, beyond", 2, 1200, 1, 0, 2, 5000 + 1200 + 150 - 500},
+        {"target, beyond, the run at least four run steps", 2, 700, 1, 0, 2, 5000 + 400},
+        {"direction approaching, in reach", 3, 300, 1, 0, 1, 0},
+        {"direction approaching, beyond", 3, 900, 1, 0, 2, 5000 + 900 + 150 - 500},
+        {"direction not approaching, in reach", 4, 300, 0, 0, 2, 0},
+        {"direction not approaching, beyond", 4, 900, 0, 0, 1, 0},
+        {"aims at nothing", 5, 300, 1, 0, 2, 5000 + 300 + 150},
+        {"no reach", 6, 3000, 1, 0, 1, 0},
+        {"cast at once, beyond", 2, 1200, 1, 1, 0, 0},
+    };
+    uint32_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SNpc* npc = Scripted(++id);
+        SNpc* other = Scripted(++id, SPoint3{kNpcPos.x + c.distance, kNpcPos.y, 0}, 0);
+        ASSERT_NE(other, nullptr);
+        npc->m_ai.AtomDoSkill(61, c.skill, other, 0, c.approach, 2, c.castAtOnce);
+        ASSERT_EQ(npc->m_ai.opKind, kNpcAiOpSkill);
+        npc->ForceIdle();
+        Steps(npc, 1);
+        EXPECT_EQ(npc->m_ai.opParams[2], c.castsLeft);
+        SPoint3 target{0, 0, 0};
+        if (npc->m_action.GetKind() == npcdo_run)
+            npc->m_action.GetMoveTarget(&target);
+        EXPECT_EQ(target.x, c.runToX);
+        EXPECT_TRUE(Heard().empty());
+    }
+
+    // With no casts left the operation ends once no skill action runs.
+    SNpc* npc = Scripted(2);
+    SNpc* other = Scripted(3, SPoint3{5300, 5000, 0}, 0);
+    ASSERT_NE(other, nullptr);
+    for (int32_t endMode : {0, 1}) {
+        npc->m_ai.AtomDoSkill(62 + endMode, 7, other, 0, 1, 1, 1, 0, 0, 0, endMode);
+        EXPECT_EQ(npc->m_ai.opParams[2], 0) << "cast at once";
+        npc->ForceIdle();
+        Steps(npc, 1);
+        EXPECT_EQ(Heard(), std::vector<std::string>{End(2, 62 + endMode, 1)}) << endMode;
     }
 }
 
