@@ -5,12 +5,14 @@
 #include "core/client_core.h"
 #include "script/script_call.h"
 
-bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args)
+namespace {
+
+bool RaiseEvent(const char* table, const char* name, bool self, std::initializer_list<SLuaEventArg> args)
 {
     IScriptEnv* env = SGetScriptEnv();
     if (env == nullptr || env->GetLuaState() == nullptr)
         return false;
-    SScriptCall call(env, table, name);
+    SScriptCall call(env, table, name, self);
     if (!call.IsFound())
         return false;
     for (const SLuaEventArg& a : args) {
@@ -34,6 +36,18 @@ bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<S
         }
     }
     return call.Call();
+}
+
+}  // namespace
+
+bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args)
+{
+    return RaiseEvent(table, name, false, args);
+}
+
+bool SRaiseLuaMethodEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args)
+{
+    return RaiseEvent(table, name, true, args);
 }
 
 bool SStoreLuaGlobal(const char* name)

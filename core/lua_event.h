@@ -32,6 +32,8 @@ struct SLuaEventArg {
 
 // True when the function existed and ran without a script error.
 bool SRaiseLuaEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args = {});
+// The same, called method-style: the table is the first argument.
+bool SRaiseLuaMethodEvent(const char* table, const char* name, std::initializer_list<SLuaEventArg> args = {});
 
 // Stores an object as a script global of a user type (null: nil), with the
 // creation of globals allowed for that moment (the guard against new globals

@@ -33,6 +33,13 @@ public:
     // Asks the server for an NPC's task state (at most once per refresh
     // round). True when the request went out.
     virtual bool ReqNpcTaskState(int32_t poolIndex, int32_t flag) = 0;
+    // Whether the local player has the task in progress (*inProgress);
+    // false when the task module cannot answer.
+    virtual bool IsTaskProc(int32_t taskId, bool* inProgress)
+    {
+        (void)taskId, (void)inProgress;
+        return false;
+    }
 
 protected:
     ~IWorldTasksPort() = default;

@@ -291,6 +291,8 @@ public:
     bool IsValidTarget(int32_t npc, uint32_t mask) override;
     void ApplySkillHeading(int32_t heading, int32_t a, int32_t b) override;
     void ReqSwitchPK(int32_t mode) override;
+    void ReqSwFight() override;
+    void FaceLastDialogNpc() override;
     int32_t FindNpcByTemplateId(int32_t templateId) override;
     int32_t GetNearbyCells(int32_t npc, SMapCell** out, int32_t maxCount, int32_t margin) override;
     int32_t GetOwner(int32_t npc) override;

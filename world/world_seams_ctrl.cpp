@@ -439,6 +439,18 @@ void SWorldCtrlNpcs::ReqSwitchPK(int32_t mode)
         avatar->ReqSwitchPK(mode);
 }
 
+void SWorldCtrlNpcs::ReqSwFight()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->ReqSwFight();
+}
+
+void SWorldCtrlNpcs::FaceLastDialogNpc()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->FaceLastDialogNpc();
+}
+
 int32_t SWorldCtrlNpcs::FindNpcByTemplateId(int32_t templateId)
 {
     const SNpcSet* set = Set();

@@ -669,6 +669,17 @@ public:
     virtual void AdvanceObjectTime(int32_t handle, int32_t ms) { (void)handle, (void)ms; }
     virtual void SetObjectTimeScale(int32_t handle, float scale) { (void)handle, (void)scale; }
     virtual void SetObjectFaceName(int32_t handle, const char* name) { (void)handle, (void)name; }
+    // A facial expression by name on a character model, with its value,
+    // weight and play flag.
+    virtual void PlayFaceExpression(int32_t handle, const char* name, int32_t value, float weight, int32_t flag)
+    {
+        (void)handle, (void)name, (void)value, (void)weight, (void)flag;
+    }
+    // mode 0 with 1.0 restores the object's own transparency; mode 1 blends
+    // the object to `alpha`.
+    virtual void SetObjectAlpha(int32_t handle, int32_t mode, float alpha) { (void)handle, (void)mode, (void)alpha; }
+    // The loudness of the sounds the object's animations play.
+    virtual void SetObjectSoundScale(int32_t handle, float scale) { (void)handle, (void)scale; }
     virtual void SetObjectGeometryInfo(int32_t handle, const SObjectGeometryInfo& info) { (void)handle, (void)info; }
     // The local avatar's model mode (0: none).
     virtual void SetLocalAvatarMode(int32_t mode) { (void)mode; }

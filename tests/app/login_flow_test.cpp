@@ -300,6 +300,13 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
     EXPECT_EQ(std::string::npos, server.Record().find("sample-password"));
 
+    // The merchant's client AI script hears that it came to life when the
+    // merchant enters the view.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("[sample npc ai] merchant revived") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos, printed().find("[sample npc ai] merchant revived, kind 2, with its object"))
+        << printed();
+
     // Later in the scenario a status comes on the avatar, is brought up to
     // date and ends; the script hears each step, in order.
     ASSERT_TRUE(TickUntil([&] { return printed().find("OnStatusEvent.SelfRmv") != std::string::npos; }))

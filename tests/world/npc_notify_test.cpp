@@ -36,7 +36,10 @@ TEST_F(Notify, EventsCarryTheObjectAndItsValues)
         {[](SNpc& n) { n.NotifyRepresentCreate(); }, "OnRepresentEvent.OnNpcRPCreate npc77", 0},
         {[](SNpc& n) { n.NotifyRepresentDestroy(); }, "OnRepresentEvent.OnNpcRPDestroy npc77", 0},
         {[](SNpc& n) { n.NotifyMapInfoDel(); }, "OnMapEvent.NpcInfoDel npc77", 0},
-        {[](SNpc& n) { n.NotifyCommonUpdate(); }, "OnRepresentEvent.NpcCommonUpdate npc77", 0},
+        // The common refresh first reports a new map show type (0: no
+        // local player).
+        {[](SNpc& n) { n.NotifyCommonUpdate(); },
+         "OnMapEvent.NpcInfoUpdate npc77 0;OnRepresentEvent.NpcCommonUpdate npc77", kNpcChgHeadInfo},
         {[](SNpc& n) { n.NotifyMinistunState(); }, "OnRepresentEvent.MinistunLStateChged npc77", 0x70},
         {[](SNpc& n) {
              n.m_nMapCoords[0] = 12;

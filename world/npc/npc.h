@@ -235,6 +235,9 @@ struct SNpc {
     void OnDeath();
     void StartDeathLocal(int32_t family, int32_t lie, int32_t a1, int32_t a2, int32_t a3);
 
+    // ==================================== npc_client_ai*.cpp: the client AI
+    SNpcClientAI* GetAICtrl() { return &m_ai; }
+
     // ================================================ npc_query.cpp: queries
     // Target.
     void SetTargetNpc(int32_t index);
@@ -519,6 +522,51 @@ struct SNpc {
     void UpdateGatherMark();
     void RequestStateWhenOutOfStep();
     void AlignPitchToGround();
+
+    // ===================== npc_head.cpp: head information and map entries
+    // The head-information step's two questions (their order of tests is
+    // the rule: movie role and model first, then boss, kind and range).
+    bool WantsHeadInfo() const;
+    bool WantsBloodInfo() const;
+    // The show step of UpdateHeadInfo when head info is wanted.
+    void ShowHeadInfoStep();
+    int32_t GetUIShowType() const;
+    int32_t GetPKDisplayRelation() const;
+    int32_t IsOtherPlayersObject() const;
+    int32_t HasTaskRelation(int32_t taskId) const;
+    int32_t GetTaskRelationMode() const;
+    int32_t GetTaskSpecialEffect() const;
+    std::string GetIntro() const;
+    std::string GetMainTalent() const;
+    int32_t GetSpawnInt18() const;
+    void CheckOwnPlant();
+    void CopyAttributeBlocks(const SNpc* source);
+    // Fires "OnCombatInfo"(target, 0, 0, value).
+    void ClientCombatBlood(SNpc* target, int32_t value);
+    // The main talent-group id of another player's view (0 none).
+    int32_t m_nMainTalentGroup = 0;
+
+    // ============ npc_client_cast.cpp: client-side acts and appearance
+    void ClientCastSkill(int32_t skillIndex);
+    static void ClientCastSkillToNpc(SNpc* target, SNpc* caster, int32_t skillIndex, int32_t value);
+    void ClientNormalAct(const char* text, int32_t value1, int32_t value2, int32_t value3, int32_t modelTime);
+    void ClientRunTo(int32_t speedPercent, int32_t x, int32_t y, int32_t z, int32_t walk);
+    void ClientChgFace(const char* expression, int32_t value);
+    void ClientChgScale(int32_t perMille);
+    void ResetSoundScale(int32_t perMille);
+    void ResetAlpha(int32_t percent);
+    void ClientResetColFilterToNut();
+    void ClientHurtByMovieRole(const char* roleName, int32_t skillId);
+    void PlayDlgAudio();
+    static void BeginDialogWith(SNpc* player, SNpc* npc);
+    static void DialoguePose(SNpc* player, SNpc* npc);
+    void FaceLastDialogNpc();
+    void ReqSwFight();
+    // The ground point under the mouse for a ground-target skill: the pick's
+    // hit kind (the control style without a shown scene).
+    static int32_t FetchScreenPick(SNpc* npc, SPoint3* out);
+    void AdvanceModelTime(int32_t count);
+    void PlayIdleVariant(int32_t number);
 
     // ================= npc_move_msg.cpp: movement and action messages
     // Server messages that move a world object or drive its action, each

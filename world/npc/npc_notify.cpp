@@ -126,6 +126,7 @@ void SNpc::NotifyMapInfoUpdate(int32_t uiShowType)
 
 void SNpc::NotifyCommonUpdate()
 {
+    NotifyMapInfoUpdate(GetUIShowType());
     RaiseRepresentEvent("NpcCommonUpdate", this);
 }
 
@@ -192,26 +193,6 @@ void SNpc::SetMiniStunValues(int32_t first, int32_t second)
         m_nChangeTime = plat::TickCount();
     }
 }
-
-// ---- head-information steps: not built yet (the head-information change
-// fills them); until then they do nothing.
-void SNpc::UpdateHeadInfo() {}
-
-void SNpc::ResetHeadInfoDisplay() {}
-
-void SNpc::RefreshHeadDisplay() {}
-
-void SNpc::HideHeadInfo() {}
-
-void SNpc::RefreshCampDisplay() {}
-
-void SNpc::RefreshIdlePose(int32_t part) { (void)part; }
-
-void SNpc::UpdateFunctionMarks() {}
-
-void SNpc::UpdateGatherMark() {}
-
-void SNpc::RequestStateWhenOutOfStep() {}
 
 // Tilts the model to the slope it landed on: the ground is sampled at a
 // sixth and a third of the figure height ahead of and behind the object,

@@ -385,6 +385,18 @@ public:
     {
         log.Add("IGraphic::SetObjectFaceName", handle, name);
     }
+    void PlayFaceExpression(int32_t handle, const char* name, int32_t value, float weight, int32_t flag) override
+    {
+        log.Add("IGraphic::PlayFaceExpression", handle, name, value, weight, flag);
+    }
+    void SetObjectAlpha(int32_t handle, int32_t mode, float alpha) override
+    {
+        log.Add("IGraphic::SetObjectAlpha", handle, mode, alpha);
+    }
+    void SetObjectSoundScale(int32_t handle, float scale) override
+    {
+        log.Add("IGraphic::SetObjectSoundScale", handle, scale);
+    }
     void SetObjectGeometryInfo(int32_t handle, const SObjectGeometryInfo& g) override
     {
         log.Add("IGraphic::SetObjectGeometryInfo", handle, g.moveMode, g.agentKind, g.barrierStyle, g.queryMode,
