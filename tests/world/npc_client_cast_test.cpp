@@ -239,6 +239,10 @@ TEST_F(ClientActs, FightSwitchIsAskedForTheOwnAvatar)
     me->ReqSwFight();
     ASSERT_EQ(connection.Names(), "ReqSwFight");
     EXPECT_EQ(connection.Args(0), "");
+    // The test peer reads the same request.
+    const zktest::CommandResult r = zktest::RunTool("head_codec.py", {"decode"}, Sent().at(0) + "\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "{\"request\": \"ReqSwFight\"}\n");
 }
 
 // The appearance requests pass the scripts' numbers on as the library's

@@ -14,6 +14,7 @@
 
 #include "control/player_ctrl_mgr.h"
 #include "sys/clock.h"
+#include "tests/world/codec_peer.h"
 #include "tests/world/kinds_fixture.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
@@ -487,6 +488,40 @@ TEST_F(TaskHeadInfo, NoTaskModuleMeansNoTask)
     SNpc* npc = Object(5, 1);
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(Step(npc), EventList{});
+}
+
+} // namespace
+
+namespace {
+
+// Message 37 as the test peer writes it: the values reach the object whole
+// or not at all, and the next step redraws the changed line.
+TEST_F(HeadInfo, HeadValuesFromThePeer)
+{
+    ASSERT_NE(Me(), nullptr);
+    SNpc* npc = Object(5, kAlwaysShown);
+    ASSERT_NE(npc, nullptr);
+    npc->m_nSync[kSyncStateFlags] = 0x20;
+    npc->UpdateHeadInfo();
+    const auto whole = worldtest::EncodeWithPeer("head_codec.py", "head", {R"({"msg": 37, "id": 5, "first": 40, "second": -7})"});
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(whole[0].size(), 13u);
+    for (size_t cut = 1; cut < whole[0].size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> part(whole[0].begin(), whole[0].begin() + static_cast<std::ptrdiff_t>(cut));
+        npcs->OnMessage(part.data(), static_cast<uint32_t>(part.size()));
+        EXPECT_EQ(npc->m_nHeadValues[0], 100);
+        EXPECT_EQ(npc->m_nHeadValues[1], 100);
+        EXPECT_EQ(npc->m_nChangeFlags & (kNpcChgHeadValue1 | kNpcChgHeadValue2), 0);
+    }
+    npcs->OnMessage(whole[0].data(), static_cast<uint32_t>(whole[0].size()));
+    EXPECT_EQ(npc->m_nHeadValues[0], 40);
+    EXPECT_EQ(npc->m_nHeadValues[1], -7);
+    EventList lines = Step(npc);
+    std::erase_if(lines, [](const std::string& e) { return e.find("MinistunL") == std::string::npos; });
+    EXPECT_EQ(lines, EventList{"OnRepresentEvent.UpdateMinistunL npc5 1"});
+    // The second line is not shown: its change waits.
+    EXPECT_EQ(npc->m_nChangeFlags & (kNpcChgHeadValue1 | kNpcChgHeadValue2), kNpcChgHeadValue2);
 }
 
 } // namespace
