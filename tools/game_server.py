@@ -114,6 +114,9 @@ MSG (each becomes one frame unless said otherwise):
                "tick": K}}
   {"missile": {"msg": 95, "id": M, "op": O}}   and 90, 91, 93, 94 and 96 with the fields
         of that codec; "cut" and "extra" as above
+  the head values (tools/head_codec.py):
+  {"head": {"msg": 37, "id": N, "first": A, "second": B}}   "cut" and "extra" as above;
+        the fight switch is awaited with {"expect": {"request": "ReqSwFight"}}
   the combat results (tools/combat_codec.py):
   {"combat": {"msg": 72, "layout": 0, "hit_index": -1, "hit_count": 0, "source": 0,
               "source_id": S, "actor": A, "state_flags": F, "entries": [{"target": T, "value": V}]}}
@@ -177,10 +180,12 @@ import pet_fight_codec  # noqa: E402
 import ride_codec  # noqa: E402
 # The talents, message 97.
 import talent_codec  # noqa: E402
+# The head values, message 37.
+import head_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec, talent_codec)
+                 pet_fight_codec, ride_codec, talent_codec, head_codec)
 
 
 class StepFailed(Exception):

@@ -18,6 +18,7 @@
 #include "core/client_interface.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "platform/geometry/null_geometry.h"
 #include "script/script_env.h"
 #include "tests/config/cfg_test_util.h"
 #include "tests/core/game_peer.h"
@@ -106,6 +107,8 @@ protected:
             m_iface->Shutdown();
             m_iface->Release();
         }
+        // The maps give their geometry back to the library on the way out.
+        SSetGeometryLibrary(nullptr);
         SSetClientInterfaceHooks({});
         SSetClientCoreHooks({});
     }
@@ -172,6 +175,7 @@ protected:
     }
 
     zktest::ScopedTimeZone m_tz{"UTC"};
+    SNullGeometryLibrary m_flatWorld;
     zktest::GameFolder m_game{true};
     SClientInterface* m_iface = nullptr;
     IScriptEnv* m_env = nullptr;
@@ -280,6 +284,9 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_EQ(0, scenario.exitCode);
     GamePeer server(scenario.out);
     ASSERT_TRUE(server.ok()) << server.error();
+    // The flat world the running client gets from its graphics library, so
+    // that the sample's maps have cells and the objects stand in view.
+    SSetGeometryLibrary(&m_flatWorld);
 
     ASSERT_TRUE(m_env->DoString("printed = {}; print = function(s) printed[#printed + 1] = s end"));
     ASSERT_TRUE(m_env->DoString("dofile('./scripts/ui/znk_main.lua')"));
@@ -326,6 +333,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     const size_t info = shown.find("\"OnRepresentEvent.OnCombatInfo\"");
     const std::string line = shown.substr(info, shown.find('\n', info) - info);
     EXPECT_EQ(line.substr(line.size() - 8), " 0 0 -35") << shown;
+    // The objects around the avatar get their heads on the 200 ms pass: the
+    // avatar, the merchant and the hurt wolf at least; the wolf's life bar
+    // is drawn.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"heads shown\" 3") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos, printed().find("\"OnRepresentEvent.UpdateBloodInfo\"")) << printed();
     // Then the avatar's skill list arrives and changes: the learnt skill is
     // announced, the known one becomes usable, the first is set back and
     // gains an extra level, and the skill points change.

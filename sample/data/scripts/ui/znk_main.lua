@@ -215,6 +215,15 @@ for _, event in ipairs({"OnNpcRPCreate", "OnNpcRPDestroy", "RmvHeadInfo", "ShowH
                         "DestroyModel", "SwitchBoss"}) do
   OnRepresentEvent[event] = function(npc, ...) log_npc_event("OnRepresentEvent." .. event, 5, npc, ...) end
 end
+-- Head information: every object whose head comes up is counted, and the
+-- count is shown with each new one.
+local heads_shown = 0
+local show_head = OnRepresentEvent.ShowHeadInfo
+function OnRepresentEvent.ShowHeadInfo(npc)
+  heads_shown = heads_shown + 1
+  log("heads shown", heads_shown)
+  show_head(npc)
+end
 -- Ground objects as they are dropped and taken away (shown by id while
 -- their class has no script methods).
 function OnRepresentEvent.ObjAdd(obj) log("OnRepresentEvent.ObjAdd", method(obj, "GetID")) end
