@@ -540,7 +540,6 @@ struct SNpc {
     std::string GetMainTalent() const;
     int32_t GetSpawnInt18() const;
     void CheckOwnPlant();
-    void CopyAttributeBlocks(const SNpc* source);
     // Fires "OnCombatInfo"(target, 0, 0, value).
     void ClientCombatBlood(SNpc* target, int32_t value);
     // The main talent-group id of another player's view (0 none).

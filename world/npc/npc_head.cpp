@@ -386,15 +386,6 @@ void SNpc::CheckOwnPlant()
     SetPlantEffect(1);
 }
 
-void SNpc::CopyAttributeBlocks(const SNpc* source)
-{
-    if (source == nullptr || source == this)
-        return;
-    std::memcpy(m_nSync, source->m_nSync, sizeof m_nSync);
-    for (int32_t i = 0; i < kNpcAttrCount; ++i)
-        m_attrs[i] = source->m_attrs[i];
-}
-
 void SNpc::ClientCombatBlood(SNpc* target, int32_t value)
 {
     SRaiseLuaEvent("OnRepresentEvent", "OnCombatInfo", {Self(target), 0, 0, value});
