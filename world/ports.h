@@ -6,6 +6,7 @@
 struct SNpc;
 class SMap;
 class SItem;
+class SRepresentUnit;
 
 // Narrow ports from the world objects to modules that are built later
 // (items, tasks, movies, social, talents, skills). Each module implements
@@ -62,6 +63,14 @@ public:
     // A figure part of the own avatar changed: mirrored on the roles that
     // copy the player.
     virtual void OnSelfRPChged(int32_t part, int32_t value) = 0;
+    // The model unit that the movie role of that name holds its focus on
+    // (what other objects attach to); null when there is no such role or
+    // the movie module cannot answer.
+    virtual SRepresentUnit* GetRoleFocusNode(const char* roleName)
+    {
+        (void)roleName;
+        return nullptr;
+    }
 
 protected:
     ~IWorldMoviesPort() = default;

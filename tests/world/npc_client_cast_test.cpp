@@ -15,6 +15,8 @@
 #include "tests/world/skill_rows_fixture.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
+#include "world/ports.h"
+#include "world/represent/represent_unit.h"
 
 namespace {
 
@@ -271,6 +273,62 @@ TEST_F(ClientActs, AppearanceRequestsReachTheLibrary)
         EXPECT_EQ(Calls("IGraphic::"), std::vector<std::string>{c.call});
     }
     npc->m_represent.m_body.m_nHandle = -1;
+}
+
+} // namespace
+
+namespace {
+
+// A movie with one role whose focus is a model unit of its own.
+class OneRoleMovie final : public IWorldMoviesPort {
+public:
+    bool IsPlaying() override { return true; }
+    int32_t GetMovieCfgFlag(int32_t) override { return 0; }
+    bool Play(int32_t, const SPoint3&, int32_t) override { return false; }
+    void BeginPlay() override {}
+    SNpc* FindNpcRole(const char*) override { return nullptr; }
+    SNpc* FindRoleNpcById(uint32_t) override { return nullptr; }
+    void RelinkRoleNpc(const char*) override {}
+    void OnSelfRPChged(int32_t, int32_t) override {}
+    SRepresentUnit* GetRoleFocusNode(const char* roleName) override
+    {
+        return std::string(roleName) == "guard" ? &focus : nullptr;
+    }
+    SRepresentUnit focus;
+};
+
+// The object hangs on the role's focus at the node, and only with all
+// three texts given and the role found.
+TEST_F(ClientActs, AttachToAMovieRole)
+{
+    OneRoleMovie movie;
+    movie.focus.m_nHandle = 55;
+    SSetMoviesPort(&movie);
+    SNpc* npc = Actor(5);
+    ASSERT_NE(npc, nullptr);
+    npc->m_represent.m_body.m_nHandle = 41;
+    struct Case {
+        const char* role;
+        const char* node;
+        const char* text;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"guard", "hand_r", "carry", {"IGraphic::AttachObject(55,41,'hand_r',1,'carry')"}},
+        {"guard", "", "carry", {}},
+        {"guard", "hand_r", "", {}},
+        {"", "hand_r", "carry", {}},
+        {"nobody", "hand_r", "carry", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + "/" + c.node + "/" + c.text);
+        log.Clear();
+        npc->ClientAttachMovieRole(c.role, c.node, c.text);
+        EXPECT_EQ(Calls("IGraphic::AttachObject"), c.calls);
+    }
+    npc->m_represent.m_body.m_nHandle = -1;
+    movie.focus.m_nHandle = -1;
+    SSetMoviesPort(nullptr);
 }
 
 } // namespace

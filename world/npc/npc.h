@@ -556,6 +556,7 @@ struct SNpc {
     void ResetAlpha(int32_t percent);
     void ClientResetColFilterToNut();
     void ClientHurtByMovieRole(const char* roleName, int32_t skillId);
+    void ClientAttachMovieRole(const char* roleName, const char* nodeName, const char* text);
     void PlayDlgAudio();
     static void BeginDialogWith(SNpc* player, SNpc* npc);
     static void DialoguePose(SNpc* player, SNpc* npc);

@@ -219,6 +219,20 @@ void SNpc::ClientHurtByMovieRole(const char* roleName, int32_t skillId)
     m_action.StartHurt(0, 102, 0, 0, 1, -1, -1, -1, 0, 0);
 }
 
+void SNpc::ClientAttachMovieRole(const char* roleName, const char* nodeName, const char* text)
+{
+    if (roleName == nullptr || nodeName == nullptr || text == nullptr || *roleName == '\0' || *nodeName == '\0' ||
+        *text == '\0')
+        return;
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    if (movies == nullptr) {
+        static bool reported = false;
+        SReportPortAbsent("movies", &reported);
+        return;
+    }
+    m_represent.AttachBodyTo(movies->GetRoleFocusNode(roleName), nodeName, text);
+}
+
 void SNpc::AdvanceModelTime(int32_t count)
 {
     IGraphic* g = SGetGraphic();

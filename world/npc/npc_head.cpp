@@ -15,6 +15,7 @@
 #include "player/player_set.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_head_events.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
 
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int32_t kFunctionForceBar = 0x80;
-constexpr int32_t kFunctionBoss = 0x100;
 constexpr int32_t kFunctionShowAlways = 0x1000;
 constexpr int32_t kStateForceBar = 0x4000;
 constexpr int32_t kStateMinistun1 = 0x20;
@@ -37,23 +37,18 @@ constexpr uint32_t kChangeShowMs = 5000;
 
 SLuaUserArg Self(SNpc* npc)
 {
-    return {npc, "SNpc"};
+    return SNpcEventArg(npc);
 }
 
 void Raise(const char* name, SNpc* npc)
 {
-    SRaiseLuaEvent("OnRepresentEvent", name, {Self(npc)});
+    SRaiseRepresentEvent(name, npc);
 }
 
 int32_t TemplateInt(const SNpc* npc, int32_t column)
 {
     const SCfgTableRow row = SGetNpcTemplateRow(npc->m_nTemplateId);
     return row ? row.GetInt(column) : 0;
-}
-
-bool IsBoss(const SNpc* npc)
-{
-    return (npc->GetFunctionType() & kFunctionBoss) != 0;
 }
 
 // The related tasks of the template (three columns, the first value below
@@ -136,7 +131,7 @@ void SNpc::HideHeadInfo()
 {
     if (m_bHeadInfoShown == 0)
         return;
-    if (IsBoss(this))
+    if (SNpcIsBoss(this))
         if (SNpcSet* set = SGetNpcSet())
             set->ClearBoss(this);
     Raise("HideHeadInfo", this);
@@ -161,7 +156,7 @@ bool SNpc::WantsHeadInfo() const
 {
     if (m_bMovieRole != 0 || (m_nFigureFlag & 1) == 0)
         return false;
-    if ((GetFunctionType() & (kFunctionBoss | kFunctionShowAlways)) != 0)
+    if ((GetFunctionType() & (kNpcFunctionBoss | kFunctionShowAlways)) != 0)
         return true;
     if (m_nKind == kNpcKindAvatar || m_nKind == kNpcKindTaskState)
         return true;
@@ -181,7 +176,7 @@ bool SNpc::WantsBloodInfo() const
     case kNpcKindOwned:
         return true;
     case kNpcKindPlain:
-        return (GetFunctionType() & (kFunctionBoss | kFunctionShowAlways)) != 0;
+        return (GetFunctionType() & (kNpcFunctionBoss | kFunctionShowAlways)) != 0;
     default:
         return false;
     }
@@ -189,7 +184,7 @@ bool SNpc::WantsBloodInfo() const
 
 void SNpc::ShowHeadInfoStep()
 {
-    const bool boss = IsBoss(this);
+    const bool boss = SNpcIsBoss(this);
     if (boss)
         if (SNpcSet* set = SGetNpcSet())
             set->SetBoss(this);
@@ -282,7 +277,7 @@ int32_t SNpc::GetUIShowType() const
         return relation == kNpcRelationEnemy ? 11 : 9;
     if (m_nKind == kNpcKindOwned)
         return 14;
-    if ((function & kFunctionBoss) != 0)
+    if ((function & kNpcFunctionBoss) != 0)
         return 5;
     if ((function & kFunctionShowAlways) != 0)
         return 13;
@@ -306,7 +301,7 @@ int32_t SNpc::GetPKDisplayRelation() const
     if (me == nullptr || me->GetDistSqTo(this) > kHeadRangeSq)
         return -1;
     const int32_t function = GetFunctionType();
-    if ((function & kFunctionBoss) != 0)
+    if ((function & kNpcFunctionBoss) != 0)
         return 1;
     if ((function & 0x200) != 0)
         return 0;

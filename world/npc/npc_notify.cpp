@@ -8,6 +8,7 @@
 #include "platform/graphics/graphic.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_head_events.h"
 #include "world/npc/npc_set.h"
 
 // The scripts draw names, life bars and map icons of world objects; these
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kFunctionBoss = 0x100;
 constexpr int32_t kPartCamp = 23;
 constexpr int32_t kPartHair = 20;
 constexpr int32_t kHairColourParam = 19;
@@ -25,17 +25,7 @@ constexpr uint32_t kCampColourOdd = 0xffffff00;
 
 SLuaUserArg Self(SNpc* npc)
 {
-    return {npc, "SNpc"};
-}
-
-void RaiseRepresentEvent(const char* name, SNpc* npc)
-{
-    SRaiseLuaEvent("OnRepresentEvent", name, {Self(npc)});
-}
-
-bool IsBoss(const SNpc* npc)
-{
-    return (npc->GetFunctionType() & kFunctionBoss) != 0;
+    return SNpcEventArg(npc);
 }
 
 uint32_t StateBit(const SNpc* npc, int32_t bit)
@@ -74,27 +64,27 @@ void SNpc::NotifyRevive()
 
 void SNpc::NotifyRepresentCreate()
 {
-    RaiseRepresentEvent("OnNpcRPCreate", this);
+    SRaiseRepresentEvent("OnNpcRPCreate", this);
 }
 
 void SNpc::NotifyRepresentDestroy()
 {
-    RaiseRepresentEvent("OnNpcRPDestroy", this);
+    SRaiseRepresentEvent("OnNpcRPDestroy", this);
 }
 
 void SNpc::NotifyRmvHeadInfo()
 {
-    if (IsBoss(this))
+    if (SNpcIsBoss(this))
         if (SNpcSet* set = SGetNpcSet())
             set->ClearBoss(this);
-    RaiseRepresentEvent("RmvHeadInfo", this);
+    SRaiseRepresentEvent("RmvHeadInfo", this);
     m_bHeadInfoShown = 0;
     m_nChangeFlags = 0;
 }
 
 void SNpc::NotifyMinistunState()
 {
-    RaiseRepresentEvent("MinistunLStateChged", this);
+    SRaiseRepresentEvent("MinistunLStateChged", this);
     m_nChangeFlags |= kNpcChgMinistun | kNpcChgHeadValue1 | kNpcChgHeadValue2;
 }
 
@@ -127,7 +117,7 @@ void SNpc::NotifyMapInfoUpdate(int32_t uiShowType)
 void SNpc::NotifyCommonUpdate()
 {
     NotifyMapInfoUpdate(GetUIShowType());
-    RaiseRepresentEvent("NpcCommonUpdate", this);
+    SRaiseRepresentEvent("NpcCommonUpdate", this);
 }
 
 // Synchronised word 9 (the hair colour) changed.
