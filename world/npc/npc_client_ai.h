@@ -41,9 +41,6 @@ inline constexpr int32_t kNpcAiOpSpecial = 3;
 inline constexpr int32_t kNpcAiOpRunAround = 4;
 inline constexpr int32_t kNpcAiOpSkill = 5;
 
-// The AI steps about three times a second (every sixth 50 ms object frame).
-inline constexpr int32_t ZNK_NPC_AI_FPS = 3;
-
 // The client AI of a world object: relax shows and dialogues, the built-in
 // greeting behaviour (type 1) and the executor of the NpcAi scripts (every
 // other type). Nothing it does is sent to the server.
@@ -123,6 +120,9 @@ struct SNpcClientAI {
     void StepSkill();
     // The object of slot 3 when it is valid in the owner's map, else null.
     SNpc* AtomTarget() const;
+    // The same for a step that needs it and a usable owner; else the
+    // operation ends with 0 and the answer is null.
+    SNpc* LiveAtomTarget();
 
     // ---- the scripts' methods (npc_client_ai_script.cpp); numbers as the
     // binding truncates them

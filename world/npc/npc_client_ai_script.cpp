@@ -30,12 +30,7 @@ constexpr int32_t kMaxClientSkill = 4000;
 
 SNpcHandle HandleOf(const SNpc* npc) { return npc != nullptr ? SNpcHandle{npc->m_nId, npc->m_nIndex} : SNpcHandle(); }
 
-int64_t DistSq2D(const SPoint3& a, const SPoint3& b)
-{
-    const int64_t dx = int64_t{a.x} - b.x;
-    const int64_t dy = int64_t{a.y} - b.y;
-    return dx * dx + dy * dy;
-}
+int64_t DistSq2D(const SPoint3& a, const SPoint3& b) { return SDistSq2D({a.x, a.y}, {b.x, b.y}); }
 
 int32_t Dist2D(const SPoint3& a, const SPoint3& b) { return SDist2D({a.x, a.y}, {b.x, b.y}); }
 
@@ -56,6 +51,14 @@ int32_t AngleTo(const SPoint3& from, const SPoint3& to)
     const int64_t dx = int64_t{to.x} - from.x;
     const int64_t dy = int64_t{to.y} - from.y;
     return g_MathUtility.GetAngle(static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+}
+
+// The object lies within the square of half-size `half` around the owner
+// (a half-size of -1 counts as 32).
+bool WithinBox(const SNpc& npc, const SNpc& object, int32_t half)
+{
+    const int64_t h = half == -1 ? 32 : half;
+    return std::llabs(int64_t{object.m_pos.x} - npc.m_pos.x) < h && std::llabs(int64_t{object.m_pos.y} - npc.m_pos.y) < h;
 }
 
 int32_t FinalRunSpeed(const SNpc& npc) { return npc.m_attrs[2].parts[kNpcAttrPartFinal]; }
@@ -173,6 +176,15 @@ SNpc* SNpcClientAI::AtomTarget() const
     return SIsNpcInSameMap(owner, npcData[kTargetSlot]) ? SGetNpc(npcData[kTargetSlot].index) : nullptr;
 }
 
+SNpc* SNpcClientAI::LiveAtomTarget()
+{
+    SNpc* object = AtomTarget();
+    if (object != nullptr && IsOwnerUsable())
+        return object;
+    EndAtomOp(0);
+    return nullptr;
+}
+
 void SNpcClientAI::BeginAtomOpOn(SNpc* target)
 {
     opStartTime = plat::TickCount();
@@ -284,9 +296,7 @@ void SNpcClientAI::AtomRunFollowNpc(int32_t id, SNpc* object, int32_t distance)
         return;
     }
     const int32_t box = distance != -1 ? distance : npc->GetFigureRadius() + object->GetFigureRadius() + 200;
-    const int64_t half = box == -1 ? 32 : box;
-    if (std::llabs(int64_t{object->m_pos.x} - npc->m_pos.x) < half &&
-        std::llabs(int64_t{object->m_pos.y} - npc->m_pos.y) < half) {
+    if (WithinBox(*npc, *object, box)) {
         FailStart(id, 1);
         return;
     }
@@ -301,14 +311,10 @@ void SNpcClientAI::AtomRunFollowNpc(int32_t id, SNpc* object, int32_t distance)
 void SNpcClientAI::StepFollow()
 {
     SNpc* npc = Owner();
-    SNpc* object = AtomTarget();
-    if (object == nullptr || !IsOwnerUsable()) {
-        EndAtomOp(0);
+    SNpc* object = LiveAtomTarget();
+    if (object == nullptr)
         return;
-    }
-    const int64_t half = opParams[0] == -1 ? 32 : opParams[0];
-    if (std::llabs(int64_t{object->m_pos.x} - npc->m_pos.x) < half &&
-        std::llabs(int64_t{object->m_pos.y} - npc->m_pos.y) < half) {
+    if (WithinBox(*npc, *object, opParams[0])) {
         // A follow without a distance of its own goes on.
         if (opParams[1] == 0)
             EndAtomOp(1);
@@ -371,11 +377,9 @@ void SNpcClientAI::AtomRunAround(int32_t id, SNpc* object, int32_t value, int32_
 void SNpcClientAI::StepRunAround()
 {
     SNpc* npc = Owner();
-    SNpc* object = AtomTarget();
-    if (object == nullptr || !IsOwnerUsable()) {
-        EndAtomOp(0);
+    SNpc* object = LiveAtomTarget();
+    if (object == nullptr)
         return;
-    }
     if (opTimeout != -1 && plat::TickCount() - opStartTime >= static_cast<uint32_t>(opTimeout)) {
         EndAtomOp(0);
         return;
@@ -426,11 +430,9 @@ int32_t SNpcClientAI::CastSkillAt(int32_t skillId, int32_t value, SNpc* target)
 void SNpcClientAI::StepSkill()
 {
     SNpc* npc = Owner();
-    SNpc* object = AtomTarget();
-    if (object == nullptr || !IsOwnerUsable()) {
-        EndAtomOp(0);
+    SNpc* object = LiveAtomTarget();
+    if (object == nullptr)
         return;
-    }
     const int32_t skillId = opParams[0];
     SSkill* skill = DescSkill(skillId);
     if (opParams[2] > 0) {
