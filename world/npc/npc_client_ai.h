@@ -108,6 +108,7 @@ struct SNpcClientAI {
     // A start that cannot run: its end is reported at the next step.
     void FailStart(int32_t id, int32_t result);
     void ClearAtomOp();
+    void StartAtomOp(int32_t kind, int32_t id);
     bool IsOwnerUsable() const;
     void BeginAtomOpOn(SNpc* target);
     void IssueMove(const SPoint3& point, int32_t face);

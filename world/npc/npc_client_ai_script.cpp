@@ -159,6 +159,14 @@ void SNpcClientAI::EndAtomOp(int32_t result)
                           static_cast<uint32_t>(result == 1 ? 1 : 0), result});
 }
 
+void SNpcClientAI::StartAtomOp(int32_t kind, int32_t id)
+{
+    // A running operation is replaced without a report.
+    ClearAtomOp();
+    opKind = kind;
+    opId = id;
+}
+
 void SNpcClientAI::FailStart(int32_t id, int32_t result)
 {
     reportId = id;
@@ -223,9 +231,7 @@ int32_t SNpcClientAI::StartRunToPoint(int32_t id, const SPoint3& point)
         FailStart(id, 0);
         return 0;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpRunTo;
-    opId = id;
+    StartAtomOp(kNpcAiOpRunTo, id);
     opParams[0] = point.x;
     opParams[1] = point.y;
     opStartTime = plat::TickCount();
@@ -300,9 +306,7 @@ void SNpcClientAI::AtomRunFollowNpc(int32_t id, SNpc* object, int32_t distance)
         FailStart(id, 1);
         return;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpFollow;
-    opId = id;
+    StartAtomOp(kNpcAiOpFollow, id);
     opParams[0] = box;
     opParams[1] = distance == -1 ? 1 : 0;
     BeginAtomOpOn(object);
@@ -335,9 +339,7 @@ void SNpcClientAI::AtomDoSpecial(int32_t id, int32_t action, int32_t entryMode, 
         FailStart(id, 0);
         return;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpSpecial;
-    opId = id;
+    StartAtomOp(kNpcAiOpSpecial, id);
     opParams[0] = action;
     opStartTime = plat::TickCount();
     npc->PlayStateAction(action, entryMode, playCount, freeValue, interruptible, force);
@@ -365,9 +367,7 @@ void SNpcClientAI::AtomRunAround(int32_t id, SNpc* object, int32_t value, int32_
         return;
     }
     const int32_t side = SLogicRandPercent(50) != 0 ? 1 : 0;
-    ClearAtomOp();
-    opKind = kNpcAiOpRunAround;
-    opId = id;
+    StartAtomOp(kNpcAiOpRunAround, id);
     opParams[0] = value;
     opParams[1] = side;
     opTimeout = timeoutMs;
@@ -403,9 +403,7 @@ void SNpcClientAI::AtomDoSkill(int32_t id, int32_t skillId, SNpc* object, int32_
         FailStart(id, 0);
         return;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpSkill;
-    opId = id;
+    StartAtomOp(kNpcAiOpSkill, id);
     opParams[0] = skillId;
     opParams[1] = (approach != 0 ? 0x1 : 0) | (ignoredFlag != 0 ? 0x2 : 0) | (faceFlag != 0 ? 0x4 : 0);
     opParams[2] = casts;
