@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "config/cfg_numbers.h"
 #include "core/client_core.h"
 #include "core/frame_scheduler.h"
 #include "core/lua_event.h"
@@ -215,10 +216,13 @@ void SNpcClientAI::IssueMove(const SPoint3& point, int32_t face)
 // least four run steps away, moved to with facing.
 static void ApproachObject(SNpcClientAI& ai, SNpc& npc, const SNpc& object, int32_t keepOff)
 {
-    const int32_t length = std::max(Dist2D(npc.m_pos, object.m_pos) - keepOff + kOvershoot, 4 * FinalRunSpeed(npc));
+    const int64_t length =
+        std::max(int64_t{Dist2D(npc.m_pos, object.m_pos)} - keepOff + kOvershoot, int64_t{4} * FinalRunSpeed(npc));
     SPoint3 point = npc.m_pos;
-    const SPoint3 direction{object.m_pos.x - npc.m_pos.x, object.m_pos.y - npc.m_pos.y, object.m_pos.z - npc.m_pos.z};
-    SMoveAlongVector(point, direction, length);
+    const SPoint3 direction{SClampToInt32(int64_t{object.m_pos.x} - npc.m_pos.x),
+                            SClampToInt32(int64_t{object.m_pos.y} - npc.m_pos.y),
+                            SClampToInt32(int64_t{object.m_pos.z} - npc.m_pos.z)};
+    SMoveAlongVector(point, direction, SClampToInt32(length));
     ai.IssueMove(point, 1);
 }
 
@@ -275,7 +279,10 @@ void SNpcClientAI::AtomRunRand(int32_t id, int32_t range)
     const int32_t d1 = SNpcAiRandDraw(range);
     const int32_t d2 = SNpcAiRandDraw(range);
     const SPoint3& spawn = npc->m_spawnPos;
-    StartRunToPoint(id, SPoint3{spawn.x + d1 - range / 2, spawn.y + d2 - range / 2, spawn.z});
+    // In 64 bits: a wide range may pass the 32-bit limit before its half
+    // is taken off.
+    StartRunToPoint(id, SPoint3{SClampToInt32(int64_t{spawn.x} + d1 - range / 2),
+                                SClampToInt32(int64_t{spawn.y} + d2 - range / 2), spawn.z});
 }
 
 void SNpcClientAI::AtomRunDist(int32_t id, int32_t angleDeg, int32_t distance)
