@@ -274,7 +274,8 @@ TEST_F(ScriptedAi, RandomRunsMatchTheModelOfTheGenerator)
         uint32_t seed;
         int32_t range;
     };
-    const Case cases[] = {{0, 1000}, {1, 1000}, {12345, 7}, {0xFFFFFFFFu, 4001}, {777, 1}, {99, 0}, {2024, 8000}, {2024, 65535},
+    const Case cases[] = {{0, 1000},  {1, 1000},    {12345, 7},    {0xFFFFFFFFu, 4001},
+                          {777, 1},   {99, 0},      {2024, 8000},  {2024, 65535},
                           // A draw near the top of the widest range: the
                           // point is still in reach of 32 bits.
                           {3894545202u, 2147483647}};
@@ -485,7 +486,8 @@ TEST_F(ScriptedAi, SkillOperationsCastOrApproachByStyleAndReach)
 {
     using skillrows::Skill;
     SSkillMgr skills;  // describes the skills from the template table
-    ASSERT_TRUE(NpcFigures({{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}, {"npc_figure_r", "0"}}}));
+    ASSERT_TRUE(NpcFigures(
+        {{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}, {"npc_figure_r", "0"}}}));
     // 1 position style, cast radius 500; 2 target style, reach 500; 3 and 4
     // direction style, reach 500; 5 a skill that aims at nothing; 6 reach 0;
     // 7 a target-style skill on its caster.

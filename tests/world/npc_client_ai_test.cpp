@@ -287,7 +287,9 @@ TEST_F(ClientAi, TemplatesAddDialoguesAndSpreadTheFirstLines)
 TEST_F(ClientAi, WithoutASocialPortTheDialogueStillMovesOn)
 {
     ASSERT_TRUE(NpcTemplates(
-        {DialogueRow({{"npcta_relaxdlg_timeintv", "1000"}, {"npcta_relaxdlg_id0", "7"}, {"npcta_relaxdlg_id1", "3"}})}));
+        {DialogueRow({{"npcta_relaxdlg_timeintv", "1000"},
+                      {"npcta_relaxdlg_id0", "7"},
+                      {"npcta_relaxdlg_id1", "3"}})}));
     SNpc* npc = Object(2, kNpcKindTaskState, kNpcPos);
     ASSERT_NE(npc, nullptr);
     npc->m_nTemplateId = 1;

@@ -420,7 +420,8 @@ void SNpcClientAI::AttentionBody()
             npc->FacePoint(me->m_pos);
     }
     const uint32_t now = plat::TickCount();
-    if ((subState == kNpcAiSubFar || subState == kNpcAiSubNear) && !inStateAction && now - greetTime >= kGreetIntervalMs) {
+    const bool greets = subState == kNpcAiSubFar || subState == kNpcAiSubNear;
+    if (greets && !inStateAction && now - greetTime >= kGreetIntervalMs) {
         PlayShow(*npc, kGreetShow);
         greetTime = now;
     }

@@ -59,7 +59,8 @@ int32_t AngleTo(const SPoint3& from, const SPoint3& to)
 bool WithinBox(const SNpc& npc, const SNpc& object, int32_t half)
 {
     const int64_t h = half == -1 ? 32 : half;
-    return std::llabs(int64_t{object.m_pos.x} - npc.m_pos.x) < h && std::llabs(int64_t{object.m_pos.y} - npc.m_pos.y) < h;
+    return std::llabs(int64_t{object.m_pos.x} - npc.m_pos.x) < h &&
+           std::llabs(int64_t{object.m_pos.y} - npc.m_pos.y) < h;
 }
 
 int32_t FinalRunSpeed(const SNpc& npc) { return npc.m_attrs[2].parts[kNpcAttrPartFinal]; }
@@ -579,7 +580,8 @@ SNpc* SNpcClientAI::FindClientPlayerNpc(int32_t range) const
     const int64_t dx = int64_t{me->m_pos.x} - npc->m_pos.x;
     const int64_t dy = int64_t{me->m_pos.y} - npc->m_pos.y;
     const int64_t dz = int64_t{me->m_pos.z} - npc->m_pos.z;
-    const uint64_t d2 = static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) + static_cast<uint64_t>(dz * dz);
+    const uint64_t d2 =
+        static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) + static_cast<uint64_t>(dz * dz);
     return d2 <= static_cast<uint64_t>(int64_t{range} * range) ? me : nullptr;
 }
 
