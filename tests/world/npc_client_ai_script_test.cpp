@@ -399,12 +399,12 @@ TEST_F(ScriptedAi, FollowingEndsOnReachingOnlyWithADistance)
     EXPECT_TRUE(Heard().empty());
 }
 
-TEST_F(ScriptedAi, ASpecialActionEndsWhenNoStateActionPlays)
+TEST_F(ScriptedAi, AStateActionOperationEndsWhenNoStateActionPlays)
 {
     SNpc* npc = Scripted(2);
     ASSERT_NE(npc, nullptr);
     npc->m_ai.AtomDoSpecial(51, 77);  // the figure has no action 77
-    EXPECT_EQ(npc->m_ai.opKind, kNpcAiOpSpecial);
+    EXPECT_EQ(npc->m_ai.opKind, kNpcAiOpStateAction);
     Steps(npc, 1);
     EXPECT_EQ(Heard(), std::vector<std::string>{End(2, 51, 1)});
 }

@@ -37,7 +37,7 @@ inline constexpr int32_t kNpcAiSubTalking = 4;
 inline constexpr int32_t kNpcAiOpNone = 0;
 inline constexpr int32_t kNpcAiOpRunTo = 1;
 inline constexpr int32_t kNpcAiOpFollow = 2;
-inline constexpr int32_t kNpcAiOpSpecial = 3;
+inline constexpr int32_t kNpcAiOpStateAction = 3;
 inline constexpr int32_t kNpcAiOpRunAround = 4;
 inline constexpr int32_t kNpcAiOpSkill = 5;
 
@@ -116,7 +116,7 @@ struct SNpcClientAI {
     int32_t CastSkillAt(int32_t skillId, int32_t value, SNpc* target);
     void StepRunTo();
     void StepFollow();
-    void StepSpecial();
+    void StepPlayedAction();
     void StepRunAround();
     void StepSkill();
     // The object of slot 3 when it is valid in the owner's map, else null.

@@ -108,8 +108,8 @@ void SNpcClientAI::ScriptStep()
     case kNpcAiOpFollow:
         StepFollow();
         break;
-    case kNpcAiOpSpecial:
-        StepSpecial();
+    case kNpcAiOpStateAction:
+        StepPlayedAction();
         break;
     case kNpcAiOpRunAround:
         StepRunAround();
@@ -347,13 +347,13 @@ void SNpcClientAI::AtomDoSpecial(int32_t id, int32_t action, int32_t entryMode, 
         FailStart(id, 0);
         return;
     }
-    StartAtomOp(kNpcAiOpSpecial, id);
+    StartAtomOp(kNpcAiOpStateAction, id);
     opParams[0] = action;
     opStartTime = plat::TickCount();
     npc->PlayStateAction(action, entryMode, playCount, freeValue, interruptible, force);
 }
 
-void SNpcClientAI::StepSpecial()
+void SNpcClientAI::StepPlayedAction()
 {
     SNpc* npc = Owner();
     if (!IsOwnerUsable()) {
