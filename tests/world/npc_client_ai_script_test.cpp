@@ -274,7 +274,11 @@ TEST_F(ScriptedAi, RandomRunsMatchTheModelOfTheGenerator)
         uint32_t seed;
         int32_t range;
     };
-    const Case cases[] = {{0, 1000}, {1, 1000}, {12345, 7}, {0xFFFFFFFFu, 4001}, {777, 1}, {99, 0}, {2024, 8000}, {2024, 65535}};
+    const Case cases[] = {{0, 1000},  {1, 1000},    {12345, 7},    {0xFFFFFFFFu, 4001},
+                          {777, 1},   {99, 0},      {2024, 8000},  {2024, 65535},
+                          // A draw near the top of the widest range: the
+                          // point is still in reach of 32 bits.
+                          {3894545202u, 2147483647}};
     std::string requests;
     for (const Case& c : cases)
         requests += "runrand " + std::to_string(c.seed) + " " + std::to_string(c.range) + " " +
@@ -383,14 +387,24 @@ TEST_F(ScriptedAi, FollowingEndsOnReachingOnlyWithADistance)
     other->m_nMapIndex = 1;
     Steps(npc, 1);
     EXPECT_EQ(Heard(), std::vector<std::string>{End(2, 42, 0)}) << "the object left the map";
+
+    // A script's lowest distance keeps the run's length in 32 bits: the
+    // object is never within it, and the owner runs on towards it.
+    other->m_nMapIndex = npc->m_nMapIndex;
+    npc->ForceIdle();
+    npc->m_ai.AtomRunFollowNpc(43, other, -2147483647 - 1);
+    Steps(npc, 1);
+    EXPECT_EQ(npc->m_ai.opKind, kNpcAiOpFollow);
+    EXPECT_EQ(npc->m_action.GetKind(), npcdo_run);
+    EXPECT_TRUE(Heard().empty());
 }
 
-TEST_F(ScriptedAi, ASpecialActionEndsWhenNoStateActionPlays)
+TEST_F(ScriptedAi, AStateActionOperationEndsWhenNoStateActionPlays)
 {
     SNpc* npc = Scripted(2);
     ASSERT_NE(npc, nullptr);
     npc->m_ai.AtomDoSpecial(51, 77);  // the figure has no action 77
-    EXPECT_EQ(npc->m_ai.opKind, kNpcAiOpSpecial);
+    EXPECT_EQ(npc->m_ai.opKind, kNpcAiOpStateAction);
     Steps(npc, 1);
     EXPECT_EQ(Heard(), std::vector<std::string>{End(2, 51, 1)});
 }
@@ -472,7 +486,8 @@ TEST_F(ScriptedAi, SkillOperationsCastOrApproachByStyleAndReach)
 {
     using skillrows::Skill;
     SSkillMgr skills;  // describes the skills from the template table
-    ASSERT_TRUE(NpcFigures({{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}, {"npc_figure_r", "0"}}}));
+    ASSERT_TRUE(NpcFigures(
+        {{{"npc_figure_run_distance", "40"}, {"npc_figure_walk_distance", "20"}, {"npc_figure_r", "0"}}}));
     // 1 position style, cast radius 500; 2 target style, reach 500; 3 and 4
     // direction style, reach 500; 5 a skill that aims at nothing; 6 reach 0;
     // 7 a target-style skill on its caster.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fixed_math.h"
+#include "tests/world/motion_fixture.h"
 #include "tests/world/npc_client_ai_fixture.h"
 
 namespace {
@@ -286,7 +287,9 @@ TEST_F(ClientAi, TemplatesAddDialoguesAndSpreadTheFirstLines)
 TEST_F(ClientAi, WithoutASocialPortTheDialogueStillMovesOn)
 {
     ASSERT_TRUE(NpcTemplates(
-        {DialogueRow({{"npcta_relaxdlg_timeintv", "1000"}, {"npcta_relaxdlg_id0", "7"}, {"npcta_relaxdlg_id1", "3"}})}));
+        {DialogueRow({{"npcta_relaxdlg_timeintv", "1000"},
+                      {"npcta_relaxdlg_id0", "7"},
+                      {"npcta_relaxdlg_id1", "3"}})}));
     SNpc* npc = Object(2, kNpcKindTaskState, kNpcPos);
     ASSERT_NE(npc, nullptr);
     npc->m_nTemplateId = 1;
@@ -314,6 +317,83 @@ TEST_F(ClientAi, DisabledAndAvatarAisRunNoScriptedStep)
     npc->m_ai.enabled = 1;
     Steps(npc, 1);
     EXPECT_EQ(Heard(), std::vector<std::string>{"OnTimeTrigger 2 npc2 5"});
+}
+
+// Shows play as state actions when the figure has them: the relax show
+// once the object has idled long enough, the greeting of a far avatar, the
+// away action, and a script's special action until it is over.
+TEST_F(ClientAi, ShowsPlayAsStateActionsWhenTheFigureHasThem)
+{
+    using motiontest::ActId;
+    motiontest::InstallMotions(tables, actiontest::kFigureMover,
+                               {ActId(0, 5), ActId(98, 5), ActId(154, 5), ActId(77, 5)});
+    if (HasFatalFailure())
+        return;
+    auto playing = [](SNpc* npc) {
+        return npc->m_action.GetKind() == npcdo_specialaction ? npc->m_action.GetActionId() : 0;
+    };
+
+    // The avatar's relax show waits for its threshold of idle steps.
+    PutAvatar(1000);
+    me->m_nRelaxThreshold[0] = 10;
+    me->m_action.idleSteps = 9;
+    Steps(me, 1);
+    EXPECT_EQ(playing(me), 0);
+    me->m_action.idleSteps = 10;
+    Steps(me, 1);
+    EXPECT_EQ(playing(me), 98);
+    EXPECT_EQ(me->m_ai.lastShow, 98);
+    // In fight stance the other threshold counts, and the figure lacks the
+    // fight shows.
+    me->ForceIdle();
+    me->m_nSync[kSyncStateFlags] |= kNpcStateFight;
+    me->m_nRelaxThreshold[1] = 0;
+    me->m_ai.lastShow = 256;
+    Steps(me, 1);
+    EXPECT_EQ(playing(me), 0);
+    EXPECT_EQ(me->m_ai.lastShow, 256);
+    me->m_nSync[kSyncStateFlags] &= ~kNpcStateFight;
+
+    // Other objects only with the relax-show flag.
+    for (int32_t flags : {0, kNpcAiRelaxShows}) {
+        SNpc* npc = TaskNpc(10 + static_cast<uint32_t>(flags), flags);
+        ASSERT_NE(npc, nullptr);
+        npc->m_nRelaxThreshold[0] = 0;
+        Steps(npc, 1);
+        EXPECT_EQ(playing(npc), flags != 0 ? 98 : 0) << flags;
+    }
+
+    // A far avatar is greeted on the sixth step.
+    SNpc* greeter = TaskNpc(20, kNpcAiAttention);
+    ASSERT_NE(greeter, nullptr);
+    PutAvatar(2000);
+    Steps(greeter, 5);
+    EXPECT_EQ(playing(greeter), 0);
+    Steps(greeter, 1);
+    EXPECT_EQ(playing(greeter), 154);
+
+    // The away action every step.
+    ASSERT_TRUE(NpcTemplates({{{"npcta_type", "2"}, {"npcta_cai_param_0", "3000"}, {"npcta_cai_param_1", "77"}}}));
+    SNpc* away = TaskNpc(21, kNpcAiAway);
+    ASSERT_NE(away, nullptr);
+    away->m_nTemplateId = 1;
+    PutAvatar(4000, 20000);
+    Steps(away, 1);
+    EXPECT_EQ(playing(away), 77);
+
+    // A script's special action reports its end once it is over.
+    SNpc* actor = Object(22, kNpcKindPlain, SPoint3{9000, 9000, 0}, 2);
+    ASSERT_NE(actor, nullptr);
+    actor->m_ai.AtomDoSpecial(51, 77);
+    EXPECT_EQ(playing(actor), 77);
+    Steps(actor, 1);
+    EXPECT_TRUE(Heard().empty());
+    motiontest::PlayMotionToEnd(actor);
+    for (int32_t i = 0; i < 10 && playing(actor) != 0; ++i)
+        actor->m_action.Tick(50);
+    ASSERT_EQ(playing(actor), 0);
+    Steps(actor, 1);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"OnAtomOpEnd 2 npc22 51 1 1"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "config/npc_tables.h"
 #include "core/client_core.h"
+#include "core/frame_scheduler.h"
 #include "core/lua_event.h"
 #include "map/map.h"
 #include "sys/clock.h"
@@ -44,12 +45,7 @@ SNpc* AvatarInMapOf(const SNpc& npc)
     return me;
 }
 
-int64_t DistSq2D(const SPoint3& a, const SPoint3& b)
-{
-    const int64_t dx = int64_t{a.x} - b.x;
-    const int64_t dy = int64_t{a.y} - b.y;
-    return dx * dx + dy * dy;
-}
+int64_t DistSq2D(const SPoint3& a, const SPoint3& b) { return SDistSq2D({a.x, a.y}, {b.x, b.y}); }
 
 // Plays an action as a state action the way the relax, greeting and away
 // shows do: once, heading kept, interruptible. Nothing when the figure's
@@ -424,7 +420,8 @@ void SNpcClientAI::AttentionBody()
             npc->FacePoint(me->m_pos);
     }
     const uint32_t now = plat::TickCount();
-    if ((subState == kNpcAiSubFar || subState == kNpcAiSubNear) && !inStateAction && now - greetTime >= kGreetIntervalMs) {
+    const bool greets = subState == kNpcAiSubFar || subState == kNpcAiSubNear;
+    if (greets && !inStateAction && now - greetTime >= kGreetIntervalMs) {
         PlayShow(*npc, kGreetShow);
         greetTime = now;
     }

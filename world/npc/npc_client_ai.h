@@ -37,12 +37,9 @@ inline constexpr int32_t kNpcAiSubTalking = 4;
 inline constexpr int32_t kNpcAiOpNone = 0;
 inline constexpr int32_t kNpcAiOpRunTo = 1;
 inline constexpr int32_t kNpcAiOpFollow = 2;
-inline constexpr int32_t kNpcAiOpSpecial = 3;
+inline constexpr int32_t kNpcAiOpStateAction = 3;
 inline constexpr int32_t kNpcAiOpRunAround = 4;
 inline constexpr int32_t kNpcAiOpSkill = 5;
-
-// The AI steps about three times a second (every sixth 50 ms object frame).
-inline constexpr int32_t ZNK_NPC_AI_FPS = 3;
 
 // The client AI of a world object: relax shows and dialogues, the built-in
 // greeting behaviour (type 1) and the executor of the NpcAi scripts (every
@@ -111,6 +108,7 @@ struct SNpcClientAI {
     // A start that cannot run: its end is reported at the next step.
     void FailStart(int32_t id, int32_t result);
     void ClearAtomOp();
+    void StartAtomOp(int32_t kind, int32_t id);
     bool IsOwnerUsable() const;
     void BeginAtomOpOn(SNpc* target);
     void IssueMove(const SPoint3& point, int32_t face);
@@ -118,11 +116,14 @@ struct SNpcClientAI {
     int32_t CastSkillAt(int32_t skillId, int32_t value, SNpc* target);
     void StepRunTo();
     void StepFollow();
-    void StepSpecial();
+    void StepPlayedAction();
     void StepRunAround();
     void StepSkill();
     // The object of slot 3 when it is valid in the owner's map, else null.
     SNpc* AtomTarget() const;
+    // The same for a step that needs it and a usable owner; else the
+    // operation ends with 0 and the answer is null.
+    SNpc* LiveAtomTarget();
 
     // ---- the scripts' methods (npc_client_ai_script.cpp); numbers as the
     // binding truncates them

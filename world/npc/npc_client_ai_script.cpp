@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "config/cfg_numbers.h"
 #include "core/client_core.h"
 #include "core/frame_scheduler.h"
 #include "core/lua_event.h"
@@ -30,12 +31,7 @@ constexpr int32_t kMaxClientSkill = 4000;
 
 SNpcHandle HandleOf(const SNpc* npc) { return npc != nullptr ? SNpcHandle{npc->m_nId, npc->m_nIndex} : SNpcHandle(); }
 
-int64_t DistSq2D(const SPoint3& a, const SPoint3& b)
-{
-    const int64_t dx = int64_t{a.x} - b.x;
-    const int64_t dy = int64_t{a.y} - b.y;
-    return dx * dx + dy * dy;
-}
+int64_t DistSq2D(const SPoint3& a, const SPoint3& b) { return SDistSq2D({a.x, a.y}, {b.x, b.y}); }
 
 int32_t Dist2D(const SPoint3& a, const SPoint3& b) { return SDist2D({a.x, a.y}, {b.x, b.y}); }
 
@@ -56,6 +52,15 @@ int32_t AngleTo(const SPoint3& from, const SPoint3& to)
     const int64_t dx = int64_t{to.x} - from.x;
     const int64_t dy = int64_t{to.y} - from.y;
     return g_MathUtility.GetAngle(static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+}
+
+// The object lies within the square of half-size `half` around the owner
+// (a half-size of -1 counts as 32).
+bool WithinBox(const SNpc& npc, const SNpc& object, int32_t half)
+{
+    const int64_t h = half == -1 ? 32 : half;
+    return std::llabs(int64_t{object.m_pos.x} - npc.m_pos.x) < h &&
+           std::llabs(int64_t{object.m_pos.y} - npc.m_pos.y) < h;
 }
 
 int32_t FinalRunSpeed(const SNpc& npc) { return npc.m_attrs[2].parts[kNpcAttrPartFinal]; }
@@ -103,8 +108,8 @@ void SNpcClientAI::ScriptStep()
     case kNpcAiOpFollow:
         StepFollow();
         break;
-    case kNpcAiOpSpecial:
-        StepSpecial();
+    case kNpcAiOpStateAction:
+        StepPlayedAction();
         break;
     case kNpcAiOpRunAround:
         StepRunAround();
@@ -156,6 +161,14 @@ void SNpcClientAI::EndAtomOp(int32_t result)
                           static_cast<uint32_t>(result == 1 ? 1 : 0), result});
 }
 
+void SNpcClientAI::StartAtomOp(int32_t kind, int32_t id)
+{
+    // A running operation is replaced without a report.
+    ClearAtomOp();
+    opKind = kind;
+    opId = id;
+}
+
 void SNpcClientAI::FailStart(int32_t id, int32_t result)
 {
     reportId = id;
@@ -171,6 +184,15 @@ bool SNpcClientAI::IsOwnerUsable() const
 SNpc* SNpcClientAI::AtomTarget() const
 {
     return SIsNpcInSameMap(owner, npcData[kTargetSlot]) ? SGetNpc(npcData[kTargetSlot].index) : nullptr;
+}
+
+SNpc* SNpcClientAI::LiveAtomTarget()
+{
+    SNpc* object = AtomTarget();
+    if (object != nullptr && IsOwnerUsable())
+        return object;
+    EndAtomOp(0);
+    return nullptr;
 }
 
 void SNpcClientAI::BeginAtomOpOn(SNpc* target)
@@ -195,10 +217,13 @@ void SNpcClientAI::IssueMove(const SPoint3& point, int32_t face)
 // least four run steps away, moved to with facing.
 static void ApproachObject(SNpcClientAI& ai, SNpc& npc, const SNpc& object, int32_t keepOff)
 {
-    const int32_t length = std::max(Dist2D(npc.m_pos, object.m_pos) - keepOff + kOvershoot, 4 * FinalRunSpeed(npc));
+    const int64_t length =
+        std::max(int64_t{Dist2D(npc.m_pos, object.m_pos)} - keepOff + kOvershoot, int64_t{4} * FinalRunSpeed(npc));
     SPoint3 point = npc.m_pos;
-    const SPoint3 direction{object.m_pos.x - npc.m_pos.x, object.m_pos.y - npc.m_pos.y, object.m_pos.z - npc.m_pos.z};
-    SMoveAlongVector(point, direction, length);
+    const SPoint3 direction{SClampToInt32(int64_t{object.m_pos.x} - npc.m_pos.x),
+                            SClampToInt32(int64_t{object.m_pos.y} - npc.m_pos.y),
+                            SClampToInt32(int64_t{object.m_pos.z} - npc.m_pos.z)};
+    SMoveAlongVector(point, direction, SClampToInt32(length));
     ai.IssueMove(point, 1);
 }
 
@@ -211,9 +236,7 @@ int32_t SNpcClientAI::StartRunToPoint(int32_t id, const SPoint3& point)
         FailStart(id, 0);
         return 0;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpRunTo;
-    opId = id;
+    StartAtomOp(kNpcAiOpRunTo, id);
     opParams[0] = point.x;
     opParams[1] = point.y;
     opStartTime = plat::TickCount();
@@ -257,7 +280,10 @@ void SNpcClientAI::AtomRunRand(int32_t id, int32_t range)
     const int32_t d1 = SNpcAiRandDraw(range);
     const int32_t d2 = SNpcAiRandDraw(range);
     const SPoint3& spawn = npc->m_spawnPos;
-    StartRunToPoint(id, SPoint3{spawn.x + d1 - range / 2, spawn.y + d2 - range / 2, spawn.z});
+    // In 64 bits: a wide range may pass the 32-bit limit before its half
+    // is taken off.
+    StartRunToPoint(id, SPoint3{SClampToInt32(int64_t{spawn.x} + d1 - range / 2),
+                                SClampToInt32(int64_t{spawn.y} + d2 - range / 2), spawn.z});
 }
 
 void SNpcClientAI::AtomRunDist(int32_t id, int32_t angleDeg, int32_t distance)
@@ -284,15 +310,11 @@ void SNpcClientAI::AtomRunFollowNpc(int32_t id, SNpc* object, int32_t distance)
         return;
     }
     const int32_t box = distance != -1 ? distance : npc->GetFigureRadius() + object->GetFigureRadius() + 200;
-    const int64_t half = box == -1 ? 32 : box;
-    if (std::llabs(int64_t{object->m_pos.x} - npc->m_pos.x) < half &&
-        std::llabs(int64_t{object->m_pos.y} - npc->m_pos.y) < half) {
+    if (WithinBox(*npc, *object, box)) {
         FailStart(id, 1);
         return;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpFollow;
-    opId = id;
+    StartAtomOp(kNpcAiOpFollow, id);
     opParams[0] = box;
     opParams[1] = distance == -1 ? 1 : 0;
     BeginAtomOpOn(object);
@@ -301,14 +323,10 @@ void SNpcClientAI::AtomRunFollowNpc(int32_t id, SNpc* object, int32_t distance)
 void SNpcClientAI::StepFollow()
 {
     SNpc* npc = Owner();
-    SNpc* object = AtomTarget();
-    if (object == nullptr || !IsOwnerUsable()) {
-        EndAtomOp(0);
+    SNpc* object = LiveAtomTarget();
+    if (object == nullptr)
         return;
-    }
-    const int64_t half = opParams[0] == -1 ? 32 : opParams[0];
-    if (std::llabs(int64_t{object->m_pos.x} - npc->m_pos.x) < half &&
-        std::llabs(int64_t{object->m_pos.y} - npc->m_pos.y) < half) {
+    if (WithinBox(*npc, *object, opParams[0])) {
         // A follow without a distance of its own goes on.
         if (opParams[1] == 0)
             EndAtomOp(1);
@@ -329,15 +347,13 @@ void SNpcClientAI::AtomDoSpecial(int32_t id, int32_t action, int32_t entryMode, 
         FailStart(id, 0);
         return;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpSpecial;
-    opId = id;
+    StartAtomOp(kNpcAiOpStateAction, id);
     opParams[0] = action;
     opStartTime = plat::TickCount();
     npc->PlayStateAction(action, entryMode, playCount, freeValue, interruptible, force);
 }
 
-void SNpcClientAI::StepSpecial()
+void SNpcClientAI::StepPlayedAction()
 {
     SNpc* npc = Owner();
     if (!IsOwnerUsable()) {
@@ -359,9 +375,7 @@ void SNpcClientAI::AtomRunAround(int32_t id, SNpc* object, int32_t value, int32_
         return;
     }
     const int32_t side = SLogicRandPercent(50) != 0 ? 1 : 0;
-    ClearAtomOp();
-    opKind = kNpcAiOpRunAround;
-    opId = id;
+    StartAtomOp(kNpcAiOpRunAround, id);
     opParams[0] = value;
     opParams[1] = side;
     opTimeout = timeoutMs;
@@ -371,11 +385,9 @@ void SNpcClientAI::AtomRunAround(int32_t id, SNpc* object, int32_t value, int32_
 void SNpcClientAI::StepRunAround()
 {
     SNpc* npc = Owner();
-    SNpc* object = AtomTarget();
-    if (object == nullptr || !IsOwnerUsable()) {
-        EndAtomOp(0);
+    SNpc* object = LiveAtomTarget();
+    if (object == nullptr)
         return;
-    }
     if (opTimeout != -1 && plat::TickCount() - opStartTime >= static_cast<uint32_t>(opTimeout)) {
         EndAtomOp(0);
         return;
@@ -399,9 +411,7 @@ void SNpcClientAI::AtomDoSkill(int32_t id, int32_t skillId, SNpc* object, int32_
         FailStart(id, 0);
         return;
     }
-    ClearAtomOp();
-    opKind = kNpcAiOpSkill;
-    opId = id;
+    StartAtomOp(kNpcAiOpSkill, id);
     opParams[0] = skillId;
     opParams[1] = (approach != 0 ? 0x1 : 0) | (ignoredFlag != 0 ? 0x2 : 0) | (faceFlag != 0 ? 0x4 : 0);
     opParams[2] = casts;
@@ -426,11 +436,9 @@ int32_t SNpcClientAI::CastSkillAt(int32_t skillId, int32_t value, SNpc* target)
 void SNpcClientAI::StepSkill()
 {
     SNpc* npc = Owner();
-    SNpc* object = AtomTarget();
-    if (object == nullptr || !IsOwnerUsable()) {
-        EndAtomOp(0);
+    SNpc* object = LiveAtomTarget();
+    if (object == nullptr)
         return;
-    }
     const int32_t skillId = opParams[0];
     SSkill* skill = DescSkill(skillId);
     if (opParams[2] > 0) {
@@ -572,7 +580,8 @@ SNpc* SNpcClientAI::FindClientPlayerNpc(int32_t range) const
     const int64_t dx = int64_t{me->m_pos.x} - npc->m_pos.x;
     const int64_t dy = int64_t{me->m_pos.y} - npc->m_pos.y;
     const int64_t dz = int64_t{me->m_pos.z} - npc->m_pos.z;
-    const uint64_t d2 = static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) + static_cast<uint64_t>(dz * dz);
+    const uint64_t d2 =
+        static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) + static_cast<uint64_t>(dz * dz);
     return d2 <= static_cast<uint64_t>(int64_t{range} * range) ? me : nullptr;
 }
 
