@@ -327,7 +327,7 @@ def combat_msgs():
 
 
 def talent_msgs():
-    """Runs of talent pieces: {op, two bytes, ...}; op 0 is a message 97
+    """Runs of talent chunks: {op, two bytes, ...}; op 0 is a message 97
     whose length is the two bytes (little-endian) and follows them, other ops
     a point operation with the two bytes as signed arguments."""
     import talent_codec

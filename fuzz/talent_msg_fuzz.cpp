@@ -1,10 +1,10 @@
 // Feeds the local player's talents a run of messages 97 of any length,
 // through the skill module, mixed with the scripts' point operations. The
-// input is a sequence of pieces {op byte, two argument bytes, ...}: op % 8
+// input is a sequence of chunks {op byte, two argument bytes, ...}: op % 8
 // == 0 is a message 97 whose length is the next two bytes (little-endian,
 // taken from what follows, id byte forced to 97); the other ops call a
 // point operation with the two argument bytes as signed numbers. After each
-// piece the list must hold at most two styles, every group's total must be
+// chunk the list must hold at most two styles, every group's total must be
 // the sum of its talents' points, every talent must sit in its own group
 // and no talent may be pending twice. The list is emptied after each input.
 #include <algorithm>
