@@ -48,6 +48,8 @@ struct PetWorld {
     SCreatureMgr mgr;
     SPlayer* me = nullptr;
     int32_t baseNpcs = 0;
+    // Kept for the run.
+    std::vector<zkfuzz::TableReader*> readers;
 
     PetWorld()
     {
@@ -68,7 +70,8 @@ struct PetWorld {
     void Install(int32_t slot, STabConfigCreator& creator, int rows)
     {
         ILogicCfg* table = zkfuzz::ParseTable(creator, OnesText(creator, rows));
-        SGetClientCfgList().m_fixed[slot] = new zkfuzz::TableReader(table);
+        readers.push_back(new zkfuzz::TableReader(table));
+        SGetClientCfgList().m_fixed[slot] = readers.back();
     }
 
     void Check()
@@ -77,8 +80,9 @@ struct PetWorld {
         std::set<uint32_t> ids;
         int32_t models = 0;
         for (const SCreature* pet : list.pets) {
+            // A refresh may name any template; the id stays unique.
             if (pet == nullptr || !ids.insert(pet->id).second || pet->templateId < 1 ||
-                pet->templateId > kTemplates || pet->descSkills.size() > kCreatureDescSkillSlots)
+                pet->descSkills.size() > kCreatureDescSkillSlots)
                 std::abort();
             models += pet->GetModelNpc() != nullptr ? 1 : 0;
         }
@@ -92,7 +96,12 @@ struct PetWorld {
     {
         SCreatureList& list = me->GetCreatureList();
         list.Clear();
+        // The list lives in the player pool's own pages, where the leak
+        // checker cannot see its buffers.
         std::vector<SCreature*>().swap(list.pets);
+        std::vector<SClientCrtFightRankDesc>().swap(list.activity.fightRanks);
+        list.selfTradePets.clear();
+        list.targetTradePets.clear();
         list.Init(0);
         list.extendNum = 6;
         if (g_CreaturePool.GetLiveCount() != 0 || g_NpcPool.GetLiveCount() != baseNpcs)

@@ -361,6 +361,11 @@ TEST_F(PetTest, AddForAHeldIdRefreshesIt)
     }
     EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.OnNameChgd 7 Elder", "OnCreatureEvent.ResetAttrFsh 7",
                                 "OnCreatureEvent.ResetAttrFsh 7"}));
+    // Id 0, which no search finds, is held once as well.
+    SendAll({Record(0, 1), Record(0, 1)});
+    EXPECT_EQ(list->GetCreatureCnt(), 2);
+    EXPECT_EQ(list->IndexOf(0), 1);
+    list->Remove(0);
     // A refresh of a pet not in the list changes nothing.
     ClearEvents();
     SendAll({Record(99, 1, "", 4)});

@@ -111,8 +111,11 @@ bool SCreatureMgr::OnAddCreature(const uint8_t* data, uint32_t length)
     SCreatureList* list = SGetMyCreatureList();
     if (list == nullptr)
         return true;
-    if (SCreature* held = list->SearchID(record.id)) {
-        RefreshPet(held, record);
+    // By position, not SearchID: that answers nothing for id 0, which a
+    // faulty record may carry as well.
+    const int32_t held = list->IndexOf(record.id);
+    if (held >= 0) {
+        RefreshPet(list->GetCreatureByIdx(held), record);
         return true;
     }
     SCreature* pet = SCreature::Create(record.id, record.templateId);
