@@ -136,17 +136,23 @@ void SRideList::Clear()
 
 SRide* SRideList::BeginIterRides()
 {
-    m_cursor = m_rides.begin();
-    m_cursorValid = true;
-    return m_cursor != m_rides.end() ? m_cursor->second : nullptr;
+    m_cursorValid = !m_rides.empty();
+    if (!m_cursorValid)
+        return nullptr;
+    m_cursorId = m_rides.begin()->first;
+    return m_rides.begin()->second;
 }
 
 SRide* SRideList::IterNextRides()
 {
-    if (!m_cursorValid || m_cursor == m_rides.end())
+    if (!m_cursorValid)
         return nullptr;
-    ++m_cursor;
-    return m_cursor != m_rides.end() ? m_cursor->second : nullptr;
+    auto it = m_rides.upper_bound(m_cursorId);
+    m_cursorValid = it != m_rides.end();
+    if (!m_cursorValid)
+        return nullptr;
+    m_cursorId = it->first;
+    return it->second;
 }
 
 int32_t SRideList::GetMaxRideCnt() const
@@ -182,8 +188,6 @@ SRide* SRideList::RemoveRide(uint32_t id)
         SSysMessageId(kRideBagFullText, 0);
         return nullptr;
     }
-    if (m_cursorValid && m_cursor == it)
-        ++m_cursor;
     m_rides.erase(it);
     // A ride that left the list is never kept as the active one: the
     // activation ends as the server's answer "no ride" would end it.
