@@ -177,6 +177,17 @@ TEST_F(RideListTest, ViewingAnOwnRideAnswersAtOnce)
     EXPECT_EQ(Events(), (Strings{"OnRideEvent.RcvRideView 77 ride10", "OnRideEvent.RcvRideView 77 nil"}));
 }
 
+// A ride destroyed while the scripts walk the list does not end the walk.
+TEST_F(RideListTest, IterationSurvivesARideLeaving)
+{
+    EXPECT_EQ(list().BeginIterRides(), Ride(9));
+    list().Destroy(9);
+    EXPECT_EQ(list().IterNextRides(), Ride(10));
+    list().Destroy(11);
+    EXPECT_EQ(list().IterNextRides(), nullptr);
+    EXPECT_EQ(list().IterNextRides(), nullptr);
+}
+
 TEST_F(RideListTest, ExperienceAndLevelEachTellTheScripts)
 {
     list().ProcessExp(9, 12, -3);

@@ -247,7 +247,9 @@ private:
     SRide* m_active = nullptr;
     std::map<uint32_t, int32_t> m_selfTrade;
     std::map<uint32_t, SRide*> m_rides;
-    std::map<uint32_t, SRide*>::iterator m_cursor{};
+    // The id IterNextRides continues after; by id, so that a ride leaving
+    // the list while the scripts iterate does not break the walk.
+    uint32_t m_cursorId = 0;
     bool m_cursorValid = false;
     int32_t m_owner = -1;
 };

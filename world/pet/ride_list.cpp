@@ -111,6 +111,27 @@ SItem* DescItemOfItemCfg(int32_t key)
     return text != nullptr ? SDescItemOfText(text, -1) : nullptr;
 }
 
+// What a ride record carries after its template, level and experience:
+// name, unary values, finals, growth and skills. True when the feed level
+// changed (the models then show another stage).
+bool ApplyRecordRest(SRide& ride, const SRideRecord& r)
+{
+    ride.SetName(r.name);
+    ride.unary[kRideUnaryStrength] = r.strength;
+    ride.unary[kRideUnaryColor] = r.color;
+    ride.unary[kRideUnary3] = r.unary3;
+    const bool feedChanged = ride.unary[kRideUnaryFeedLv] != r.feedLv;
+    ride.unary[kRideUnaryFeedLv] = r.feedLv;
+    ride.unary[kRideUnaryFailedFeeds] = r.failedFeeds;
+    ride.unary[kRideUnaryBind] = r.bind;
+    for (int32_t i = 0; i < kRideAccCount; ++i)
+        ride.accs[i].final = r.finals[i];
+    for (int32_t i = 0; i < kRideAtkAttrCount; ++i)
+        ride.unary[kRideUnaryGrowth0 + i] = r.growth[i];
+    ride.skills = r.skills;
+    return feedChanged;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the list
@@ -136,17 +157,23 @@ void SRideList::Clear()
 
 SRide* SRideList::BeginIterRides()
 {
-    m_cursor = m_rides.begin();
-    m_cursorValid = true;
-    return m_cursor != m_rides.end() ? m_cursor->second : nullptr;
+    m_cursorValid = !m_rides.empty();
+    if (!m_cursorValid)
+        return nullptr;
+    m_cursorId = m_rides.begin()->first;
+    return m_rides.begin()->second;
 }
 
 SRide* SRideList::IterNextRides()
 {
-    if (!m_cursorValid || m_cursor == m_rides.end())
+    if (!m_cursorValid)
         return nullptr;
-    ++m_cursor;
-    return m_cursor != m_rides.end() ? m_cursor->second : nullptr;
+    auto it = m_rides.upper_bound(m_cursorId);
+    m_cursorValid = it != m_rides.end();
+    if (!m_cursorValid)
+        return nullptr;
+    m_cursorId = it->first;
+    return it->second;
 }
 
 int32_t SRideList::GetMaxRideCnt() const
@@ -182,8 +209,6 @@ SRide* SRideList::RemoveRide(uint32_t id)
         SSysMessageId(kRideBagFullText, 0);
         return nullptr;
     }
-    if (m_cursorValid && m_cursor == it)
-        ++m_cursor;
     m_rides.erase(it);
     // A ride that left the list is never kept as the active one: the
     // activation ends as the server's answer "no ride" would end it.
@@ -222,21 +247,8 @@ void SRideList::ProcessAddRide(const SRideRecord& r)
     ride->unary[kRideUnaryTemplate] = r.templateId;
     ride->level = r.level;
     ride->exp = r.exp;
-    ride->SetName(r.name);
-    ride->unary[kRideUnaryStrength] = r.strength;
-    ride->unary[kRideUnaryColor] = r.color;
-    ride->unary[kRideUnary3] = r.unary3;
-    if (ride->unary[kRideUnaryFeedLv] != r.feedLv) {
-        ride->unary[kRideUnaryFeedLv] = r.feedLv;
+    if (ApplyRecordRest(*ride, r))
         ride->RebuildModels();
-    }
-    ride->unary[kRideUnaryFailedFeeds] = r.failedFeeds;
-    ride->unary[kRideUnaryBind] = r.bind;
-    for (int32_t i = 0; i < kRideAccCount; ++i)
-        ride->accs[i].final = r.finals[i];
-    for (int32_t i = 0; i < kRideAtkAttrCount; ++i)
-        ride->unary[kRideUnaryGrowth0 + i] = r.growth[i];
-    ride->skills = r.skills;
     SRaiseRideEvent("OnRideChged", ride);
 }
 
@@ -474,18 +486,7 @@ void SPlayerRideViewer::ProcessView(const SRideRecord& r)
     SRaiseRideEvent("OnRideChged", ride);
     ride->exp = r.exp;
     SRaiseRideEvent("OnRideChged", ride);
-    ride->SetName(r.name);
-    ride->unary[kRideUnaryStrength] = r.strength;
-    ride->unary[kRideUnaryColor] = r.color;
-    ride->unary[kRideUnary3] = r.unary3;
-    ride->unary[kRideUnaryFeedLv] = r.feedLv;
-    ride->unary[kRideUnaryFailedFeeds] = r.failedFeeds;
-    ride->unary[kRideUnaryBind] = r.bind;
-    for (int32_t i = 0; i < kRideAccCount; ++i)
-        ride->accs[i].final = r.finals[i];
-    for (int32_t i = 0; i < kRideAtkAttrCount; ++i)
-        ride->unary[kRideUnaryGrowth0 + i] = r.growth[i];
-    ride->skills = r.skills;
+    ApplyRecordRest(*ride, r);
     // The models follow the record's template and feed level once, at the end.
     ride->RebuildModels();
     SRaiseLuaEvent("OnRideEvent", "RcvRideView", {r.ownerId, SLuaUserArg{ride, "SRide"}});
