@@ -174,7 +174,8 @@ enum : int32_t {
     kCrtDamageRound0 = 12,           // .. 18
     kCrtDamageColumnCount = 19,
 };
-static_assert(kCrtSkillEffectId == kCrtDamageId && kCrtSkillEffectSkillId == kCrtDamageSkillId);
+static_assert(static_cast<int32_t>(kCrtSkillEffectId) == static_cast<int32_t>(kCrtDamageId) &&
+              static_cast<int32_t>(kCrtSkillEffectSkillId) == static_cast<int32_t>(kCrtDamageSkillId));
 constexpr int32_t kCrtDamageStepCount = 7;
 
 class SCrtSkillDamageCfg : public SCrtSkillIndexedSet {
