@@ -476,12 +476,10 @@ int32_t SSkill::CanCast(int32_t casterSlot, int32_t targetKind, int32_t targetVa
 
 namespace {
 
-SSkillAimHook g_aimHook = nullptr;
 SSkillSweepHook g_sweepHook = nullptr;
 
 } // namespace
 
-void SSetSkillAimHook(SSkillAimHook hook) { g_aimHook = hook; }
 void SSetSkillSweepHook(SSkillSweepHook hook) { g_sweepHook = hook; }
 
 int32_t SSkill::FindAutoTarget(int32_t casterSlot, int32_t heading) const
@@ -545,16 +543,8 @@ int32_t SSkill::ResolveCastTarget(SNpc* caster, SNpc* selected, const SPoint3* g
                                              : caster->m_nHeading;
     int32_t pitch = 0;
     int32_t aim = 0;
-    if (caster->m_nPlayerSlot == 0 && g_aimHook != nullptr) {
-        int32_t h = heading;
-        int32_t p = 0;
-        int32_t second = 0;
-        if (g_aimHook(caster, m_nId, &h, &p, &second)) {
-            heading = h;
-            pitch = p;
-            aim = second;
-        }
-    }
+    if (caster->m_nPlayerSlot == 0)
+        caster->GetSkillTargetPos(m_nId, &heading, &pitch, &aim);
     if (aimValue != nullptr)
         *aimValue = aim;
     int32_t k = kSkillTargetDirection;

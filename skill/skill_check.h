@@ -112,12 +112,6 @@ bool SSkillGetPowerEnergy(const SNpc* caster, int32_t* maxEnergy, bool* active, 
 // The player's current main talent (0 none).
 bool SSkillGetMainTalent(const SNpc* caster, int32_t* talent);
 
-// The aim of the local player's avatar (the world object's skill target
-// position: camera, screen pick): heading, pitch and second heading. Until
-// a hook is set, a cast keeps the heading it defaulted to, pitch 0 and aim
-// value 0.
-using SSkillAimHook = bool (*)(SNpc* caster, int32_t skillId, int32_t* heading, int32_t* pitch, int32_t* aim);
-void SSetSkillAimHook(SSkillAimHook hook);
 
 // The missile sweep of a hit test: a capsule tested against the map's
 // geometry (overlap query kind 3), answering whether the target is among

@@ -61,6 +61,9 @@ TEST_F(SkillTargetTest, TargetTripleOfALocalCast)
     SNpc* enemy = At(2, SPoint3{5000, 5300, 0});
     SNpc* friendNpc = At(3, SPoint3{5300, 5000, 0}, kNpcKindPlain, 1);
     ASSERT_TRUE(caster && enemy && friendNpc);
+    // The defaults before the own player's aim takes over (that aim has its
+    // own tests with the world objects).
+    caster->m_nPlayerSlot = 1;
     caster->m_nHeading = 100;
     const SPoint3 ground{5300, 5000, 40};
     const int32_t north = g_MathUtility.GetAngle(0, 300);

@@ -565,6 +565,7 @@ struct SNpc {
     // The ground point under the mouse for a ground-target skill: the pick's
     // hit kind (the control style without a shown scene).
     static int32_t FetchScreenPick(SNpc* npc, SPoint3* out);
+    void GetSkillTargetPos(int32_t skillId, int32_t* heading, int32_t* pitch, int32_t* secondHeading);
     void AdvanceModelTime(int32_t count);
     void PlayIdleVariant(int32_t number);
 
