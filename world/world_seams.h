@@ -289,6 +289,7 @@ public:
     void SendMoveReport(int32_t heading, int32_t dirFlag, int32_t running) override;
     int32_t NeedTabView(int32_t npc) override;
     bool IsValidTarget(int32_t npc, uint32_t mask) override;
+    bool GetSkillTargetPos(uint32_t skill, int32_t* heading, int32_t* a, int32_t* b) override;
     void ApplySkillHeading(int32_t heading, int32_t a, int32_t b) override;
     void ReqSwitchPK(int32_t mode) override;
     void ReqSwFight() override;

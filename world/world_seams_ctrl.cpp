@@ -427,6 +427,17 @@ bool SWorldCtrlNpcs::IsValidTarget(int32_t npc, uint32_t mask)
     return avatar != nullptr && avatar->IsValidTarget(npc, static_cast<int32_t>(mask));
 }
 
+// The running skill's aim steers the avatar: its heading, pitch and second
+// heading are the three values the steering takes.
+bool SWorldCtrlNpcs::GetSkillTargetPos(uint32_t skill, int32_t* heading, int32_t* a, int32_t* b)
+{
+    SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr || heading == nullptr || a == nullptr || b == nullptr)
+        return false;
+    avatar->GetSkillTargetPos(static_cast<int32_t>(skill), heading, a, b);
+    return true;
+}
+
 void SWorldCtrlNpcs::ApplySkillHeading(int32_t heading, int32_t a, int32_t b)
 {
     if (SNpc* avatar = SGetMyNpc())
