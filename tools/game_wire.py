@@ -259,16 +259,19 @@ def encode_main(argv, doc: str, selftest, message_from_json) -> int:
     return 0
 
 
-def codec_main(argv, doc: str, selftest, message_from_json, request, decode) -> int:
+def codec_main(argv, doc: str, selftest, message_from_json, request, decode, modes=None) -> int:
     """The command line of a module codec that also speaks the client's
     side: "--selftest" runs `selftest`; "encode" turns each line of standard
     input into hex, a line {"request": NAME, FIELD: VALUE, ...} through
     `request`(NAME, fields) and any other line through `message_from_json`;
-    "decode" turns each line of hex into the JSON of `decode`(bytes). A line
-    that does not encode or decode answers "bad REASON"."""
+    "decode" turns each line of hex into the JSON of `decode`(bytes). A codec
+    without requests passes `request` None; `modes` maps further command
+    names to functions from a line's JSON object (as keywords) to bytes. A
+    line that does not encode or decode answers "bad REASON"."""
+    modes = modes or {}
     if argv == ["--selftest"]:
         return selftest()
-    if len(argv) != 1 or argv[0] not in ("encode", "decode"):
+    if len(argv) != 1 or argv[0] not in ("encode", "decode", *modes):
         sys.stderr.write(doc)
         return 2
     for line in sys.stdin:
@@ -276,9 +279,11 @@ def codec_main(argv, doc: str, selftest, message_from_json, request, decode) -> 
         if not line:
             continue
         try:
-            if argv == ["encode"]:
+            if argv[0] in modes:
+                print(modes[argv[0]](**json.loads(line)).hex())
+            elif argv == ["encode"]:
                 desc = json.loads(line)
-                if isinstance(desc, dict) and "request" in desc:
+                if request is not None and isinstance(desc, dict) and "request" in desc:
                     fields = dict(desc)
                     print(request(fields.pop("request"), **fields).hex())
                 else:

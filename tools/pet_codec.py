@@ -46,7 +46,6 @@ Command line:
   A line that does not encode or decode answers "bad REASON".
   pet_codec.py --selftest  the codec's own checks
 """
-import json
 import os
 import struct
 import sys
@@ -248,25 +247,8 @@ def _selftest() -> int:
 
 
 def main(argv) -> int:
-    if argv == ["--selftest"]:
-        return _selftest()
-    if argv not in (["encode"], ["decode"], ["full"]):
-        sys.stderr.write(__doc__)
-        return 2
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            if argv == ["encode"]:
-                print(message_from_json(json.loads(line)).hex())
-            elif argv == ["full"]:
-                print(full_record(**json.loads(line)).hex())
-            else:
-                print(json.dumps(decode_pet_request(bytes.fromhex(line))))
-        except (WireError, ValueError, KeyError, TypeError, struct.error) as e:
-            print(f"bad {e}")
-    return 0
+    return game_wire.codec_main(argv, __doc__, _selftest, message_from_json, None, decode_pet_request,
+                               modes={"full": full_record})
 
 
 if __name__ == "__main__":

@@ -33,7 +33,6 @@ Command line:
   A line that does not encode or decode answers "bad REASON".
   status_codec.py --selftest  the codec's own checks
 """
-import json
 import os
 import struct
 import sys
@@ -147,23 +146,8 @@ def _selftest() -> int:
 
 
 def main(argv) -> int:
-    if argv == ["--selftest"]:
-        return _selftest()
-    if argv not in (["encode"], ["decode"]):
-        sys.stderr.write(__doc__)
-        return 2
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            if argv == ["encode"]:
-                print(message_from_json(json.loads(line)).hex())
-            else:
-                print(json.dumps({"request": RMV_STATUS, "instance": decode_rmv_status(bytes.fromhex(line))}))
-        except (WireError, ValueError) as e:
-            print(f"bad {e}")
-    return 0
+    return game_wire.codec_main(argv, __doc__, _selftest, message_from_json, None,
+                               lambda raw: {"request": RMV_STATUS, "instance": decode_rmv_status(raw)})
 
 
 if __name__ == "__main__":
