@@ -80,9 +80,9 @@ struct PetWorld {
         std::set<uint32_t> ids;
         int32_t models = 0;
         for (const SCreature* pet : list.pets) {
-            // A refresh may name any template; the id stays unique.
-            if (pet == nullptr || !ids.insert(pet->id).second || pet->templateId < 1 ||
-                pet->descSkills.size() > kCreatureDescSkillSlots)
+            // A refresh may name any template, 0 included (the server's
+            // record replaces the pet's); the id stays unique.
+            if (pet == nullptr || !ids.insert(pet->id).second || pet->descSkills.size() > kCreatureDescSkillSlots)
                 std::abort();
             models += pet->GetModelNpc() != nullptr ? 1 : 0;
         }

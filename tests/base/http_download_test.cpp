@@ -829,9 +829,12 @@ TEST_F(HttpDownloadTest, SpeedLimitHoldsTheRate)
     EXPECT_EQ(Types(events).back(), kDownEventJobDone);
     EXPECT_EQ(zktest::ReadFile(Local("big.bin")), data);
     RecordProperty("seconds_at_limit", std::to_string(seconds));
-    // The lower bound is the limit at work; the upper one only says the
-    // limit is not far stricter than asked, with room for a loaded machine.
-    EXPECT_GT(seconds, size / limit * 0.7);
+    // The lower bound is the limit at work: the transfer library lets the
+    // first socket buffers through unthrottled, so a run may be quicker than
+    // size / limit, yet an unlimited one takes a few milliseconds. The upper
+    // one only says the limit is not far stricter than asked, with room for
+    // a loaded machine.
+    EXPECT_GT(seconds, size / limit * 0.5);
     EXPECT_LT(seconds, size / limit * 4.0);
     // Speed events carry doubles: bytes per second and seconds left.
     bool sawSpeed = false;
