@@ -6,6 +6,8 @@
 // exactly the rides of the list and the view's object, each list entry is
 // filed under its own id, the list never passes its maximum and its active
 // ride is one of its rides. After each input the list is emptied again.
+#include <sanitizer/lsan_interface.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -125,6 +127,10 @@ struct RideWorld {
         List().Init(0);
         if (g_RidePool.GetLiveCount() != 1)
             std::abort();
+        // The view ride stays for the run in the ride pool's own pages, where
+        // the leak checker cannot see its buffers.
+        if (SRide* view = SGetMe()->GetRideViewer().GetRide())
+            std::vector<int32_t>().swap(view->skills);
     }
 };
 
@@ -132,7 +138,13 @@ struct RideWorld {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static RideWorld* world = new RideWorld();
+    // The world is made once and kept for the run; what it hands to the
+    // pools and the table list is out of the leak checker's sight once
+    // the statics that hold it are gone at exit.
+    static RideWorld* world = [] {
+        __lsan::ScopedDisabler keep;
+        return new RideWorld();
+    }();
     if (size < 1 || size > 2048)
         return 0;
     for (size_t at = 0; at < size;) {

@@ -7,6 +7,8 @@
 // chunk the list must hold at most two styles, every group's total must be
 // the sum of its talents' points, every talent must sit in its own group
 // and no talent may be pending twice. The list is emptied after each input.
+#include <sanitizer/lsan_interface.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -166,7 +168,13 @@ void Operate(STalentList& list, uint8_t op, int32_t a, int32_t b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TalentWorld* world = new TalentWorld();
+    // The world is made once and kept for the run; what it hands to the
+    // pools and the table list is out of the leak checker's sight once
+    // the statics that hold it are gone at exit.
+    static TalentWorld* world = [] {
+        __lsan::ScopedDisabler keep;
+        return new TalentWorld();
+    }();
     if (size < 1 || size > 4096)
         return 0;
     STalentList& list = world->me->GetTalent();
