@@ -80,11 +80,19 @@ ILogicCfgCreator* ElementOf(int32_t n, const char* path)
     return &Array[i];
 }
 
+// A family whose every number is registered, file or not.
+SCfgStartupEntry AlwaysFamily(const char* name, int32_t stage, const char* pathForm, int32_t first, int32_t last,
+                              ILogicCfgCreator* (*element)(int32_t, const char*))
+{
+    SCfgStartupEntry e = Family(name, stage, ECfgFamilyRule::kOpens, false, pathForm, first, last, -1, element);
+    e.always = true;
+    return e;
+}
+
 SCfgStartupEntry PlayerLvFamily()
 {
-    SCfgStartupEntry e = Family(kPlayerLvNameForm, 1, ECfgFamilyRule::kOpens, false, kPlayerLvPathForm, 0,
-                                kPlayerLvProfCount - 1, -1, ElementOf<gPlayerLvCreators, 0>);
-    e.always = true;
+    SCfgStartupEntry e = AlwaysFamily(kPlayerLvNameForm, 1, kPlayerLvPathForm, 0, kPlayerLvProfCount - 1,
+                                      ElementOf<gPlayerLvCreators, 0>);
     e.withSubNumber = true;
     return e;
 }
@@ -129,6 +137,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table("AnswerCommonCfg", 1, &gAnswerCommonCfgCreator),
     Table("questionreward", 1, &gQuestionRewardCfgCreator),
     Table("starsoul", 1, &gStarSoulCfgCreator),
+    Table("starsoulquery", 1),
+    Table("starsoulattr", 1),
     Table("SvrOpenTask", 1, &gSvrOpenTaskCfgCreator),
     Table("FestivalTask", 1, &gFestivalTaskCfgCreator),
     Table("BattleRaceCfg", 1, &gBattleRaceCfgCreator),
@@ -146,6 +156,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kTaskValDescName, 0, &gTaskValCreator),
     Table("CoolDownCfg", 1, &gCoolDownCreator),
     Table("FuncSwitch", 1, &gFuncSwitchCfgCreator),
+    Table("PriceFix", 1),
+    Table("ItemCostReward", 1),
     Family(kNameGenNameForm, 0, ECfgFamilyRule::kOpens, true, kNameGenPathForm, 1, kNameGenCount, -1,
            ElementOf<gNameGenCreators, 1>),
     // Map tables.
@@ -174,9 +186,88 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kTalentGroupName, 0, &gTalentGroupSetCreator),
     Table(kSkillRtCfgName, 0, &gSkillLvRtCfgCreator),
     Table(kSkillEffectGroupName, 0, &gSkillEfGrpCfgCreator),
-    // Among the item tables.
+    // Item tables: the 44 template tables in the second pass, the rest in
+    // the first. A family whose first number has no file ends there.
+    Table("itemhorse", 0),
+    Table("itemarmorup", 0),
+    Table("itemarmordown", 0),
+    Table("itemhelm", 0),
+    Table("itemboot", 0),
+    Table("itemshoulder", 0),
+    Table("itemmantle", 0),
+    Table("itemearring", 0),
+    Table("itemring", 0),
+    Table("itemcuff", 0),
+    Table("itempendant", 0),
+    Table("itemmedicine", 0),
+    Table("itemquest", 0),
+    Table("itemmaterial", 0),
+    Table("itemtarget", 0),
+    Table("itemchest", 0),
+    Table("itemtail", 0),
+    Table("itemhair", 0),
+    Table("itemface", 0),
+    Table("itemnamebound", 0),
+    Table("itematker", 0),
+    Table("itemlifer", 0),
+    Table("itemdefender", 0),
+    Table("itemmagicer", 0),
+    Table("itemexploder", 0),
+    Table("itemexploddfder", 0),
+    Table("itemrecover", 0),
+    Table("itemprotector", 0),
+    Table("itemspeeder", 0),
+    Table("itemstone", 0),
+    Table("ridesit", 0),
+    Table("ridedrop", 0),
+    Table("rand_itemstone", 0),
+    Table("rand_itematker", 0),
+    Table("rand_itemlifer", 0),
+    Table("rand_itemdefender", 0),
+    Table("rand_itemmagicer", 0),
+    Table("rand_itemexploder", 0),
+    Table("rand_itemexploddfder", 0),
+    Table("rand_itemrecover", 0),
+    Table("rand_itemprotector", 0),
+    Table("rand_itemspeeder", 0),
+    Table("rand_ride_sit", 0),
+    Table("rand_ride_drop", 0),
+    Table("Abrade", 1),
+    Table("obj", 1),
+    Table("buysellinfo", 1),
+    Family("buysell%d", 1, ECfgFamilyRule::kBundled, true, "./settings/item/buysell/%d.txt", 1, 100, 9, nullptr),
+    Table("ItemCfg", 1),
+    Table("armorset", 1),
+    Table("armormapping", 1),
+    Table("ItemInlay", 1),
+    Table("InlayEffect", 1),
+    Table("ItemCompund", 1),
+    Table("compoundinfo", 1),
+    Family("compound%d", 1, ECfgFamilyRule::kBundled, true, "./settings/item/compound/%d.txt", 1, 100, 9, nullptr),
+    Table("CompoundFlag", 1),
+    Table("enhance_base", 1),
+    Table("enhance_weight", 1),
+    Family("compoundrandom%d", 1, ECfgFamilyRule::kBundled, false, "./settings/item/compound/random%d.txt", 1, 4, 9,
+           nullptr),
+    Family("inlayeffectcfg%d", 1, ECfgFamilyRule::kBundled, false, "./settings/item/inlayeffectcfg%d.txt", 1, 9, 9,
+           nullptr),
     Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
+    Table("enhance_rule", 1),
     Table("sign_in_rule", 1, &gSignupRuleSetCreator),
+    Table("TreasureCfg", 1),
+    Table("TreasureAreaCfg", 1),
+    Table("LotteryAreaCfg", 1),
+    Table("LotteryCfg", 1),
+    Table("SmeltGoldCfg", 1),
+    Table("MembershipCard", 1),
+    Table("WelfareHouseReceiveItemCfg", 1),
+    Table("WelfareHouseItemBaseRandCfg", 1),
+    Table("WelfareHouseItemAmendRandCfg", 1),
+    Table("WelfareHouseDiamondBaseRandCfg", 1),
+    Table("WelfareHouseCfg", 1),
+    Table("EquipAttrDescCfg", 1),
+    Table("AttrGroupCfg", 1),
+    Table("SuitUpgradeCfg", 1),
     Table("ActRankList", 1, &gActRankListCreator),
     // League tables.
     Table("LeagueBuild", 1, &gLeagueBuildSetCreator),
@@ -185,6 +276,7 @@ const SCfgStartupEntry kStartupList[] = {
     Table("LeagueBuildUpgrade", 1, &gLeagueBuildUpgradeSetCreator),
     Table("LeagueShopSell", 1, &gLeagueShopSellSetCreator),
     Table("LeagueWarAward", 1, &gLeagueWarAwardCfgCreator),
+    AlwaysFamily("enhance_prof%d", 1, "./settings/item/enhance_main%d.txt", 0, 4, nullptr),
     // World object tables: the templates load in the second pass; "Anicfgs"
     // and "NpcFigure" load before "NpcRes", which reads them.
     Table(kNpcTemplateName, 0, &gNpcTemplateSetCreator),
