@@ -7,6 +7,7 @@
 
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
+#include "config/item_settings.h"
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
 #include "config/map_tables.h"
@@ -232,11 +233,11 @@ const SCfgStartupEntry kStartupList[] = {
     Table("rand_itemspeeder", 0),
     Table("rand_ride_sit", 0),
     Table("rand_ride_drop", 0),
-    Table("Abrade", 1),
+    Table("Abrade", 1, &gItemAbradeCfgCreator),
     Table("obj", 1),
     Table("buysellinfo", 1),
     Family("buysell%d", 1, ECfgFamilyRule::kBundled, true, "./settings/item/buysell/%d.txt", 1, 100, 9, nullptr),
-    Table("ItemCfg", 1),
+    Table("ItemCfg", 1, &gItemCfgCreator),
     Table("armorset", 1),
     Table("armormapping", 1),
     Table("ItemInlay", 1),
