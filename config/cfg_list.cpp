@@ -45,6 +45,10 @@ bool SClientCfgList::Init()
         }
     }
     FetchPlayerLvCfgs();
+    // A missing template table leaves its slots empty; the items then find
+    // no template, which the start-up does not treat as fatal.
+    m_itemTemplates.Fetch(gLogicCfgMgr, &m_names);
+    m_itemTemplates.BuildIndex();
     m_maps.FetchMaps(gLogicCfgMgr, &m_names);
     FetchNameGenCfgs(m_nameGen, m_names);
     m_maps.FetchInstRwds(gLogicCfgMgr, &m_names);
@@ -87,6 +91,7 @@ void SClientCfgList::ReleaseAll()
     clear(m_fixed);
     clear(m_playerLv);
     clear(m_nameGen);
+    m_itemTemplates.Clear();
     m_maps = SMapCfgReaders{};
     m_taskRwdItems = STaskRwdItemReaders{};
     m_rechargeRanks = SRechargeRankReaders{};

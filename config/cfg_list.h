@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/item_templates.h"
 #include "config/logic_cfg.h"
 #include "config/map_tables.h"
 #include "config/rank_tables.h"
@@ -91,6 +92,8 @@ public:
 
     ILogicCfgReader* m_fixed[kCfgReaderCount] = {};
     ILogicCfgReader* m_playerLv[kCfgPlayerLvSlots] = {};
+    // The item template tables' readers and their name index.
+    SItemTemplateIndex m_itemTemplates;
     SMapCfgReaders m_maps;
     ILogicCfgReader* m_nameGen[kCfgNameGenSlots] = {};
     STaskRwdItemReaders m_taskRwdItems;

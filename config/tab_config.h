@@ -170,6 +170,7 @@ struct SCfgRow {
     // Readers of single columns, named by their column number (the level
     // tables' rows are read through them).
     static int32_t GetIntCol4(const SCfgRow& view) { return GetInt(4, view); }
+    static int32_t GetIntCol6(const SCfgRow& view) { return GetInt(6, view); }
     static int32_t GetIntCol5(const SCfgRow& view) { return GetInt(5, view); }
     static int32_t GetIntCol11(const SCfgRow& view) { return GetInt(11, view); }
     static int32_t GetIntCol12(const SCfgRow& view) { return GetInt(12, view); }

@@ -1,0 +1,32 @@
+#include "config/item_read.h"
+
+#include "config/cfg_family.h"
+#include "config/res_bundle.h"
+
+void SReadItemTableText(STabConfigHelper* table)
+{
+    SReadBundledTabText(table, kBundleItem);
+}
+
+void SReadItemTableText(SIniConfigHelper* table)
+{
+    if (!table)
+        return;
+    if (SCfgLocalFiles()) {
+        if (!table->GetPath().empty())
+            table->SIniConfigHelper::ReadFile();
+        return;
+    }
+    // A copy: the bundle's bytes are shared and stay as they were loaded.
+    table->SetText(SDupBundledText(SFindBundledFile(kBundleItem, table->GetPath().c_str())), true);
+}
+
+bool SItemTableExists(const char* path)
+{
+    if (!path)
+        return false;
+    SCfgFamilyDesc desc{};
+    desc.rule = ECfgFamilyRule::kBundled;
+    desc.bundleSlot = kBundleItem;
+    return SCfgFamilyHasFile(desc, path);
+}
