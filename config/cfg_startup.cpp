@@ -8,6 +8,7 @@
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
 #include "config/item_settings.h"
+#include "config/item_shop_tables.h"
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
 #include "config/map_tables.h"
@@ -235,8 +236,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table("rand_ride_drop", 0),
     Table("Abrade", 1, &gItemAbradeCfgCreator),
     Table("obj", 1),
-    Table("buysellinfo", 1),
-    Family("buysell%d", 1, ECfgFamilyRule::kBundled, true, "./settings/item/buysell/%d.txt", 1, 100, 9, nullptr),
+    Table("buysellinfo", 1, &gBuySellInfoCreator),
+    Family(kBuySellFamily, ElementOf<gBuySellItemSetCreators, 1>),
     Table("ItemCfg", 1, &gItemCfgCreator),
     Table("armorset", 1),
     Table("armormapping", 1),
@@ -255,19 +256,19 @@ const SCfgStartupEntry kStartupList[] = {
     Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
     Table("enhance_rule", 1),
     Table("sign_in_rule", 1, &gSignupRuleSetCreator),
-    Table("TreasureCfg", 1),
-    Table("TreasureAreaCfg", 1),
+    Table("TreasureCfg", 1, &gTreasureCfgCreator),
+    Table("TreasureAreaCfg", 1, &gTreasureAreaCfgCreator),
     Table("LotteryAreaCfg", 1),
     Table("LotteryCfg", 1),
     Table("SmeltGoldCfg", 1),
     Table("MembershipCard", 1),
-    Table("WelfareHouseReceiveItemCfg", 1),
-    Table("WelfareHouseItemBaseRandCfg", 1),
-    Table("WelfareHouseItemAmendRandCfg", 1),
-    Table("WelfareHouseDiamondBaseRandCfg", 1),
-    Table("WelfareHouseCfg", 1),
+    Table("WelfareHouseReceiveItemCfg", 1, &gWHReceiveItemCfgCreator),
+    Table("WelfareHouseItemBaseRandCfg", 1, &gWHItemBaseRandCfgCreator),
+    Table("WelfareHouseItemAmendRandCfg", 1, &gWHItemAmendRandCfgCreator),
+    Table("WelfareHouseDiamondBaseRandCfg", 1, &gWHDiamondRandCfgCreator),
+    Table("WelfareHouseCfg", 1, &gWHCommonCfgCreator),
     Table("EquipAttrDescCfg", 1),
-    Table("AttrGroupCfg", 1),
+    Table("AttrGroupCfg", 1, &gAttrGroupCfgCreator),
     Table("SuitUpgradeCfg", 1),
     Table("ActRankList", 1, &gActRankListCreator),
     // League tables.
