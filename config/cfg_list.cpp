@@ -7,6 +7,7 @@
 #include "base/output.h"
 #include "config/cfg_startup.h"
 #include "config/ini_config.h"
+#include "config/item_improve_tables.h"
 #include "config/player_tables.h"
 #include "config/text_filter.h"
 
@@ -50,8 +51,10 @@ bool SClientCfgList::Init()
     m_itemTemplates.Fetch(gLogicCfgMgr, &m_names);
     m_itemTemplates.BuildIndex();
     m_maps.FetchMaps(gLogicCfgMgr, &m_names);
+    FetchEnhanceProfCfgs(m_enhanceProfs);
     FetchNameGenCfgs(m_nameGen, m_names);
     m_maps.FetchInstRwds(gLogicCfgMgr, &m_names);
+    FetchInlayEffectCfgs(m_inlayEffects);
     m_taskRwdItems.Fetch(gLogicCfgMgr, &m_names);
     m_rechargeRanks.Fetch(gLogicCfgMgr, &m_names);
     return true;
@@ -78,6 +81,16 @@ void SClientCfgList::FetchNameGenCfgs(ILogicCfgReader* slots[kCfgNameGenSlots],
     }
 }
 
+void SClientCfgList::FetchEnhanceProfCfgs(ILogicCfgReader* slots[kCfgEnhanceProfSlots])
+{
+    SFetchCfgFamily(gLogicCfgMgr, kEnhanceProfFamily, slots, &m_names);
+}
+
+void SClientCfgList::FetchInlayEffectCfgs(ILogicCfgReader* slots[kCfgInlayEffectSlots])
+{
+    SFetchCfgFamily(gLogicCfgMgr, kInlayEffectListFamily, slots, &m_names);
+}
+
 void SClientCfgList::ReleaseAll()
 {
     for (auto& [name, reader] : m_names)
@@ -92,6 +105,8 @@ void SClientCfgList::ReleaseAll()
     clear(m_playerLv);
     clear(m_nameGen);
     m_itemTemplates.Clear();
+    clear(m_enhanceProfs);
+    clear(m_inlayEffects);
     m_maps = SMapCfgReaders{};
     m_taskRwdItems = STaskRwdItemReaders{};
     m_rechargeRanks = SRechargeRankReaders{};

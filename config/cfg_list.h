@@ -58,6 +58,8 @@ consteval int32_t SCfgSlotOf(std::string_view name)
 // Per-index families of the block.
 inline constexpr int32_t kCfgPlayerLvSlots = 5;    // by profession
 inline constexpr int32_t kCfgNameGenSlots = 10;    // number n at index n - 1
+inline constexpr int32_t kCfgEnhanceProfSlots = 5;  // profession p at index p
+inline constexpr int32_t kCfgInlayEffectSlots = 9;  // list n at index n - 1
 
 class SClientCfgList {
 public:
@@ -79,6 +81,8 @@ public:
     // The families' readers, each number's slot none when not registered.
     void FetchPlayerLvCfgs();
     void FetchNameGenCfgs(ILogicCfgReader* slots[kCfgNameGenSlots], std::map<std::string, ILogicCfgReader*>& names);
+    void FetchEnhanceProfCfgs(ILogicCfgReader* slots[kCfgEnhanceProfSlots]);
+    void FetchInlayEffectCfgs(ILogicCfgReader* slots[kCfgInlayEffectSlots]);
 
     ILogicCfgReader* Fixed(int32_t slot) const
     {
@@ -95,7 +99,9 @@ public:
     // The item template tables' readers and their name index.
     SItemTemplateIndex m_itemTemplates;
     SMapCfgReaders m_maps;
+    ILogicCfgReader* m_enhanceProfs[kCfgEnhanceProfSlots] = {};
     ILogicCfgReader* m_nameGen[kCfgNameGenSlots] = {};
+    ILogicCfgReader* m_inlayEffects[kCfgInlayEffectSlots] = {};
     STaskRwdItemReaders m_taskRwdItems;
     SRechargeRankReaders m_rechargeRanks;
 
