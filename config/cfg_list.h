@@ -148,6 +148,7 @@ ZK_CFG_ACCESSOR(SGetLeagueBuildUpgradeTable, "LeagueBuildUpgrade")
 ZK_CFG_ACCESSOR(SGetFirstGiftTable, "firstgift")
 ZK_CFG_ACCESSOR(SGetBattleRaceCfgTable, "BattleRaceCfg")
 ZK_CFG_ACCESSOR(SGetLoginScenceTable, "LoginScence")
+ZK_CFG_ACCESSOR(SGetLotteryAreaCfgTable, "LotteryAreaCfg")
 #undef ZK_CFG_ACCESSOR
 
 // The "MReve_%d" / "MSpawn_%d" table of a map; null for an id outside

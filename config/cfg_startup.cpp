@@ -8,8 +8,10 @@
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
 #include "config/item_improve_tables.h"
+#include "config/item_lottery_tables.h"
 #include "config/item_settings.h"
 #include "config/item_shop_tables.h"
+#include "config/item_starsoul_tables.h"
 #include "config/item_templates.h"
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
@@ -141,8 +143,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table("AnswerCommonCfg", 1, &gAnswerCommonCfgCreator),
     Table("questionreward", 1, &gQuestionRewardCfgCreator),
     Table("starsoul", 1, &gStarSoulCfgCreator),
-    Table("starsoulquery", 1),
-    Table("starsoulattr", 1),
+    Table(kStarSoulQueryName, 1, &gStarSoulQueryCfgCreator),
+    Table(kStarSoulAttrName, 1, &gStarSoulAttrMapCfgCreator),
     Table("SvrOpenTask", 1, &gSvrOpenTaskCfgCreator),
     Table("FestivalTask", 1, &gFestivalTaskCfgCreator),
     Table("BattleRaceCfg", 1, &gBattleRaceCfgCreator),
@@ -259,8 +261,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table("sign_in_rule", 1, &gSignupRuleSetCreator),
     Table("TreasureCfg", 1, &gTreasureCfgCreator),
     Table("TreasureAreaCfg", 1, &gTreasureAreaCfgCreator),
-    Table("LotteryAreaCfg", 1),
-    Table("LotteryCfg", 1),
+    Table(kLotteryAreaName, 1, &gLotteryAreaCfgCreator),
+    Table(kLotteryName, 1, &gLotteryCfgCreator),
     Table(kSmeltGoldName, 1, &gSmeltGoldCfgCreator),
     Table("MembershipCard", 1, &gMembershipCardCfgCreator),
     Table("WelfareHouseReceiveItemCfg", 1, &gWHReceiveItemCfgCreator),
