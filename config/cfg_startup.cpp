@@ -8,7 +8,10 @@
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
 #include "config/item_improve_tables.h"
+#include "config/item_lottery_tables.h"
 #include "config/item_settings.h"
+#include "config/item_shop_tables.h"
+#include "config/item_starsoul_tables.h"
 #include "config/item_templates.h"
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
@@ -140,8 +143,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table("AnswerCommonCfg", 1, &gAnswerCommonCfgCreator),
     Table("questionreward", 1, &gQuestionRewardCfgCreator),
     Table("starsoul", 1, &gStarSoulCfgCreator),
-    Table("starsoulquery", 1),
-    Table("starsoulattr", 1),
+    Table(kStarSoulQueryName, 1, &gStarSoulQueryCfgCreator),
+    Table(kStarSoulAttrName, 1, &gStarSoulAttrMapCfgCreator),
     Table("SvrOpenTask", 1, &gSvrOpenTaskCfgCreator),
     Table("FestivalTask", 1, &gFestivalTaskCfgCreator),
     Table("BattleRaceCfg", 1, &gBattleRaceCfgCreator),
@@ -237,8 +240,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table("rand_ride_drop", 0, &gItemRandomBatchCreators[11]),
     Table("Abrade", 1, &gItemAbradeCfgCreator),
     Table(kObjTemplateName, 1, &gObjTemplateCreator),
-    Table("buysellinfo", 1),
-    Family("buysell%d", 1, ECfgFamilyRule::kBundled, true, "./settings/item/buysell/%d.txt", 1, 100, 9, nullptr),
+    Table("buysellinfo", 1, &gBuySellInfoCreator),
+    Family(kBuySellFamily, ElementOf<gBuySellItemSetCreators, 1>),
     Table("ItemCfg", 1, &gItemCfgCreator),
     Table(kArmorsetName, 1, &gArmorsetCfgCreator),
     Table(kArmorMappingName, 1, &gArmorMappingCfgCreator),
@@ -256,19 +259,19 @@ const SCfgStartupEntry kStartupList[] = {
     Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
     Table(kEnhanceRuleName, 1, &gItemUpgradeRuleCfgCreator),
     Table("sign_in_rule", 1, &gSignupRuleSetCreator),
-    Table("TreasureCfg", 1),
-    Table("TreasureAreaCfg", 1),
-    Table("LotteryAreaCfg", 1),
-    Table("LotteryCfg", 1),
+    Table("TreasureCfg", 1, &gTreasureCfgCreator),
+    Table("TreasureAreaCfg", 1, &gTreasureAreaCfgCreator),
+    Table(kLotteryAreaName, 1, &gLotteryAreaCfgCreator),
+    Table(kLotteryName, 1, &gLotteryCfgCreator),
     Table(kSmeltGoldName, 1, &gSmeltGoldCfgCreator),
     Table("MembershipCard", 1, &gMembershipCardCfgCreator),
-    Table("WelfareHouseReceiveItemCfg", 1),
-    Table("WelfareHouseItemBaseRandCfg", 1),
-    Table("WelfareHouseItemAmendRandCfg", 1),
-    Table("WelfareHouseDiamondBaseRandCfg", 1),
-    Table("WelfareHouseCfg", 1),
+    Table("WelfareHouseReceiveItemCfg", 1, &gWHReceiveItemCfgCreator),
+    Table("WelfareHouseItemBaseRandCfg", 1, &gWHItemBaseRandCfgCreator),
+    Table("WelfareHouseItemAmendRandCfg", 1, &gWHItemAmendRandCfgCreator),
+    Table("WelfareHouseDiamondBaseRandCfg", 1, &gWHDiamondRandCfgCreator),
+    Table("WelfareHouseCfg", 1, &gWHCommonCfgCreator),
     Table(kEquipAttrDescName, 1, &gEquipAttrDescCfgCreator),
-    Table("AttrGroupCfg", 1),
+    Table("AttrGroupCfg", 1, &gAttrGroupCfgCreator),
     Table(kSuitUpgradeName, 1, &gSuitUpgradeCfgCreator),
     Table("ActRankList", 1, &gActRankListCreator),
     // League tables.

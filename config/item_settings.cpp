@@ -2,7 +2,6 @@
 
 #include "config/cfg_family.h"
 #include "config/cfg_list.h"
-#include "config/res_bundle.h"
 
 SItemCfgCreator gItemCfgCreator;
 SItemAbradeCfgCreator gItemAbradeCfgCreator;
@@ -15,23 +14,11 @@ void AddStrKeys(SIniConfigCreator& creator, const char* format, int32_t first, i
         creator.AddStrKey(SCfgName(format, n), kItemCfgTextMax);
 }
 
-// The item settings come from the same place as the item tab tables: the
-// loose file in loose-file mode, else a terminated copy of the bundle's
-// entry (the bundle's bytes are never written).
-void ReadItemIniText(SIniConfigHelper* table)
-{
-    if (SCfgLocalFiles()) {
-        table->SIniConfigHelper::ReadFile();
-        return;
-    }
-    table->SetText(SDupBundledText(SFindBundledFile(kBundleItem, table->GetPath().c_str())), true);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- itemcfg.ini
 
-SItemCfgCreator::SItemCfgCreator() : SIniCreatorOf<SItemCfg>(kItemCfgPath)
+SItemCfgCreator::SItemCfgCreator() : SItemIniCreatorOf<SItemCfg>(kItemCfgPath)
 {
     AddSection("ItemCommonVar");
     SAddIntKeys(*this, {"item_log_lv_min", "item_log_statistic_money_interval", "item_team_share_color",
@@ -152,11 +139,9 @@ SItemCfgCreator::SItemCfgCreator() : SIniCreatorOf<SItemCfg>(kItemCfgPath)
     SAddIntKeys(*this, {"item_batch_inherit_min_num", "item_batch_inherit_abrade_num", "item_batch_inherit_cost"});
 }
 
-void SItemCfg::ReadFile() { ReadItemIniText(this); }
-
 // ---------------------------------------------------------------- abrade.ini
 
-SItemAbradeCfgCreator::SItemAbradeCfgCreator() : SIniCreatorOf<SItemAbradeCfg>(kItemAbradeCfgPath)
+SItemAbradeCfgCreator::SItemAbradeCfgCreator() : SItemIniCreatorOf<SItemAbradeCfg>(kItemAbradeCfgPath)
 {
     AddSection("abrade_repair");
     SAddIntKeys(*this, {"abrade_repair_factor", "abrade_repair_maxdur_dropfactor"});
@@ -165,8 +150,6 @@ SItemAbradeCfgCreator::SItemAbradeCfgCreator() : SIniCreatorOf<SItemAbradeCfg>(k
         SAddIntKeys(*this, {"abrade_line", "abrade_val_type", "abrade_val"});
     }
 }
-
-void SItemAbradeCfg::ReadFile() { ReadItemIniText(this); }
 
 // ---------------------------------------------------------------- lookups
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "config/ini_config.h"
+#include "config/item_read.h"
 #include "config/logic_cfg.h"
 
 // The item system's two settings files under "./settings/item/":
@@ -272,31 +273,28 @@ enum : int32_t {
 
 // ---------------------------------------------------------------- declarations
 
-// INI tables that take their text through the item tables' reading.
-class SItemCfg : public SIniConfigHelper {
+class SItemCfg : public SItemIniTable {
 public:
-    using SIniConfigHelper::SIniConfigHelper;
-    void ReadFile() override;
+    using SItemIniTable::SItemIniTable;
 
 protected:
     ~SItemCfg() override = default;
 };
 
-class SItemCfgCreator : public SIniCreatorOf<SItemCfg> {
+class SItemCfgCreator : public SItemIniCreatorOf<SItemCfg> {
 public:
     SItemCfgCreator();
 };
 
-class SItemAbradeCfg : public SIniConfigHelper {
+class SItemAbradeCfg : public SItemIniTable {
 public:
-    using SIniConfigHelper::SIniConfigHelper;
-    void ReadFile() override;
+    using SItemIniTable::SItemIniTable;
 
 protected:
     ~SItemAbradeCfg() override = default;
 };
 
-class SItemAbradeCfgCreator : public SIniCreatorOf<SItemAbradeCfg> {
+class SItemAbradeCfgCreator : public SItemIniCreatorOf<SItemAbradeCfg> {
 public:
     SItemAbradeCfgCreator();
 };

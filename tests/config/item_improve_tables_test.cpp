@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/cfg_list.h"
+#include "config/cfg_startup.h"
 #include "config/item_rule.h"
 #include "config/res_bundle.h"
 #include "pak/pak_manager.h"
@@ -520,6 +521,69 @@ TEST(ItemImproveFamilies, EnhanceProfessionsRegisterWithoutFilesAndOnlyOnce)
     EXPECT_FALSE(SRegisterEnhanceProfCfgs(mgr.get()));
     EXPECT_FALSE(SRegisterEnhanceProfCfgs(nullptr));
     EXPECT_FALSE(SRegisterInlayEffectCfgs(nullptr));
+}
+
+// ---------------------------------------------------------------- the sample tables
+
+class ItemImproveStartup : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override
+    {
+        SReleaseClientCfgList();
+        SReleaseLogicCfg();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ItemImproveStartup, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Loose" : "Bundles"; });
+
+// The start-up registers and loads every table of the group from the sample
+// data, and the lookups the items call reach them through the reader block.
+TEST_P(ItemImproveStartup, SampleTablesAnswerTheItemLookups)
+{
+    zktest::GameFolder game(GetParam());
+    ASSERT_TRUE(SInitLogicCfg());
+    ASSERT_TRUE(SInitClientCfgList());
+    for (const char* name : {kSuitUpgradeName, kItemCostRewardName, kItemInlayName, kInlayEffectName,
+                             kEnhanceBaseName, kEnhanceWeightName, kEnhanceRuleName, kEquipAttrDescName, kArmorsetName,
+                             kArmorMappingName, kPriceFixName, kSmeltGoldName, kObjTemplateName, "inlayeffectcfg1",
+                             "enhance_prof0", "enhance_prof4"}) {
+        EXPECT_NE(SGetCfgByName(name), nullptr) << name;
+        if (const SCfgStartupEntry* e = SFindCfgStartupEntry(name)) {
+            EXPECT_EQ(e->stage, 1) << name;
+        }
+    }
+    EXPECT_EQ(SGetCfgByName("inlayeffectcfg2"), nullptr);
+
+    EXPECT_EQ(SCfgRow::GetInt(kSuitUpgradeMaxLv, SGetSuitUpgradeRowOfPart(16)), 10);
+    EXPECT_EQ(SGetSuitUpgradeRowOfPart(17).row, nullptr);
+    EXPECT_EQ(SGetCurMaxUpgradeLv(), 2);
+    ASSERT_NE(SGetEnhanceRuleCfg(), nullptr);
+    EXPECT_EQ(SGetEnhanceRuleCfg()->GetMinStoneNum(3), 3);
+    EXPECT_GT(SCfgRow::GetInt(kEnhanceQuality0, SGetEnhanceBaseRow(16)), 0);
+    for (int32_t p = 0; p < kEnhanceProfCount; ++p)
+        EXPECT_GT(SCfgRow::GetInt(kEnhanceQuality0, SGetEnhanceProfRow(p, 16)), 0) << p;
+    EXPECT_GT(SCfgGetRowCount(SGetEnhanceWeightTable()), 0);
+
+    ILogicCfg* list = SGetInlayEffectListTable(1);
+    ASSERT_NE(list, nullptr);
+    const SInlayEffectRuleView rule = SGetInlayEffectRule(SCfgGetInt(kInlayEffectCfgId, list, 0));
+    ASSERT_NE(rule.rule, nullptr);
+    EXPECT_EQ(rule.rule->stoneCount, 2);
+    const SInlayArrangeEntry* single = SFindInlayArrange({1, 0, 0, 0, 0, 0});
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->filters[0].general, 6);
+
+    SArmorsetView set;
+    ASSERT_TRUE(SGetArmorsetView(1, &set));
+    EXPECT_EQ(set.parts->partCount, 2);
+    EXPECT_EQ(SCfgRow::GetInt(kArmorsetMappingId, SGetArmorMappingRow(set.parts->cateIds[1])), 1);
+    EXPECT_STRNE(SGetEquipAttrDesc(1, 0), "");
+    EXPECT_STRNE(SGetEquipAttrIcon(2, 1), "");
+    EXPECT_STREQ(SCfgRow::GetStr(kPriceFixItemTemplate, SGetPriceFixRow(1)), "1,3,0,0");
+    EXPECT_GT(SCfgRow::GetInt(kSmeltGoldCostIb, SGetSmeltGoldRow(1)), 0);
+    EXPECT_EQ(SCfgRow::GetInt(kObjAttrLifetime, SGetObjTemplateRow(1)), 60);
+    EXPECT_GT(SCfgRow::GetInt(SCostRewardCostCntColumn(0), SCfgRowById(SGetItemCostRewardTable(), 1)), 0);
 }
 
 } // namespace
