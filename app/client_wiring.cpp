@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "config/cfg_list.h"
 #include "config/cfg_startup.h"
+#include "config/item_starsoul_tables.h"
 #include "config/res_bundle.h"
 #include "config/string_tables.h"
 #include "config/style_tables.h"
@@ -104,6 +105,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     host.toolText = ToolText;
     host.filterText = FilterText;
     SSetLuaApiHost(host);
+    // The star-soul search answers into the core's script environment.
+    SSetStarSoulScriptEnvSource(SGetScriptEnv);
 
     SClientCoreHooks core = SGetClientCoreHooks();
     core.openLuaApi = client_all_open;

@@ -57,7 +57,7 @@ SAMPLE_ROLES = [
 # avatars, 3-4 monsters and 5 a function NPC in the sample NPC tables.
 AVATAR_ID = 100001
 WOLF_ID, BOAR_ID, KEEPER_ID = 200001, 200002, 200003
-# Ground objects (no template table in the sample data: they live 60 s).
+# Ground objects (template 1 of the sample object table: they live 60 s).
 COIN_ID, HERB_ID = 300001, 300002
 # A status of the sample status table ("Iron Skin"), as the server numbers it.
 IRON_SKIN_ID = 400001

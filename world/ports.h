@@ -176,6 +176,14 @@ public:
     virtual bool GetItemKind(int32_t playerSlot, uint32_t itemId, int32_t* genre, int32_t* particular) = 0;
     // SPlayerItemList::ReqUseItem; true when the request went out.
     virtual bool ReqUseItem(int32_t playerSlot, uint32_t itemId, int32_t target) = 0;
+    // The live item with that id in the player's bag (box 0) or store
+    // (box 1), as an item is looked for when another item is used on it;
+    // null when neither holds it.
+    virtual SItem* FindItemInBagOrStore(int32_t playerSlot, uint32_t itemId)
+    {
+        (void)playerSlot, (void)itemId;
+        return nullptr;
+    }
 
 protected:
     ~IWorldItemBoxPort() = default;

@@ -186,6 +186,9 @@ public:
     SNpc* GetDescNpc(int32_t templateId);
     void ProcessNpcDesc(uint32_t id, const char* text);
     SNpc* CreateLocalNpc(int32_t slot, int32_t templateId);
+    // The same for an index held elsewhere (the preview NPC's, say): the
+    // NPC at *held is reused, or a new one's index is stored there.
+    SNpc* CreateLocalNpcAt(int32_t* held, int32_t templateId);
     void SetMovieHide(int32_t flag);
     void VisibleForAllPlayer(int32_t flag);
     void SetBoss(SNpc* npc);

@@ -360,7 +360,14 @@ SNpc* SNpcSet::CreateLocalNpc(int32_t slot, int32_t templateId)
 {
     if (slot < 0 || slot >= kNpcDisplaySlots)
         return nullptr;
-    int32_t index = m_nDisplay[slot];
+    return CreateLocalNpcAt(&m_nDisplay[slot], templateId);
+}
+
+SNpc* SNpcSet::CreateLocalNpcAt(int32_t* held, int32_t templateId)
+{
+    if (held == nullptr)
+        return nullptr;
+    int32_t index = *held;
     SNpc* npc = SGetNpc(index);
     uint32_t id = 0;
     if (npc != nullptr) {
@@ -369,7 +376,7 @@ SNpc* SNpcSet::CreateLocalNpc(int32_t slot, int32_t templateId)
         npc->Clear();
     } else {
         index = AllocSlot(0, &id);
-        m_nDisplay[slot] = index;
+        *held = index;
         if (index == -1)
             return nullptr;
         npc = SGetNpcRecord(index);
