@@ -231,7 +231,8 @@ TEST(ItemInlayEffectArrange, RuleRecordsPackStonesAndKeepStatusPlaces)
     EXPECT_EQ(empty.rule->stoneCount, 0);
     EXPECT_EQ(empty.rule->statusCount, 0);
 
-    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, int64_t{INT32_MIN}}) {
+    // The lowest id once overflowed on its way to a row.
+    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, int64_t{INT32_MIN}, INT64_MIN}) {
         const SInlayEffectRuleView none = effects->GetRule(id);
         EXPECT_EQ(none.row, nullptr) << id;
         EXPECT_EQ(none.rule, nullptr) << id;
@@ -366,7 +367,7 @@ TEST(ArmorsetCfgs, PartRecordsCountPositiveCategoriesInPlace)
     EXPECT_EQ(view.parts->partCount, 0);
 
     // A failed lookup leaves the view empty, not pointing at the last set.
-    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}}) {
+    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, INT64_MIN}) {
         ASSERT_TRUE(sets->GetArmorset(1, &view));
         EXPECT_FALSE(sets->GetArmorset(id, &view)) << id;
         EXPECT_EQ(view.row, nullptr) << id;
@@ -389,9 +390,10 @@ TEST(ItemImproveTables, RowsAddressedById)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(SCfgRow::GetInt(kArmorsetMappingId, m->GetRow(2)), 7);
     EXPECT_EQ(SCfgRow::GetInt(kPriceFixIbPrice, p->GetRow(1)), 20);
-    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}})
+    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, INT64_MIN}) {
         EXPECT_EQ(m->GetRow(id).row, nullptr) << id;
-    EXPECT_EQ(p->GetRow(2).row, nullptr);
+        EXPECT_EQ(p->GetRow(id).row, nullptr) << id;
+    }
 }
 
 // ---------------------------------------------------------------- families in both modes
@@ -484,6 +486,7 @@ TEST(ItemImproveFamilies, MissingInlayListIsSkippedInBothModes)
         }
         EXPECT_EQ(SGetInlayEffectListTable(0), nullptr);
         EXPECT_EQ(SGetInlayEffectListTable(10), nullptr);
+        EXPECT_EQ(SGetInlayEffectListTable(INT64_MIN), nullptr);
 
         for (int32_t p = 0; p < kEnhanceProfCount; ++p) {
             const SCfgRow row = SGetEnhanceProfRow(p, 16);
