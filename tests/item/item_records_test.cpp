@@ -16,7 +16,7 @@
 #include "item/item.h"
 #include "item/item_pool.h"
 #include "sys/clock.h"
-#include "tests/item/item_fixture.h"
+#include "tests/item/item_test_base.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,24 +63,8 @@ struct Exact {
 const char* const kStoneARecord = R"({"general": 6, "detail": 1, "colour": 3, "roll": 40, "percents": [60], "ids": [1]})";
 const char* const kStoneCRecord = R"({"general": 6, "detail": 3, "colour": 9, "roll": 20})";
 
-class ItemRecords : public ::testing::Test {
+class ItemRecords : public ItemWorldTest {
 protected:
-    void SetUp() override
-    {
-        plat::SetTestClock(1000, 1700000000);
-        m_world = std::make_unique<ItemWorld>(FixtureTables());
-    }
-    void TearDown() override
-    {
-        m_world.reset();
-        plat::ClearTestClock();
-    }
-    SItem& Make(const SItemKind& kind)
-    {
-        const int32_t index = SCreateItem(0, kind, 1);
-        EXPECT_GE(index, 0);
-        return *SGetItem(index);
-    }
     static std::vector<SItemKind> Stones(const SItem& item)
     {
         std::vector<SItemKind> out;
@@ -90,8 +74,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<ItemWorld> m_world;
 };
 
 constexpr SItemKind kNone{-1, -1, -1, -1};
