@@ -64,10 +64,12 @@ TEST_F(ItemQuery, StackingNeedsEqualStateAndNoSlots)
     const SItemKind note{3, 1, 0, 1};     // task item of level 1
     const SItemKind herb2{1, 4, 0, 0};    // another kind, same numbers
     Build({{"itemmedicine",
-            {KindRow(herb, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"}}),
+            {KindRow(herb, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"},
+                            {kItemAttrActiveType, "0"}}),
              KindRow(single, {{kItemAttrStack, "1"}}),
              KindRow(active, {{kItemAttrStack, "20"}, {kItemAttrActiveType, "1"}}),
-             KindRow(herb2, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"}})}},
+             KindRow(herb2, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"},
+                             {kItemAttrActiveType, "0"}})}},
            {"itemquest", {KindRow(note, {{kItemAttrStack, "50"}})}}});
 
     struct Case {
@@ -402,8 +404,9 @@ TEST_F(ItemRequirement, UseOnTheOwnCharacter)
     const SItemKind revive{1, 2, 0, 0};
     const SItemKind scroll{4, 1, 0, 0};
     Build({{"itemmedicine",
-            {KindRow(herb, {{kItemAttrLvReq, "5"}}), KindRow(revive, {{kItemAttrFlags, "2"}})}},
-           {"itemtarget", {KindRow(scroll, {{kItemAttrTarget, "-2|-2|-2|-2|-2|-2|-2|-2"}})}}});
+            {KindRow(herb, {{kItemAttrLvReq, "5"}, {kItemAttrReqPro, "1.1.1.1"}, {kItemAttrFlags, "0"}}),
+             KindRow(revive, {{kItemAttrFlags, "2"}, {kItemAttrReqPro, "1.1.1.1"}})}},
+           {"itemtarget", {KindRow(scroll, {{kItemAttrTarget, "-2|-2|-2|-2|-2|-2|-2|-2"}, {kItemAttrReqPro, "1.1.1.1"}})}}});
     const int32_t player = gPlayers.IndexOf(me);
     SItem& item = Make(herb);
     EXPECT_EQ(item.CheckUseOn(player, 0), -1);
@@ -413,6 +416,13 @@ TEST_F(ItemRequirement, UseOnTheOwnCharacter)
     item.fields[kItemFldExpiry] = 0;
     item.fields[kItemFldLevelReq] = 21;
     EXPECT_EQ(item.CheckUseOn(player, 0), 0);
+    item.fields[kItemFldLevelReq] = 5;
+
+    // A dead character uses only what is made for the dead.
+    avatar->m_nSync[kSyncStateFlags] |= kNpcStateDead;
+    EXPECT_EQ(item.CheckUseOn(player, 0), 0);
+    EXPECT_EQ(Make(revive).CheckUseOn(player, 0), -1);
+    avatar->m_nSync[kSyncStateFlags] &= ~kNpcStateDead;
 
     // An NPC target must stand in the character's map.
     SItem& onNpc = Make(scroll);
@@ -474,7 +484,9 @@ TEST_F(ItemQuery, BatchDescriptionsUseTheirFormatSafely)
     blade.CalcResetBatchValues();
     EXPECT_STREQ(blade.GetRandomBatchUserDesc(0), "+20 of 40");
     EXPECT_STREQ(blade.GetRandomBatchUserDesc(1), "%s and %n");
-    EXPECT_STREQ(blade.GetResetBatchUserDesc(0), "+40 of %d");  // one number only: the rest stays text
+    // The reset text is given one number: a text asking for two is shown as
+    // it is rather than reading past the arguments.
+    EXPECT_STREQ(blade.GetResetBatchUserDesc(0), "+%d of %d");
     EXPECT_EQ(blade.GetRandomBatchUserDesc(10), nullptr);
     EXPECT_EQ(blade.GetResetBatchUserDesc(-1), nullptr);
     EXPECT_TRUE(blade.IsResetBatchValDiff(0, 0));
@@ -487,6 +499,13 @@ TEST_F(ItemQuery, BatchDescriptionsUseTheirFormatSafely)
     EXPECT_EQ(blade.GetRandomBatchAttrType(0, 5), -1);
     EXPECT_EQ(blade.CalcBatchRandomResultCnt(), 2);
     EXPECT_EQ(blade.CountUnfullBatches(), 1);
+
+    t.templates["rand_itematker"][0][kRandBatchUserDesc] = "now %d";
+    Build(t);
+    SItem& reset = Make(itemtest::kBlade);
+    reset.resetBatches[0] = {1, 100};
+    reset.CalcResetBatchValues();
+    EXPECT_STREQ(reset.GetResetBatchUserDesc(0), "now 40");
 }
 
 // ---------------------------------------------------------------- kinds
