@@ -14,6 +14,7 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
+#include "item/item_effect.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
 #include "luaapi/client_all.h"
@@ -184,6 +185,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // cooldown on map entry and the main talent the cast checks read.
     SSetSkillTalentsPort(STalentSkillPort());
     SSetTalentsPort(STalentWorldPort());
+    // The attribute previews put items on their scratch objects as wearing
+    // them would.
+    SSetPreviewItemsPort(SItemPreviewItemsPort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

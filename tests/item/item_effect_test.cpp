@@ -19,6 +19,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_numeric.h"
 #include "world/npc/npc_set.h"
+#include "world/ports.h"
 
 namespace {
 
@@ -325,6 +326,26 @@ TEST_F(ItemModel, PackContentAndModelItems)
     Make({1, 4, 0, 0}).ReqSetModel(1);
     Make(itemtest::kStoneA).ReqSetModel(1);
     EXPECT_TRUE(ItemEvents().empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace itemqtest;
+
+// The attribute previews reach the items through their port.
+TEST_F(ItemEffect, PreviewPortWearsTheItem)
+{
+    IWorldPreviewItemsPort* port = SItemPreviewItemsPort();
+    ASSERT_NE(port, nullptr);
+    std::unique_ptr<SNpc> npc = LooseNpc();
+    npc->m_bNonNegativeAttrs = 0;
+    const NpcRecord before = NpcRecord::Of(*npc);
+    port->ApplyItemToNpc(&Make(kHelm), npc.get());
+    EXPECT_EQ(NpcRecord::Of(*npc).Part(30) - before.Part(30), 6);
+    port->ApplyItemToNpc(nullptr, npc.get());
+    EXPECT_FALSE(port->ApplyDressItems(0, npc.get()));
 }
 
 } // namespace

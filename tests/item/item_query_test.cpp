@@ -12,6 +12,7 @@
 #include "item/item_pool.h"
 #include "player/player.h"
 #include "tests/item/item_query_fixture.h"
+#include "world/ports.h"
 #include "world/npc/npc.h"
 
 namespace {
@@ -555,6 +556,110 @@ TEST_F(ItemQuery, KindsOfUseAndStackLimits)
     EXPECT_EQ(bare.GetRandomAttrType(5), -1);
     EXPECT_EQ(bare.GetSelectableAttrType(3), -1);
     EXPECT_EQ(bare.GetActivateAttrType(-1), -1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace itemqtest;
+
+// The player's bag as the item list will answer: the items by id and the
+// free places.
+class FakeItemBox final : public IWorldItemBoxPort {
+public:
+    FakeItemBox() { SSetItemBoxPort(this); }
+    ~FakeItemBox() { SSetItemBoxPort(nullptr); }
+    bool MatchItemInItemBox(int32_t, const SItem*, uint32_t*) override { return false; }
+    bool FindSameItemInItemBox(int32_t, const SItem*) override { return false; }
+    int32_t GetFreePlaceCount(int32_t) override { return freePlaces; }
+    bool GetItemKind(int32_t, uint32_t, int32_t*, int32_t*) override { return false; }
+    bool ReqUseItem(int32_t, uint32_t, int32_t) override { return false; }
+    SItem* FindItemInBagOrStore(int32_t, uint32_t itemId) override
+    {
+        auto it = items.find(itemId);
+        return it != items.end() ? it->second : nullptr;
+    }
+    int32_t freePlaces = 0;
+    std::map<uint32_t, SItem*> items;
+};
+
+class ItemTarget : public ItemQuery {
+protected:
+    void SetUp() override
+    {
+        ItemQuery::SetUp();
+        if (HasFatalFailure())
+            return;
+        ZK_NEED_NPC_POOL();
+        me = MakeMe();
+        avatar = PoolNpc(true, 77);
+        ASSERT_TRUE(me != nullptr && avatar != nullptr);
+        me->NpcIndex = avatar->m_nIndex;
+        const char* equipment = "0|-1|-1|-1|-1|-1|-1|-1|-1";
+        auto scroll = [&](int32_t detail, int32_t particular, const char* target) {
+            return KindRow({4, detail, particular, 0}, {{kItemAttrTarget, target}, {kItemAttrReqPro, "1.1.1.1"}});
+        };
+        Build({{"itemtarget",
+                {scroll(1, 1, equipment), scroll(2, 2, equipment), scroll(3, 3, equipment), scroll(4, 5, equipment),
+                 scroll(5, 1, "x")}},
+               {"itematker", {KindRow({0, 16, 1, 1}, {})}},
+               {"itemmedicine", {KindRow({1, 1, 0, 0}, {})}},
+               {"itemstone", {itemtest::StoneRow(1, 4, 3, 1)}}});
+    }
+    SPlayer* me = nullptr;
+    SNpc* avatar = nullptr;
+    FakeItemBox box;
+};
+
+TEST_F(ItemTarget, WhatEachToolNeedsOfItsTarget)
+{
+    const int32_t player = gPlayers.IndexOf(me);
+    SItem& chisel = Make({4, 1, 1, 0});   // particular 1: needs an empty slot
+    SItem& rune = Make({4, 2, 2, 0});     // particular 2: any equipment
+    SItem& remover = Make({4, 3, 3, 0});  // particular 3: a bag place per stone
+    SItem& other = Make({4, 4, 5, 0});
+    SItem& unreadable = Make({4, 5, 1, 0});
+    SItem& blade = Make({0, 16, 1, 1});
+    SItem& herb = Make({1, 1, 0, 0});
+    const int32_t stone = SCreateItem(0, itemtest::kStoneA, 1);
+    ASSERT_GE(stone, 0);
+
+    struct Case {
+        const char* what;
+        SItem* tool;
+        SItem* target;
+        std::vector<int32_t> slots;
+        int32_t freePlaces;
+        int32_t result;
+    } cases[] = {
+        {"chisel, empty slot", &chisel, &blade, {stone, -1}, 0, -1},
+        {"chisel, all full", &chisel, &blade, {stone}, 0, 0},
+        {"chisel, no slots", &chisel, &blade, {}, 0, 0},
+        {"chisel on a medicine", &chisel, &herb, {}, 0, 0},
+        {"rune", &rune, &blade, {}, 0, -1},
+        {"remover, room for the stone", &remover, &blade, {stone, -1}, 1, -1},
+        {"remover, two stones, one place", &remover, &blade, {stone, stone}, 1, 2},
+        {"remover, nothing inlaid", &remover, &blade, {-1}, 5, 0},
+        {"other tools", &other, &blade, {}, 0, -1},
+        {"no target rule", &unreadable, &blade, {-1}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        blade.slots = c.slots;
+        box.freePlaces = c.freePlaces;
+        EXPECT_EQ(c.tool->CheckTargetItem(c.target, player), c.result) << c.what;
+    }
+    EXPECT_EQ(rune.CheckTargetItem(nullptr, player), 0);
+
+    // Used from the bag: the target is looked for by its id.
+    blade.slots = {};
+    box.items[blade.GetID()] = &blade;
+    EXPECT_EQ(rune.CheckUseOn(player, blade.GetID()), -1);
+    EXPECT_EQ(rune.CheckUseOn(player, blade.GetID() + 1), 0);
+    blade.slots = {stone};
+    box.freePlaces = 0;
+    EXPECT_EQ(remover.CheckUseOn(player, blade.GetID()), 2);
+    blade.slots = {};
 }
 
 } // namespace
