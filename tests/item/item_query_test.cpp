@@ -13,6 +13,7 @@
 #include "player/player.h"
 #include "tests/item/item_query_fixture.h"
 #include "world/ports.h"
+#include "world/status/status.h"
 #include "world/npc/npc.h"
 
 namespace {
@@ -660,6 +661,177 @@ TEST_F(ItemTarget, WhatEachToolNeedsOfItsTarget)
     box.freePlaces = 0;
     EXPECT_EQ(remover.CheckUseOn(player, blade.GetID()), 2);
     blade.slots = {};
+}
+
+} // namespace
+
+namespace {
+
+using namespace itemqtest;
+
+TEST_F(ItemQuery, TextsAndIconsFromOtherTables)
+{
+    ASSERT_TRUE(Strings({{1543, "six"}, {1544, "seven"}, {1545, "eight+"}, {1546, "mark2"}, {1547, "mark3"},
+                         {1548, "mark4"}}));
+    CompoundFlagCreator flags;
+    ASSERT_TRUE(Table("CompoundFlag", flags, {{{0, "1"}, {1, "forged"}}, {{0, "2"}, {1, "blessed"}}}));
+    ASSERT_TRUE(Table(kArmorMappingName, gArmorMappingCfgCreator,
+                      {{{0, "1"}, {kArmorsetMappingId, "7"}}, {{0, "2"}, {kArmorsetMappingId, "9"}}}));
+    // Attribute 10 alone shows "i10"; with others, the group icon "g10".
+    ASSERT_TRUE(Table(kEquipAttrDescName, gEquipAttrDescCfgCreator,
+                      {{{kEquipAttrId, "10"}, {kEquipAttrUiIcon, "i10"}, {kEquipAttrUiGroupIcon, "g10"}},
+                       {{kEquipAttrId, "12"}, {kEquipAttrUiIcon, "i12"}, {kEquipAttrUiGroupIcon, "g12"}}}));
+    ItemTables t = itemtest::FixtureTables();
+    t.templates["itemhelm"] = {KindRow({0, 1, 1, 1}, {{kItemAttrArmorsetId, "2"}, {kItemAttrCate0, "3"},
+                                                      {kItemAttrCate0 + 1, "4"}, {kItemAttrStatus0, "9"}}),
+                               KindRow({0, 1, 2, 1}, {{kItemAttrArmorsetId, "0"}, {kItemAttrStatus0, "0"}})};
+    Build(t);
+    SItem& helm = Make({0, 1, 1, 1});
+    SItem& plain = Make({0, 1, 2, 1});
+
+    struct FlagCase {
+        int32_t id;
+        const char* name;
+    } flagCases[] = {{0, ""}, {1, "forged"}, {2, "blessed"}, {3, ""}, {-1, ""}};
+    for (const FlagCase& c : flagCases) {
+        helm.fields[kItemFldCompoundFlag] = c.id;
+        EXPECT_STREQ(helm.GetCompoundFlagName(), c.name) << c.id;
+    }
+    EXPECT_EQ(helm.GetArmorsetID(), 9u);
+    EXPECT_EQ(helm.GetArmorCategory(), 2);
+    EXPECT_EQ(plain.GetArmorsetID(), 0u);
+    EXPECT_STREQ(helm.GetEquipMarkType(), "mark3");  // the first of categories 2, 3, 4 it has
+    EXPECT_STREQ(plain.GetEquipMarkType(), "");
+
+    struct SpecCase {
+        int32_t batches;
+        const char* name;
+    } specCases[] = {{5, ""}, {6, "six"}, {7, "seven"}, {8, "eight+"}, {10, "eight+"}};
+    for (const SpecCase& c : specCases) {
+        helm.batchCount = c.batches;
+        EXPECT_STREQ(helm.GetEquipSpecName(), c.name) << c.batches;
+    }
+
+    EXPECT_EQ(helm.GetBasicStatusID(0), 9u);
+    EXPECT_EQ(helm.GetBasicStatusID(1), 0u);
+    ASSERT_NE(helm.GetDescBaseStatus(0), nullptr);
+    EXPECT_EQ(helm.GetDescBaseStatus(0)->templateId, 9);
+    EXPECT_EQ(helm.GetDescBaseStatus(1), nullptr);
+    EXPECT_EQ(plain.GetDescBaseStatus(0), nullptr);
+
+    // The blade's batch 1 sets types 10 and 11, batch 2 only type 12.
+    SItem& blade = Make(itemtest::kBlade);
+    blade.batches[0] = {1, 100};
+    blade.batches[1] = {2, 100};
+    blade.resetBatches[3] = {2, 100};
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(0), "g10");
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(1), "i12");
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(2), "");
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(10), "");
+    EXPECT_STREQ(blade.GetResetBatchUserIcon(3), "i12");
+    EXPECT_EQ(blade.GetResetBatchAttrType(3, 0), 12);
+    EXPECT_EQ(blade.GetResetBatchAttrType(0, 0), -1);
+}
+
+TEST_F(ItemQuery, TimeLeftAgainstTheServerClock)
+{
+    Build({{"itemmedicine", {KindRow({1, 1, 0, 0}, {})}}});
+    SItem& item = Make({1, 1, 0, 0});
+    const uint32_t now = SSvrUnixTimeStamp();
+    struct Case {
+        int64_t expiry;  // relative to now; 0: none
+        bool overdue;
+        uint32_t left;
+    } cases[] = {{0, false, 0}, {100, false, 100}, {1, false, 1}, {-1, true, 0}, {-100, true, 0}};
+    for (const Case& c : cases) {
+        item.fields[kItemFldExpiry] = c.expiry == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(now + c.expiry));
+        EXPECT_EQ(item.IsOverdue(), c.overdue) << c.expiry;
+        EXPECT_EQ(item.GetResidueTime(), c.left) << c.expiry;
+    }
+    // Expiry times past 2038 are unsigned, not in the past.
+    item.fields[kItemFldExpiry] = static_cast<int32_t>(0x90000000u);
+    EXPECT_FALSE(item.IsOverdue());
+    EXPECT_EQ(item.GetResidueTime(), 0x90000000u - now);
+}
+
+TEST_F(ItemQuery, RelatedSoundByTheTemplateNumber)
+{
+    zktest::CallLog sounds;
+    zktest::RecordingAudio audio(sounds, 1);
+    SSetLogicDevices(graphic, &audio);
+    Build({{"itemmedicine", {KindRow({1, 1, 0, 0}, {{kItemAttrRelSound, "2"}})}}},
+          {{{kItemCfgStrVar, kItemNumberedSound0 + 2}, "drink.wav"}});
+    Make({1, 1, 0, 0}).PlayRelSound();
+    EXPECT_EQ(sounds.Named("IAudio::PlaySound"),
+              std::vector<std::string>{"IAudio::PlaySound('drink.wav',1,1,0,0,-1,0)"});
+    SSetLogicDevices(graphic, nullptr);
+}
+
+TEST_F(ItemQuery, AttributeReadsByMethod)
+{
+    Build({{"itemhelm",
+            {KindRow({0, 1, 1, 1}, {{kItemRandomAttrTypeMethod, "0"}, {kItemRandomAttrType0, "10"},
+                                    {kItemRandomAttrVal0, "7"}, {kItemRandomAttrType0 + 2, "10"},
+                                    {kItemRandomAttrVal0 + 2, "5"}, {kItemRandomSkillId0 + 2, "44"},
+                                    {kItemAttrActiveType0 + 1, "13"}}),
+             KindRow({0, 1, 2, 1}, {{kItemRandomAttrTypeMethod, "1"}, {kItemRandomAttrType0, "10"},
+                                    {kItemRandomAttrVal0, "7"}}),
+             KindRow({0, 1, 3, 1}, {{kItemRandomAttrTypeMethod, "2"}, {kItemRandomAttrType0, "10"},
+                                    {kItemRandomAttrVal0, "7"}})}}});
+    SItem& fixed = Make({0, 1, 1, 1});
+    SItem& rolled = Make({0, 1, 2, 1});
+    SItem& other = Make({0, 1, 3, 1});
+    rolled.randomVals[0] = 3;
+    EXPECT_EQ(fixed.GetBasicAttr(10), 12);  // both template values
+    EXPECT_EQ(rolled.GetBasicAttr(10), 3);  // the item's own roll
+    EXPECT_EQ(other.GetBasicAttr(10), 0);
+    EXPECT_EQ(fixed.GetBasicAttr(118), 0);
+    EXPECT_EQ(fixed.GetBasicAttr(-1), 0);
+    EXPECT_EQ(fixed.GetRandomAttrType(1), 10);
+    EXPECT_EQ(fixed.GetActivateAttrType(1), 13);
+    EXPECT_EQ(fixed.GetUpgradeAttrType(5), -1);
+    fixed.randomSkill = 1;
+    EXPECT_EQ(fixed.GetFeedSkillID(), 44u);
+    fixed.randomSkill = 3;
+    EXPECT_EQ(fixed.GetFeedSkillID(), 0u);
+}
+
+// The checks for the local player.
+TEST_F(ItemRequirement, LocalPlayerChecks)
+{
+    Build({{"itemhelm",
+            {KindRow({0, 1, 1, 1}, {{kItemAttrReqPro, "0.0.1.0"}, {kItemAttrLvReq, "10"}, {kItemAttrEquipBind, "1"}}),
+             KindRow({0, 1, 2, 1}, {{kItemAttrReqPro, "1.0.0.0"}, {kItemAttrLvReq, "10"}, {kItemAttrEquipBind, "1"}})}},
+           {"itemmaterial", {KindRow({2, 1, 0, 0}, {{kItemAttrReqPro, "1.1.1.1"}})}}});
+    SItem& mine = Make({0, 1, 1, 1});
+    SItem& theirs = Make({0, 1, 2, 1});
+    EXPECT_TRUE(mine.ChkCanUseItem());
+    EXPECT_FALSE(theirs.ChkCanUseItem());
+    EXPECT_FALSE(Make({2, 1, 0, 0}).ChkCanUseItem());  // materials are not used
+    EXPECT_TRUE(mine.CanGreedy());
+    EXPECT_FALSE(theirs.CanGreedy());
+    EXPECT_TRUE(mine.ChkCanBeEquipBind());
+    mine.fields[kItemFldBind] = 1;
+    EXPECT_FALSE(mine.ChkCanBeEquipBind());
+    mine.fields[kItemFldBind] = 0;
+
+    // Wearing it takes effect only when it is not broken: the player's own
+    // level is 0 without its avatar record, so requirements below 1 only.
+    mine.fields[kItemFldLevelReq] = 0;
+    mine.fields[kItemFldMaxDurability] = 10;
+    mine.fields[kItemFldDurability] = 1;
+    EXPECT_TRUE(mine.IsEquipEffective());
+    mine.fields[kItemFldDurability] = 0;
+    EXPECT_FALSE(mine.IsEquipEffective());
+    mine.fields[kItemFldMaxDurability] = 0;
+    EXPECT_TRUE(mine.IsEquipEffective());
+    mine.fields[kItemFldLevelReq] = 1;
+    EXPECT_EQ(mine.IsEquipEffective(), me->GetLevel() >= 1);
+
+    me->Id = 0;  // no local player
+    EXPECT_FALSE(mine.ChkCanUseItem());
+    EXPECT_FALSE(mine.CanGreedy());
+    EXPECT_FALSE(mine.IsEquipEffective());
 }
 
 } // namespace
