@@ -346,6 +346,31 @@ def talent_msgs():
     }
 
 
+def item_records():
+    """Runs of item records: {selector, u16 length, record}; selector 0 a net
+    record, 1 an update record, 2 an add record, 3 the item's own net record
+    read back."""
+    import item_records as ir
+
+    def chunk(selector, body):
+        return bytes([selector]) + struct.pack("<H", len(body)) + body
+
+    stone = {"general": 6, "detail": 1, "colour": 3, "roll": 40, "percents": [60], "ids": [1]}
+    weapon = {"detail": 16, "particular": 1, "level": 1}
+    net = ir.net(slot_count=9, inlays=[stone] * 7, percents=[50, 100], ids=[1, 2], roll=60, **weapon)
+    packed = ir.net(flags=8, content="6,1,0,0,3,1|6,3,0,0,2,0", **weapon)
+    update = ir.update(kind={"general": 0, "detail": 16, "particular": 1, "level": 1},
+                       base={"count": 3, "roll": 70, "id": 5}, gain_sum=4,
+                       inlays={"slots": 9, "records": [stone] * 6}, batches=[[50, 1], [100, 2]])
+    add = ir.add(general=0, detail=16, particular=1, level=1, roll=50, batches=[[50, 1]],
+                 content="6,1,0,0,2,0")
+    return {
+        "net.bin": chunk(0, net) + chunk(3, b"") + chunk(0, packed),
+        "update.bin": chunk(1, update) + chunk(1, update[:100]) + chunk(3, b""),
+        "add.bin": chunk(2, add) + chunk(0, net[:300]) + chunk(2, add[:-1]),
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -381,6 +406,8 @@ def main(argv):
         seeds = ride_msgs()
     elif name == "talent_msg":
         seeds = talent_msgs()
+    elif name == "item_records":
+        seeds = item_records()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)
