@@ -7,11 +7,8 @@
 
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
-<<<<<<< HEAD
 #include "config/item_improve_tables.h"
-=======
 #include "config/item_templates.h"
->>>>>>> g25-tmpl
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
 #include "config/map_tables.h"
@@ -262,13 +259,8 @@ const SCfgStartupEntry kStartupList[] = {
     Table("TreasureAreaCfg", 1),
     Table("LotteryAreaCfg", 1),
     Table("LotteryCfg", 1),
-<<<<<<< HEAD
     Table(kSmeltGoldName, 1, &gSmeltGoldCfgCreator),
-    Table("MembershipCard", 1),
-=======
-    Table("SmeltGoldCfg", 1),
     Table("MembershipCard", 1, &gMembershipCardCfgCreator),
->>>>>>> g25-tmpl
     Table("WelfareHouseReceiveItemCfg", 1),
     Table("WelfareHouseItemBaseRandCfg", 1),
     Table("WelfareHouseItemAmendRandCfg", 1),
