@@ -15,6 +15,7 @@
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "item/item.h"
+#include "item/item_effect.h"
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
 #include "login/login_env.h"
@@ -244,6 +245,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // cooldown on map entry and the main talent the cast checks read.
     SSetSkillTalentsPort(STalentSkillPort());
     SSetTalentsPort(STalentWorldPort());
+    // The attribute previews put items on their scratch objects as wearing
+    // them would.
+    SSetPreviewItemsPort(SItemPreviewItemsPort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

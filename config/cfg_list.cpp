@@ -53,8 +53,10 @@ bool SClientCfgList::Init()
     m_itemTemplates.BuildIndex();
     FetchBuySellCfgs(m_buySell, m_names);
     m_maps.FetchMaps(gLogicCfgMgr, &m_names);
+    FetchCompoundCfgs(m_compound);
     FetchEnhanceProfCfgs(m_enhanceProfs);
     FetchNameGenCfgs(m_nameGen, m_names);
+    FetchCompoundRandomCfgs(m_compound);
     m_maps.FetchInstRwds(gLogicCfgMgr, &m_names);
     FetchInlayEffectCfgs(m_inlayEffects);
     m_taskRwdItems.Fetch(gLogicCfgMgr, &m_names);
@@ -93,6 +95,13 @@ void SClientCfgList::FetchInlayEffectCfgs(ILogicCfgReader* slots[kCfgInlayEffect
     SFetchCfgFamily(gLogicCfgMgr, kInlayEffectListFamily, slots, &m_names);
 }
 
+void SClientCfgList::FetchCompoundCfgs(SCompoundCfgReaders& slots)
+{
+    slots.FetchShops(gLogicCfgMgr, &m_names, SeenBy(m_fixed[SCfgSlotOf("ItemCompund")]));
+}
+
+void SClientCfgList::FetchCompoundRandomCfgs(SCompoundCfgReaders& slots) { slots.FetchRandoms(gLogicCfgMgr, &m_names); }
+
 void SClientCfgList::ReleaseAll()
 {
     for (auto& [name, reader] : m_names)
@@ -111,6 +120,7 @@ void SClientCfgList::ReleaseAll()
     clear(m_enhanceProfs);
     clear(m_inlayEffects);
     m_maps = SMapCfgReaders{};
+    m_compound = SCompoundCfgReaders{};
     m_taskRwdItems = STaskRwdItemReaders{};
     m_rechargeRanks = SRechargeRankReaders{};
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/item_compound_tables.h"
 #include "config/item_templates.h"
 #include "config/logic_cfg.h"
 #include "config/map_tables.h"
@@ -90,6 +91,17 @@ public:
     // Row `row` (from 1) of shop `shop` (1..100) of a shop slot array; an
     // empty view when either is out of range or the shop has no table.
     static SCfgRow GetBuySellRow(int32_t shop, int32_t row, ILogicCfgReader* const* readers);
+    // "compoundinfo", the "compound%d" shops and their entry lists ordered
+    // by the priority of their rules ("ItemCompund" is fetched before).
+    void FetchCompoundCfgs(SCompoundCfgReaders& slots);
+    void FetchCompoundRandomCfgs(SCompoundCfgReaders& slots);
+    // The compound shops (1 to 100); see SCompoundCfgReaders.
+    SCfgRow GetCompoundShopInfoRow(int32_t shop) const { return m_compound.GetShopInfoRow(shop); }
+    int32_t GetCompoundShopEntryCount(int32_t shop) const { return m_compound.GetShopEntryCount(shop); }
+    int32_t GetCompoundShopRuleId(int32_t shop, int32_t row) const { return m_compound.GetShopRuleId(shop, row); }
+    int32_t GetCompoundShopCost(int32_t shop, int32_t row) const { return m_compound.GetShopCost(shop, row); }
+    int32_t GetCompoundShopFatigue(int32_t shop, int32_t row) const { return m_compound.GetShopFatigue(shop, row); }
+    const char* GetCompoundShopTag(int32_t shop, int32_t row) const { return m_compound.GetShopTag(shop, row); }
 
     ILogicCfgReader* Fixed(int32_t slot) const
     {
@@ -107,6 +119,8 @@ public:
     SItemTemplateIndex m_itemTemplates;
     ILogicCfgReader* m_buySell[kCfgBuySellSlots] = {};
     SMapCfgReaders m_maps;
+    // The compound shops with their entry lists and the random tables.
+    SCompoundCfgReaders m_compound;
     ILogicCfgReader* m_enhanceProfs[kCfgEnhanceProfSlots] = {};
     ILogicCfgReader* m_nameGen[kCfgNameGenSlots] = {};
     ILogicCfgReader* m_inlayEffects[kCfgInlayEffectSlots] = {};

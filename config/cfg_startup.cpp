@@ -7,6 +7,7 @@
 
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
+#include "config/item_compound_tables.h"
 #include "config/item_improve_tables.h"
 #include "config/item_lottery_tables.h"
 #include "config/item_settings.h"
@@ -247,14 +248,13 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kArmorMappingName, 1, &gArmorMappingCfgCreator),
     Table(kItemInlayName, 1, &gItemInlayArrangeCreator),
     Table(kInlayEffectName, 1, &gItemInlayEffectArrangeCreator),
-    Table("ItemCompund", 1),
-    Table("compoundinfo", 1),
-    Family("compound%d", 1, ECfgFamilyRule::kBundled, true, "./settings/item/compound/%d.txt", 1, 100, 9, nullptr),
-    Table("CompoundFlag", 1),
+    Table(kItemCompoundRuleName, 1, &gItemCompoundRuleCreator),
+    Table(kCompoundShopInfoName, 1, &gCompoundShopInfoCreator),
+    Family(kCompoundShopFamily, ElementOf<gCompoundShopCfgCreators, 1>),
+    Table(kCompoundFlagName, 1, &gItemCompoundFlagCfgCreator),
     Table(kEnhanceBaseName, 1, &gItemUpgradeCostBaseCfgCreator),
     Table(kEnhanceWeightName, 1, &gItemUpgradeLvWeightCfgCreator),
-    Family("compoundrandom%d", 1, ECfgFamilyRule::kBundled, false, "./settings/item/compound/random%d.txt", 1, 4, 9,
-           nullptr),
+    Family(kCompoundRandomFamily, ElementOf<gCompoundItemRandomCreators, 1>),
     Family(kInlayEffectListFamily, ElementOf<gItemInlayEffectCfgCreators, 1>),
     Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
     Table(kEnhanceRuleName, 1, &gItemUpgradeRuleCfgCreator),

@@ -1,62 +1,13 @@
 #include "config/item_lottery_tables.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "config/cfg_family.h"
 #include "config/item_read.h"
+#include "config/item_shop_tables.h"
 
 SLotteryAreaCfgCreator gLotteryAreaCfgCreator;
 SLotteryCfgCreator gLotteryCfgCreator;
-
-// ---------------------------------------------------------------- kind texts
-
-namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// One decimal number as a "%d" conversion reads it (blanks, a sign,
-// digits); false when no digit follows. The position moves past it.
-bool ReadNumber(const char*& p, int32_t* out)
-{
-    while (IsBlank(*p))
-        ++p;
-    const char* q = p;
-    bool negative = false;
-    if (*q == '+' || *q == '-')
-        negative = *q++ == '-';
-    if (*q < '0' || *q > '9')
-        return false;
-    int64_t value = 0;
-    for (; *q >= '0' && *q <= '9'; ++q)
-        if (value <= int64_t{INT32_MAX} + 1)
-            value = value * 10 + (*q - '0');
-    value = negative ? -value : value;
-    *out = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    p = q;
-    return true;
-}
-
-} // namespace
-
-SItemKind SParseItemKindText(const char* text)
-{
-    SItemKind kind;
-    if (text == nullptr)
-        return kind;
-    int32_t* fields[4] = {&kind.general, &kind.detail, &kind.particular, &kind.level};
-    const char* p = text;
-    for (int32_t i = 0; i < 4; ++i) {
-        if (i > 0 && *p++ != ',')
-            break;
-        if (!ReadNumber(p, fields[i]))
-            break;
-    }
-    return kind;
-}
 
 // ---------------------------------------------------------------- areas
 
@@ -128,7 +79,7 @@ void SLotteryCfg::BuildPanels(ILogicCfg* areas)
             continue;
         SLotteryReward reward;
         reward.lotteryId = SCfgGetInt(kLotteryId, this, r);
-        reward.kind = SParseItemKindText(SCfgGetStr(kLotteryItemId, this, r));
+        SParseKindRecordText(SCfgGetStr(kLotteryItemId, this, r), &reward.kind);
         reward.weight = weight;
         m_panels[panel].areas[area].push_back(reward);
     }

@@ -19,12 +19,6 @@ constexpr const char* kLotteryAreaPath = "./settings/item/lotteryareacfg.txt";
 constexpr const char* kLotteryName = "LotteryCfg";
 constexpr const char* kLotteryPath = "./settings/item/lotterycfg.txt";
 
-// The kind record of a table cell written "%d,%d,%d,%d": the numbers are
-// read in order up to the first that does not read (or a missing comma);
-// the others stay 0. A number beyond the 32-bit range reads as the nearest
-// limit.
-SItemKind SParseItemKindText(const char* text);
-
 // ---------------------------------------------------------------- lotteryareacfg.txt
 
 enum : int32_t {

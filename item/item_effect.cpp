@@ -6,6 +6,7 @@
 
 #include "config/cfg_list.h"
 #include "config/item_improve_tables.h"
+#include "config/item_shop_tables.h"
 #include "config/tab_config.h"
 #include "core/logic_pools.h"
 #include "core/lua_event.h"
@@ -26,10 +27,6 @@ using namespace itemimpl;
 using namespace itemq;
 
 namespace {
-
-// "attrgroup_attr<k>" of the attribute group table: five types from column 3.
-constexpr int32_t kAttrGroupFirstType = 3;
-constexpr int32_t kAttrGroupTypes = 5;
 
 // The figure parts copied from the player's own look onto the preview
 // model: all but part 6.
@@ -110,8 +107,8 @@ void ApplyOwn(SItem& item, SNpc* npc, int32_t sign)
         int64_t amount = 0;
         if (!PotencyAttr(item, row, i, &groupId, &amount) || amount == 0)
             continue;
-        for (int32_t k = 0; k < kAttrGroupTypes; ++k) {
-            const int32_t type = SCfgGetInt(kAttrGroupFirstType + k, groups, groupId - 1);
+        for (int32_t k = 0; k < kAttrGroupAttrCount; ++k) {
+            const int32_t type = SCfgGetInt(kAttrGroupAttr0 + k, groups, groupId - 1);
             if (type != -1)
                 AddAttr(npc, type, amount, sign);
         }
@@ -218,9 +215,33 @@ void RecreateModel(SItem* item)
     g_modelHook(item);
 }
 
+// The attribute previews put items on the NPC set's scratch objects the
+// way wearing them would.
+class SItemPreviewPort final : public IWorldPreviewItemsPort {
+public:
+    void ApplyItemToNpc(SItem* item, SNpc* npc) override
+    {
+        if (item != nullptr)
+            item->ApplyToNpc(npc);
+    }
+    // The dress composition box belongs to the item list, which holds no
+    // items in this build: the player has no such box.
+    bool ApplyDressItems(int32_t playerSlot, SNpc* npc) override
+    {
+        (void)playerSlot, (void)npc;
+        return false;
+    }
+};
+
 } // namespace
 
 void SSetItemModelHook(SItemModelHook hook) { g_modelHook = hook; }
+
+IWorldPreviewItemsPort* SItemPreviewItemsPort()
+{
+    static SItemPreviewPort port;
+    return &port;
+}
 
 // ---------------------------------------------------------------- attributes on an NPC
 

@@ -561,5 +561,3 @@ bool SItem::IsDurabilityNotFull() const
         return false;
     return fields[kItemFldDurability] != fields[kItemFldMaxDurability];
 }
-
-int32_t SGetUnbindCountLimit() { return SItemCfgInt(kItemCfgCommonVar, kItemUnbindCntLmt); }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/item_shop_tables.h"
 #include "config/item_starsoul_tables.h"
 #include "config/res_bundle.h"
 #include "tests/config/table_fixture.h"
@@ -66,6 +67,7 @@ TEST(LotteryTables, DeclaredColumns)
     });
 }
 
+// Reward kinds are read as the other item tables read kind texts.
 TEST(LotteryTables, KindTexts)
 {
     const struct {
@@ -81,9 +83,11 @@ TEST(LotteryTables, KindTexts)
         {"99999999999,-99999999999,7,8", Kind(INT32_MAX, INT32_MIN, 7, 8)},
         {"", Kind(0, 0, 0, 0)},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SParseItemKindText(c.text), c.kind) << c.text;
-    EXPECT_EQ(SParseItemKindText(nullptr), SItemKind{});
+    for (const auto& c : cases) {
+        SItemKind kind;
+        SParseKindRecordText(c.text, &kind);
+        EXPECT_EQ(kind, c.kind) << c.text;
+    }
 }
 
 // The areas of panel 2 fill its five pages, the sixth area gets none; area
