@@ -14,6 +14,10 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
+#include "item/item.h"
+#include "item/item_effect.h"
+#include "item/item_mgr.h"
+#include "item/item_pool.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
 #include "luaapi/client_all.h"
@@ -42,6 +46,7 @@
 #include "world/world_seams.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -82,7 +87,55 @@ public:
 
 SGuideFuncSwitch g_guideFuncSwitch;
 
+// The item module's description items until the module itself is
+// registered in the container.
+SItemMgr g_itemMgr;
+
+void (*g_itemShowcaseSink)(const char* line) = nullptr;
+
+// After each map entry the client builds one item of a sample kind in the
+// item pool and writes its name, count and value to the log, then gives it
+// back: the item tables, the settings and the pool at work in the world.
+void LogItemShowcase()
+{
+    constexpr SItemKind kHealingPotion{1, 2, 0, 1};
+    const int32_t index = SCreateItem(0, kHealingPotion, 5);
+    char line[160];
+    if (SItem* item = SGetLiveItem(index)) {
+        std::snprintf(line, sizeof line, "[item] %s x%d value %d", item->GetName(), item->GetItemCount(),
+                      item->GetValue());
+        SReleaseItem(index);
+    } else {
+        std::snprintf(line, sizeof line, "[item] no item of kind 1,2,0,1");
+    }
+    if (g_itemShowcaseSink != nullptr)
+        g_itemShowcaseSink(line);
+    else
+        STraceLog(line);
+}
+
+// The world objects' map entry, followed by the item line.
+class SItemShowcaseMapEnter final : public IMapEnterWorld {
+public:
+    IMapEnterWorld* inner = nullptr;
+    bool AddAvatarToMap(SMap* map, const SPoint3& pos) override
+    {
+        return inner != nullptr && inner->AddAvatarToMap(map, pos);
+    }
+    void OnGuideMapChanged(int32_t previousMapId) override
+    {
+        if (inner != nullptr)
+            inner->OnGuideMapChanged(previousMapId);
+        LogItemShowcase();
+    }
+    bool SettleAvatarOnGround() override { return inner != nullptr && inner->SettleAvatarOnGround(); }
+};
+
+SItemShowcaseMapEnter g_itemShowcase;
+
 } // namespace
+
+void SSetItemShowcaseSink(void (*sink)(const char* line)) { g_itemShowcaseSink = sink; }
 
 void SInstallClientWiring(const SLaunchParams& params)
 {
@@ -141,12 +194,20 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The world objects answer what the maps, the player, its features and
     // the player control ask of the NPCs and the own avatar.
     SInstallWorldSeams();
+    // The items: the description items and the line written after each
+    // map entry (their pool comes with the other pools below).
+    SSetItemMgr(&g_itemMgr);
+    if (SGetMapEnterWorld() != &g_itemShowcase) {
+        g_itemShowcase.inner = SGetMapEnterWorld();
+        SSetMapEnterWorld(&g_itemShowcase);
+    }
     // The NPC set: messages 25 to 85, the world objects in view and the
     // own avatar's reserved slot.
     SSetClientModuleFactory(EClientModule::NpcSet, SMakeNpcSet);
     // The map load's time-out comes from the start-up settings.
     SSetLoadTimeoutSource(SGetLoadTimeoutMs);
     SGlobalDataHooks data;
+    data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
     data.createPool[static_cast<int32_t>(ELogicPool::Maps)] = SCreateMapPool;
@@ -184,6 +245,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // cooldown on map entry and the main talent the cast checks read.
     SSetSkillTalentsPort(STalentSkillPort());
     SSetTalentsPort(STalentWorldPort());
+    // The attribute previews put items on their scratch objects as wearing
+    // them would.
+    SSetPreviewItemsPort(SItemPreviewItemsPort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

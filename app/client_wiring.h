@@ -9,3 +9,8 @@
 // table. Pieces of the client that are not built yet stay unset, so their
 // steps are skipped. Call once, before the application runs.
 void SInstallClientWiring(const SLaunchParams& params);
+
+// After each map entry the client writes one line about a description item
+// of a sample kind ("[item] NAME xCOUNT value VALUE") to the log; a test may
+// take the lines instead (null gives them back to the log).
+void SSetItemShowcaseSink(void (*sink)(const char* line));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/getline_split.h"
 #include "config/res_bundle.h"
 
 namespace {
@@ -205,22 +206,7 @@ void BM_LoadGetlineSplit(benchmark::State& state)
     for (auto _ : state) {
         for (const auto& [path, text] : f.files) {
             std::istringstream in(text);
-            std::vector<std::vector<std::string>> table;
-            std::string line;
-            while (std::getline(in, line)) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                std::vector<std::string> cells;
-                size_t start = 0;
-                for (;;) {
-                    const size_t tab = line.find('\t', start);
-                    cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-                    if (tab == std::string::npos)
-                        break;
-                    start = tab + 1;
-                }
-                table.push_back(std::move(cells));
-            }
+            const std::vector<std::vector<std::string>> table = GetlineSplitRows(in);
             rows += static_cast<int64_t>(table.size()) - 2;
             benchmark::DoNotOptimize(table);
         }

@@ -447,6 +447,21 @@ bool SArmorsetCfgs::GetArmorset(int64_t setId, SArmorsetView* out) const
     return true;
 }
 
+const char* SArmorsetView::GetAttrDesc(int32_t worn) const
+{
+    if (worn < 0 || worn >= kArmorsetPartCount)
+        return "";
+    return GetStr(kArmorsetEfidDesc1 + worn, *this);
+}
+
+uint32_t SArmorsetView::GetCountStatusId(int32_t worn) const
+{
+    if (worn < 1 || worn > kArmorsetPartCount)
+        return 0;
+    const int32_t status = GetInt(kArmorsetEfidCount1 + worn - 1, *this);
+    return status >= 1 ? static_cast<uint32_t>(status) : 0;
+}
+
 // ---------------------------------------------------------------- armour categories, price-fix, smelting, objects
 
 SArmorMappingCfgCreator::SArmorMappingCfgCreator() : SItemTabCreatorOf<SArmorMappingCfg>(kArmorMappingPath)

@@ -226,5 +226,3 @@ void SItem::ReleaseInlays()
         if (SGetLiveItem(index) != nullptr)
             SReleaseItem(index);
 }
-
-int32_t SGetUnbindCountLimit() { return SItemCfgInt(kItemCfgCommonVar, kItemUnbindCntLmt); }

@@ -215,9 +215,33 @@ void RecreateModel(SItem* item)
     g_modelHook(item);
 }
 
+// The attribute previews put items on the NPC set's scratch objects the
+// way wearing them would.
+class SItemPreviewPort final : public IWorldPreviewItemsPort {
+public:
+    void ApplyItemToNpc(SItem* item, SNpc* npc) override
+    {
+        if (item != nullptr)
+            item->ApplyToNpc(npc);
+    }
+    // The dress composition box belongs to the item list, which holds no
+    // items in this build: the player has no such box.
+    bool ApplyDressItems(int32_t playerSlot, SNpc* npc) override
+    {
+        (void)playerSlot, (void)npc;
+        return false;
+    }
+};
+
 } // namespace
 
 void SSetItemModelHook(SItemModelHook hook) { g_modelHook = hook; }
+
+IWorldPreviewItemsPort* SItemPreviewItemsPort()
+{
+    static SItemPreviewPort port;
+    return &port;
+}
 
 // ---------------------------------------------------------------- attributes on an NPC
 

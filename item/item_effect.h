@@ -1,6 +1,7 @@
 #pragma once
 
 class SItem;
+class IWorldPreviewItemsPort;
 
 // The item module re-creates its global item representation (the preview
 // mesh of the item's model resource) for an item, or clears it for null.
@@ -9,3 +10,7 @@ class SItem;
 // as usual.
 using SItemModelHook = void (*)(SItem* item);
 void SSetItemModelHook(SItemModelHook hook);
+
+// The items as the world objects' attribute previews put them on
+// (SSetPreviewItemsPort): an item adds what SItem::ApplyToNpc adds.
+IWorldPreviewItemsPort* SItemPreviewItemsPort();

@@ -16,6 +16,7 @@
 #include "app/client_wiring.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "core/logic_pools.h"
 #include "map/map.h"
 #include "map/map_set.h"
 #include "platform/geometry/null_geometry.h"
@@ -424,6 +425,10 @@ TEST_F(LoginFlow, TheServersMapEntryAndMarkerReachTheScripts)
                   {"map_marker": {"op": 0, "marker": 77}}]},
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
+    // The item line written after the map entry.
+    static std::vector<std::string> s_itemLines;
+    s_itemLines.clear();
+    SSetItemShowcaseSink([](const char* line) { s_itemLines.push_back(line); });
     ASSERT_TRUE(m_env->DoString(R"(
 local function note(text) seen[#seen + 1] = text end
 OnMapEvent.OnMapReload = function(res, spawns, traps, previous)
@@ -459,6 +464,12 @@ OnMapEvent.RmvTabImage = function(marker) note("remove " .. marker) end
                                            "; remove 77"))
         << Seen();
     EXPECT_TRUE(server.WaitRecord("c0 step 6 ok")) << server.Record();
+
+    // A sample potion built in the item pool, five of them, worth the
+    // template's value; given back to the pool afterwards.
+    SSetItemShowcaseSink(nullptr);
+    EXPECT_EQ(s_itemLines, std::vector<std::string>{"[item] Healing Potion x5 value 30"});
+    EXPECT_EQ(g_Items.GetLiveCount(), 0);
 }
 
 } // namespace

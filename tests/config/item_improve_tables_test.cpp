@@ -346,7 +346,9 @@ TEST(EquipAttrDescCfg, TextsByAttributeIdAboveZero)
 
 TEST(ArmorsetCfgs, PartRecordsCountPositiveCategoriesInPlace)
 {
-    Row set{{kArmorsetId, "1"}, {kArmorsetNameCol, "Valley Guard"}, {kArmorsetEfidDesc1 + 1, "two worn"}};
+    Row set{{kArmorsetId, "1"},          {kArmorsetNameCol, "Valley Guard"}, {kArmorsetEfidDesc1 + 1, "two worn"},
+            {kArmorsetEfidDesc1 + 10, "last"}, {kArmorsetEfidCount1 + 1, "30"},      {kArmorsetEfidCount1 + 2, "-5"},
+            {kArmorsetEfidCount1 + 10, "40"}};
     const char* cates[] = {"5", "0", "7", "-2", "", "9", "0", "0", "0", "0", "11"};
     for (int32_t j = 0; j < kArmorsetPartCount; ++j)
         set[kArmorsetPart0CateId + j] = cates[j];
@@ -363,6 +365,23 @@ TEST(ArmorsetCfgs, PartRecordsCountPositiveCategoriesInPlace)
     EXPECT_EQ(view.parts->partCount, 4);
     EXPECT_EQ(view.parts->cateIds, (std::array<int32_t, 11>{5, 0, 7, 0, 0, 9, 0, 0, 0, 0, 11}));
 
+    // What the scripts read: worn counts from 1 for the status, the text
+    // of worn + 1 parts for worn from 0.
+    EXPECT_EQ(view.IsValid(), 1);
+    EXPECT_EQ(view.GetTotalPartsNum(), 4);
+    EXPECT_STREQ(view.GetArmorName(), "Valley Guard");
+    struct Worn {
+        int32_t worn;
+        const char* desc;
+        uint32_t status;
+    };
+    const Worn worn[] = {{-1, "", 0}, {0, "", 0}, {1, "two worn", 0}, {2, "", 30}, {3, "", 0},
+                         {10, "last", 0}, {11, "", 40}, {12, "", 0}};
+    for (const Worn& w : worn) {
+        EXPECT_STREQ(view.GetAttrDesc(w.worn), w.desc) << w.worn;
+        EXPECT_EQ(view.GetCountStatusId(w.worn), w.status) << w.worn;
+    }
+
     ASSERT_TRUE(sets->GetArmorset(2, &view));
     EXPECT_EQ(view.parts->partCount, 0);
 
@@ -372,6 +391,9 @@ TEST(ArmorsetCfgs, PartRecordsCountPositiveCategoriesInPlace)
         EXPECT_FALSE(sets->GetArmorset(id, &view)) << id;
         EXPECT_EQ(view.row, nullptr) << id;
         EXPECT_EQ(view.parts, nullptr) << id;
+        EXPECT_EQ(view.IsValid(), 0) << id;
+        EXPECT_EQ(view.GetTotalPartsNum(), 0) << id;
+        EXPECT_STREQ(view.GetAttrDesc(1), "") << id;
     }
     EXPECT_FALSE(sets->GetArmorset(1, nullptr));
 }

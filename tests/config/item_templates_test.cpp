@@ -14,6 +14,7 @@
 #include "config/cfg_startup.h"
 #include "config/res_bundle.h"
 #include "luaapi/consts/itemdef.h"
+#include "tests/config/spy_cfg_mgr.h"
 #include "tests/config/table_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -439,41 +440,9 @@ TEST(ItemTemplates, EmptyPositionsAndViews)
 
 // ---------------------------------------------------------------- the process's block
 
-// A manager that hands out readers of the tables it was given (any version,
-// null included) and notes the names it is asked for.
-class NamingMgr : public SZenkarObject<ILogicCfgMgr> {
-public:
-    class Reader : public SZenkarObject<ILogicCfgReader> {
-    public:
-        explicit Reader(ILogicCfg* cfg) : m_cfg(cfg) {}
-        ILogicCfg* GetCfg() override { return m_cfg; }
-        bool HasChanged() override { return false; }
-        void Sync() override {}
-
-    private:
-        ILogicCfg* m_cfg;
-    };
-    bool Register(const char*, ILogicCfgCreator*, int32_t) override { return false; }
-    void Unregister(const char*) override {}
-    ILogicCfgReader* GetReader(const char* name) override
-    {
-        asked.push_back(name);
-        auto it = tables.find(name);
-        return it == tables.end() ? nullptr : new Reader(it->second);
-    }
-    ILogicCfgWriter* GetWriter(const char*) override { return nullptr; }
-    ILogicCfgUpdater* CreateUpdater(int32_t) override { return nullptr; }
-    bool LoadAll() override { return true; }
-    uint64_t GetMemSize() override { return 0; }
-    void ReleaseAll() override {}
-
-    std::map<std::string, ILogicCfg*> tables;
-    std::vector<std::string> asked;
-};
-
 TEST(ItemTemplates, ClientListTakesTheIndexBetweenLevelsAndMaps)
 {
-    auto* mgr = new NamingMgr();
+    auto* mgr = new cfgtest::SpyMgr();
     for (const char* n : kCfgReaderNames)
         if (!SIsCfgPending(n))
             mgr->tables[n] = nullptr;
@@ -504,6 +473,7 @@ TEST(ItemTemplates, ClientListTakesTheIndexBetweenLevelsAndMaps)
     EXPECT_EQ(SGetItemTemplateIndex().FindTemplate({1, 2, 0, 0}).reader, nullptr);
     EXPECT_EQ(SGetItemTableByKind({6, 0, 0, 0}), nullptr);
     EXPECT_TRUE(SGetItemTemplateIndex().GetNameIndex().empty());
+    EXPECT_EQ(cfgtest::g_liveSpyReaders, 0);
     gLogicCfgMgr = nullptr;
     mgr->Release();
 }

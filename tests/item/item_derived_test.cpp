@@ -12,7 +12,7 @@
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
 #include "sys/clock.h"
-#include "tests/item/item_fixture.h"
+#include "tests/item/item_test_base.h"
 #include "tests/support/fakes/call_log.h"
 #include "tests/support/fakes/recording_graphic.h"
 
@@ -20,26 +20,8 @@ namespace {
 
 using namespace itemtest;
 
-class ItemDerived : public ::testing::Test {
+class ItemDerived : public ItemWorldTest {
 protected:
-    void SetUp() override
-    {
-        plat::SetTestClock(1000, 1700000000);
-        m_world = std::make_unique<ItemWorld>(FixtureTables());
-    }
-    void TearDown() override
-    {
-        m_world.reset();
-        plat::ClearTestClock();
-    }
-
-    // A new pool item of the kind; the test fails when there is none.
-    SItem& Make(const SItemKind& kind, int32_t count = 1)
-    {
-        const int32_t index = SCreateItem(0, kind, count);
-        EXPECT_GE(index, 0);
-        return *SGetItem(index);
-    }
     // Opens `open` slots and inlays one new stone of each kind from slot 0.
     static void Inlay(SItem& item, int32_t open, const std::vector<SItemKind>& stones)
     {
@@ -64,8 +46,6 @@ protected:
         blade.fields[kItemFldUpgradeGainSum] = 10;
         return blade;
     }
-
-    std::unique_ptr<ItemWorld> m_world;
 };
 
 TEST_F(ItemDerived, InitFromDescTakesTheTemplate)

@@ -19,6 +19,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_numeric.h"
 #include "world/npc/npc_set.h"
+#include "world/ports.h"
 
 namespace {
 
@@ -91,7 +92,10 @@ protected:
                             {SSuitUpgradeAttrIdColumn(1), "1"},
                             {SSuitUpgradeParam0Column(1), "1"},
                             {SSuitUpgradeParam1Column(1), "1"},
-                            {SSuitUpgradeLimitLvColumn(1), "5"}}}));
+                            {SSuitUpgradeLimitLvColumn(1), "5"},
+                            {SSuitUpgradeLimitLvColumn(2), "99"},
+                            {SSuitUpgradeLimitLvColumn(3), "99"},
+                            {SSuitUpgradeLimitLvColumn(4), "99"}}}));
         // Group 2 adds to types 20 and 21.
         ASSERT_TRUE(Table("AttrGroupCfg", gAttrGroupCfgCreator,
                           {{{kAttrGroupId, "1"}, {kAttrGroupAttr0, "40"}, {kAttrGroupAttr0 + 1, "-1"},
@@ -231,6 +235,16 @@ protected:
         ItemEffect::TearDown();
     }
     SNpc* Preview() const { return SGetNpc(npcs->m_nPreviewNpc); }
+    // The item events raised since the last ClearEvents (the preview NPC's
+    // own events left out).
+    std::vector<std::string> ItemEvents()
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : Events())
+            if (e.rfind("OnItemEvent.", 0) == 0)
+                out.push_back(e);
+        return out;
+    }
 
     static inline std::vector<SItem*> recreated;
 };
@@ -244,7 +258,7 @@ TEST_F(ItemModel, EquipmentIsPutOnAFreshPreviewNpc)
     // Profession 2 (the only one allowed), a man: template 5.
     EXPECT_EQ(preview->m_nTemplateId, 5);
     EXPECT_EQ(preview->m_nFigureParts[3], 777);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 0"}));
+    EXPECT_EQ(ItemEvents(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 0"}));
 
     // The next preview replaces the NPC; flag 0 reports 2.
     const int32_t first = npcs->m_nPreviewNpc;
@@ -252,7 +266,7 @@ TEST_F(ItemModel, EquipmentIsPutOnAFreshPreviewNpc)
     helm.ReqSetModel(0);
     ASSERT_NE(Preview(), nullptr);
     EXPECT_EQ(Preview()->m_nFigureParts[3], 777);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 2"}));
+    EXPECT_EQ(ItemEvents(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 2"}));
     (void)first;
 }
 
@@ -281,7 +295,7 @@ TEST_F(ItemModel, PackContentAndModelItems)
                                                {kItemAttrFigurePart, "3"},
                                                {kItemAttrResProf0Man + 4, "777"}})};
     t.templates["itemmedicine"] = {
-        KindRow({1, 1, 0, 0}, {{kItemAttrUserDefinedPackItem, "1,2,0,0,1,0|0,1,1,1,1,0"}}),
+        KindRow({1, 1, 0, 0}, {{kItemAttrUserDefinedPackItem, "1,4,0,0,1,0|0,1,1,1,1,0"}}),
         KindRow({1, 2, 0, 0}, {{kItemAttrCate0, "8"}}),
         KindRow({1, 3, 0, 0}, {{kItemAttrUserDefinedPackItem, "1,2,0,0,1,0"}}),
         KindRow({1, 4, 0, 0}, {{kItemAttrUserDefinedPackItem, "1,1,0,0,1,0"}})};
@@ -291,27 +305,47 @@ TEST_F(ItemModel, PackContentAndModelItems)
     Make({1, 1, 0, 0}).ReqSetModel(1);
     ASSERT_NE(Preview(), nullptr);
     EXPECT_EQ(Preview()->m_nFigureParts[3], 777);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 0"}));
+    EXPECT_EQ(ItemEvents(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 0"}));
 
     // A model item asks the item module for its representation.
     ClearEvents();
     SItem& model = Make({1, 2, 0, 0});
     model.ReqSetModel(1);
     EXPECT_EQ(recreated, (std::vector<SItem*>{&model}));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 1"}));
+    EXPECT_EQ(ItemEvents(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 1"}));
 
     // A pack holding a model item: its content is what is shown.
     ClearEvents();
     recreated.clear();
     Make({1, 3, 0, 0}).ReqSetModel(0);
     ASSERT_EQ(recreated.size(), 1u);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 2"}));
+    EXPECT_EQ(ItemEvents(), (std::vector<std::string>{"OnItemEvent.OnSetModelSuc 2"}));
 
     // Nothing to show: the scripts are not told.
     ClearEvents();
     Make({1, 4, 0, 0}).ReqSetModel(1);
     Make(itemtest::kStoneA).ReqSetModel(1);
-    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(ItemEvents().empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace itemqtest;
+
+// The attribute previews reach the items through their port.
+TEST_F(ItemEffect, PreviewPortWearsTheItem)
+{
+    IWorldPreviewItemsPort* port = SItemPreviewItemsPort();
+    ASSERT_NE(port, nullptr);
+    std::unique_ptr<SNpc> npc = LooseNpc();
+    npc->m_bNonNegativeAttrs = 0;
+    const NpcRecord before = NpcRecord::Of(*npc);
+    port->ApplyItemToNpc(&Make(kHelm), npc.get());
+    EXPECT_EQ(NpcRecord::Of(*npc).Part(30) - before.Part(30), 6);
+    port->ApplyItemToNpc(nullptr, npc.get());
+    EXPECT_FALSE(port->ApplyDressItems(0, npc.get()));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "item/item_pool.h"
 #include "player/player.h"
 #include "tests/item/item_query_fixture.h"
+#include "world/ports.h"
+#include "world/status/status.h"
 #include "world/npc/npc.h"
 
 namespace {
@@ -64,10 +66,12 @@ TEST_F(ItemQuery, StackingNeedsEqualStateAndNoSlots)
     const SItemKind note{3, 1, 0, 1};     // task item of level 1
     const SItemKind herb2{1, 4, 0, 0};    // another kind, same numbers
     Build({{"itemmedicine",
-            {KindRow(herb, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"}}),
+            {KindRow(herb, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"},
+                            {kItemAttrActiveType, "0"}}),
              KindRow(single, {{kItemAttrStack, "1"}}),
              KindRow(active, {{kItemAttrStack, "20"}, {kItemAttrActiveType, "1"}}),
-             KindRow(herb2, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"}})}},
+             KindRow(herb2, {{kItemAttrStack, "20"}, {kItemAttrUseTimes, "3"}, {kItemAttrSellPrice, "5"},
+                             {kItemAttrActiveType, "0"}})}},
            {"itemquest", {KindRow(note, {{kItemAttrStack, "50"}})}}});
 
     struct Case {
@@ -402,8 +406,9 @@ TEST_F(ItemRequirement, UseOnTheOwnCharacter)
     const SItemKind revive{1, 2, 0, 0};
     const SItemKind scroll{4, 1, 0, 0};
     Build({{"itemmedicine",
-            {KindRow(herb, {{kItemAttrLvReq, "5"}}), KindRow(revive, {{kItemAttrFlags, "2"}})}},
-           {"itemtarget", {KindRow(scroll, {{kItemAttrTarget, "-2|-2|-2|-2|-2|-2|-2|-2"}})}}});
+            {KindRow(herb, {{kItemAttrLvReq, "5"}, {kItemAttrReqPro, "1.1.1.1"}, {kItemAttrFlags, "0"}}),
+             KindRow(revive, {{kItemAttrFlags, "2"}, {kItemAttrReqPro, "1.1.1.1"}})}},
+           {"itemtarget", {KindRow(scroll, {{kItemAttrTarget, "-2|-2|-2|-2|-2|-2|-2|-2"}, {kItemAttrReqPro, "1.1.1.1"}})}}});
     const int32_t player = gPlayers.IndexOf(me);
     SItem& item = Make(herb);
     EXPECT_EQ(item.CheckUseOn(player, 0), -1);
@@ -413,6 +418,13 @@ TEST_F(ItemRequirement, UseOnTheOwnCharacter)
     item.fields[kItemFldExpiry] = 0;
     item.fields[kItemFldLevelReq] = 21;
     EXPECT_EQ(item.CheckUseOn(player, 0), 0);
+    item.fields[kItemFldLevelReq] = 5;
+
+    // A dead character uses only what is made for the dead.
+    avatar->m_nSync[kSyncStateFlags] |= kNpcStateDead;
+    EXPECT_EQ(item.CheckUseOn(player, 0), 0);
+    EXPECT_EQ(Make(revive).CheckUseOn(player, 0), -1);
+    avatar->m_nSync[kSyncStateFlags] &= ~kNpcStateDead;
 
     // An NPC target must stand in the character's map.
     SItem& onNpc = Make(scroll);
@@ -474,7 +486,9 @@ TEST_F(ItemQuery, BatchDescriptionsUseTheirFormatSafely)
     blade.CalcResetBatchValues();
     EXPECT_STREQ(blade.GetRandomBatchUserDesc(0), "+20 of 40");
     EXPECT_STREQ(blade.GetRandomBatchUserDesc(1), "%s and %n");
-    EXPECT_STREQ(blade.GetResetBatchUserDesc(0), "+40 of %d");  // one number only: the rest stays text
+    // The reset text is given one number: a text asking for two is shown as
+    // it is rather than reading past the arguments.
+    EXPECT_STREQ(blade.GetResetBatchUserDesc(0), "+%d of %d");
     EXPECT_EQ(blade.GetRandomBatchUserDesc(10), nullptr);
     EXPECT_EQ(blade.GetResetBatchUserDesc(-1), nullptr);
     EXPECT_TRUE(blade.IsResetBatchValDiff(0, 0));
@@ -487,6 +501,13 @@ TEST_F(ItemQuery, BatchDescriptionsUseTheirFormatSafely)
     EXPECT_EQ(blade.GetRandomBatchAttrType(0, 5), -1);
     EXPECT_EQ(blade.CalcBatchRandomResultCnt(), 2);
     EXPECT_EQ(blade.CountUnfullBatches(), 1);
+
+    t.templates["rand_itematker"][0][kRandBatchUserDesc] = "now %d";
+    Build(t);
+    SItem& reset = Make(itemtest::kBlade);
+    reset.resetBatches[0] = {1, 100};
+    reset.CalcResetBatchValues();
+    EXPECT_STREQ(reset.GetResetBatchUserDesc(0), "now 40");
 }
 
 // ---------------------------------------------------------------- kinds
@@ -536,6 +557,281 @@ TEST_F(ItemQuery, KindsOfUseAndStackLimits)
     EXPECT_EQ(bare.GetRandomAttrType(5), -1);
     EXPECT_EQ(bare.GetSelectableAttrType(3), -1);
     EXPECT_EQ(bare.GetActivateAttrType(-1), -1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace itemqtest;
+
+// The player's bag as the item list will answer: the items by id and the
+// free places.
+class FakeItemBox final : public IWorldItemBoxPort {
+public:
+    FakeItemBox() { SSetItemBoxPort(this); }
+    ~FakeItemBox() { SSetItemBoxPort(nullptr); }
+    bool MatchItemInItemBox(int32_t, const SItem*, uint32_t*) override { return false; }
+    bool FindSameItemInItemBox(int32_t, const SItem*) override { return false; }
+    int32_t GetFreePlaceCount(int32_t) override { return freePlaces; }
+    bool GetItemKind(int32_t, uint32_t, int32_t*, int32_t*) override { return false; }
+    bool ReqUseItem(int32_t, uint32_t, int32_t) override { return false; }
+    SItem* FindItemInBagOrStore(int32_t, uint32_t itemId) override
+    {
+        auto it = items.find(itemId);
+        return it != items.end() ? it->second : nullptr;
+    }
+    int32_t freePlaces = 0;
+    std::map<uint32_t, SItem*> items;
+};
+
+class ItemTarget : public ItemQuery {
+protected:
+    void SetUp() override
+    {
+        ItemQuery::SetUp();
+        if (HasFatalFailure())
+            return;
+        ZK_NEED_NPC_POOL();
+        me = MakeMe();
+        avatar = PoolNpc(true, 77);
+        ASSERT_TRUE(me != nullptr && avatar != nullptr);
+        me->NpcIndex = avatar->m_nIndex;
+        const char* equipment = "0|-1|-1|-1|-1|-1|-1|-1|-1";
+        auto scroll = [&](int32_t detail, int32_t particular, const char* target) {
+            return KindRow({4, detail, particular, 0}, {{kItemAttrTarget, target}, {kItemAttrReqPro, "1.1.1.1"}});
+        };
+        Build({{"itemtarget",
+                {scroll(1, 1, equipment), scroll(2, 2, equipment), scroll(3, 3, equipment), scroll(4, 5, equipment),
+                 scroll(5, 1, "x")}},
+               {"itematker", {KindRow({0, 16, 1, 1}, {})}},
+               {"itemmedicine", {KindRow({1, 1, 0, 0}, {})}},
+               {"itemstone", {itemtest::StoneRow(1, 4, 3, 1)}}});
+    }
+    SPlayer* me = nullptr;
+    SNpc* avatar = nullptr;
+    FakeItemBox box;
+};
+
+TEST_F(ItemTarget, WhatEachToolNeedsOfItsTarget)
+{
+    const int32_t player = gPlayers.IndexOf(me);
+    SItem& chisel = Make({4, 1, 1, 0});   // particular 1: needs an empty slot
+    SItem& rune = Make({4, 2, 2, 0});     // particular 2: any equipment
+    SItem& remover = Make({4, 3, 3, 0});  // particular 3: a bag place per stone
+    SItem& other = Make({4, 4, 5, 0});
+    SItem& unreadable = Make({4, 5, 1, 0});
+    SItem& blade = Make({0, 16, 1, 1});
+    SItem& herb = Make({1, 1, 0, 0});
+    const int32_t stone = SCreateItem(0, itemtest::kStoneA, 1);
+    ASSERT_GE(stone, 0);
+
+    struct Case {
+        const char* what;
+        SItem* tool;
+        SItem* target;
+        std::vector<int32_t> slots;
+        int32_t freePlaces;
+        int32_t result;
+    } cases[] = {
+        {"chisel, empty slot", &chisel, &blade, {stone, -1}, 0, -1},
+        {"chisel, all full", &chisel, &blade, {stone}, 0, 0},
+        {"chisel, no slots", &chisel, &blade, {}, 0, 0},
+        {"chisel on a medicine", &chisel, &herb, {}, 0, 0},
+        {"rune", &rune, &blade, {}, 0, -1},
+        {"remover, room for the stone", &remover, &blade, {stone, -1}, 1, -1},
+        {"remover, two stones, one place", &remover, &blade, {stone, stone}, 1, 2},
+        {"remover, nothing inlaid", &remover, &blade, {-1}, 5, 0},
+        {"other tools", &other, &blade, {}, 0, -1},
+        {"no target rule", &unreadable, &blade, {-1}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        blade.slots = c.slots;
+        box.freePlaces = c.freePlaces;
+        EXPECT_EQ(c.tool->CheckTargetItem(c.target, player), c.result) << c.what;
+    }
+    EXPECT_EQ(rune.CheckTargetItem(nullptr, player), 0);
+
+    // Used from the bag: the target is looked for by its id.
+    blade.slots = {};
+    box.items[blade.GetID()] = &blade;
+    EXPECT_EQ(rune.CheckUseOn(player, blade.GetID()), -1);
+    EXPECT_EQ(rune.CheckUseOn(player, blade.GetID() + 1), 0);
+    blade.slots = {stone};
+    box.freePlaces = 0;
+    EXPECT_EQ(remover.CheckUseOn(player, blade.GetID()), 2);
+    blade.slots = {};
+}
+
+} // namespace
+
+namespace {
+
+using namespace itemqtest;
+
+TEST_F(ItemQuery, TextsAndIconsFromOtherTables)
+{
+    ASSERT_TRUE(Strings({{1543, "six"}, {1544, "seven"}, {1545, "eight+"}, {1546, "mark2"}, {1547, "mark3"},
+                         {1548, "mark4"}}));
+    CompoundFlagCreator flags;
+    ASSERT_TRUE(Table("CompoundFlag", flags, {{{0, "1"}, {1, "forged"}}, {{0, "2"}, {1, "blessed"}}}));
+    ASSERT_TRUE(Table(kArmorMappingName, gArmorMappingCfgCreator,
+                      {{{0, "1"}, {kArmorsetMappingId, "7"}}, {{0, "2"}, {kArmorsetMappingId, "9"}}}));
+    // Attribute 10 alone shows "i10"; with others, the group icon "g10".
+    ASSERT_TRUE(Table(kEquipAttrDescName, gEquipAttrDescCfgCreator,
+                      {{{kEquipAttrId, "10"}, {kEquipAttrUiIcon, "i10"}, {kEquipAttrUiGroupIcon, "g10"}},
+                       {{kEquipAttrId, "12"}, {kEquipAttrUiIcon, "i12"}, {kEquipAttrUiGroupIcon, "g12"}}}));
+    ItemTables t = itemtest::FixtureTables();
+    t.templates["itemhelm"] = {KindRow({0, 1, 1, 1}, {{kItemAttrArmorsetId, "2"}, {kItemAttrCate0, "3"},
+                                                      {kItemAttrCate0 + 1, "4"}, {kItemAttrStatus0, "9"}}),
+                               KindRow({0, 1, 2, 1}, {{kItemAttrArmorsetId, "0"}, {kItemAttrStatus0, "0"}})};
+    Build(t);
+    SItem& helm = Make({0, 1, 1, 1});
+    SItem& plain = Make({0, 1, 2, 1});
+
+    struct FlagCase {
+        int32_t id;
+        const char* name;
+    } flagCases[] = {{0, ""}, {1, "forged"}, {2, "blessed"}, {3, ""}, {-1, ""}};
+    for (const FlagCase& c : flagCases) {
+        helm.fields[kItemFldCompoundFlag] = c.id;
+        EXPECT_STREQ(helm.GetCompoundFlagName(), c.name) << c.id;
+    }
+    EXPECT_EQ(helm.GetArmorsetID(), 9u);
+    EXPECT_EQ(helm.GetArmorCategory(), 2);
+    EXPECT_EQ(plain.GetArmorsetID(), 0u);
+    EXPECT_STREQ(helm.GetEquipMarkType(), "mark3");  // the first of categories 2, 3, 4 it has
+    EXPECT_STREQ(plain.GetEquipMarkType(), "");
+
+    struct SpecCase {
+        int32_t batches;
+        const char* name;
+    } specCases[] = {{5, ""}, {6, "six"}, {7, "seven"}, {8, "eight+"}, {10, "eight+"}};
+    for (const SpecCase& c : specCases) {
+        helm.batchCount = c.batches;
+        EXPECT_STREQ(helm.GetEquipSpecName(), c.name) << c.batches;
+    }
+
+    EXPECT_EQ(helm.GetBasicStatusID(0), 9u);
+    EXPECT_EQ(helm.GetBasicStatusID(1), 0u);
+    ASSERT_NE(helm.GetDescBaseStatus(0), nullptr);
+    EXPECT_EQ(helm.GetDescBaseStatus(0)->templateId, 9);
+    EXPECT_EQ(helm.GetDescBaseStatus(1), nullptr);
+    EXPECT_EQ(plain.GetDescBaseStatus(0), nullptr);
+
+    // The blade's batch 1 sets types 10 and 11, batch 2 only type 12.
+    SItem& blade = Make(itemtest::kBlade);
+    blade.batches[0] = {1, 100};
+    blade.batches[1] = {2, 100};
+    blade.resetBatches[3] = {2, 100};
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(0), "g10");
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(1), "i12");
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(2), "");
+    EXPECT_STREQ(blade.GetRandomBatchUserIcon(10), "");
+    EXPECT_STREQ(blade.GetResetBatchUserIcon(3), "i12");
+    EXPECT_EQ(blade.GetResetBatchAttrType(3, 0), 12);
+    EXPECT_EQ(blade.GetResetBatchAttrType(0, 0), -1);
+}
+
+TEST_F(ItemQuery, TimeLeftAgainstTheServerClock)
+{
+    Build({{"itemmedicine", {KindRow({1, 1, 0, 0}, {})}}});
+    SItem& item = Make({1, 1, 0, 0});
+    const uint32_t now = SSvrUnixTimeStamp();
+    struct Case {
+        int64_t expiry;  // relative to now; 0: none
+        bool overdue;
+        uint32_t left;
+    } cases[] = {{0, false, 0}, {100, false, 100}, {1, false, 1}, {-1, true, 0}, {-100, true, 0}};
+    for (const Case& c : cases) {
+        item.fields[kItemFldExpiry] = c.expiry == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(now + c.expiry));
+        EXPECT_EQ(item.IsOverdue(), c.overdue) << c.expiry;
+        EXPECT_EQ(item.GetResidueTime(), c.left) << c.expiry;
+    }
+    // Expiry times past 2038 are unsigned, not in the past.
+    item.fields[kItemFldExpiry] = static_cast<int32_t>(0x90000000u);
+    EXPECT_FALSE(item.IsOverdue());
+    EXPECT_EQ(item.GetResidueTime(), 0x90000000u - now);
+}
+
+TEST_F(ItemQuery, RelatedSoundByTheTemplateNumber)
+{
+    zktest::CallLog sounds;
+    zktest::RecordingAudio audio(sounds, 1);
+    SSetLogicDevices(graphic, &audio);
+    Build({{"itemmedicine", {KindRow({1, 1, 0, 0}, {{kItemAttrRelSound, "2"}})}}},
+          {{{kItemCfgStrVar, kItemNumberedSound0 + 2}, "drink.wav"}});
+    Make({1, 1, 0, 0}).PlayRelSound();
+    EXPECT_EQ(sounds.Named("IAudio::PlaySound"),
+              std::vector<std::string>{"IAudio::PlaySound('drink.wav',1,1,0,0,-1,0)"});
+    SSetLogicDevices(graphic, nullptr);
+}
+
+TEST_F(ItemQuery, AttributeReadsByMethod)
+{
+    Build({{"itemhelm",
+            {KindRow({0, 1, 1, 1}, {{kItemRandomAttrTypeMethod, "0"}, {kItemRandomAttrType0, "10"},
+                                    {kItemRandomAttrVal0, "7"}, {kItemRandomAttrType0 + 2, "10"},
+                                    {kItemRandomAttrVal0 + 2, "5"}, {kItemRandomSkillId0 + 2, "44"},
+                                    {kItemAttrActiveType0 + 1, "13"}}),
+             KindRow({0, 1, 2, 1}, {{kItemRandomAttrTypeMethod, "1"}, {kItemRandomAttrType0, "10"},
+                                    {kItemRandomAttrVal0, "7"}}),
+             KindRow({0, 1, 3, 1}, {{kItemRandomAttrTypeMethod, "2"}, {kItemRandomAttrType0, "10"},
+                                    {kItemRandomAttrVal0, "7"}})}}});
+    SItem& fixed = Make({0, 1, 1, 1});
+    SItem& rolled = Make({0, 1, 2, 1});
+    SItem& other = Make({0, 1, 3, 1});
+    rolled.randomVals[0] = 3;
+    EXPECT_EQ(fixed.GetBasicAttr(10), 12);  // both template values
+    EXPECT_EQ(rolled.GetBasicAttr(10), 3);  // the item's own roll
+    EXPECT_EQ(other.GetBasicAttr(10), 0);
+    EXPECT_EQ(fixed.GetBasicAttr(118), 0);
+    EXPECT_EQ(fixed.GetBasicAttr(-1), 0);
+    EXPECT_EQ(fixed.GetRandomAttrType(1), 10);
+    EXPECT_EQ(fixed.GetActivateAttrType(1), 13);
+    EXPECT_EQ(fixed.GetUpgradeAttrType(5), -1);
+    fixed.randomSkill = 1;
+    EXPECT_EQ(fixed.GetFeedSkillID(), 44u);
+    fixed.randomSkill = 3;
+    EXPECT_EQ(fixed.GetFeedSkillID(), 0u);
+}
+
+// The checks for the local player.
+TEST_F(ItemRequirement, LocalPlayerChecks)
+{
+    Build({{"itemhelm",
+            {KindRow({0, 1, 1, 1}, {{kItemAttrReqPro, "0.0.1.0"}, {kItemAttrLvReq, "10"}, {kItemAttrEquipBind, "1"}}),
+             KindRow({0, 1, 2, 1}, {{kItemAttrReqPro, "1.0.0.0"}, {kItemAttrLvReq, "10"}, {kItemAttrEquipBind, "1"}})}},
+           {"itemmaterial", {KindRow({2, 1, 0, 0}, {{kItemAttrReqPro, "1.1.1.1"}})}}});
+    SItem& mine = Make({0, 1, 1, 1});
+    SItem& theirs = Make({0, 1, 2, 1});
+    EXPECT_TRUE(mine.ChkCanUseItem());
+    EXPECT_FALSE(theirs.ChkCanUseItem());
+    EXPECT_FALSE(Make({2, 1, 0, 0}).ChkCanUseItem());  // materials are not used
+    EXPECT_TRUE(mine.CanGreedy());
+    EXPECT_FALSE(theirs.CanGreedy());
+    EXPECT_TRUE(mine.ChkCanBeEquipBind());
+    mine.fields[kItemFldBind] = 1;
+    EXPECT_FALSE(mine.ChkCanBeEquipBind());
+    mine.fields[kItemFldBind] = 0;
+
+    // Wearing it takes effect only when it is not broken: the player's own
+    // level is 0 without its avatar record, so requirements below 1 only.
+    mine.fields[kItemFldLevelReq] = 0;
+    mine.fields[kItemFldMaxDurability] = 10;
+    mine.fields[kItemFldDurability] = 1;
+    EXPECT_TRUE(mine.IsEquipEffective());
+    mine.fields[kItemFldDurability] = 0;
+    EXPECT_FALSE(mine.IsEquipEffective());
+    mine.fields[kItemFldMaxDurability] = 0;
+    EXPECT_TRUE(mine.IsEquipEffective());
+    mine.fields[kItemFldLevelReq] = 1;
+    EXPECT_EQ(mine.IsEquipEffective(), me->GetLevel() >= 1);
+
+    me->Id = 0;  // no local player
+    EXPECT_FALSE(mine.ChkCanUseItem());
+    EXPECT_FALSE(mine.CanGreedy());
+    EXPECT_FALSE(mine.IsEquipEffective());
 }
 
 } // namespace

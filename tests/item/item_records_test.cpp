@@ -16,7 +16,7 @@
 #include "item/item.h"
 #include "item/item_pool.h"
 #include "sys/clock.h"
-#include "tests/item/item_fixture.h"
+#include "tests/item/item_test_base.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,24 +63,8 @@ struct Exact {
 const char* const kStoneARecord = R"({"general": 6, "detail": 1, "colour": 3, "roll": 40, "percents": [60], "ids": [1]})";
 const char* const kStoneCRecord = R"({"general": 6, "detail": 3, "colour": 9, "roll": 20})";
 
-class ItemRecords : public ::testing::Test {
+class ItemRecords : public ItemWorldTest {
 protected:
-    void SetUp() override
-    {
-        plat::SetTestClock(1000, 1700000000);
-        m_world = std::make_unique<ItemWorld>(FixtureTables());
-    }
-    void TearDown() override
-    {
-        m_world.reset();
-        plat::ClearTestClock();
-    }
-    SItem& Make(const SItemKind& kind)
-    {
-        const int32_t index = SCreateItem(0, kind, 1);
-        EXPECT_GE(index, 0);
-        return *SGetItem(index);
-    }
     static std::vector<SItemKind> Stones(const SItem& item)
     {
         std::vector<SItemKind> out;
@@ -90,8 +74,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<ItemWorld> m_world;
 };
 
 constexpr SItemKind kNone{-1, -1, -1, -1};
@@ -377,6 +359,15 @@ TEST_F(ItemRecords, UpdateRecordCutAnywhere)
     const Bytes none = Build1(R"({"update": {"flags": 0}})");
     SItem& item = Make(kBlade);
     EXPECT_EQ(item.LoadFromUpdate(none.data(), static_cast<uint32_t>(none.size())), 1);
+
+    // An item id of 0 would turn the pool entry into a free one that no
+    // release reaches: the item keeps its id.
+    const Bytes noId = Build1(R"({"update": {"base": {"id": 0, "count": 2}}})");
+    const uint32_t id = item.id;
+    const Exact in(noId);
+    EXPECT_EQ(item.LoadFromUpdate(in.data.get(), in.len()), 31);
+    EXPECT_EQ(item.GetItemCount(), 2);
+    EXPECT_EQ(item.id, id);
 }
 
 TEST_F(ItemRecords, AddRecord)

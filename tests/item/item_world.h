@@ -24,6 +24,7 @@
 #include "config/status_table.h"
 #include "config/tab_config.h"
 #include "core/logic_pools.h"
+#include "fuzz/fuzz_tables.h"
 #include "item/item.h"
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
@@ -35,29 +36,14 @@ using Cells = std::map<int32_t, std::string>;
 // Keys of "itemcfg.ini": {section, key} -> value.
 using IniKeys = std::map<std::pair<int32_t, int32_t>, std::string>;
 
-class FixedReader final : public SZenkarObject<ILogicCfgReader> {
-public:
-    explicit FixedReader(ILogicCfg* table) : m_table(table) {}
-    ILogicCfg* GetCfg() override { return m_table; }
-    bool HasChanged() override { return false; }
-    void Sync() override {}
-
-private:
-    ILogicCfg* m_table;
-};
+using FixedReader = zkfuzz::TableReader;
 
 // A tab text of every column of the declaration, a line of update flags and
 // the rows.
 inline std::string TabText(const STabConfigCreator& creator, const std::vector<Cells>& rows)
 {
     const auto& cols = creator.GetSchema().columns;
-    std::string text;
-    for (size_t c = 0; c < cols.size(); ++c)
-        text += (c ? "\t" : "") + cols[c].name;
-    text += "\r\n";
-    for (size_t c = 0; c < cols.size(); ++c)
-        text += c ? "\t0" : "0";
-    text += "\r\n";
+    std::string text = zkfuzz::TabHead(creator.GetSchema(), "0");
     for (const Cells& row : rows) {
         for (size_t c = 0; c < cols.size(); ++c) {
             if (c)
