@@ -349,3 +349,26 @@ TEST_F(ItemEffect, PreviewPortWearsTheItem)
 }
 
 } // namespace
+
+namespace {
+
+using namespace itemqtest;
+
+// The value is computed when the cache is empty and kept until wearing the
+// item empties it again.
+TEST_F(ItemEffect, CachedValueIsComputedOnce)
+{
+    SItem& blade = Blade();
+    ASSERT_EQ(blade.valueCache, -1);
+    const int32_t value = blade.GetCachedValue();
+    EXPECT_EQ(blade.valueCache, value);
+    blade.valueCache = value + 5;  // a kept value is answered as it is
+    EXPECT_EQ(blade.GetCachedValue(), value + 5);
+    std::unique_ptr<SNpc> npc = LooseNpc();
+    npc->m_bNonNegativeAttrs = 0;
+    blade.ApplyToNpc(npc.get());
+    EXPECT_EQ(blade.GetCachedValue(), value);
+    blade.RemoveFromNpc(npc.get());
+}
+
+} // namespace

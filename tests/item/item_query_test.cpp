@@ -673,8 +673,9 @@ TEST_F(ItemQuery, TextsAndIconsFromOtherTables)
 {
     ASSERT_TRUE(Strings({{1543, "six"}, {1544, "seven"}, {1545, "eight+"}, {1546, "mark2"}, {1547, "mark3"},
                          {1548, "mark4"}}));
-    CompoundFlagCreator flags;
-    ASSERT_TRUE(Table("CompoundFlag", flags, {{{0, "1"}, {1, "forged"}}, {{0, "2"}, {1, "blessed"}}}));
+    ASSERT_TRUE(Table(kCompoundFlagName, gItemCompoundFlagCfgCreator,
+                      {{{kCompoundFlagAttrId, "1"}, {kCompoundFlagAttrName, "forged"}},
+                       {{kCompoundFlagAttrId, "2"}, {kCompoundFlagAttrName, "blessed"}}}));
     ASSERT_TRUE(Table(kArmorMappingName, gArmorMappingCfgCreator,
                       {{{0, "1"}, {kArmorsetMappingId, "7"}}, {{0, "2"}, {kArmorsetMappingId, "9"}}}));
     // Attribute 10 alone shows "i10"; with others, the group icon "g10".
