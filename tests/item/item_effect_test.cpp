@@ -328,11 +328,6 @@ TEST_F(ItemModel, PackContentAndModelItems)
     EXPECT_TRUE(ItemEvents().empty());
 }
 
-} // namespace
-
-namespace {
-
-using namespace itemqtest;
 
 // The attribute previews reach the items through their port.
 TEST_F(ItemEffect, PreviewPortWearsTheItem)
@@ -348,11 +343,6 @@ TEST_F(ItemEffect, PreviewPortWearsTheItem)
     EXPECT_FALSE(port->ApplyDressItems(0, npc.get()));
 }
 
-} // namespace
-
-namespace {
-
-using namespace itemqtest;
 
 // The value is computed when the cache is empty and kept until wearing the
 // item empties it again.

@@ -559,11 +559,6 @@ TEST_F(ItemQuery, KindsOfUseAndStackLimits)
     EXPECT_EQ(bare.GetActivateAttrType(-1), -1);
 }
 
-} // namespace
-
-namespace {
-
-using namespace itemqtest;
 
 // The player's bag as the item list will answer: the items by id and the
 // free places.
@@ -585,18 +580,14 @@ public:
     std::map<uint32_t, SItem*> items;
 };
 
-class ItemTarget : public ItemQuery {
+// The player of the requirement tests with a bag.
+class ItemTarget : public ItemRequirement {
 protected:
     void SetUp() override
     {
-        ItemQuery::SetUp();
-        if (HasFatalFailure())
+        ItemRequirement::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
-        ZK_NEED_NPC_POOL();
-        me = MakeMe();
-        avatar = PoolNpc(true, 77);
-        ASSERT_TRUE(me != nullptr && avatar != nullptr);
-        me->NpcIndex = avatar->m_nIndex;
         const char* equipment = "0|-1|-1|-1|-1|-1|-1|-1|-1";
         auto scroll = [&](int32_t detail, int32_t particular, const char* target) {
             return KindRow({4, detail, particular, 0}, {{kItemAttrTarget, target}, {kItemAttrReqPro, "1.1.1.1"}});
@@ -608,8 +599,6 @@ protected:
                {"itemmedicine", {KindRow({1, 1, 0, 0}, {})}},
                {"itemstone", {itemtest::StoneRow(1, 4, 3, 1)}}});
     }
-    SPlayer* me = nullptr;
-    SNpc* avatar = nullptr;
     FakeItemBox box;
 };
 
@@ -663,11 +652,6 @@ TEST_F(ItemTarget, WhatEachToolNeedsOfItsTarget)
     blade.slots = {};
 }
 
-} // namespace
-
-namespace {
-
-using namespace itemqtest;
 
 TEST_F(ItemQuery, TextsAndIconsFromOtherTables)
 {
