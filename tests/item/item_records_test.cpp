@@ -359,6 +359,15 @@ TEST_F(ItemRecords, UpdateRecordCutAnywhere)
     const Bytes none = Build1(R"({"update": {"flags": 0}})");
     SItem& item = Make(kBlade);
     EXPECT_EQ(item.LoadFromUpdate(none.data(), static_cast<uint32_t>(none.size())), 1);
+
+    // An item id of 0 would turn the pool entry into a free one that no
+    // release reaches: the item keeps its id.
+    const Bytes noId = Build1(R"({"update": {"base": {"id": 0, "count": 2}}})");
+    const uint32_t id = item.id;
+    const Exact in(noId);
+    EXPECT_EQ(item.LoadFromUpdate(in.data.get(), in.len()), 31);
+    EXPECT_EQ(item.GetItemCount(), 2);
+    EXPECT_EQ(item.id, id);
 }
 
 TEST_F(ItemRecords, AddRecord)
