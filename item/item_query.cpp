@@ -9,6 +9,7 @@
 
 #include "base/checked_format.h"
 #include "config/cfg_list.h"
+#include "config/item_compound_tables.h"
 #include "config/item_improve_tables.h"
 #include "config/item_settings.h"
 #include "config/tab_config.h"
@@ -138,10 +139,10 @@ SStatus* SItem::GetDescBaseStatus(int32_t flag) const
 const char* SItem::GetCompoundFlagName() const
 {
     const int32_t id = fields[kItemFldCompoundFlag];
-    ILogicCfg* table = SGetFixedCfg(SCfgSlotOf("CompoundFlag"));
+    ILogicCfg* table = SGetFixedCfg(SCfgSlotOf(kCompoundFlagName));
     if (id <= 0 || id > SCfgGetRowCount(table))
         return "";
-    return SCfgGetStr(1, table, id - 1);
+    return SCfgGetStr(kCompoundFlagAttrName, table, id - 1);
 }
 
 bool SItem::IsNoTarget() const { return TemplateStr(kItemAttrTarget)[0] == '\0'; }

@@ -328,11 +328,6 @@ TEST_F(ItemModel, PackContentAndModelItems)
     EXPECT_TRUE(ItemEvents().empty());
 }
 
-} // namespace
-
-namespace {
-
-using namespace itemqtest;
 
 // The attribute previews reach the items through their port.
 TEST_F(ItemEffect, PreviewPortWearsTheItem)
@@ -346,6 +341,24 @@ TEST_F(ItemEffect, PreviewPortWearsTheItem)
     EXPECT_EQ(NpcRecord::Of(*npc).Part(30) - before.Part(30), 6);
     port->ApplyItemToNpc(nullptr, npc.get());
     EXPECT_FALSE(port->ApplyDressItems(0, npc.get()));
+}
+
+
+// The value is computed when the cache is empty and kept until wearing the
+// item empties it again.
+TEST_F(ItemEffect, CachedValueIsComputedOnce)
+{
+    SItem& blade = Blade();
+    ASSERT_EQ(blade.valueCache, -1);
+    const int32_t value = blade.GetCachedValue();
+    EXPECT_EQ(blade.valueCache, value);
+    blade.valueCache = value + 5;  // a kept value is answered as it is
+    EXPECT_EQ(blade.GetCachedValue(), value + 5);
+    std::unique_ptr<SNpc> npc = LooseNpc();
+    npc->m_bNonNegativeAttrs = 0;
+    blade.ApplyToNpc(npc.get());
+    EXPECT_EQ(blade.GetCachedValue(), value);
+    blade.RemoveFromNpc(npc.get());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/item_compound_tables.h"
 #include "config/item_improve_tables.h"
 #include "config/item_settings.h"
 #include "config/item_shop_tables.h"
@@ -33,16 +34,6 @@ namespace itemqtest {
 using itemtest::Cells;
 using itemtest::IniKeys;
 using itemtest::ItemTables;
-
-// The compound flag table as the queries read it: an id, then the name.
-class CompoundFlagCreator : public STabConfigCreator {
-public:
-    CompoundFlagCreator()
-    {
-        AddIntColumn("item_compound_flag_id");
-        AddStrColumn("item_compound_flag_attr_name");
-    }
-};
 
 // The player's talent style as the talent list would give it.
 class TalentStyleWorld final : public IPlayerFeatureWorld {

@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "item/item.h"
 #include "item/item_pool.h"
+#include "luaapi/consts/itemdef.h"
 #include "player/player.h"
 #include "tests/item/item_query_fixture.h"
 #include "world/ports.h"
@@ -164,6 +165,7 @@ TEST_F(ItemQuery, DiscardRulesAndTheirMessages)
 
 TEST_F(ItemQuery, SlotChecks)
 {
+    using namespace Itemdef;
     Build({{"itematker", {KindRow({0, 16, 1, 1}, {})}}, {"itemhelm", {KindRow({0, 1, 1, 1}, {})}}},
           {{{kItemCfgCreateSlot, kItemArmsCreateSlotLmt}, "3"}});
     SItem& blade = Make({0, 16, 1, 1});
@@ -174,27 +176,29 @@ TEST_F(ItemQuery, SlotChecks)
         int32_t slot;
         int32_t inlay, disinlay;
     } cases[] = {
-        {{7, 8}, -1, 24, 15},   // all full: no idle slot
-        {{}, -1, 24, 15},       // no slots at all
-        {{7, -1}, -1, 0, 15},
-        {{7, -1}, 0, 22, 0},
-        {{7, -1}, 1, 0, 27},    // an empty slot has no stone to take out
-        {{7, -1}, 2, 15, 15},
-        {{7, -1}, -2, 15, 15},
+        {{7, 8}, -1, item_op_errortype_inlay_nohaveidleslot, item_op_errortype_gemcommon_noslot},
+        {{}, -1, item_op_errortype_inlay_nohaveidleslot, item_op_errortype_gemcommon_noslot},
+        {{7, -1}, -1, 0, item_op_errortype_gemcommon_noslot},
+        {{7, -1}, 0, item_op_errortype_inlay_havegemstone, 0},
+        {{7, -1}, 1, 0, item_op_errortype_disinlay_nogemstone},
+        {{7, -1}, 2, item_op_errortype_gemcommon_noslot, item_op_errortype_gemcommon_noslot},
+        {{7, -1}, -2, item_op_errortype_gemcommon_noslot, item_op_errortype_gemcommon_noslot},
     };
+    // The published numbers the scripts compare with.
+    static_assert(item_op_errortype_inlay_nohaveidleslot == 24 && item_op_errortype_disinlay_nogemstone == 27);
     for (const Case& c : cases) {
         blade.slots = c.slots;
         EXPECT_EQ(blade.CheckInlay(c.slot), c.inlay) << c.slot << " of " << c.slots.size();
         EXPECT_EQ(blade.CheckDisinlay(c.slot), c.disinlay) << c.slot << " of " << c.slots.size();
     }
     helm.slots = {-1};
-    EXPECT_EQ(helm.CheckInlay(0), 21);
-    EXPECT_EQ(helm.CheckDisinlay(0), 26);
-    EXPECT_EQ(helm.CheckCreateSlot(), 17);
+    EXPECT_EQ(helm.CheckInlay(0), item_op_errortype_inlay_cannotinlay);
+    EXPECT_EQ(helm.CheckDisinlay(0), item_op_errortype_disinlay_cannotdisinlay);
+    EXPECT_EQ(helm.CheckCreateSlot(), item_op_errortype_crtslot_cannotcrt);
     blade.slots = {-1, -1};
     EXPECT_EQ(blade.CheckCreateSlot(), 0);
     blade.slots = {-1, -1, -1};
-    EXPECT_EQ(blade.CheckCreateSlot(), 18);
+    EXPECT_EQ(blade.CheckCreateSlot(), item_op_errortype_crtslot_slotlmt);
     blade.slots = {7, -1, 9};
     EXPECT_EQ(blade.GetInlayedCount(), 2);
 }
@@ -559,11 +563,6 @@ TEST_F(ItemQuery, KindsOfUseAndStackLimits)
     EXPECT_EQ(bare.GetActivateAttrType(-1), -1);
 }
 
-} // namespace
-
-namespace {
-
-using namespace itemqtest;
 
 // The player's bag as the item list will answer: the items by id and the
 // free places.
@@ -585,18 +584,14 @@ public:
     std::map<uint32_t, SItem*> items;
 };
 
-class ItemTarget : public ItemQuery {
+// The player of the requirement tests with a bag.
+class ItemTarget : public ItemRequirement {
 protected:
     void SetUp() override
     {
-        ItemQuery::SetUp();
-        if (HasFatalFailure())
+        ItemRequirement::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
-        ZK_NEED_NPC_POOL();
-        me = MakeMe();
-        avatar = PoolNpc(true, 77);
-        ASSERT_TRUE(me != nullptr && avatar != nullptr);
-        me->NpcIndex = avatar->m_nIndex;
         const char* equipment = "0|-1|-1|-1|-1|-1|-1|-1|-1";
         auto scroll = [&](int32_t detail, int32_t particular, const char* target) {
             return KindRow({4, detail, particular, 0}, {{kItemAttrTarget, target}, {kItemAttrReqPro, "1.1.1.1"}});
@@ -608,8 +603,6 @@ protected:
                {"itemmedicine", {KindRow({1, 1, 0, 0}, {})}},
                {"itemstone", {itemtest::StoneRow(1, 4, 3, 1)}}});
     }
-    SPlayer* me = nullptr;
-    SNpc* avatar = nullptr;
     FakeItemBox box;
 };
 
@@ -663,18 +656,14 @@ TEST_F(ItemTarget, WhatEachToolNeedsOfItsTarget)
     blade.slots = {};
 }
 
-} // namespace
-
-namespace {
-
-using namespace itemqtest;
 
 TEST_F(ItemQuery, TextsAndIconsFromOtherTables)
 {
     ASSERT_TRUE(Strings({{1543, "six"}, {1544, "seven"}, {1545, "eight+"}, {1546, "mark2"}, {1547, "mark3"},
                          {1548, "mark4"}}));
-    CompoundFlagCreator flags;
-    ASSERT_TRUE(Table("CompoundFlag", flags, {{{0, "1"}, {1, "forged"}}, {{0, "2"}, {1, "blessed"}}}));
+    ASSERT_TRUE(Table(kCompoundFlagName, gItemCompoundFlagCfgCreator,
+                      {{{kCompoundFlagAttrId, "1"}, {kCompoundFlagAttrName, "forged"}},
+                       {{kCompoundFlagAttrId, "2"}, {kCompoundFlagAttrName, "blessed"}}}));
     ASSERT_TRUE(Table(kArmorMappingName, gArmorMappingCfgCreator,
                       {{{0, "1"}, {kArmorsetMappingId, "7"}}, {{0, "2"}, {kArmorsetMappingId, "9"}}}));
     // Attribute 10 alone shows "i10"; with others, the group icon "g10".
