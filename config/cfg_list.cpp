@@ -8,6 +8,7 @@
 #include "config/cfg_startup.h"
 #include "config/ini_config.h"
 #include "config/item_improve_tables.h"
+#include "config/item_shop_tables.h"
 #include "config/player_tables.h"
 #include "config/text_filter.h"
 
@@ -50,6 +51,7 @@ bool SClientCfgList::Init()
     // no template, which the start-up does not treat as fatal.
     m_itemTemplates.Fetch(gLogicCfgMgr, &m_names);
     m_itemTemplates.BuildIndex();
+    FetchBuySellCfgs(m_buySell, m_names);
     m_maps.FetchMaps(gLogicCfgMgr, &m_names);
     FetchEnhanceProfCfgs(m_enhanceProfs);
     FetchNameGenCfgs(m_nameGen, m_names);
@@ -104,6 +106,7 @@ void SClientCfgList::ReleaseAll()
     clear(m_fixed);
     clear(m_playerLv);
     clear(m_nameGen);
+    clear(m_buySell);
     m_itemTemplates.Clear();
     clear(m_enhanceProfs);
     clear(m_inlayEffects);
@@ -118,6 +121,33 @@ ILogicCfgReader* SClientCfgList::FindReader(const char* name) const
         return nullptr;
     auto it = m_names.find(name);
     return it == m_names.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- NPC shops
+
+void SClientCfgList::FetchBuySellCfgs(ILogicCfgReader* slots[kCfgBuySellSlots],
+                                      std::map<std::string, ILogicCfgReader*>& names)
+{
+    slots[0] = gLogicCfgMgr ? gLogicCfgMgr->GetReader(kBuySellInfoName) : nullptr;
+    if (slots[0]) {
+        auto [it, added] = names.emplace(kBuySellInfoName, slots[0]);
+        if (!added) {
+            slots[0]->Release();
+            slots[0] = it->second;
+        }
+    }
+    SFetchCfgFamily(gLogicCfgMgr, kBuySellFamily, slots + 1, &names);
+}
+
+SCfgRow SClientCfgList::GetBuySellRow(int32_t shop, int32_t row, ILogicCfgReader* const* readers)
+{
+    SCfgRow view;
+    if (!readers || shop < 1 || shop > kBuySellShopCount || row < 1)
+        return view;
+    ILogicCfg* table = SCfgSlotTable(readers, kCfgBuySellSlots, shop);
+    if (!table || !SCfgGetRow(table, row - 1, &view))
+        return SCfgRow{};
+    return view;
 }
 
 // ---------------------------------------------------------------- accessors

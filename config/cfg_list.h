@@ -60,6 +60,7 @@ inline constexpr int32_t kCfgPlayerLvSlots = 5;    // by profession
 inline constexpr int32_t kCfgNameGenSlots = 10;    // number n at index n - 1
 inline constexpr int32_t kCfgEnhanceProfSlots = 5;  // profession p at index p
 inline constexpr int32_t kCfgInlayEffectSlots = 9;  // list n at index n - 1
+inline constexpr int32_t kCfgBuySellSlots = 101;   // "buysellinfo" at 0, shop n's goods at n
 
 class SClientCfgList {
 public:
@@ -83,6 +84,12 @@ public:
     void FetchNameGenCfgs(ILogicCfgReader* slots[kCfgNameGenSlots], std::map<std::string, ILogicCfgReader*>& names);
     void FetchEnhanceProfCfgs(ILogicCfgReader* slots[kCfgEnhanceProfSlots]);
     void FetchInlayEffectCfgs(ILogicCfgReader* slots[kCfgInlayEffectSlots]);
+    // The shop list's reader and every shop's (an unregistered shop's slot
+    // stays none).
+    void FetchBuySellCfgs(ILogicCfgReader* slots[kCfgBuySellSlots], std::map<std::string, ILogicCfgReader*>& names);
+    // Row `row` (from 1) of shop `shop` (1..100) of a shop slot array; an
+    // empty view when either is out of range or the shop has no table.
+    static SCfgRow GetBuySellRow(int32_t shop, int32_t row, ILogicCfgReader* const* readers);
 
     ILogicCfgReader* Fixed(int32_t slot) const
     {
@@ -98,6 +105,7 @@ public:
     ILogicCfgReader* m_playerLv[kCfgPlayerLvSlots] = {};
     // The item template tables' readers and their name index.
     SItemTemplateIndex m_itemTemplates;
+    ILogicCfgReader* m_buySell[kCfgBuySellSlots] = {};
     SMapCfgReaders m_maps;
     ILogicCfgReader* m_enhanceProfs[kCfgEnhanceProfSlots] = {};
     ILogicCfgReader* m_nameGen[kCfgNameGenSlots] = {};

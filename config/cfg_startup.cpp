@@ -8,6 +8,8 @@
 #include "pak/ini_file.h"
 #include "config/activity_tables.h"
 #include "config/item_improve_tables.h"
+#include "config/item_settings.h"
+#include "config/item_shop_tables.h"
 #include "config/item_templates.h"
 #include "config/league_tables.h"
 #include "config/login_scene_table.h"
@@ -234,11 +236,11 @@ const SCfgStartupEntry kStartupList[] = {
     Table("rand_itemspeeder", 0, &gItemRandomBatchCreators[9]),
     Table("rand_ride_sit", 0, &gItemRandomBatchCreators[10]),
     Table("rand_ride_drop", 0, &gItemRandomBatchCreators[11]),
-    Table("Abrade", 1),
+    Table("Abrade", 1, &gItemAbradeCfgCreator),
     Table(kObjTemplateName, 1, &gObjTemplateCreator),
-    Table("buysellinfo", 1),
-    Family("buysell%d", 1, ECfgFamilyRule::kBundled, true, "./settings/item/buysell/%d.txt", 1, 100, 9, nullptr),
-    Table("ItemCfg", 1),
+    Table("buysellinfo", 1, &gBuySellInfoCreator),
+    Family(kBuySellFamily, ElementOf<gBuySellItemSetCreators, 1>),
+    Table("ItemCfg", 1, &gItemCfgCreator),
     Table(kArmorsetName, 1, &gArmorsetCfgCreator),
     Table(kArmorMappingName, 1, &gArmorMappingCfgCreator),
     Table(kItemInlayName, 1, &gItemInlayArrangeCreator),
@@ -255,19 +257,19 @@ const SCfgStartupEntry kStartupList[] = {
     Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
     Table(kEnhanceRuleName, 1, &gItemUpgradeRuleCfgCreator),
     Table("sign_in_rule", 1, &gSignupRuleSetCreator),
-    Table("TreasureCfg", 1),
-    Table("TreasureAreaCfg", 1),
+    Table("TreasureCfg", 1, &gTreasureCfgCreator),
+    Table("TreasureAreaCfg", 1, &gTreasureAreaCfgCreator),
     Table("LotteryAreaCfg", 1),
     Table("LotteryCfg", 1),
     Table(kSmeltGoldName, 1, &gSmeltGoldCfgCreator),
     Table("MembershipCard", 1, &gMembershipCardCfgCreator),
-    Table("WelfareHouseReceiveItemCfg", 1),
-    Table("WelfareHouseItemBaseRandCfg", 1),
-    Table("WelfareHouseItemAmendRandCfg", 1),
-    Table("WelfareHouseDiamondBaseRandCfg", 1),
-    Table("WelfareHouseCfg", 1),
+    Table("WelfareHouseReceiveItemCfg", 1, &gWHReceiveItemCfgCreator),
+    Table("WelfareHouseItemBaseRandCfg", 1, &gWHItemBaseRandCfgCreator),
+    Table("WelfareHouseItemAmendRandCfg", 1, &gWHItemAmendRandCfgCreator),
+    Table("WelfareHouseDiamondBaseRandCfg", 1, &gWHDiamondRandCfgCreator),
+    Table("WelfareHouseCfg", 1, &gWHCommonCfgCreator),
     Table(kEquipAttrDescName, 1, &gEquipAttrDescCfgCreator),
-    Table("AttrGroupCfg", 1),
+    Table("AttrGroupCfg", 1, &gAttrGroupCfgCreator),
     Table(kSuitUpgradeName, 1, &gSuitUpgradeCfgCreator),
     Table("ActRankList", 1, &gActRankListCreator),
     // League tables.
