@@ -11,7 +11,7 @@
 #include "config/tab_config.h"
 
 // The item tables of equipment improvement and item display, all under
-// "./settings/item/", all loaded in the second pass and read like every
+// "./settings/item/", all loaded in the first pass and read like every
 // item table (the item bundle, or the loose file in loose-file mode):
 //
 //   "SuitUpgradeCfg"      suit upgrades, indexed by part id
