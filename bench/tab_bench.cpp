@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/getline_split.h"
+
 namespace {
 
 constexpr size_t kTableBytes = 10u * 1024u * 1024u;
@@ -74,24 +76,7 @@ void BM_GetlineSplit(benchmark::State& state)
         state.PauseTiming();
         std::istringstream in(text);
         state.ResumeTiming();
-        std::vector<std::vector<std::string>> rows;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            std::vector<std::string> cells;
-            size_t start = 0;
-            for (;;) {
-                const size_t tab = line.find('\t', start);
-                if (tab == std::string::npos) {
-                    cells.emplace_back(line, start);
-                    break;
-                }
-                cells.emplace_back(line, start, tab - start);
-                start = tab + 1;
-            }
-            rows.push_back(std::move(cells));
-        }
+        const std::vector<std::vector<std::string>> rows = GetlineSplitRows(in);
         rowsOut = rows.size();
         benchmark::DoNotOptimize(rowsOut);
     }

@@ -26,6 +26,8 @@ struct SItemKind {
 
     friend bool operator==(const SItemKind&, const SItemKind&) = default;
 };
+// The name the scripts' item bindings know the record by.
+using SItemTemplateId = SItemKind;
 
 // True when any of the four numbers is non-zero (an empty kind has none).
 bool SKindRecordIsSet(const SItemKind& kind);

@@ -13,6 +13,7 @@
 #include "config/cfg_startup.h"
 #include "config/player_tables.h"
 #include "config/text_filter.h"
+#include "tests/config/spy_cfg_mgr.h"
 #include "tests/support/test_support.h"
 
 // The reader block over a manager that answers for a chosen set of names and
@@ -20,41 +21,8 @@
 
 namespace {
 
-int g_liveReaders = 0;
-
-class SpyReader : public SZenkarObject<ILogicCfgReader> {
-public:
-    explicit SpyReader(ILogicCfg* cfg) : m_cfg(cfg) { ++g_liveReaders; }
-    ILogicCfg* GetCfg() override { return m_cfg; }
-    bool HasChanged() override { return false; }
-    void Sync() override {}
-
-protected:
-    ~SpyReader() override { --g_liveReaders; }
-
-private:
-    ILogicCfg* m_cfg;
-};
-
-class SpyMgr : public SZenkarObject<ILogicCfgMgr> {
-public:
-    bool Register(const char*, ILogicCfgCreator*, int32_t) override { return false; }
-    void Unregister(const char*) override {}
-    ILogicCfgReader* GetReader(const char* name) override
-    {
-        asked.push_back(name);
-        auto it = tables.find(name);
-        return it == tables.end() ? nullptr : new SpyReader(it->second);
-    }
-    ILogicCfgWriter* GetWriter(const char*) override { return nullptr; }
-    ILogicCfgUpdater* CreateUpdater(int32_t) override { return nullptr; }
-    bool LoadAll() override { return true; }
-    uint64_t GetMemSize() override { return 0; }
-    void ReleaseAll() override {}
-
-    std::map<std::string, ILogicCfg*> tables;  // null versions are fine
-    std::vector<std::string> asked;
-};
+using cfgtest::SpyMgr;
+int& g_liveReaders = cfgtest::g_liveSpyReaders;
 
 // A loaded tab table from a text.
 struct LoadedTable {
