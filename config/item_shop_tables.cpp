@@ -1,10 +1,9 @@
 #include "config/item_shop_tables.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 
 #include "config/cfg_list.h"
+#include "config/skill_tables.h"
 
 SWHReceiveItemCfgCreator gWHReceiveItemCfgCreator;
 SWHItemBaseRandCfgCreator gWHItemBaseRandCfgCreator;
@@ -101,32 +100,10 @@ int32_t SParseKindRecordText(const char* text, SItemKind* kind)
 {
     if (!text || !kind)
         return 0;
-    int32_t* const fields[] = {&kind->general, &kind->detail, &kind->particular, &kind->level};
-    const char* p = text;
-    int32_t read = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (*p != ',')
-                break;
-            ++p;
-        }
-        while (std::isspace(static_cast<unsigned char>(*p)))
-            ++p;
-        const char* q = p;
-        bool negative = false;
-        if (*q == '+' || *q == '-')
-            negative = *q++ == '-';
-        if (!std::isdigit(static_cast<unsigned char>(*q)))
-            break;
-        int64_t value = 0;
-        for (; std::isdigit(static_cast<unsigned char>(*q)); ++q)
-            value = std::min<int64_t>(value * 10 + (*q - '0'), int64_t{INT32_MAX} + 1);
-        if (negative)
-            value = -value;
-        *fields[i] = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-        p = q;
-        ++read;
-    }
+    // The same scan as the missile tables' angle lists.
+    int32_t numbers[4] = {kind->general, kind->detail, kind->particular, kind->level};
+    const int32_t read = SScanChgAngles(text, numbers);
+    *kind = SItemKind{numbers[0], numbers[1], numbers[2], numbers[3]};
     return read;
 }
 

@@ -430,6 +430,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, ItemShopTablesStartup, ::testing::Values(true, f
 TEST_P(ItemShopTablesStartup, SampleTablesLoad)
 {
     zktest::GameFolder game(GetParam());
+    // A shop after a gap in the numbers: loose files see it, and it still
+    // stays out of the list.
+    zktest::WriteFile(game / "settings/item/buysell/4.txt", ShopText({"1,0,1,1"}));
     ASSERT_TRUE(SInitLogicCfg());
     ASSERT_TRUE(SInitClientCfgList());
     for (const char* name : {kWHReceiveItemCfgName, kWHItemBaseRandCfgName, kWHItemAmendRandCfgName,
@@ -452,6 +455,9 @@ TEST_P(ItemShopTablesStartup, SampleTablesLoad)
     SItemKind kind;
     EXPECT_TRUE(SParseBuySellItemKind(SGetBuySellRow(1, 1), &kind));
     EXPECT_NE(SGetCfgByName("buysell1"), nullptr);
+    EXPECT_NE(SGetCfgByName("buysell2"), nullptr);
+    EXPECT_EQ(SGetCfgByName("buysell4"), nullptr);
+    EXPECT_EQ(SGetBuySellRow(4, 1).row, nullptr);
     EXPECT_EQ(SGetBuySellRow(kBuySellShopCount, 1).row, nullptr);
 
     ASSERT_NE(SGetTreasureCfg(), nullptr);
