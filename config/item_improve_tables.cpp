@@ -219,7 +219,8 @@ bool SItemInlayEffectArrange::Parse(ILogicCfg* previous)
 SInlayEffectRuleView SItemInlayEffectArrange::GetRule(int64_t ruleId) const
 {
     SInlayEffectRuleView view;
-    const SCfgRow row = RowView(this, ruleId - 1);
+    // Checked before the id is turned into a row, so no id can overflow.
+    const SCfgRow row = SCfgRowById(Self(this), ruleId);
     if (row.row == nullptr)
         return view;
     static_cast<SCfgRow&>(view) = row;
@@ -446,6 +447,21 @@ bool SArmorsetCfgs::GetArmorset(int64_t setId, SArmorsetView* out) const
     return true;
 }
 
+const char* SArmorsetView::GetAttrDesc(int32_t worn) const
+{
+    if (worn < 0 || worn >= kArmorsetPartCount)
+        return "";
+    return GetStr(kArmorsetEfidDesc1 + worn, *this);
+}
+
+uint32_t SArmorsetView::GetCountStatusId(int32_t worn) const
+{
+    if (worn < 1 || worn > kArmorsetPartCount)
+        return 0;
+    const int32_t status = GetInt(kArmorsetEfidCount1 + worn - 1, *this);
+    return status >= 1 ? static_cast<uint32_t>(status) : 0;
+}
+
 // ---------------------------------------------------------------- armour categories, price-fix, smelting, objects
 
 SArmorMappingCfgCreator::SArmorMappingCfgCreator() : SItemTabCreatorOf<SArmorMappingCfg>(kArmorMappingPath)
@@ -455,7 +471,7 @@ SArmorMappingCfgCreator::SArmorMappingCfgCreator() : SItemTabCreatorOf<SArmorMap
     AddIntColumn("armorset_mapping_id");
 }
 
-SCfgRow SArmorMappingCfg::GetRow(int64_t cateId) const { return RowView(this, cateId - 1); }
+SCfgRow SArmorMappingCfg::GetRow(int64_t cateId) const { return SCfgRowById(Self(this), cateId); }
 
 SPriceFixCfgCreator::SPriceFixCfgCreator() : SItemTabCreatorOf<SPriceFixCfg>(kPriceFixPath)
 {
@@ -464,7 +480,7 @@ SPriceFixCfgCreator::SPriceFixCfgCreator() : SItemTabCreatorOf<SPriceFixCfg>(kPr
     SAddIntColumns(*this, {"pricefix_item_ib_price", "pricefix_item_canuse_bindib"});
 }
 
-SCfgRow SPriceFixCfg::GetRow(int64_t goodsId) const { return RowView(this, goodsId - 1); }
+SCfgRow SPriceFixCfg::GetRow(int64_t goodsId) const { return SCfgRowById(Self(this), goodsId); }
 
 SSmeltGoldCfgCreator::SSmeltGoldCfgCreator() : SItemTabCreatorOf<SSmeltGoldCfg>(kSmeltGoldPath)
 {
@@ -499,6 +515,8 @@ ILogicCfg* SGetObjTemplateTable() { return SGetFixedCfg(SCfgSlotOf("obj")); }
 
 ILogicCfg* SGetInlayEffectListTable(int64_t n)
 {
+    if (n < 1 || n > kInlayEffectListCount)
+        return nullptr;
     return SCfgSlotTable(SGetClientCfgList().m_inlayEffects, kCfgInlayEffectSlots, n - 1);
 }
 

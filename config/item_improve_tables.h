@@ -11,7 +11,7 @@
 #include "config/tab_config.h"
 
 // The item tables of equipment improvement and item display, all under
-// "./settings/item/", all loaded in the second pass and read like every
+// "./settings/item/", all loaded in the first pass and read like every
 // item table (the item bundle, or the loose file in loose-file mode):
 //
 //   "SuitUpgradeCfg"      suit upgrades, indexed by part id
@@ -463,9 +463,20 @@ struct SArmorsetParts {
     std::array<int32_t, kArmorsetPartCount> cateIds{};
 };
 
-// A row view with the row's part record.
+// A row view with the row's part record, and what the scripts read of an
+// armour set through it (empty answers for an empty view).
 struct SArmorsetView : SCfgRow {
     const SArmorsetParts* parts = nullptr;
+
+    int32_t IsValid() const { return row != nullptr ? 1 : 0; }
+    const char* GetArmorName() const { return GetStr(kArmorsetNameCol, *this); }
+    const char* GetDesc() const { return GetStr(kArmorsetDesc, *this); }
+    // The parts of the set; 0 without a part record.
+    int32_t GetTotalPartsNum() const { return parts != nullptr ? parts->partCount : 0; }
+    // The effect text for worn + 1 parts worn; "" for worn outside 0..10.
+    const char* GetAttrDesc(int32_t worn) const;
+    // The status for `worn` parts worn (1..11) when at least 1; else 0.
+    uint32_t GetCountStatusId(int32_t worn) const;
 };
 
 class SArmorsetCfgs : public SItemTabTable {

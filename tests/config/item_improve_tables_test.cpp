@@ -231,7 +231,8 @@ TEST(ItemInlayEffectArrange, RuleRecordsPackStonesAndKeepStatusPlaces)
     EXPECT_EQ(empty.rule->stoneCount, 0);
     EXPECT_EQ(empty.rule->statusCount, 0);
 
-    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, int64_t{INT32_MIN}}) {
+    // The lowest id once overflowed on its way to a row.
+    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, int64_t{INT32_MIN}, INT64_MIN}) {
         const SInlayEffectRuleView none = effects->GetRule(id);
         EXPECT_EQ(none.row, nullptr) << id;
         EXPECT_EQ(none.rule, nullptr) << id;
@@ -345,7 +346,9 @@ TEST(EquipAttrDescCfg, TextsByAttributeIdAboveZero)
 
 TEST(ArmorsetCfgs, PartRecordsCountPositiveCategoriesInPlace)
 {
-    Row set{{kArmorsetId, "1"}, {kArmorsetNameCol, "Valley Guard"}, {kArmorsetEfidDesc1 + 1, "two worn"}};
+    Row set{{kArmorsetId, "1"},          {kArmorsetNameCol, "Valley Guard"}, {kArmorsetEfidDesc1 + 1, "two worn"},
+            {kArmorsetEfidDesc1 + 10, "last"}, {kArmorsetEfidCount1 + 1, "30"},      {kArmorsetEfidCount1 + 2, "-5"},
+            {kArmorsetEfidCount1 + 10, "40"}};
     const char* cates[] = {"5", "0", "7", "-2", "", "9", "0", "0", "0", "0", "11"};
     for (int32_t j = 0; j < kArmorsetPartCount; ++j)
         set[kArmorsetPart0CateId + j] = cates[j];
@@ -362,15 +365,35 @@ TEST(ArmorsetCfgs, PartRecordsCountPositiveCategoriesInPlace)
     EXPECT_EQ(view.parts->partCount, 4);
     EXPECT_EQ(view.parts->cateIds, (std::array<int32_t, 11>{5, 0, 7, 0, 0, 9, 0, 0, 0, 0, 11}));
 
+    // What the scripts read: worn counts from 1 for the status, the text
+    // of worn + 1 parts for worn from 0.
+    EXPECT_EQ(view.IsValid(), 1);
+    EXPECT_EQ(view.GetTotalPartsNum(), 4);
+    EXPECT_STREQ(view.GetArmorName(), "Valley Guard");
+    struct Worn {
+        int32_t worn;
+        const char* desc;
+        uint32_t status;
+    };
+    const Worn worn[] = {{-1, "", 0}, {0, "", 0}, {1, "two worn", 0}, {2, "", 30}, {3, "", 0},
+                         {10, "last", 0}, {11, "", 40}, {12, "", 0}};
+    for (const Worn& w : worn) {
+        EXPECT_STREQ(view.GetAttrDesc(w.worn), w.desc) << w.worn;
+        EXPECT_EQ(view.GetCountStatusId(w.worn), w.status) << w.worn;
+    }
+
     ASSERT_TRUE(sets->GetArmorset(2, &view));
     EXPECT_EQ(view.parts->partCount, 0);
 
     // A failed lookup leaves the view empty, not pointing at the last set.
-    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}}) {
+    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, INT64_MIN}) {
         ASSERT_TRUE(sets->GetArmorset(1, &view));
         EXPECT_FALSE(sets->GetArmorset(id, &view)) << id;
         EXPECT_EQ(view.row, nullptr) << id;
         EXPECT_EQ(view.parts, nullptr) << id;
+        EXPECT_EQ(view.IsValid(), 0) << id;
+        EXPECT_EQ(view.GetTotalPartsNum(), 0) << id;
+        EXPECT_STREQ(view.GetAttrDesc(1), "") << id;
     }
     EXPECT_FALSE(sets->GetArmorset(1, nullptr));
 }
@@ -389,9 +412,10 @@ TEST(ItemImproveTables, RowsAddressedById)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(SCfgRow::GetInt(kArmorsetMappingId, m->GetRow(2)), 7);
     EXPECT_EQ(SCfgRow::GetInt(kPriceFixIbPrice, p->GetRow(1)), 20);
-    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}})
+    for (int64_t id : {int64_t{0}, int64_t{3}, int64_t{-1}, INT64_MIN}) {
         EXPECT_EQ(m->GetRow(id).row, nullptr) << id;
-    EXPECT_EQ(p->GetRow(2).row, nullptr);
+        EXPECT_EQ(p->GetRow(id).row, nullptr) << id;
+    }
 }
 
 // ---------------------------------------------------------------- families in both modes
@@ -484,6 +508,7 @@ TEST(ItemImproveFamilies, MissingInlayListIsSkippedInBothModes)
         }
         EXPECT_EQ(SGetInlayEffectListTable(0), nullptr);
         EXPECT_EQ(SGetInlayEffectListTable(10), nullptr);
+        EXPECT_EQ(SGetInlayEffectListTable(INT64_MIN), nullptr);
 
         for (int32_t p = 0; p < kEnhanceProfCount; ++p) {
             const SCfgRow row = SGetEnhanceProfRow(p, 16);
