@@ -164,6 +164,9 @@ bool SRegisterCompoundRandomCfgs(ILogicCfgMgr* mgr)
     return mgr != nullptr && SRegisterCfgFamily(mgr, kCompoundRandomFamily, gCompoundItemRandomCreators);
 }
 
+bool SRegisterCompoundCfgs() { return SRegisterCompoundCfgs(gLogicCfgMgr); }
+bool SRegisterCompoundRandomCfgs() { return SRegisterCompoundRandomCfgs(gLogicCfgMgr); }
+
 // ---------------------------------------------------------------- the reader block's part
 
 void SSortCompoundShopEntries(std::vector<SCompoundShopEntry>& entries, const SItemCompoundRule* rules)
