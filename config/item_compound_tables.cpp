@@ -125,27 +125,27 @@ const SItemRule* SCompoundRuleView::GetMaterialFilter(int32_t k) const
 
 // ---------------------------------------------------------------- plain tables
 
-SCompoundShopInfoCreator::SCompoundShopInfoCreator() : SItemTabCreatorOf<SCompoundShopInfoCfg>(kCompoundShopInfoPath)
+SCompoundShopInfoCreator::SCompoundShopInfoCreator() : SItemTabCreatorOf<>(kCompoundShopInfoPath)
 {
     AddIntColumn("compound_shopid");
     AddStrColumn("compound_shopname");
     AddIntColumn("compound_shop_type");
     AddStrColumn("compound_shop_desc");
 }
-SCompoundShopCfgCreator::SCompoundShopCfgCreator() : SItemTabCreatorOf<SCompoundShopCfg>("")
+SCompoundShopCfgCreator::SCompoundShopCfgCreator() : SItemTabCreatorOf<>("")
 {
     SAddIntColumns(*this, {"compound_shop_attr_rule_id", "compound_shop_attr_cost", "compound_shop_attr_fatigue"});
     AddStrColumn("compound_shop_attr_tag");
     AddIntColumn("compound_shop_attr_rule_cost_rule");
 }
-SCompoundItemRandomCreator::SCompoundItemRandomCreator() : SItemTabCreatorOf<SCompoundItemRandomCfg>("")
+SCompoundItemRandomCreator::SCompoundItemRandomCreator() : SItemTabCreatorOf<>("")
 {
     AddIntColumn("compound_random_id");
     AddStrColumn("compound_random_item");
     SAddIntColumns(*this, {"compound_random_item_count", "compound_random_item_area"});
     AddStrColumn("compound_random_item_desc");
 }
-SItemCompoundFlagCfgCreator::SItemCompoundFlagCfgCreator() : SItemTabCreatorOf<SItemCompoundFlagCfg>(kCompoundFlagPath)
+SItemCompoundFlagCfgCreator::SItemCompoundFlagCfgCreator() : SItemTabCreatorOf<>(kCompoundFlagPath)
 {
     AddIntColumn("item_compound_flag_attr_id");
     AddStrColumn("item_compound_flag_attr_name");
@@ -163,6 +163,9 @@ bool SRegisterCompoundRandomCfgs(ILogicCfgMgr* mgr)
 {
     return mgr != nullptr && SRegisterCfgFamily(mgr, kCompoundRandomFamily, gCompoundItemRandomCreators);
 }
+
+bool SRegisterCompoundCfgs() { return SRegisterCompoundCfgs(gLogicCfgMgr); }
+bool SRegisterCompoundRandomCfgs() { return SRegisterCompoundRandomCfgs(gLogicCfgMgr); }
 
 // ---------------------------------------------------------------- the reader block's part
 

@@ -137,14 +137,8 @@ enum : int32_t {
     kCompoundShopInfoColumnCount = 4,
 };
 
-class SCompoundShopInfoCfg : public SItemTabTable {
-public:
-    using SItemTabTable::SItemTabTable;
-
-protected:
-    ~SCompoundShopInfoCfg() override = default;
-};
-class SCompoundShopInfoCreator : public SItemTabCreatorOf<SCompoundShopInfoCfg> {
+using SCompoundShopInfoCfg = SItemTabTable;
+class SCompoundShopInfoCreator : public SItemTabCreatorOf<> {
 public:
     SCompoundShopInfoCreator();
 };
@@ -160,14 +154,8 @@ enum : int32_t {
     kCompoundShopColumnCount = 5,
 };
 
-class SCompoundShopCfg : public SItemTabTable {
-public:
-    using SItemTabTable::SItemTabTable;
-
-protected:
-    ~SCompoundShopCfg() override = default;
-};
-class SCompoundShopCfgCreator : public SItemTabCreatorOf<SCompoundShopCfg> {
+using SCompoundShopCfg = SItemTabTable;
+class SCompoundShopCfgCreator : public SItemTabCreatorOf<> {
 public:
     SCompoundShopCfgCreator();
 };
@@ -183,14 +171,8 @@ enum : int32_t {
     kCompoundRandomColumnCount = 5,
 };
 
-class SCompoundItemRandomCfg : public SItemTabTable {
-public:
-    using SItemTabTable::SItemTabTable;
-
-protected:
-    ~SCompoundItemRandomCfg() override = default;
-};
-class SCompoundItemRandomCreator : public SItemTabCreatorOf<SCompoundItemRandomCfg> {
+using SCompoundItemRandomCfg = SItemTabTable;
+class SCompoundItemRandomCreator : public SItemTabCreatorOf<> {
 public:
     SCompoundItemRandomCreator();
 };
@@ -203,14 +185,8 @@ enum : int32_t {
     kCompoundFlagColumnCount = 2,
 };
 
-class SItemCompoundFlagCfg : public SItemTabTable {
-public:
-    using SItemTabTable::SItemTabTable;
-
-protected:
-    ~SItemCompoundFlagCfg() override = default;
-};
-class SItemCompoundFlagCfgCreator : public SItemTabCreatorOf<SItemCompoundFlagCfg> {
+using SItemCompoundFlagCfg = SItemTabTable;
+class SItemCompoundFlagCfgCreator : public SItemTabCreatorOf<> {
 public:
     SItemCompoundFlagCfgCreator();
 };
@@ -223,6 +199,9 @@ bool SRegisterCompoundCfgs(ILogicCfgMgr* mgr);
 // "compoundrandom%d" for each of 1 to 4 whose file is there. False at a
 // refused registration.
 bool SRegisterCompoundRandomCfgs(ILogicCfgMgr* mgr);
+// The same with the process's manager.
+bool SRegisterCompoundCfgs();
+bool SRegisterCompoundRandomCfgs();
 
 // ---------------------------------------------------------------- the reader block's part
 

@@ -4,7 +4,8 @@
 // records, then every getter on the results. Then the same for the NPC
 // tables' load-time conversions, the PK relation index and the animation
 // names; then the skill tables' checks, conversions and indexes and the
-// missile templates' motion records.
+// missile templates' motion records; then the lottery panels, the compound
+// rule records with a shop's entry order, and the star-soul search.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "config/item_compound_tables.h"
+#include "config/item_lottery_tables.h"
+#include "config/item_starsoul_tables.h"
 #include "config/map_tables.h"
 #include "config/motion_table.h"
 #include "config/npc_tables.h"
@@ -116,9 +120,9 @@ std::string Generate(const STabConfigCreator& creator, Input& in, const Cells& b
     return text;
 }
 
-ILogicCfg* Parsed(STabConfigCreator& creator, Input& in)
+ILogicCfg* Parsed(STabConfigCreator& creator, Input& in, const Cells& base = {})
 {
-    const std::string text = Generate(creator, in);
+    const std::string text = Generate(creator, in, base);
     ILogicCfg* t = creator.Create();
     char* copy = new char[text.size() + 1];
     std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -313,6 +317,100 @@ void CheckSkillTables(Input& in)
     }
 }
 
+// Up to nine numbers joined by `sep`: the kind and item-rule texts.
+std::string NumberList(Input& in, char sep)
+{
+    std::string text;
+    const int count = in.Byte() % 10;
+    for (int i = 0; i < count; ++i)
+        text += (i ? std::string(1, sep) : std::string()) + in.Number();
+    return text;
+}
+
+void CheckItemTables(Input& in)
+{
+    // The lottery panels from generated areas and rewards.
+    ILogicCfg* areas = Parsed(gLotteryAreaCfgCreator, in);
+    ILogicCfg* rewards = Parsed(gLotteryCfgCreator, in, {{kLotteryItemId, NumberList(in, ',')}});
+    if (auto* lottery = dynamic_cast<SLotteryCfg*>(rewards)) {
+        lottery->BuildPanels(areas);
+        for (uint32_t panel = 0; panel <= kLotteryPanelCount; ++panel) {
+            const SLotteryPanel* p = lottery->GetPanel(panel);
+            Check((p != nullptr) == (panel < kLotteryPanelCount));
+            for (uint32_t page = 0; page <= kLotteryPageCount; ++page) {
+                const int32_t count = lottery->GetPageItemCount(panel, page);
+                Check(count >= 0 && (count == 0 || lottery->GetPageArea(panel, page) >= 1));
+                for (int32_t i = -1; i <= count; ++i)
+                    lottery->GetPageItem(panel, page, i);
+            }
+            if (!p)
+                continue;
+            for (const auto& [area, list] : p->areas) {
+                Check(area >= 1 && area <= SCfgGetRowCount(areas));
+                for (size_t i = 0; i < list.size(); ++i)
+                    Check(list[i].weight <= 0 && (i == 0 || list[i - 1].weight <= list[i].weight));
+            }
+        }
+    }
+
+    // The compound rules with their own parse, and a shop ordered by them.
+    const Cells ruleBase = {{kCompoundRuleSrcItem, NumberList(in, '|')},
+                            {kCompoundRuleMaterialItem0 + in.Byte() % kCompoundMaterialSlots, NumberList(in, '|')},
+                            {kCompoundRuleResultItem, NumberList(in, ',')}};
+    ILogicCfg* rules = ParsedWhole(gItemCompoundRuleCreator, in, ruleBase);
+    const auto* ruleTable = dynamic_cast<const SItemCompoundRule*>(rules);
+    if (ruleTable) {
+        const int32_t rows = SCfgGetRowCount(rules);
+        for (int32_t id = -1; id <= rows + 1; ++id) {
+            const SCompoundRuleView v = ruleTable->GetRule(id);
+            Check(v.IsValid() == (id >= 1 && id <= rows));
+            if (!v.IsValid())
+                continue;
+            Check(v.record->materialCount >= 0 && v.record->materialCount <= kCompoundMaterialSlots);
+            for (int32_t k = -1; k <= kCompoundMaterialSlots; ++k)
+                Check(v.GetMaterialFilter(k) == nullptr || (k >= 0 && k < v.record->materialCount));
+        }
+        size_t indexed = 0;
+        for (const auto& [type, ids] : ruleTable->GetRuleTypeIndex()) {
+            indexed += ids.size();
+            for (int32_t id : ids)
+                Check(id >= 1 && id <= rows && SCfgGetInt(kCompoundRuleType, rules, id - 1) == type);
+        }
+        Check(indexed == static_cast<size_t>(rows));
+    }
+    ILogicCfg* shop = Parsed(gCompoundShopCfgCreators[0], in);
+    std::vector<SCompoundShopEntry> entries;
+    for (int32_t r = 0; r < SCfgGetRowCount(shop); ++r)
+        entries.push_back({r, SCfgGetInt(kCompoundShopAttrRuleId, shop, r)});
+    SSortCompoundShopEntries(entries, ruleTable);
+    bool ruleless = false;
+    int32_t last = INT32_MIN;
+    for (const SCompoundShopEntry& e : entries) {
+        int32_t priority = 0;
+        const bool has = ruleTable && ruleTable->GetRulePriority(e.ruleId, &priority);
+        Check(!(has && ruleless) && (!has || priority >= last));
+        ruleless = ruleless || !has;
+        last = has ? priority : last;
+    }
+
+    // The star-soul search over generated rows.
+    ILogicCfg* souls = ParsedWhole(gStarSoulQueryCfgCreator, in);
+    if (auto* q = dynamic_cast<SStarSoulQueryCfg*>(souls)) {
+        const std::string stone = in.Text();
+        SStarSoulQuery query;
+        query.part = std::atoi(in.Number().c_str());
+        query.attrA = std::atoi(in.Number().c_str());
+        query.stoneA = stone.c_str();
+        query.maxStones = std::atoi(in.Number().c_str());
+        for (int32_t id : q->FindStarSouls(query))
+            Check(id >= 1 && id <= SCfgGetRowCount(souls) && q->GetStarSoulPart(id) == query.part);
+    }
+    for (ILogicCfg* t : {areas, rewards, rules, shop, souls}) {
+        if (t)
+            t->Release();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -370,5 +468,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckNpcTables(in);
     CheckSkillTables(in);
+    CheckItemTables(in);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/logic_cfg.h"
 #include "config/res_bundle.h"
 #include "pak/pak_manager.h"
 #include "tests/support/test_support.h"
@@ -92,6 +93,25 @@ private:
     TempDir m_dir;
     ScopedCwd m_cwd;
     IPakfileMgr* m_pak = nullptr;
+};
+
+// The manager's load log lines for the lifetime of the object.
+class CfgLogCapture {
+public:
+    CfgLogCapture()
+    {
+        Lines().clear();
+        SSetLogicCfgLog([](const char* line) { Lines().push_back(line); });
+    }
+    ~CfgLogCapture() { SSetLogicCfgLog(nullptr); }
+    CfgLogCapture(const CfgLogCapture&) = delete;
+    CfgLogCapture& operator=(const CfgLogCapture&) = delete;
+
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
 };
 
 } // namespace zktest

@@ -21,25 +21,14 @@ namespace {
 
 using zktest::GameFolder;
 
-std::vector<std::string>& LogLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
 class ItemTablesStartup : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
-    {
-        LogLines().clear();
-        SSetLogicCfgLog([](const char* line) { LogLines().push_back(line); });
-    }
     void TearDown() override
     {
         SReleaseClientCfgList();
         SReleaseLogicCfg();
-        SSetLogicCfgLog(nullptr);
     }
+    zktest::CfgLogCapture m_log;
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, ItemTablesStartup, ::testing::Values(true, false),
@@ -48,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ItemTablesStartup, ::testing::Values(true, false
 TEST_P(ItemTablesStartup, SampleTablesReachTheReaderBlock)
 {
     GameFolder game(GetParam());
-    ASSERT_TRUE(SInitLogicCfg()) << (LogLines().empty() ? "" : LogLines()[0]);
+    ASSERT_TRUE(SInitLogicCfg()) << (m_log.Lines().empty() ? "" : m_log.Lines()[0]);
     ASSERT_TRUE(SInitClientCfgList());
     const SClientCfgList& list = SGetClientCfgList();
 
@@ -82,17 +71,13 @@ TEST_P(ItemTablesStartup, SampleTablesReachTheReaderBlock)
 
 TEST(ItemTablesStartupFailure, CompoundSourceThatIsNoFilterIsReported)
 {
-    LogLines().clear();
-    SSetLogicCfgLog([](const char* line) { LogLines().push_back(line); });
-    {
-        GameFolder game(true);
-        std::vector<cfgtest::Row> rows = {{}, {{kCompoundRuleSrcItem, "two helms"}}};
-        zktest::WriteFile("settings/item/compound.txt", cfgtest::TabText(gItemCompoundRuleCreator, rows));
-        EXPECT_FALSE(SInitLogicCfg());
-        EXPECT_EQ(LogLines(), std::vector<std::string>{"ItemCompund Cfg Load Failed"});
-        SReleaseLogicCfg();
-    }
-    SSetLogicCfgLog(nullptr);
+    zktest::CfgLogCapture log;
+    GameFolder game(true);
+    std::vector<cfgtest::Row> rows = {{}, {{kCompoundRuleSrcItem, "two helms"}}};
+    zktest::WriteFile("settings/item/compound.txt", cfgtest::TabText(gItemCompoundRuleCreator, rows));
+    EXPECT_FALSE(SInitLogicCfg());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ItemCompund Cfg Load Failed"});
+    SReleaseLogicCfg();
 }
 
 } // namespace

@@ -24,12 +24,11 @@ using cfgtest::Row;
 using cfgtest::TablePtr;
 using cfgtest::TabText;
 
-SItemRule Rule(std::initializer_list<int32_t> fields)
+// The rule of a filter text, as a table cell writes it.
+SItemRule Rule(const char* text)
 {
     SItemRule r;
-    int32_t i = 0;
-    for (int32_t v : fields)
-        r.SetField(i++, v);
+    EXPECT_TRUE(SParseItemRule(text, &r)) << text;
     return r;
 }
 
@@ -78,7 +77,7 @@ TEST(CompoundRules, RecordsAndTypeIndex)
     // Materials 0, 2, 3 and 6 read (the one that does not is dropped and
     // the empty one skipped), packed with their numbers.
     EXPECT_EQ(r1.record->materialCount, 4);
-    const SItemRule kept[] = {Rule({1, 2, 3, 4, 5}), Rule({6, 1}), SItemRule::Zero(), Rule({7, 7})};
+    const SItemRule kept[] = {Rule("1|2|3|4|5"), Rule("6|1"), SItemRule::Zero(), Rule("7|7")};
     const int32_t configs[] = {10, 12, 13, 16, 0, 0, 0};
     const int32_t conditions[] = {20, 22, 23, -1, 0, 0, 0};
     for (int32_t k = 0; k < kCompoundMaterialSlots; ++k) {
@@ -92,7 +91,7 @@ TEST(CompoundRules, RecordsAndTypeIndex)
     }
     // A kept filter of nine zeros is no filter to the window.
     ASSERT_NE(r1.GetMaterialFilter(1), nullptr);
-    EXPECT_EQ(*r1.GetMaterialFilter(1), Rule({6, 1}));
+    EXPECT_EQ(*r1.GetMaterialFilter(1), Rule("6|1"));
     EXPECT_EQ(r1.GetMaterialFilter(2), nullptr);
     EXPECT_NE(r1.GetMaterialFilter(3), nullptr);
     EXPECT_EQ(r1.GetMaterialFilter(4), nullptr);
@@ -101,7 +100,7 @@ TEST(CompoundRules, RecordsAndTypeIndex)
     EXPECT_EQ(r1.record->source, SItemRule::Zero());
     EXPECT_EQ(r1.record->resultKind, (SItemKind{1, 3, 0, 0}));
 
-    EXPECT_EQ(rules->GetRule(2).record->source, Rule({0, 1, 5, 1}));
+    EXPECT_EQ(rules->GetRule(2).record->source, Rule("0|1|5|1"));
     EXPECT_EQ(rules->GetRule(2).record->materialCount, 0);
     EXPECT_EQ(rules->GetRule(2).record->resultKind, SItemKind{});
     EXPECT_EQ(rules->GetRule(3).record->resultKind, SItemKind{});
