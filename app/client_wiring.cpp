@@ -115,20 +115,13 @@ void LogItemShowcase()
 }
 
 // The world objects' map entry, followed by the item line.
-class SItemShowcaseMapEnter final : public IMapEnterWorld {
+class SItemShowcaseMapEnter final : public SWorldMapEnter {
 public:
-    IMapEnterWorld* inner = nullptr;
-    bool AddAvatarToMap(SMap* map, const SPoint3& pos) override
-    {
-        return inner != nullptr && inner->AddAvatarToMap(map, pos);
-    }
     void OnGuideMapChanged(int32_t previousMapId) override
     {
-        if (inner != nullptr)
-            inner->OnGuideMapChanged(previousMapId);
+        SWorldMapEnter::OnGuideMapChanged(previousMapId);
         LogItemShowcase();
     }
-    bool SettleAvatarOnGround() override { return inner != nullptr && inner->SettleAvatarOnGround(); }
 };
 
 SItemShowcaseMapEnter g_itemShowcase;
@@ -197,10 +190,7 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The items: the description items and the line written after each
     // map entry (their pool comes with the other pools below).
     SSetItemMgr(&g_itemMgr);
-    if (SGetMapEnterWorld() != &g_itemShowcase) {
-        g_itemShowcase.inner = SGetMapEnterWorld();
-        SSetMapEnterWorld(&g_itemShowcase);
-    }
+    SSetMapEnterWorld(&g_itemShowcase);
     // The NPC set: messages 25 to 85, the world objects in view and the
     // own avatar's reserved slot.
     SSetClientModuleFactory(EClientModule::NpcSet, SMakeNpcSet);

@@ -96,7 +96,7 @@ public:
 
 // The map-enter message's world: the own avatar enters the new map and
 // settles, the automatic quest guide hears of the change.
-class SWorldMapEnter final : public IMapEnterWorld {
+class SWorldMapEnter : public IMapEnterWorld {
 public:
     bool AddAvatarToMap(SMap* map, const SPoint3& pos) override;
     void OnGuideMapChanged(int32_t previousMapId) override;
