@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/cfg_list.h"
+#include "config/item_improve_tables.h"
 #include "config/item_templates.h"
 #include "core/client_modules.h"
 #include "item/item.h"
@@ -236,7 +236,8 @@ private:
     SItem m_descItem;
     SItem m_packDescItem;
     std::vector<SItemKind> m_searchResult;
-    SCfgRowPos m_armorsetRow{};
+    // The armour set GetArmorPartName looked up last.
+    SArmorsetView m_armorsetRow{};
     // Constructed and destroyed with the module; nothing fills it yet.
     SItem m_spareItem;
     int32_t m_compared[kItemAttrTypeCount] = {};
@@ -249,6 +250,10 @@ private:
 void SSetItemMgr(SItemMgr* mgr);
 SItemMgr* SGetItemMgr();
 std::unique_ptr<IClientLogicModule> SMakeItemMgr();
+
+// The kind record of the death item (the player settings' keys; a missing
+// key counts as -1).
+SItemKind SGetDeathItemKind();
 
 // The sound of a key of "ItemStrVar" ("item_exchange_sound", ...) played
 // once at full volume; nothing without an audio device or while a movie
