@@ -47,6 +47,7 @@ inline Cells Row(const char* name, const SItemKind& k, int stack)
             {kItemAttrLevel, std::to_string(k.level)},
             {kItemAttrColor, "0"},
             {kItemAttrStack, std::to_string(stack)},
+            {kItemAttrActiveType, "0"},
             {kItemRandomAttrTypeMethod, "0"}};
 }
 
