@@ -38,6 +38,13 @@ IWorldRideItemsPort* SGetRideItemsPort() { return g_pRideItemsPort; }
 void SSetItemBoxPort(IWorldItemBoxPort* port) { g_pItemBoxPort = port; }
 IWorldItemBoxPort* SGetItemBoxPort() { return g_pItemBoxPort; }
 
+// The item list's port.
+namespace {
+IWorldItemListPort* g_pItemListPort = nullptr;
+}  // namespace
+void SSetItemListPort(IWorldItemListPort* port) { g_pItemListPort = port; }
+IWorldItemListPort* SGetItemListPort() { return g_pItemListPort; }
+
 void SReportPortAbsent(const char* portName, bool* reported)
 {
     if (!reported || *reported)
