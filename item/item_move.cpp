@@ -41,7 +41,7 @@ bool Send(const uint8_t* data, uint32_t length) { return SSendPacket(data, lengt
 
 // ---------------------------------------------------------------- messages
 
-void SBuildItemUseMsg(uint8_t out[kItemUseMsgLen], uint32_t itemId, uint32_t targetId, int32_t value)
+void SBuildItemUseMsg(uint8_t out[kClientItemUseLen], uint32_t itemId, uint32_t targetId, int32_t value)
 {
     out[0] = kMsgClientItemUse;
     StoreLe32(out + 1, itemId);
@@ -49,7 +49,7 @@ void SBuildItemUseMsg(uint8_t out[kItemUseMsgLen], uint32_t itemId, uint32_t tar
     StoreLe32(out + 9, static_cast<uint32_t>(value));
 }
 
-void SBuildItemMoveMsg(uint8_t out[kItemMoveMsgLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
+void SBuildItemMoveMsg(uint8_t out[kClientItemMoveLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
                        int32_t dstPlace, int32_t dstColumn, int32_t dstRow)
 {
     out[0] = kMsgClientItemMove;
@@ -61,7 +61,7 @@ void SBuildItemMoveMsg(uint8_t out[kItemMoveMsgLen], int32_t srcPlace, int32_t s
     StoreLe16s(out + 9, dstRow);
 }
 
-void SBuildItemSplitMsg(uint8_t out[kItemSplitMsgLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
+void SBuildItemSplitMsg(uint8_t out[kClientItemSplitLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
                         int32_t dstPlace, int32_t dstColumn, int32_t dstRow, int32_t count)
 {
     out[0] = kMsgClientItemSplit;
@@ -74,7 +74,7 @@ void SBuildItemSplitMsg(uint8_t out[kItemSplitMsgLen], int32_t srcPlace, int32_t
     StoreLe32(out + 11, static_cast<uint32_t>(count));
 }
 
-void SBuildItemThrowMsg(uint8_t out[kItemThrowMsgLen], uint32_t itemId)
+void SBuildItemThrowMsg(uint8_t out[kClientItemThrowLen], uint32_t itemId)
 {
     out[0] = kMsgClientItemThrow;
     StoreLe32(out + 1, itemId);
@@ -256,7 +256,7 @@ bool SPlayerItemList::SendMove(int32_t srcPlace, int32_t srcColumn, int32_t srcR
         return false;
     if (!CanMove(srcPlace, srcColumn, srcRow, dstPlace, dstColumn, dstRow))
         return false;
-    uint8_t msg[kItemMoveMsgLen];
+    uint8_t msg[kClientItemMoveLen];
     SBuildItemMoveMsg(msg, srcPlace, srcColumn, srcRow, dstPlace, dstColumn, dstRow);
     return Send(msg, sizeof msg);
 }
@@ -267,7 +267,7 @@ bool SPlayerItemList::ReqMoveItem(int32_t srcPlace, int32_t srcColumn, int32_t s
     if (IsBoxPlace(srcPlace) && IsBoxPlace(dstPlace)) {
         const SItem* item = BoxOfPlace(srcPlace)->ItemAt(srcColumn, srcRow);
         if (item != nullptr && count > 0 && count < item->GetItemCount()) {
-            uint8_t msg[kItemSplitMsgLen];
+            uint8_t msg[kClientItemSplitLen];
             SBuildItemSplitMsg(msg, srcPlace, srcColumn, srcRow, dstPlace, dstColumn, dstRow, count);
             return Send(msg, sizeof msg);
         }
@@ -345,7 +345,7 @@ bool SPlayerItemList::ReqUseItem(uint32_t targetId, uint32_t itemId, int32_t val
             return false;
         return SendMove(place, column, row, kPosEquip, -1, 0);
     case 2: {
-        uint8_t msg[kItemUseMsgLen];
+        uint8_t msg[kClientItemUseLen];
         SBuildItemUseMsg(msg, itemId, targetId, value);
         return Send(msg, sizeof msg);
     }
@@ -381,7 +381,7 @@ bool SPlayerItemList::ReqThrow(uint32_t itemId)
     // CanDiscard tells the player why not.
     if (item->GetLockCount() >= 1 || item->CanDiscard() == 0)
         return false;
-    uint8_t msg[kItemThrowMsgLen];
+    uint8_t msg[kClientItemThrowLen];
     SBuildItemThrowMsg(msg, itemId);
     return Send(msg, sizeof msg);
 }

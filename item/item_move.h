@@ -12,10 +12,10 @@ inline constexpr uint8_t kMsgClientItemMove = 13;
 inline constexpr uint8_t kMsgClientItemSplit = 14;
 inline constexpr uint8_t kMsgClientItemThrow = 15;
 
-inline constexpr uint32_t kItemUseMsgLen = 13;
-inline constexpr uint32_t kItemMoveMsgLen = 11;
-inline constexpr uint32_t kItemSplitMsgLen = 15;
-inline constexpr uint32_t kItemThrowMsgLen = 5;
+inline constexpr uint32_t kClientItemUseLen = 13;
+inline constexpr uint32_t kClientItemMoveLen = 11;
+inline constexpr uint32_t kClientItemSplitLen = 15;
+inline constexpr uint32_t kClientItemThrowLen = 5;
 
 // Boxes wider or taller than this are left as they are by an arrangement.
 inline constexpr int32_t kArrangeMaxColumns = 320;
@@ -29,12 +29,12 @@ inline constexpr int32_t kItemOverdueString = 2794;
 // The category of items whose use the player control follows up.
 inline constexpr int32_t kItemPendingUseCategory = 8;
 
-void SBuildItemUseMsg(uint8_t out[kItemUseMsgLen], uint32_t itemId, uint32_t targetId, int32_t value);
-void SBuildItemMoveMsg(uint8_t out[kItemMoveMsgLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
+void SBuildItemUseMsg(uint8_t out[kClientItemUseLen], uint32_t itemId, uint32_t targetId, int32_t value);
+void SBuildItemMoveMsg(uint8_t out[kClientItemMoveLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
                        int32_t dstPlace, int32_t dstColumn, int32_t dstRow);
-void SBuildItemSplitMsg(uint8_t out[kItemSplitMsgLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
+void SBuildItemSplitMsg(uint8_t out[kClientItemSplitLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
                         int32_t dstPlace, int32_t dstColumn, int32_t dstRow, int32_t count);
-void SBuildItemThrowMsg(uint8_t out[kItemThrowMsgLen], uint32_t itemId);
+void SBuildItemThrowMsg(uint8_t out[kClientItemThrowLen], uint32_t itemId);
 
 // The item of category 8 the player used last, for the player control: its
 // id and a flag the control clears once it acted on it.
