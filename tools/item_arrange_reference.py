@@ -6,7 +6,7 @@ A box is a row of open slots; each slot is empty (null) or an item:
   {"pool": POOL INDEX, "count": N, "limit": STACK LIMIT (0: never stacks),
    "group": G (items of the same group stack with each other),
    "sort": RESERVED VALUE (unsigned 32 bits), "general": N, "detail": N,
-   "colour": N}
+   "colour": N, "kind": K (any value; see "kind" below)}
 
 Three passes, each move a pair [from slot, to slot]:
 1. Stacking: each slot whose count is below its limit has a partial count.
@@ -23,19 +23,19 @@ Three passes, each move a pair [from slot, to slot]:
 
 Command line:
   item_arrange_reference.py plan   each line {"order": N, "slots": [...],
-                                   "kind": G or absent} -> JSON list of moves
-                                   ("kind" alone: the stacking pass for that
-                                   group only, no sort)
+                                   "kind": K or absent} -> JSON list of moves
+                                   (with "kind": the stacking pass alone,
+                                   over the items of that kind)
   item_arrange_reference.py --selftest
 """
 import json
 import sys
 
 
-def stacking(slots, only_group=None):
+def stacking(slots, only_kind=None):
     partial = {}
     for i, s in enumerate(slots):
-        if s is None or (only_group is not None and s["group"] != only_group):
+        if s is None or (only_kind is not None and s.get("kind") != only_kind):
             continue
         if 0 <= s["count"] < s["limit"]:
             partial[i] = s["count"]
@@ -94,7 +94,7 @@ def plan(slots, order=1, kind=None):
 def selftest() -> int:
     def item(pool, count=1, limit=20, group=0, sort=0, general=1, detail=1, colour=0):
         return {"pool": pool, "count": count, "limit": limit, "group": group, "sort": sort,
-                "general": general, "detail": detail, "colour": colour}
+                "general": general, "detail": detail, "colour": colour, "kind": group}
 
     # 15 + 10 of a limit of 20: the later slot keeps 5.
     assert plan([item(1, 15), item(2, 10)]) == [[1, 0]]
