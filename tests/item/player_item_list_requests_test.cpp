@@ -276,6 +276,31 @@ TEST_F(ItemListRequests, TheMountsSeeTheRideBagThroughTheirPort)
     EXPECT_EQ(port->GetItemCfgText(kItemCfgStrVar, kItemDelSound), nullptr);
 }
 
+TEST_F(ItemListRequests, ThePetsFindTheOwnersItemsThroughTheirPort)
+{
+    IWorldItemBoxPort* port = SItemListBoxPort();
+    ASSERT_TRUE(Give(kPotion, 1, 560, kPosItemBox, 0));
+    ASSERT_TRUE(Give(kHerb, 1, 561, kPosStore, 0));
+    ASSERT_TRUE(Give(kNote, 1, 562, kPosTaskBox, 0));
+    List().SearchID(560)->fields[kItemFldLockCount] = 1;
+    ASSERT_TRUE(Give(kPotion, 1, 563, kPosItemBox, 1));
+    uint32_t id = 0;
+    EXPECT_FALSE(port->MatchItemInItemBox(0, List().SearchID(561), &id));
+    // The unlocked one of the kind.
+    ASSERT_TRUE(port->MatchItemInItemBox(0, List().SearchID(560), &id));
+    EXPECT_EQ(id, 563u);
+    EXPECT_TRUE(port->FindSameItemInItemBox(0, List().SearchID(563)));
+    EXPECT_FALSE(port->FindSameItemInItemBox(3, List().SearchID(563)));
+    EXPECT_EQ(port->GetFreePlaceCount(0), listtest::kBagOpen - 2);
+    EXPECT_EQ(port->GetFreePlaceCount(3), 0);
+    int32_t genre = -1, particular = -1;
+    ASSERT_TRUE(port->GetItemKind(0, 562, &genre, &particular));
+    EXPECT_EQ(genre, 3);
+    EXPECT_FALSE(port->GetItemKind(0, 1, &genre, &particular));
+    EXPECT_EQ(port->FindItemInBagOrStore(0, 561)->GetID(), 561u);
+    EXPECT_EQ(port->FindItemInBagOrStore(0, 562), nullptr);
+}
+
 TEST_F(ItemListRequests, ColourSearchTakesTheLowestColourInIdOrder)
 {
     struct Item {
