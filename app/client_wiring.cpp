@@ -14,6 +14,8 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
+#include "item/item_mgr.h"
+#include "item/item_pool.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
 #include "luaapi/client_all.h"
@@ -184,6 +186,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // cooldown on map entry and the main talent the cast checks read.
     SSetSkillTalentsPort(STalentSkillPort());
     SSetTalentsPort(STalentWorldPort());
+    // The items: messages 104 to 123, the global ItemMgr and the item pool
+    // (its local id counter starts again with the pool).
+    data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
+    SSetClientModuleFactory(EClientModule::ItemMgr, SMakeItemMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
