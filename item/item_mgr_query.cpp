@@ -13,6 +13,7 @@
 #include "config/player_tables.h"
 #include "config/string_tables.h"
 #include "config/tab_config.h"
+#include "core/client_core.h"
 #include "item/item_mgr.h"
 #include "world/represent/represent_unit.h"
 
@@ -31,7 +32,7 @@ constexpr int32_t kStrRangeFeedB = 1220;
 constexpr int32_t kStrRangeA = 1499;
 constexpr int32_t kStrRangeB = 1500;
 
-const char* StringText(int32_t id) { return SGetStringResText(id, SGetStringResTable()); }
+const char* StringText(int32_t id) { return SGetStringResText(id); }
 
 ILogicCfg* MembershipTable() { return SGetFixedCfg(SCfgSlotOf("MembershipCard")); }
 
@@ -100,7 +101,7 @@ SItem* SItemMgr::GetDescSuit(int32_t general, int32_t detail, int32_t particular
     item->fields[kItemFldBind] = 1;
     const int32_t maxPotency = item->GetMaxPotency();
     item->fields[kItemFldPotency] = potency < maxPotency ? potency : maxPotency;
-    int32_t base = 0;
+    int64_t base = 0;
     switch (item->TemplateInt(kItemRandomAttrTypeMethod)) {
     case 0:
         base = item->TemplateInt(kItemRandomAttrVal0);
