@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "item/npc_shop.h"
 #include "item/player_item_list.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
@@ -157,6 +158,9 @@ public:
     // The fatigue, 0 when negative.
     int32_t GetTotalFatigue() const { return m_Fatigue.Fatigue < 0 ? 0 : m_Fatigue.Fatigue; }
     SPlayerItemList& GetItemList() { return m_ItemList; }
+    // The NPC shop that is open.
+    SPlayerBuySell& GetBuySell() { return m_BuySell; }
+    const SPlayerBuySell& GetBuySell() const { return m_BuySell; }
     SPlayerTask& GetTask() { return m_Task; }
     const SPlayerTask& GetTask() const { return m_Task; }
     SPrayer& GetPrayer() { return m_Prayer; }
@@ -302,6 +306,7 @@ public:
     int32_t m_nExpOwner = -1;
     int32_t Histroy = 0;
     SPlayerItemList m_ItemList;
+    SPlayerBuySell m_BuySell;
     SPlayerTask m_Task;
     SPlayerShortCut m_ShortCut;
     SPlayerMovieState m_Movie;
