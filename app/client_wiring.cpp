@@ -16,6 +16,7 @@
 #include "core/global_data.h"
 #include "item/item_mgr.h"
 #include "item/item_viewer.h"
+#include "item/player_item_list.h"
 #include "item/item_pool.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
@@ -196,6 +197,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // set's look switches.
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
     SSetItemsPort(SItemViewerWorldPort());
+    // The mounts reach the local player's ride bag and items through the
+    // item list.
+    SSetRideItemsPort(SItemListRidePort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -387,6 +387,62 @@ public:
 
     // Whether the part accepts the item and the owner may wear it.
     bool CanEquipAt(int32_t poolIndex, int32_t part) const;
+    // The part is the item's own part, or the second ring, shield or
+    // ride-drop slot its detail kind also fits.
+    static bool PartAccepts(const SItem& item, int32_t part);
+    // The part an equipment item goes to when none is named (-1): its own,
+    // or the second slot of parts 20, 24 and 29 when that one is the better
+    // place. -1 for anything that is not live equipment.
+    int32_t ResolveEquipPart(const SItem& item, int32_t part) const;
+
+    // Whether the server may move what is at the source to the target
+    // (places, columns, rows; equipment: column = part).
+    bool CanMove(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                 int32_t dstRow) const;
+    // Resolves an equipment target (part -1 and the second slots) for a
+    // move from place 1 or 2 to place 0; shows strings 2135 (2794 overdue)
+    // and answers false when the part refuses the item.
+    bool ResolveEquipTarget(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace,
+                            int32_t* dstColumn) const;
+    // The move request: resolved, checked, then message 13. True when sent.
+    bool SendMove(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                  int32_t dstRow);
+    // A split of `count` between two boxes (message 14), else a whole move.
+    // True when a message went out.
+    bool ReqMoveItem(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                     int32_t dstRow, int32_t count);
+    // The item at (column, row 0) of the source place to where the target
+    // place can take it (place 0: its own equipment part).
+    bool ReqAutoMoveItem(int32_t column, int32_t srcPlace, int32_t dstPlace);
+    // Target 0 is the owner's avatar. By CheckUse: equip, message 12, a bag
+    // into the first extension slot that takes it, or string 7 (and 2794
+    // for an overdue item). True when a message went out.
+    bool ReqUseItem(uint32_t targetId, uint32_t itemId, int32_t value);
+    // 0 refused, 1 equip, 2 use, 3 bag, 4 stone.
+    int32_t CheckUse(uint32_t itemId, uint32_t targetId);
+    bool CanUseNow(const SItem* item, uint32_t targetId);
+    // Message 15 for an unlocked item of places 1, 7 or 13 that may be
+    // thrown away. True when sent.
+    bool ReqThrow(uint32_t itemId);
+    // Sorts the box of a place (1..13) by move requests: stacks first, then
+    // by reserved value, general, detail, colour and pool index (ascending
+    // when `order` is not 0). The box changes when the server answers.
+    void ReqArrange(int32_t place, int32_t order);
+    // The stacking pass of ReqArrange over the item box for one kind.
+    void StackUpKind(const SItemKind& kind);
+
+    // The server's move (message 108): equip, unequip or box move, with the
+    // bag sizes adjusted. Nothing for a move CanMove refuses or the table of
+    // moves does not hold.
+    void ApplyMove(int32_t dstPlace, int32_t dstColumn, int32_t dstRow, int32_t srcPlace, int32_t srcColumn,
+                   int32_t srcRow);
+    // Parts of the move step; false when nothing was moved.
+    bool BoxMove(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                 int32_t dstRow);
+    bool EquipFromBox(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t part);
+    bool UnequipToBox(int32_t part, int32_t dstPlace, int32_t dstColumn, int32_t dstRow);
+    void AdjustBagSizes(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                        int32_t dstRow);
 
     // ---- upgrade (item_upgrade*.cpp)
 
@@ -593,3 +649,8 @@ void SFireTaskBagChged();
 // after it was sent and wiped, while it still exists. Null uninstalls.
 using SWipedRequestHook = void (*)(const uint8_t* buffer, uint32_t size);
 void SSetWipedRequestHook(SWipedRequestHook hook);
+
+// The local player's item list as the world objects' ports see it (the
+// mounts' ride bag and items); registered by the client wiring.
+class IWorldRideItemsPort;
+IWorldRideItemsPort* SItemListRidePort();

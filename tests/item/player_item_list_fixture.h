@@ -121,11 +121,12 @@ protected:
     {
         List().Clear();
         world.reset();
-        if (m_playerCfg != nullptr) {
-            *m_playerCfgSlot = m_playerCfgBefore;
-            m_playerCfg->Release();
-            m_playerCfgTable->Release();
+        for (auto it = m_installed.rbegin(); it != m_installed.rend(); ++it) {
+            *it->slot = it->before;
+            it->reader->Release();
+            it->table->Release();
         }
+        m_installed.clear();
         PlayerCore::TearDown();
     }
 
@@ -133,11 +134,14 @@ protected:
 
     void InstallPlayerCfg(const std::string& text)
     {
-        m_playerCfgTable = itemtest::Parse<SIniConfigHelper>(gPlayerCfgCreator, text);
-        m_playerCfgSlot = &SGetClientCfgList().m_fixed[SCfgSlotOf("PlayerCfg")];
-        m_playerCfgBefore = *m_playerCfgSlot;
-        m_playerCfg = new itemtest::FixedReader(m_playerCfgTable);
-        *m_playerCfgSlot = m_playerCfg;
+        InstallFixed(SCfgSlotOf("PlayerCfg"), itemtest::Parse<SIniConfigHelper>(gPlayerCfgCreator, text));
+    }
+    // A table in a slot of the reader block until the test ends.
+    void InstallFixed(int32_t slot, ILogicCfg* table)
+    {
+        ILogicCfgReader** at = &SGetClientCfgList().m_fixed[slot];
+        m_installed.push_back({at, *at, new itemtest::FixedReader(table), table});
+        *at = m_installed.back().reader;
     }
 
     // A new item in the pool; its pool index.
@@ -169,10 +173,13 @@ protected:
     playertest::RequestLog requests;
 
 private:
-    ILogicCfg* m_playerCfgTable = nullptr;
-    ILogicCfgReader* m_playerCfg = nullptr;
-    ILogicCfgReader** m_playerCfgSlot = nullptr;
-    ILogicCfgReader* m_playerCfgBefore = nullptr;
+    struct Installed {
+        ILogicCfgReader** slot;
+        ILogicCfgReader* before;
+        ILogicCfgReader* reader;
+        ILogicCfg* table;
+    };
+    std::vector<Installed> m_installed;
 };
 
 } // namespace listtest

@@ -68,6 +68,27 @@ TEST_F(ItemListSteps, AnEmptyGainTextStillPlaysOnButShowsNothing)
                                 "TaskEnv.OnBagChged"}));
 }
 
+TEST_F(ItemListSteps, GainTextsAreCheckedAgainstTheItemName)
+{
+    // The texts come from the string table: a format asking for more or
+    // other arguments than the one name is shown as it stands.
+    struct Case {
+        const char* format;
+        const char* shown;
+    } cases[] = {{"Got %s!", "Got Potion!"},       {"Got %s %s", "Got %s %s"}, {"Got %d", "Got %d"},
+                 {"Got %n%s", "Got %n%s"},         {"%%s %s", "%s Potion"},    {"Got %-8s|", "Got Potion  |"},
+                 {"Got %.3s", "Got Pot"}};
+    uint32_t id = 520;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        playertest::Strings()[10] = c.format;
+        ASSERT_TRUE(Give(kPotion, 1, ++id, kPosStore, static_cast<int32_t>(id - 520), 9));
+        const Events e = Logged();
+        ASSERT_GE(e.size(), 2u);
+        EXPECT_EQ(e[1], std::string("OnPlayerEvent.RuntimeMessage ") + c.shown + " 2000 1");
+    }
+}
+
 TEST_F(ItemListSteps, DeathItemIsAnnouncedOnlyWithAGainText)
 {
     ASSERT_TRUE(Give(kFeather, 1, 601, kPosItemBox, 0, 3));
