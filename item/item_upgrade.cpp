@@ -10,6 +10,7 @@
 #include "config/tab_config.h"
 #include "core/rpc_msg.h"
 #include "item/item.h"
+#include "item/item_query_util.h"
 #include "item/item_upgrade_internal.h"
 #include "item/player_item_list.h"
 
@@ -22,12 +23,19 @@ bool IsMaterial(const SItem* item, int32_t particular)
     return item != nullptr && item->GetGeneral() == kItemGenreMaterials && item->GetParticular() == particular;
 }
 
-// Equipment of the attribute parts (details 16..24): the only pieces these
-// operations accept.
-bool IsAttrEquipment(const SItem* item)
+// Both inheritances pass something between two attribute pieces (details
+// 16..24) of the list: 0 when both are there, else the code of the first
+// that is not.
+int32_t FindInheritPair(const SPlayerItemList& list, uint32_t sourceId, uint32_t targetId, const SItem** source,
+                        const SItem** target)
 {
-    return item != nullptr && item->GetGeneral() == kItemGenreEquip && item->GetDetail() >= 16 &&
-           item->GetDetail() <= 24;
+    *source = list.SearchID(sourceId);
+    if (*source == nullptr || !itemq::IsAttrEquip(**source))
+        return SPlayerItemList::kOpInheritNoSrcEquip;
+    *target = list.SearchID(targetId);
+    if (*target == nullptr || !itemq::IsAttrEquip(**target))
+        return SPlayerItemList::kOpInheritNoDstEquip;
+    return SPlayerItemList::kOpNoError;
 }
 
 // Sends a named request of unsigned and signed arguments in the order given
@@ -181,12 +189,10 @@ void SPlayerItemList::ReqReplaceAttr(uint32_t itemId, uint32_t choice)
 
 int32_t SPlayerItemList::ChkInherit(uint32_t sourceId, uint32_t targetId, uint32_t mode) const
 {
-    const SItem* source = SearchID(sourceId);
-    if (!IsAttrEquipment(source))
-        return kOpInheritNoSrcEquip;
-    const SItem* target = SearchID(targetId);
-    if (!IsAttrEquipment(target))
-        return kOpInheritNoDstEquip;
+    const SItem* source = nullptr;
+    const SItem* target = nullptr;
+    if (const int32_t missing = FindInheritPair(*this, sourceId, targetId, &source, &target))
+        return missing;
     if (mode > 1)
         return kOpInheritNoSolRune;
     // The rune is looked for whether locked or not: the server takes it.
@@ -226,12 +232,10 @@ void SPlayerItemList::ReqInherit(uint32_t sourceId, uint32_t targetId, uint32_t 
 
 int32_t SPlayerItemList::ChkBatchInherit(uint32_t sourceId, uint32_t targetId) const
 {
-    const SItem* source = SearchID(sourceId);
-    if (!IsAttrEquipment(source))
-        return kOpInheritNoSrcEquip;
-    const SItem* target = SearchID(targetId);
-    if (!IsAttrEquipment(target))
-        return kOpInheritNoDstEquip;
+    const SItem* source = nullptr;
+    const SItem* target = nullptr;
+    if (const int32_t missing = FindInheritPair(*this, sourceId, targetId, &source, &target))
+        return missing;
     if (!CanAffordPriceFixGoods(SItemCfgInt(kItemCfgBatchInherit, kItemBatchInheritCost), 1))
         return kOpBatchInheritInsufficientIB;
     if (source->GetDetail() != target->GetDetail())
