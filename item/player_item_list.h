@@ -601,6 +601,8 @@ public:
     // Message 119: a count, then records of 31 item ids. A record that
     // would reach past the end is not read; ids not held become -1.
     bool OnSavedSuits(const uint8_t* message, uint32_t length);
+    // The armour-set monitor's record of a set; null when it has none.
+    const SArmorSetState* FindArmorSetState(int32_t setId) const;
 
     // ---- end of blocks
 
