@@ -5,7 +5,7 @@
 #include "base/byte_order.h"
 #include "config/cfg_list.h"
 #include "config/item_shop_tables.h"
-#include "config/string_tables.h"
+#include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
 #include "item/item.h"
@@ -31,7 +31,7 @@ constexpr int32_t kLeagueTaskVal = 24;
 // Battle score among the player's point values.
 constexpr int32_t kPointBattleScore = 5;
 
-ILogicCfg* InfoTable() { return SGetCfgByName(kBuySellInfoName); }
+ILogicCfg* InfoTable() { return SCfgSlotTable(SGetClientCfgList().m_buySell, kCfgBuySellSlots, 0); }
 
 // The shop's row of "buysellinfo"; empty for shop 0 or a missing row.
 SCfgRow ShopRow(int32_t shop)
@@ -45,6 +45,9 @@ SCfgRow ShopRow(int32_t shop)
 // The goods table of a shop; null outside 1..100 or when it is not loaded.
 ILogicCfg* GoodsTable(int32_t shop)
 {
+    // Slot 0 holds "buysellinfo", not goods.
+    if (shop < 1 || shop > SPlayerBuySell::kMaxShopId)
+        return nullptr;
     return SCfgSlotTable(SGetClientCfgList().m_buySell, kCfgBuySellSlots, shop);
 }
 
@@ -106,7 +109,7 @@ void SPlayerBuySell::OnOpenShop(const uint8_t* m, uint32_t n)
         list.clear();
     m_vRows.clear();
 
-    ILogicCfg* goods = m_nShopId <= kMaxShopId ? GoodsTable(m_nShopId) : nullptr;
+    ILogicCfg* goods = GoodsTable(m_nShopId);
     const int32_t rows = goods != nullptr ? SCfgGetRowCount(goods) : 0;
     m_vRows.reserve(static_cast<size_t>(rows));
     for (int32_t r = 1; r <= rows; ++r) {
@@ -237,7 +240,7 @@ const char* SPlayerBuySell::GetCurMoneyName() const
         return "";
     switch (SCfgRow::GetInt(kBuySellMoneyType, shop)) {
     case kMoneyTypeMoney:
-        return SGetStringResText(kStrMoneyName, SGetStringResTable());
+        return SGetStringResText(kStrMoneyName);
     case kMoneyTypeTaskVal:
         return TaskValDesc(SCfgRow::GetInt(kBuySellMoneyTypeParam, shop));
     case kMoneyTypeItem: {
@@ -252,7 +255,7 @@ const char* SPlayerBuySell::GetCurMoneyName() const
     case kMoneyTypeLeague:
         return TaskValDesc(kLeagueTaskVal);
     case kMoneyTypeVipScore:
-        return SGetStringResText(kStrVipScoreName, SGetStringResTable());
+        return SGetStringResText(kStrVipScoreName);
     default:
         return "";
     }
@@ -319,7 +322,7 @@ bool SPlayerBuySell::CanBuy(uint32_t row) const
         const int32_t have = limitType == kLimitBattleScore ? player->GetPointVal(kPointBattleScore)
                                                             : npc->m_nSync[kSyncVip];
         if (have < SCfgRow::GetInt(kBuySellItemTypeNum, goods)) {
-            SSysMessageId(kStrLimitNotMet, 0);
+            SSysMessageId(kStrLimitNotMet, 1);
             return false;
         }
     }
@@ -336,9 +339,9 @@ bool SPlayerBuySell::CanBuy(uint32_t row) const
         return false;
     if (held < price) {
         if (moneyType == kMoneyTypeMoney)
-            SSysMessageId(kStrLessMoney, 0);
+            SSysMessageId(kStrLessMoney, 1);
         else if (moneyType == kMoneyTypeTaskVal || moneyType == kMoneyTypeVipScore)
-            SSysMessageId(kStrLessCurrency, 0);
+            SSysMessageId(kStrLessCurrency, 1);
         return false;
     }
 
@@ -375,7 +378,7 @@ int32_t SPlayerBuySell::ReqSell(uint32_t itemId, int32_t count)
     SPlayer* player = Owner();
     const SItem* item = player != nullptr ? player->GetItemList().SearchID(itemId) : nullptr;
     if (item == nullptr) {
-        SSysMessageId(kStrNoItem, 0);
+        SSysMessageId(kStrNoItem, 1);
         return 0;
     }
     if (count == -1)
@@ -391,7 +394,7 @@ int32_t SPlayerBuySell::ReqBuyBack(uint32_t itemId, int32_t count)
 {
     SPlayer* player = Owner();
     if (player == nullptr || !player->GetItemList().ChkBuyBack(itemId, count, nullptr)) {
-        SSysMessageId(kStrNoItem, 0);
+        SSysMessageId(kStrNoItem, 1);
         return 0;
     }
     SRpcMsg msg;
