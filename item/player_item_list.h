@@ -574,6 +574,36 @@ public:
 
     // ---- inlay and suits (item_inlay*.cpp, item_suit*.cpp)
 
+    // Slot work on attribute equipment. Each request answers the code of
+    // its first failing check (EItemOpResult) and sends only on 0.
+    int32_t ReqCreateSlot(uint32_t equipId);
+    // slot -1 asks for the first empty slot (and goes out as -1).
+    int32_t ReqInlay(uint32_t equipId, uint32_t stoneId, int32_t slot);
+    int32_t ReqDistilInlay(uint32_t equipId, int32_t slot);
+    // The chisel ReqCreateSlot would use; null when none fits.
+    SItem* GetCrtSlotChiselByEquip(uint32_t equipId) const;
+    // The un-inlay tool ReqDistilInlay would use; null when none.
+    SItem* GetDistilTool() const;
+    // Message 116 (294 bytes): a piece's slots and the stones in them. A
+    // shorter message or an unknown id changes nothing; only the six
+    // records the message carries are read, whatever the slot count says.
+    bool OnInlaySlots(const uint8_t* message, uint32_t length);
+
+    // Saved suits: 31 pool indices each (-1 empty).
+    void ReqSaveSuit(int32_t suit);
+    void ReqSwitchSuit(int32_t suit);
+    void OnSaveSuitSucess(int32_t suit);
+    uint32_t ChkEquipBelongSuit(uint32_t itemId, int32_t suit) const;
+    int32_t ChkSuitUpgrade(uint32_t mainId, uint32_t materialId) const;
+    void ReqSuitUpgrade(uint32_t mainId, uint32_t materialId);
+    // Replaces the saved suits (each entry cut or padded to 31 positions).
+    void SetSavedSuits(const std::vector<std::vector<int32_t>>& suits);
+    // Message 119: a count, then records of 31 item ids. A record that
+    // would reach past the end is not read; ids not held become -1.
+    bool OnSavedSuits(const uint8_t* message, uint32_t length);
+    // The armour-set monitor's record of a set; null when it has none.
+    const SArmorSetState* FindArmorSetState(int32_t setId) const;
+
     // ---- end of blocks
 
 private:
