@@ -15,9 +15,6 @@
 #include "core/logic_pools.h"
 #include "world/ports.h"
 #include "tests/item/player_item_list_fixture.h"
-#if __has_include("tests/item/player_item_list_pending.h")
-#include "tests/item/player_item_list_pending.h"
-#endif
 
 namespace {
 
@@ -205,8 +202,9 @@ TEST_F(ItemListRequests, RepairAsksOnlyForWornEquipmentThatCanBePaid)
         List().Box(0).bindMoney = c.bound;
         List().ReqRepair(c.id);
         EXPECT_EQ(requests.Names(), c.sent);
-        if (c.sent[0] != '\0')
+        if (c.sent[0] != '\0') {
             EXPECT_EQ(requests.Args(0), TaggedInt('u', c.id));
+        }
         EXPECT_EQ(Logged(), c.poorMessage ? Events{"OnPlayerEvent.RuntimeMessage Too poor 2000 1"} : Events{});
     }
     requests.frames.clear();
