@@ -90,10 +90,7 @@ bool SPlayerItemList::IsDeathItem(const SItem* item) const
 {
     if (item == nullptr)
         return false;
-    const SItemKind death{SPlayerCommonIntByName("player_death_item_general"),
-                          SPlayerCommonIntByName("player_death_item_detail"),
-                          SPlayerCommonIntByName("player_death_item_particular"),
-                          SPlayerCommonIntByName("player_death_item_level")};
+    const SItemKind death = SGetDeathItemKind();
     return item->kind == death;
 }
 
