@@ -374,6 +374,22 @@ TEST_F(ItemListRequests, EquippedItemsByKind)
     }
 }
 
+TEST_F(ItemListRequests, SumsOfServerCountsStayAtTheEdgeInsteadOfWrapping)
+{
+    ASSERT_TRUE(Give(kPotion, 1, 870, kPosItemBox, 0));
+    ASSERT_TRUE(Give(kPotion, 1, 871, kPosItemBox, 1));
+    ASSERT_TRUE(Give(kPotion, 1, 872, kPosStore, 0));
+    for (uint32_t id : {870u, 871u, 872u})
+        List().SearchID(id)->SetItemCount(INT_MAX - 1);
+    EXPECT_EQ(List().CountItemInBox(1, 3, 0), INT_MAX);
+    EXPECT_EQ(List().CountUnlockedItemInBox(1, 3, 0, 0), INT_MAX);
+    EXPECT_EQ(List().CountItemInBoxes(1, 3, 0, 1), INT_MAX);
+    // The free-move uses the server reports for its items do the same.
+    ASSERT_TRUE(Give(kHerb, 1, 873, kPosItemBox, 2));
+    List().AddFreeMoveUses(List().SearchID(873), INT_MAX);
+    EXPECT_EQ(List().GetFreeMoveUses(), INT_MAX);
+}
+
 TEST_F(ItemListRequests, ResetAndClear)
 {
     ASSERT_TRUE(Give(kPotion, 1, 800, kPosItemBox, 0));
