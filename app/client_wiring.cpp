@@ -17,6 +17,8 @@
 #include "item/item.h"
 #include "item/item_effect.h"
 #include "item/item_mgr.h"
+#include "item/item_viewer.h"
+#include "item/player_item_list.h"
 #include "item/item_pool.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
@@ -40,6 +42,7 @@
 #include "world/represent/represent_unit.h"
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
+#include "social/view_utility.h"
 #include "world/status/status.h"
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
@@ -86,10 +89,6 @@ public:
 };
 
 SGuideFuncSwitch g_guideFuncSwitch;
-
-// The item module's description items until the module itself is
-// registered in the container.
-SItemMgr g_itemMgr;
 
 void (*g_itemShowcaseSink)(const char* line) = nullptr;
 
@@ -187,9 +186,7 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The world objects answer what the maps, the player, its features and
     // the player control ask of the NPCs and the own avatar.
     SInstallWorldSeams();
-    // The items: the description items and the line written after each
-    // map entry (their pool comes with the other pools below).
-    SSetItemMgr(&g_itemMgr);
+    // The line written after each map entry.
     SSetMapEnterWorld(&g_itemShowcase);
     // The NPC set: messages 25 to 85, the world objects in view and the
     // own avatar's reserved slot.
@@ -197,7 +194,6 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The map load's time-out comes from the start-up settings.
     SSetLoadTimeoutSource(SGetLoadTimeoutMs);
     SGlobalDataHooks data;
-    data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
     data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
     data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
     data.createPool[static_cast<int32_t>(ELogicPool::Maps)] = SCreateMapPool;
@@ -238,6 +234,19 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The attribute previews put items on their scratch objects as wearing
     // them would.
     SSetPreviewItemsPort(SItemPreviewItemsPort());
+    // The items: messages 104 to 123, the global ItemMgr and the item pool
+    // (its local id counter starts again with the pool).
+    data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
+    SSetClientModuleFactory(EClientModule::ItemMgr, SMakeItemMgr);
+    // The other-player view cache, and the item viewer answering the NPC
+    // set's look switches.
+    SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
+    SSetItemsPort(SItemViewerWorldPort());
+    // The mounts reach the local player's ride bag and items through the
+    // item list.
+    SSetRideItemsPort(SItemListRidePort());
+    // The pets find and use the owner's items through it as well.
+    SSetItemBoxPort(SItemListBoxPort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -1,10 +1,14 @@
 #include "item/item_mgr.h"
 
+#include "config/item_settings.h"
+#include "core/client_core.h"
 #include "core/client_interface.h"
+#include "core/lua_event.h"
 #include "item/item_pool.h"
 #include "movie/movie_scene_mgr.h"
 #include "platform/graphics/graphic.h"
 #include "world/ports.h"
+#include "world/represent/represent_unit.h"
 
 namespace {
 
@@ -13,10 +17,42 @@ SItemUsesChangedHook g_usesChanged = nullptr;
 
 } // namespace
 
+SItemMgr::SItemMgr() : m_preview(std::make_unique<SMeshUnit>()) { g_itemMgr = this; }
+
 SItemMgr::~SItemMgr()
 {
+    if (m_preview)
+        m_preview->Release();
     if (g_itemMgr == this)
         g_itemMgr = nullptr;
+}
+
+std::unique_ptr<IClientLogicModule> SMakeItemMgr() { return std::make_unique<SItemMgr>(); }
+
+bool SItemMgr::Init()
+{
+    SClientCore* core = SGetClientCore();
+    if (core == nullptr || core->GetScriptEnv() == nullptr)
+        return false;
+    return SSetLuaGlobalObject("ItemMgr", this, "SItemMgr");
+}
+
+// 104 .. 123 in order; the stall (111), treasure links (120) and the
+// welfare house (121) are not handled by this client yet.
+const SItemMgr::Handler SItemMgr::kHandlers[kItemMsgHandlerCount] = {
+    &SItemMgr::OnItemAdd,   &SItemMgr::OnItemField,  &SItemMgr::OnItemDelete,  &SItemMgr::OnClearPlace,
+    &SItemMgr::OnItemMove,  &SItemMgr::OnResetAttr,  &SItemMgr::OnReplaceAttr, nullptr,
+    &SItemMgr::OnMoney,     &SItemMgr::OnBindMoney,  &SItemMgr::OnItemView,    &SItemMgr::OnEquipView,
+    &SItemMgr::OnItemSlots, &SItemMgr::OnShopOpen,   &SItemMgr::OnShopRow,     &SItemMgr::OnSuits,
+    nullptr,                nullptr,                 &SItemMgr::OnSecretItems, &SItemMgr::OnCoolDown,
+};
+
+int SItemMgr::OnMessage(const uint8_t* data, uint32_t length)
+{
+    if (data == nullptr || length == 0 || data[0] < kMsgItemFirst || data[0] > kMsgItemLast)
+        return 0;
+    const Handler handler = kHandlers[data[0] - kMsgItemFirst];
+    return handler != nullptr ? (this->*handler)(data, length) : 0;
 }
 
 bool SItemMgr::MakeDesc(SItem& item, const SItemKind& kind, bool roll)
@@ -62,6 +98,8 @@ void SPlayItemSound(const char* name, bool respectMovie)
         return;
     audio->PlaySound(name != nullptr ? name : "", 1.0f, 1.0f, 0, 0, -1, 0);
 }
+
+void SPlayItemSoundKey(int32_t key) { SPlayItemSound(SItemCfgStr(kItemCfgStrVar, key), true); }
 
 void SSetItemUsesChangedHook(SItemUsesChangedHook hook) { g_usesChanged = hook; }
 

@@ -38,6 +38,20 @@ IWorldRideItemsPort* SGetRideItemsPort() { return g_pRideItemsPort; }
 void SSetItemBoxPort(IWorldItemBoxPort* port) { g_pItemBoxPort = port; }
 IWorldItemBoxPort* SGetItemBoxPort() { return g_pItemBoxPort; }
 
+// The item list's port.
+namespace {
+IWorldItemListPort* g_pItemListPort = nullptr;
+}  // namespace
+void SSetItemListPort(IWorldItemListPort* port) { g_pItemListPort = port; }
+IWorldItemListPort* SGetItemListPort() { return g_pItemListPort; }
+
+// The cash shop's port.
+namespace {
+IWorldCashShopPort* g_pCashShopPort = nullptr;
+}  // namespace
+void SSetCashShopPort(IWorldCashShopPort* port) { g_pCashShopPort = port; }
+IWorldCashShopPort* SGetCashShopPort() { return g_pCashShopPort; }
+
 void SReportPortAbsent(const char* portName, bool* reported)
 {
     if (!reported || *reported)

@@ -7,6 +7,7 @@ struct SNpc;
 class SMap;
 class SItem;
 class SRepresentUnit;
+struct SItemKind;
 
 // Narrow ports from the world objects to modules that are built later
 // (items, tasks, movies, social, talents, skills). Each module implements
@@ -224,6 +225,38 @@ IWorldRideItemsPort* SGetRideItemsPort();
 void SSetItemBoxPort(IWorldItemBoxPort* port);
 IWorldItemBoxPort* SGetItemBoxPort();
 
+// Trade and tasks, as far as a player's item list tells them of its
+// changes.
+class IWorldItemListPort {
+public:
+    // Whether the player in that slot trades now (SPlayerTrade).
+    virtual bool IsTrading(int32_t playerSlot) = 0;
+    // SPlayerTrade::Cancel(a, b) of the player's trade.
+    virtual void CancelTrade(int32_t playerSlot, int32_t a, int32_t b) = 0;
+    // A quest item of that key left the player's items
+    // (SPlayerTask::OnCondItemChg).
+    virtual void OnCondItemChg(int32_t playerSlot, const SItemKind& key) = 0;
+
+protected:
+    ~IWorldItemListPort() = default;
+};
+
+void SSetItemListPort(IWorldItemListPort* port);
+IWorldItemListPort* SGetItemListPort();
+
 // Logs "<port> not available" the first time a call site finds its port
 // absent; the call site keeps the flag (a static bool: logic thread only).
 void SReportPortAbsent(const char* portName, bool* reported);
+
+// The cash shop's shopping box, as the fitting box hands it the tried goods.
+class IWorldCashShopPort {
+public:
+    // SClientIBShop::AddToBox(goods id, friend text, value 1, value 2).
+    virtual void AddToBox(uint32_t goodsId, const char* friendText, int32_t value1, int32_t value2) = 0;
+
+protected:
+    ~IWorldCashShopPort() = default;
+};
+
+void SSetCashShopPort(IWorldCashShopPort* port);
+IWorldCashShopPort* SGetCashShopPort();
