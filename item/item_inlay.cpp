@@ -200,15 +200,19 @@ bool SPlayerItemList::OnInlaySlots(const uint8_t* m, uint32_t length)
 {
     if (m == nullptr || length < kSlotsMsgLen)
         return false;
+    // The message carries six records; a larger slot count names stones it
+    // does not hold, so the message is refused whole.
+    const int32_t count = m[5];
+    if (count > kSlotsMsgRecords)
+        return false;
     SItem* item = SearchID(LoadLe32(m + 1));
     if (item == nullptr)
         return false;
     uint32_t ids[kSlotsMsgRecords];
     for (int32_t i = 0; i < kSlotsMsgRecords; ++i)
         ids[i] = LoadLe32(m + kSlotsMsgIdsAt + 4 * static_cast<uint32_t>(i));
-    SItemIndexList::Reset(item->slots, m[5]);
-    // The message holds six records, however many slots it announces.
-    item->LoadInlays(m + kSlotsMsgRecordsAt, kSlotsMsgRecords, ids);
+    SItemIndexList::Reset(item->slots, count);
+    item->LoadInlays(m + kSlotsMsgRecordsAt, count, ids);
     item->GetValue();
     return true;
 }

@@ -297,17 +297,17 @@ bool SendExact(SPlayerItemList& list, const std::vector<uint8_t>& m)
 
 } // namespace
 
-TEST_F(InlayRequests, SlotMessageReadsOnlyItsSixRecords)
+TEST_F(InlayRequests, SlotMessageAppliesOnlyWhatItCarries)
 {
     const Held s = Restart();
     Inlay(s.blade, 0, kStone2);
     const int32_t live = g_Items.GetLiveCount();
 
-    // 255 slots announced: the list takes them, but only the six records of
-    // the message are read (three of them, the piece's limit, applied).
-    ASSERT_TRUE(SendExact(*list, SlotsMsg(s.blade, 255, {kStone, {}, kTwin, kStone2, kStone2})));
+    // Six slots: six records read, three of them (the piece's limit)
+    // applied; the old stone goes back to the pool.
+    ASSERT_TRUE(SendExact(*list, SlotsMsg(s.blade, 6, {kStone, {}, kTwin, kStone2, kStone2})));
     SItem& blade = Get(s.blade);
-    EXPECT_EQ(blade.GetSlotCount(), 255);
+    EXPECT_EQ(blade.GetSlotCount(), 6);
     ASSERT_NE(blade.GetSlotItem(0), nullptr);
     EXPECT_EQ(blade.GetSlotItem(0)->kind, kStone);
     EXPECT_EQ(blade.GetSlotItem(0)->GetID(), 5000u);
@@ -316,7 +316,6 @@ TEST_F(InlayRequests, SlotMessageReadsOnlyItsSixRecords)
     EXPECT_EQ(blade.GetSlotItem(2)->kind, kTwin);
     EXPECT_EQ(blade.GetSlotItem(3), nullptr);
     EXPECT_EQ(blade.GetInlayedCount(), 2);
-    // The old stone went back to the pool: one stone out, two in.
     EXPECT_EQ(g_Items.GetLiveCount(), live + 1);
 
     // Fewer slots than records: the stones past the slots are not kept.
@@ -325,12 +324,15 @@ TEST_F(InlayRequests, SlotMessageReadsOnlyItsSixRecords)
     EXPECT_EQ(Get(s.blade).GetInlayedCount(), 1);
     EXPECT_EQ(g_Items.GetLiveCount(), live);
 
-    // Cut short or for an unknown item: nothing applied.
+    // A slot count past the six records (255 included), a message cut
+    // short, or an unknown item: nothing applied, nothing read past the end.
     std::vector<uint8_t> cut = SlotsMsg(s.blade, 2, {});
     cut.resize(293);
-    EXPECT_FALSE(SendExact(*list, cut));
-    EXPECT_FALSE(SendExact(*list, SlotsMsg(12345, 2, {})));
+    for (const std::vector<uint8_t>& m :
+         {SlotsMsg(s.blade, 255, {kStone, kTwin}), SlotsMsg(s.blade, 7, {kStone}), cut, SlotsMsg(12345, 2, {})})
+        EXPECT_FALSE(SendExact(*list, m));
     EXPECT_FALSE(list->OnInlaySlots(nullptr, 294));
     EXPECT_EQ(Get(s.blade).GetSlotCount(), 1);
     EXPECT_EQ(Get(s.blade).GetInlayedCount(), 1);
+    EXPECT_EQ(g_Items.GetLiveCount(), live);
 }

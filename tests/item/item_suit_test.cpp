@@ -53,22 +53,31 @@ TEST_F(Suits, SuitMessageReadsWholeRecordsOnly)
         const char* name;
         int32_t count;
         size_t records, extra;
-        size_t suits;
+        bool read;
+        size_t suits;  // after the message
     } cases[] = {
-        {"two whole records", 2, 2, 0, 2},
-        {"count past the end", 3, 2, 0, 2},
-        {"count past the end with a cut record", 5, 2, 123, 2},
-        {"huge count", 0x7fffffff, 1, 0, 1},
-        {"fewer than held", 1, 2, 0, 1},
-        {"none", 0, 0, 0, 0},
-        {"negative count", -1, 2, 0, 0},
+        {"two whole records", 2, 2, 0, true, 2},
+        {"fewer than the message holds", 1, 2, 5, true, 1},
+        {"none", 0, 0, 0, true, 0},
+        {"count past the end", 3, 2, 0, false, 0},
+        {"count past the end into a cut record", 3, 2, 123, false, 0},
+        {"huge count", 0x7fffffff, 1, 0, false, 0},
+        {"count that wraps 32 bits", 0x02108422, 1, 0, false, 0},
+        {"negative count", -1, 2, 0, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // One suit held before, which a refused message leaves alone.
+        ASSERT_TRUE(SendExact(*list, SuitsMsg(1, {second})));
         std::vector<std::vector<uint32_t>> records;
         for (size_t r = 0; r < c.records; ++r)
             records.push_back(r == 0 ? first : second);
-        ASSERT_TRUE(SendExact(*list, SuitsMsg(c.count, records, c.extra)));
+        EXPECT_EQ(SendExact(*list, SuitsMsg(c.count, records, c.extra)), c.read);
+        if (!c.read) {
+            ASSERT_EQ(list->SavedSuits().size(), 1u);
+            EXPECT_EQ(list->SavedSuits()[0][6], -1);
+            continue;
+        }
         ASSERT_EQ(list->SavedSuits().size(), c.suits);
         if (c.suits == 0)
             continue;
@@ -79,8 +88,6 @@ TEST_F(Suits, SuitMessageReadsWholeRecordsOnly)
         EXPECT_EQ(suit[0], -1);
         EXPECT_EQ(list->ChkEquipBelongSuit(ring, 0), 1u);
     }
-    // Shorter than the count: nothing applied.
-    ASSERT_TRUE(SendExact(*list, SuitsMsg(1, {first})));
     EXPECT_FALSE(SendExact(*list, {119, 1, 0, 0}));
     EXPECT_FALSE(list->OnSavedSuits(nullptr, 5));
     EXPECT_EQ(list->SavedSuits().size(), 1u);
