@@ -200,6 +200,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());
+    // The pets find and use the owner's items through it as well.
+    SSetItemBoxPort(SItemListBoxPort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -237,24 +237,22 @@ uint32_t SPlayerItemList::CalcBuybackPrice(uint32_t itemId) const
 
 bool SPlayerItemList::ChkBuyBack(uint32_t itemId, int32_t count, int64_t* total) const
 {
-    int64_t price = 0;
-    if (total != nullptr)
-        *total = 0;
+    int64_t unused = 0;
+    int64_t& price = total != nullptr ? *total : unused;
+    price = 0;
     const SItemPlace* entry = FindEntry(itemId);
     if (entry == nullptr || !SIsItemIndexValid(entry->poolIndex) || entry->place != kPosSellBox)
         return false;
     const SItem* item = SGetLiveItem(entry->poolIndex);
     if (item == nullptr)
         return false;
+    // The scripts show the unit price when the stack is too small, the total
+    // (which a 32-bit product would wrap into a payable amount) otherwise.
     const int64_t unit = CalcBuybackPrice(itemId);
     price = unit;
-    if (total != nullptr)
-        *total = price;
     if (item->GetItemCount() < count)
         return false;
     price = unit * count;
-    if (total != nullptr)
-        *total = price;
     if (GetItemboxBindMoney() < price)
         return false;
     const bool taskItem = item->GetGeneral() == kItemGenreTask && item->GetLevel() == 0;

@@ -54,22 +54,18 @@ SItemKind UpdateRecordKind(const uint8_t* record)
 }
 
 // Whether the equipment entries after the view cache's bytes fit the
-// message whole: every part 0..30, each once, each record complete. A
-// message that fails is applied in no part.
+// message whole: each a part number and a complete update record. A
+// message with a cut entry is applied in no part; what the entries say
+// (parts out of range or named twice) ends the handling later, keeping the
+// entries built before.
 bool EquipEntriesFit(const uint8_t* message, uint32_t length, uint32_t at)
 {
-    bool seen[SPlayerItemViewer::kEquipParts] = {};
     while (at < length) {
-        SLeReader r(message + at, length - at);
-        const int32_t part = r.I32();
-        if (!r.Ok() || part < 0 || part >= SPlayerItemViewer::kEquipParts || seen[part])
-            return false;
-        seen[part] = true;
-        const uint32_t left = r.Remaining();
-        if (left < kEquipEntryMinRecord)
+        const uint32_t left = length - at;
+        if (left < 4 + kEquipEntryMinRecord)
             return false;
         const uint32_t recordLength = UpdateRecordLength(message[at + 4]);
-        if (recordLength > left)
+        if (recordLength > left - 4)
             return false;
         at += 4 + recordLength;
     }

@@ -655,4 +655,6 @@ void SSetWipedRequestHook(SWipedRequestHook hook);
 // The local player's item list as the world objects' ports see it (the
 // mounts' ride bag and items); registered by the client wiring.
 class IWorldRideItemsPort;
+class IWorldItemBoxPort;
 IWorldRideItemsPort* SItemListRidePort();
+IWorldItemBoxPort* SItemListBoxPort();

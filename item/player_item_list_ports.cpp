@@ -2,6 +2,7 @@
 #include "config/item_settings.h"
 #include "item/item.h"
 #include "item/player_item_list.h"
+#include "player/owner_ref.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "world/ports.h"
@@ -75,7 +76,67 @@ public:
     }
 };
 
+SPlayerItemList* ListOf(int32_t playerSlot)
+{
+    SPlayer* player = SOwnerPlayer(playerSlot);
+    return player != nullptr ? &player->GetItemList() : nullptr;
+}
+
+class BoxPort final : public IWorldItemBoxPort {
+public:
+    bool MatchItemInItemBox(int32_t playerSlot, const SItem* desc, uint32_t* itemId) override
+    {
+        const SPlayerItemList* list = ListOf(playerSlot);
+        const SItem* item = list != nullptr ? list->FindSameItemInItemBox(desc) : nullptr;
+        if (item == nullptr)
+            return false;
+        *itemId = item->GetID();
+        return true;
+    }
+    bool FindSameItemInItemBox(int32_t playerSlot, const SItem* desc) override
+    {
+        const SPlayerItemList* list = ListOf(playerSlot);
+        return list != nullptr && list->FindSameItemInItemBox(desc) != nullptr;
+    }
+    int32_t GetFreePlaceCount(int32_t playerSlot) override
+    {
+        const SPlayerItemList* list = ListOf(playerSlot);
+        return list != nullptr ? list->GetFreeSlotCount() : 0;
+    }
+    bool GetItemKind(int32_t playerSlot, uint32_t itemId, int32_t* genre, int32_t* particular) override
+    {
+        const SPlayerItemList* list = ListOf(playerSlot);
+        const SItem* item = list != nullptr ? list->SearchID(itemId) : nullptr;
+        if (item == nullptr)
+            return false;
+        *genre = item->GetGeneral();
+        *particular = item->GetParticular();
+        return true;
+    }
+    // The pets use their items on the owner's own avatar (target 0) with
+    // the value they pass.
+    bool ReqUseItem(int32_t playerSlot, uint32_t itemId, int32_t value) override
+    {
+        SPlayerItemList* list = ListOf(playerSlot);
+        return list != nullptr && list->ReqUseItem(0, itemId, value);
+    }
+    SItem* FindItemInBagOrStore(int32_t playerSlot, uint32_t itemId) override
+    {
+        const SPlayerItemList* list = ListOf(playerSlot);
+        const SItemPlace* entry = list != nullptr ? list->FindEntry(itemId) : nullptr;
+        if (entry == nullptr || (entry->place != kPosItemBox && entry->place != kPosStore))
+            return nullptr;
+        return list->SearchID(itemId);
+    }
+};
+
 } // namespace
+
+IWorldItemBoxPort* SItemListBoxPort()
+{
+    static BoxPort port;
+    return &port;
+}
 
 IWorldRideItemsPort* SItemListRidePort()
 {

@@ -159,6 +159,9 @@ public:
     // The fatigue, 0 when negative.
     int32_t GetTotalFatigue() const { return m_Fatigue.Fatigue < 0 ? 0 : m_Fatigue.Fatigue; }
     SPlayerItemList& GetItemList() { return m_ItemList; }
+    // 1 when an equipment slot holds a live item of that detail, particular
+    // and level (the general kind is not compared), else 0.
+    int32_t HaveItemEquiped(int32_t general, int32_t detail, int32_t particular, int32_t level) const;
     // The NPC shop that is open.
     SPlayerBuySell& GetBuySell() { return m_BuySell; }
     const SPlayerBuySell& GetBuySell() const { return m_BuySell; }

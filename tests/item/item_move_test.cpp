@@ -214,6 +214,33 @@ TEST_F(ItemMoveStep, EquipAndUnequipSwapThroughTheBoxSlot)
     EXPECT_EQ(IdAt(kPosEquip, 2), 902u);
 }
 
+TEST_F(ItemMoveStep, ServerMovesOutsideTheBoxesChangeNothing)
+{
+    // Message 108 carries an 8-bit place and row and a 16-bit column.
+    ASSERT_TRUE(Give(kPotion, 3, 700, kPosItemBox, 0));
+    ASSERT_TRUE(Give(movetest::kCoat, 1, 701, kPosEquip, 2));
+    ClearRaised();
+    struct Slot {
+        int32_t place, column, row;
+    } hostile[] = {{kPosItemBox, 0, 0},  {kPosItemBox, -1, 0}, {kPosItemBox, 32767, 0}, {kPosItemBox, -32768, 0},
+                   {kPosItemBox, 0, 255}, {kPosItemBox, 0, 1},  {255, 0, 0},            {14, 0, 0},
+                   {kPosEquip, 2, 0},    {kPosEquip, 31, 0},   {kPosEquip, -1, 0},     {kPosEquip, 32767, 0},
+                   {kPosStone, 1, 0},    {kPosTreasureBag, 280, 0}};
+    int32_t moved = 0;
+    // Every pair is refused: slots outside the boxes, no item at the
+    // source, or a potion that cannot be worn (and a coat that cannot be
+    // swapped for it).
+    for (const Slot& src : hostile)
+        for (const Slot& dst : hostile) {
+            List().ApplyMove(dst.place, dst.column, dst.row, src.place, src.column, src.row);
+            moved += Logged().empty() ? 0 : 1;
+        }
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(IdAt(kPosItemBox, 0), 700u);
+    EXPECT_EQ(IdAt(kPosEquip, 2), 701u);
+    EXPECT_EQ(List().Box(0).used, 1);
+}
+
 // ---------------------------------------------------------------- the move check
 
 TEST_F(ItemMoveCheck, PlacesThatRefuseItems)

@@ -276,6 +276,31 @@ TEST_F(ItemListRequests, TheMountsSeeTheRideBagThroughTheirPort)
     EXPECT_EQ(port->GetItemCfgText(kItemCfgStrVar, kItemDelSound), nullptr);
 }
 
+TEST_F(ItemListRequests, ThePetsFindTheOwnersItemsThroughTheirPort)
+{
+    IWorldItemBoxPort* port = SItemListBoxPort();
+    ASSERT_TRUE(Give(kPotion, 1, 560, kPosItemBox, 0));
+    ASSERT_TRUE(Give(kHerb, 1, 561, kPosStore, 0));
+    ASSERT_TRUE(Give(kNote, 1, 562, kPosTaskBox, 0));
+    List().SearchID(560)->fields[kItemFldLockCount] = 1;
+    ASSERT_TRUE(Give(kPotion, 1, 563, kPosItemBox, 1));
+    uint32_t id = 0;
+    EXPECT_FALSE(port->MatchItemInItemBox(0, List().SearchID(561), &id));
+    // The unlocked one of the kind.
+    ASSERT_TRUE(port->MatchItemInItemBox(0, List().SearchID(560), &id));
+    EXPECT_EQ(id, 563u);
+    EXPECT_TRUE(port->FindSameItemInItemBox(0, List().SearchID(563)));
+    EXPECT_FALSE(port->FindSameItemInItemBox(3, List().SearchID(563)));
+    EXPECT_EQ(port->GetFreePlaceCount(0), listtest::kBagOpen - 2);
+    EXPECT_EQ(port->GetFreePlaceCount(3), 0);
+    int32_t genre = -1, particular = -1;
+    ASSERT_TRUE(port->GetItemKind(0, 562, &genre, &particular));
+    EXPECT_EQ(genre, 3);
+    EXPECT_FALSE(port->GetItemKind(0, 1, &genre, &particular));
+    EXPECT_EQ(port->FindItemInBagOrStore(0, 561)->GetID(), 561u);
+    EXPECT_EQ(port->FindItemInBagOrStore(0, 562), nullptr);
+}
+
 TEST_F(ItemListRequests, ColourSearchTakesTheLowestColourInIdOrder)
 {
     struct Item {
@@ -334,6 +359,21 @@ TEST_F(ItemListRequests, CountsAcrossBoxes)
     EXPECT_EQ(List().FindCateItemInBoxes(listtest::kFreeMoveCate), nullptr);
     ASSERT_TRUE(Give(kHerb, 1, 705, kPosStore, 1));
     EXPECT_EQ(List().FindCateItemInBoxes(listtest::kFreeMoveCate)->GetID(), 705u);
+}
+
+TEST_F(ItemListRequests, EquippedItemsByKind)
+{
+    ASSERT_TRUE(Give(kRobe, 1, 850, kPosEquip, 2));
+    ASSERT_TRUE(Give(kPotion, 1, 851, kPosItemBox, 0));
+    struct Case {
+        SItemKind kind;
+        int32_t equipped;
+    } cases[] = {{kRobe, 1}, {{5, 2, 1, 1}, 1}, {{0, 2, 1, 2}, 0}, {{0, 2, 2, 1}, 0}, {kPotion, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.general * 1000 + c.kind.detail * 100 + c.kind.particular * 10 + c.kind.level);
+        EXPECT_EQ(SGetMe()->HaveItemEquiped(c.kind.general, c.kind.detail, c.kind.particular, c.kind.level),
+                  c.equipped);
+    }
 }
 
 TEST_F(ItemListRequests, ResetAndClear)
