@@ -33,6 +33,7 @@ using listtest::kPotion;
 using listtest::kStoreBag;
 
 inline constexpr SItemKind kTonic{1, 4, 0, 0};     // usable, stacks to 20
+inline constexpr SItemKind kRecall{1, 5, 0, 0};    // usable, of the category the player control follows
 inline constexpr SItemKind kCoat{0, 2, 2, 1};      // part 2
 inline constexpr SItemKind kRingA{0, 6, 1, 1};     // part 7, also 6
 inline constexpr SItemKind kRingB{0, 6, 2, 1};
@@ -57,6 +58,10 @@ inline itemtest::ItemTables MoveTables()
     Cells tonic = listtest::Row("Tonic", kTonic, 20);
     tonic[kItemAttrReqPro] = "2.1.1.1";
     t.templates["itemmedicine"].push_back(tonic);
+    Cells recall = listtest::Row("Recall", kRecall, 1);
+    recall[kItemAttrReqPro] = "2.1.1.1";
+    recall[kItemAttrCate0] = std::to_string(kItemPendingUseCategory);
+    t.templates["itemmedicine"].push_back(recall);
     t.templates["itemarmorup"].push_back(Wearable("Coat", kCoat, 0));
     t.templates["itemring"] = {Wearable("Ring A", kRingA, 0), Wearable("Ring B", kRingB, 0)};
     t.templates["itemmagicer"] = {Wearable("Orb A", kOrbA, 2), Wearable("Orb B", kOrbB, 1),

@@ -446,6 +446,24 @@ TEST_F(ItemMoveRequest, UseByKind)
         slot = -1;
 }
 
+TEST_F(ItemMoveRequest, UsingAnItemOfTheFollowedCategoryIsNotedForThePlayerControl)
+{
+    if (!npcReady)
+        GTEST_SKIP() << "no NPC pool";
+    SGetPendingUseItem() = {};
+    ASSERT_TRUE(Give(movetest::kTonic, 1, 700, kPosItemBox, 0));
+    ASSERT_TRUE(Give(movetest::kRecall, 1, 701, kPosItemBox, 1));
+    EXPECT_TRUE(List().ReqUseItem(0, 700, 0));
+    EXPECT_EQ(SGetPendingUseItem().pending, 0);
+    // Noted even when the use itself is refused.
+    At(kPosItemBox, 1)->fields[kItemFldExpiry] = 5;
+    EXPECT_FALSE(List().ReqUseItem(0, 701, 0));
+    EXPECT_EQ(SGetPendingUseItem().itemId, 701u);
+    EXPECT_EQ(SGetPendingUseItem().pending, 1);
+    EXPECT_EQ(Decoded().size(), 1u);
+    SGetPendingUseItem() = {};
+}
+
 TEST_F(ItemMoveRequest, ThrowOnlyFromItsBoxesAndWhenAllowed)
 {
     ASSERT_TRUE(Give(movetest::kPebble, 1, 700, kPosItemBox, 0));
