@@ -100,13 +100,11 @@ struct SPlayerSecretItemInfo {
 //     void SPlayerItemList::SetBindMoney(int32_t bag, int32_t store);
 //     void SPlayerItemList::OnMoneyGained(int32_t amount);           the money gain step
 //     void SPlayerItemList::OnBindMoneyGained(int32_t amount);       the bind money gain step
+//     std::vector<SPlayerItemList::Suit>& SPlayerItemList::SavedSuits();  replaced whole by 119
 //     void SFireTaskBagChged();                                      TaskEnv.OnBagChged
 //   moves (item_move*.cpp)
 //     void SPlayerItemList::ApplyMove(int32_t dstPlace, int32_t dstColumn, int32_t dstRow,
 //                                     int32_t srcPlace, int32_t srcColumn, int32_t srcRow);
-//   inlay and suits (item_suit*.cpp)
-//     void SPlayerItemList::SetSavedSuits(const std::vector<std::vector<int32_t>>& suits);
-//                                      each suit 31 pool indices (-1 empty); replaces all
 //   viewer (item/item_viewer.h, the player's GetItemViewer())
 //     void SPlayerItemViewer::OnItemView(const uint8_t* message, uint32_t length);   114, >= 13 bytes
 //     void SPlayerItemViewer::OnEquipView(const uint8_t* message, uint32_t length);  115
