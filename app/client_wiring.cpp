@@ -15,6 +15,7 @@
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "item/item_mgr.h"
+#include "item/player_item_list.h"
 #include "item/item_pool.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
@@ -190,6 +191,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // (its local id counter starts again with the pool).
     data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
     SSetClientModuleFactory(EClientModule::ItemMgr, SMakeItemMgr);
+    // The mounts reach the local player's ride bag and items through the
+    // item list.
+    SSetRideItemsPort(SItemListRidePort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -432,3 +432,8 @@ void SFireTaskBagChged();
 // after it was sent and wiped, while it still exists. Null uninstalls.
 using SWipedRequestHook = void (*)(const uint8_t* buffer, uint32_t size);
 void SSetWipedRequestHook(SWipedRequestHook hook);
+
+// The local player's item list as the world objects' ports see it (the
+// mounts' ride bag and items); registered by the client wiring.
+class IWorldRideItemsPort;
+IWorldRideItemsPort* SItemListRidePort();

@@ -13,6 +13,7 @@
 
 #include "base/log.h"
 #include "core/logic_pools.h"
+#include "world/ports.h"
 #include "tests/item/player_item_list_fixture.h"
 #if __has_include("tests/item/player_item_list_pending.h")
 #include "tests/item/player_item_list_pending.h"
@@ -243,6 +244,36 @@ TEST_F(ItemListRequests, RideBagResizing)
     EXPECT_TRUE(List().CanResizeRideBag(-2));
     EXPECT_FALSE(List().CanResizeRideBag(-3));
     EXPECT_FALSE(List().CanResizeRideBag(INT_MIN));
+}
+
+TEST_F(ItemListRequests, TheMountsSeeTheRideBagThroughTheirPort)
+{
+    IWorldRideItemsPort* port = SItemListRidePort();
+    int32_t open = -1, capacity = -1, lower = -1;
+    ASSERT_TRUE(port->GetRideBagBox(&open, &capacity, &lower));
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(capacity, 48);
+    EXPECT_EQ(lower, 0);
+    port->SetRideBagOpenSize(12);
+    EXPECT_EQ(List().GetSizeByPlace(kPosRideBag, 1), 12);
+    port->SetRideBagOpenSize(49);   // beyond the box: refused
+    EXPECT_EQ(List().GetSizeByPlace(kPosRideBag, 1), 12);
+    ASSERT_TRUE(Give(kPotion, 1, 550, kPosRideBag, 11));
+    EXPECT_FALSE(port->CanResizeRideBag(-1));
+    EXPECT_TRUE(port->CanResizeRideBag(36));
+
+    ASSERT_TRUE(Give(kHerb, 1, 551, kPosItemBox, 2));
+    int32_t genre = -1, particular = -1, taught = -1;
+    ASSERT_TRUE(port->FindItemById(550, &genre, &particular, &taught));
+    EXPECT_EQ(genre, 1);
+    EXPECT_FALSE(port->FindItemById(1, &genre, &particular, &taught));
+    uint32_t id = 0;
+    // Only the item box is searched, any detail kind.
+    EXPECT_TRUE(port->FindBoxItem(1, 0, &id));
+    EXPECT_EQ(id, 551u);
+    EXPECT_FALSE(port->FindBoxItem(1, 5, &id));
+    EXPECT_EQ(port->GetItemCfgText(kItemCfgStrVar, kItemGainSound), std::string("gain.wav"));
+    EXPECT_EQ(port->GetItemCfgText(kItemCfgStrVar, kItemDelSound), nullptr);
 }
 
 TEST_F(ItemListRequests, ColourSearchTakesTheLowestColourInIdOrder)
