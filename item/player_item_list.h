@@ -319,6 +319,69 @@ public:
     void RecalcArmorset();
     // The other party's trade box is emptied when a trade ends.
     void ClearOpsiteTradeBox();
+    // The scripts' way to ask for the recomputation (the argument is not
+    // used).
+    void OnEquipChanged(int32_t unused = 0);
+
+    // Upgrade lists by index: null, 14 (kPosRoomNum) or 0 out of range.
+    int32_t GetUpgradableCnt() const { return static_cast<int32_t>(m_vUpgradable.size()); }
+    int32_t GetUpgradeStoneCnt() const { return static_cast<int32_t>(m_vUpgradeStones.size()); }
+    SItem* GetUpgradableByIdx(int32_t i) const;
+    int32_t GetUpgradablePlaceByIdx(int32_t i) const;
+    // The first unlocked item of that stone kind in the item box, and the
+    // summed count of the unlocked ones.
+    SItem* GetUpgradeStoneByIdx(int32_t i) const;
+    int32_t GetUpgradeStoneCntByIdx(int32_t i) const;
+
+    // Upgrade values the scripts store from the server's answers.
+    // The cool-down starts now (millisecond timer) and lasts `seconds`;
+    // OnItemEvent.UpgradeCD(ms).
+    void UpgradeCDChg(int32_t seconds);
+    // The cash cost of skipping the rest of the cool-down: the remaining
+    // whole seconds divided by "item_upgrade_ignorecdib_cost", rounded up.
+    int32_t GetUpgradeCDCost() const;
+    // Whole seconds left of the cool-down; 0 without one or once passed.
+    int32_t GetUpgradeCDRemainSeconds() const;
+    void UpgradeProbChg(int32_t probability, uint32_t direction);
+    int32_t GetUpgradeProb() const { return m_aUpgradeProb[0]; }
+    uint32_t GetUpgradeProbDir() const { return static_cast<uint32_t>(m_aUpgradeProb[1]); }
+    // OnItemEvent.UpgResult, then the success or failure sound (played
+    // even while a movie holds the screen).
+    void OnUpgradeResult(uint32_t a, uint32_t success, int32_t c, int32_t d, int32_t e);
+    static int32_t GetUpgradeOnceTime();
+    static int32_t GetUpgradeMaxCDTime();
+    void StoneBasic(int32_t value) { m_nStoneFeedResult = value; }
+    int32_t GetStoneFeedResult() const { return m_nStoneFeedResult; }
+    // Kept for the scripts that still call them: they send nothing.
+    void ReqActiveStone(int32_t) {}
+    void RequireFeed(int32_t, int32_t) {}
+    void ReqUprade(int32_t, int32_t, int32_t, int32_t) {}
+    void AcceptFeed(int32_t) {}
+    void ReqRenew(int32_t, int32_t) {}
+    // Stores the value; an item of the list with that id is shown to the
+    // scripts as OnItemEvent.ItemFeedPresult(copy) through a temporary
+    // copy made from its net record.
+    void StoneFeedResult(int32_t value, uint32_t itemId);
+
+    // Equipment reclaim: 0 when the item may be added, else the reason
+    // (1 not in the item box, 2 player level, 3 not reclaimable equipment,
+    // 4 equipment level, 5 too many).
+    int32_t ChkCanReclaim(uint32_t itemId) const;
+    void ReqAddEquipReclaim(uint32_t itemId);
+    void ReqRmvEquipReclaim(uint32_t itemId);
+    int32_t GetCurEquipReclaimTimes() const;
+    static int32_t GetReclaimTotalNum() { return kReclaimTotal; }
+    void ClearReclaimSet() { m_vReclaim.clear(); }
+    const std::vector<uint32_t>& GetReclaimSet() const { return m_vReclaim; }
+    // "ReqRecE" with the listed ids; 1 when sent.
+    int32_t ReqReclaimExchange();
+
+    // The fitting box (place 11) of the cash shop.
+    void AddTryItem(const SItem* desc);
+    void RemoveTryItem(int32_t column);
+    void ClearTryBox();
+    // Every tried item goes to the cash shop's box as a gift to `data`.
+    void BuyAllTried(const char* data);
 
     // ---- moves and use (item_move*.cpp)
 

@@ -197,8 +197,8 @@ void SPlayer::Tick()
 {
     m_GodViewer.Step();
     m_House.Tick();
-    // The area notice needs the avatar and the item viewer's step its
-    // module: both come with those modules.
+    // The area notice needs the avatar: it comes with that module.
+    m_ItemViewer.DropStaleEntries();
     m_Signup.Tick();
     m_IBProvider.Tick(*this);
     if (PendingPrayExpTick != 0 && PendingPrayExp != 0 &&

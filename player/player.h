@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "item/item_viewer.h"
 #include "item/player_item_list.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
@@ -286,6 +287,8 @@ public:
     // Views of other players' pets (only the local player's is filled).
     SPlayerCreatureViewer& GetCreatureViewer() { return m_CreatureViewer; }
     STalentList& GetTalent() { return m_Talent; }
+    // The view of other players' items and equipment.
+    SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -350,6 +353,9 @@ public:
     int32_t CreatureChallengeBought = 0;
     // The talent styles.
     STalentList m_Talent;
+    SPlayerItemViewer m_ItemViewer;
+    // Equipment reclaims done so far (the server keeps it up to date).
+    int32_t EquipReclaimTimes = 0;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then
