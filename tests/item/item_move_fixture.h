@@ -19,9 +19,6 @@
 #include "tests/support/test_support.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
-#if __has_include("tests/item/item_move_pending.h")
-#include "tests/item/item_move_pending.h"
-#endif
 
 namespace movetest {
 
