@@ -38,8 +38,8 @@ inline constexpr SItemKind kOrbA{0, 19, 1, 1};     // part 20, also 26; colour 2
 inline constexpr SItemKind kOrbB{0, 19, 2, 1};     // colour 1
 inline constexpr SItemKind kOrbC{0, 19, 3, 1};     // colour 3
 inline constexpr SItemKind kStone{6, 1, 0, 0};
-inline constexpr SItemKind kKeepsake{2, 1, 0, 0};  // may not be thrown away
-inline constexpr SItemKind kPebble{2, 2, 0, 0};    // may be thrown away
+inline constexpr SItemKind kKeepsake{2, 1, 0, 0};  // may not be thrown away nor traded
+inline constexpr SItemKind kPebble{2, 2, 0, 0};    // may be thrown away and traded
 
 inline Cells Wearable(const char* name, const SItemKind& k, int colour)
 {
@@ -66,8 +66,10 @@ inline itemtest::ItemTables MoveTables()
     t.templates["itemstone"] = {listtest::Row("Stone", kStone, 1)};
     Cells keepsake = listtest::Row("Keepsake", kKeepsake, 1);
     keepsake[kItemAttrCanDiscard] = "0";
+    keepsake[kItemAttrCanExchange] = "0";
     Cells pebble = listtest::Row("Pebble", kPebble, 1);
     pebble[kItemAttrCanDiscard] = "1";
+    pebble[kItemAttrCanExchange] = "1";
     t.templates["itemmaterial"] = {keepsake, pebble};
     return t;
 }

@@ -243,6 +243,32 @@ TEST_F(ItemMoveStep, ServerMovesOutsideTheBoxesChangeNothing)
 
 // ---------------------------------------------------------------- the move check
 
+TEST_F(ItemMoveCheck, TradeBoxTakesOnlyWhatMayChangeHands)
+{
+    ASSERT_TRUE(Give(movetest::kPebble, 1, 700, kPosItemBox, 0));
+    ASSERT_TRUE(Give(movetest::kKeepsake, 1, 701, kPosItemBox, 1));
+    ASSERT_TRUE(Give(movetest::kPebble, 1, 702, kPosTrade, 0));
+    ASSERT_TRUE(Give(movetest::kPebble, 1, 703, kPosItemBox, 2));
+    At(kPosItemBox, 2)->fields[kItemFldBind] = 1;
+    struct Case {
+        int32_t sp, sc, dp, dc;
+        bool allowed;
+    } cases[] = {
+        {kPosItemBox, 0, kPosTrade, 1, true},
+        {kPosItemBox, 1, kPosTrade, 1, false},   // the template forbids it
+        {kPosItemBox, 2, kPosTrade, 1, false},   // bound
+        {kPosTrade, 0, kPosItemBox, 3, true},
+        {kPosTrade, 0, kPosItemBox, 0, true},    // swapped with a tradable item
+        {kPosTrade, 0, kPosItemBox, 1, false},   // the keepsake would go in
+        {kPosTrade, 0, kPosTrade, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sp) + ":" + std::to_string(c.sc) + " -> " + std::to_string(c.dp) + ":" +
+                     std::to_string(c.dc));
+        EXPECT_EQ(List().CanMove(c.sp, c.sc, 0, c.dp, c.dc, 0), c.allowed);
+    }
+}
+
 TEST_F(ItemMoveCheck, PlacesThatRefuseItems)
 {
     ASSERT_TRUE(Give(kPotion, 1, 700, kPosItemBox, 0));
