@@ -37,7 +37,9 @@ inline constexpr SItemKind kRingB{0, 6, 2, 1};
 inline constexpr SItemKind kOrbA{0, 19, 1, 1};     // part 20, also 26; colour 2
 inline constexpr SItemKind kOrbB{0, 19, 2, 1};     // colour 1
 inline constexpr SItemKind kOrbC{0, 19, 3, 1};     // colour 3
+inline constexpr SItemKind kOrbUp{0, 19, 4, 1};    // can be upgraded
 inline constexpr SItemKind kStone{6, 1, 0, 0};
+inline constexpr SItemKind kUpgradeStone{2, 3, 4, 0};
 inline constexpr SItemKind kKeepsake{2, 1, 0, 0};  // may not be thrown away nor traded
 inline constexpr SItemKind kPebble{2, 2, 0, 0};    // may be thrown away and traded
 
@@ -61,8 +63,10 @@ inline itemtest::ItemTables MoveTables()
     t.templates["itemmedicine"].push_back(recall);
     t.templates["itemarmorup"].push_back(Wearable("Coat", kCoat, 0));
     t.templates["itemring"] = {Wearable("Ring A", kRingA, 0), Wearable("Ring B", kRingB, 0)};
+    Cells orbUp = Wearable("Orb D", kOrbUp, 0);
+    orbUp[kItemAttrActiveType] = "2";
     t.templates["itemmagicer"] = {Wearable("Orb A", kOrbA, 2), Wearable("Orb B", kOrbB, 1),
-                                  Wearable("Orb C", kOrbC, 3)};
+                                  Wearable("Orb C", kOrbC, 3), orbUp};
     t.templates["itemstone"] = {listtest::Row("Stone", kStone, 1)};
     Cells keepsake = listtest::Row("Keepsake", kKeepsake, 1);
     keepsake[kItemAttrCanDiscard] = "0";
@@ -70,7 +74,7 @@ inline itemtest::ItemTables MoveTables()
     Cells pebble = listtest::Row("Pebble", kPebble, 1);
     pebble[kItemAttrCanDiscard] = "1";
     pebble[kItemAttrCanExchange] = "1";
-    t.templates["itemmaterial"] = {keepsake, pebble};
+    t.templates["itemmaterial"] = {keepsake, pebble, listtest::Row("Upgrade stone", kUpgradeStone, 1)};
     return t;
 }
 

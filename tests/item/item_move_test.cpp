@@ -214,6 +214,40 @@ TEST_F(ItemMoveStep, EquipAndUnequipSwapThroughTheBoxSlot)
     EXPECT_EQ(IdAt(kPosEquip, 2), 902u);
 }
 
+TEST_F(ItemMoveStep, UpgradeListsFollowTheMovedItems)
+{
+    using movetest::kOrbUp;
+    using movetest::kUpgradeStone;
+    ASSERT_TRUE(Give(kOrbUp, 1, 900, kPosItemBox, 0));
+    ASSERT_TRUE(Give(kUpgradeStone, 1, 901, kPosItemBox, 1));
+    ASSERT_TRUE(Give(kUpgradeStone, 1, 902, kPosItemBox, 2));
+    ASSERT_EQ(List().GetUpgradableCnt(), 1);
+    ASSERT_EQ(List().GetUpgradeStoneCnt(), 1);
+    struct Step {
+        int32_t sp, sc, dp, dc;
+        int32_t upgradable, stones;  // the list sizes after the move
+    } steps[] = {
+        {kPosItemBox, 0, kPosStore, 0, 0, 1},   // the bag and the equipment only
+        {kPosStore, 0, kPosItemBox, 0, 1, 1},
+        {kPosItemBox, 0, kPosEquip, -1, 1, 1},  // worn: still upgradable
+        {kPosEquip, 20, kPosStore, 3, 0, 1},
+        {kPosStore, 3, kPosEquip, 20, 1, 1},
+        {kPosItemBox, 1, kPosStore, 1, 1, 1},   // another stack of the kind stays in the bag
+        {kPosItemBox, 2, kPosStore, 2, 1, 0},
+        {kPosStore, 2, kPosItemBox, 3, 1, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.sp) + ":" + std::to_string(s.sc) + " -> " + std::to_string(s.dp) + ":" +
+                     std::to_string(s.dc));
+        const uint32_t id = IdAt(s.sp, s.sc);
+        ASSERT_NE(id, 0u);
+        List().ApplyMove(s.dp, s.dc, 0, s.sp, s.sc, 0);
+        EXPECT_EQ(List().GetItemPlaceByID(id), s.dp);
+        EXPECT_EQ(List().GetUpgradableCnt(), s.upgradable);
+        EXPECT_EQ(List().GetUpgradeStoneCnt(), s.stones);
+    }
+}
+
 TEST_F(ItemMoveStep, ServerMovesOutsideTheBoxesChangeNothing)
 {
     // Message 108 carries an 8-bit place and row and a 16-bit column.
