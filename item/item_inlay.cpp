@@ -3,6 +3,7 @@
 #include "item/item_inlay.h"
 
 #include "base/byte_order.h"
+#include "core/lua_event.h"
 #include "core/rpc_msg.h"
 #include "item/item.h"
 #include "item/item_pool.h"
@@ -183,6 +184,13 @@ int32_t SPlayerItemList::ReqDistilInlay(uint32_t equipId, int32_t slot)
         return kOpDisinlayNoUninlay;
     SendSlotRequest("ReqUnInlay", equipId, tool->GetID(), slot, true);
     return kOpNoError;
+}
+
+int32_t SReportInlayResult(int32_t code)
+{
+    if (code != 0)
+        SRaiseLuaEvent("OnItemEvent", "OnInlayErrorCode", {code});
+    return code;
 }
 
 // ---------------------------------------------------------------- message 116

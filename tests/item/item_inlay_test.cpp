@@ -232,6 +232,19 @@ TEST_F(InlayRequests, DistilInlay)
     }
 }
 
+TEST_F(InlayRequests, RefusalsAreToldToTheScripts)
+{
+    const Held s = Restart();
+    ClearEvents();
+    EXPECT_EQ(SReportInlayResult(list->ReqCreateSlot(999)), 2);
+    EXPECT_EQ(SReportInlayResult(list->ReqInlay(s.helm, 0, 0)), 21);
+    EXPECT_EQ(SReportInlayResult(list->ReqDistilInlay(s.blade, 0)), 27);
+    HoldColoured(kChisel, 2);
+    EXPECT_EQ(SReportInlayResult(list->ReqCreateSlot(s.blade)), 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnInlayErrorCode 2", "OnItemEvent.OnInlayErrorCode 21",
+                                                  "OnItemEvent.OnInlayErrorCode 27"}));
+}
+
 // ---------------------------------------------------------------- slot list
 
 TEST_F(InlayWorld, SlotListOperations)
