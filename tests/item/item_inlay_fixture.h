@@ -15,6 +15,8 @@
 //   tool    2,5,2,0   un-inlay tool
 //   herb    1,1,0,0
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,17 @@ inline constexpr SItemKind kTwin{2, 3, 1, 1};
 inline constexpr SItemKind kStone2{2, 4, 1, 2};
 inline constexpr SItemKind kTool{2, 5, 2, 0};
 inline constexpr SItemKind kHerb{1, 1, 0, 0};
+
+// Hands a message to `read` (pointer, length) in a buffer of exactly its
+// length, so the address sanitizer sees any read past it; read's answer.
+template <class Read>
+bool SendExact(const std::vector<uint8_t>& m, Read read)
+{
+    auto exact = std::make_unique<uint8_t[]>(m.size());
+    if (!m.empty())
+        std::memcpy(exact.get(), m.data(), m.size());
+    return read(exact.get(), static_cast<uint32_t>(m.size()));
+}
 
 class InlayWorld : public upgtest::UpgradeWorld {
 protected:

@@ -303,9 +303,7 @@ std::vector<uint8_t> SlotsMsg(uint32_t id, uint8_t count, const std::vector<SIte
 
 bool SendExact(SPlayerItemList& list, const std::vector<uint8_t>& m)
 {
-    auto exact = std::make_unique<uint8_t[]>(m.size());
-    std::memcpy(exact.get(), m.data(), m.size());
-    return list.OnInlaySlots(exact.get(), static_cast<uint32_t>(m.size()));
+    return inlaytest::SendExact(m, [&](const uint8_t* p, uint32_t n) { return list.OnInlaySlots(p, n); });
 }
 
 } // namespace

@@ -27,9 +27,7 @@ std::vector<uint8_t> SuitsMsg(int32_t count, const std::vector<std::vector<uint3
 
 bool SendExact(SPlayerItemList& list, const std::vector<uint8_t>& m)
 {
-    auto exact = std::make_unique<uint8_t[]>(m.size());
-    std::memcpy(exact.get(), m.data(), m.size());
-    return list.OnSavedSuits(exact.get(), static_cast<uint32_t>(m.size()));
+    return inlaytest::SendExact(m, [&](const uint8_t* p, uint32_t n) { return list.OnSavedSuits(p, n); });
 }
 
 } // namespace
