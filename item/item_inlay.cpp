@@ -1,5 +1,5 @@
 // Inlay slots: opening a slot with a chisel, setting a stone, taking stones
-// out, and the server's account of a piece's slots (message 116).
+// out, and the server's account of an equipment item's slots (message 116).
 #include "item/item_inlay.h"
 
 #include "base/byte_order.h"
@@ -156,7 +156,7 @@ int32_t SPlayerItemList::ReqInlay(uint32_t equipId, uint32_t stoneId, int32_t sl
     if (stone == nullptr || stone->GetGeneral() != kItemGenreMaterials ||
         stone->GetParticular() != kInlayStoneParticular || stone->GetItemCount() < 1)
         return kOpInlayNoGemstone;
-    // Two stones of one kind and level never sit in one piece, whatever
+    // Two stones of one kind and level never sit in one equipment item, whatever
     // their detail kinds.
     for (size_t i = 0; i < equip->slots.size(); ++i) {
         const SItem* inlaid = equip->GetSlotItem(static_cast<int32_t>(i));

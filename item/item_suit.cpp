@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kSuitsMsgHeadLen = 5;
 constexpr uint32_t kSuitRecordLen = 4 * SPlayerItemList::kEquipCount;
 
-// The second position a piece of these details may take in a suit (the
+// The second position equipment of these details may take in a suit (the
 // parts with two equipment slots); -1 for every other detail.
 int32_t PairedPosition(int32_t detail)
 {

@@ -584,9 +584,9 @@ public:
     SItem* GetCrtSlotChiselByEquip(uint32_t equipId) const;
     // The un-inlay tool ReqDistilInlay would use; null when none.
     SItem* GetDistilTool() const;
-    // Message 116 (294 bytes): a piece's slots and the stones in them. A
-    // shorter message, a slot count above the six records it carries or an
-    // unknown id changes nothing.
+    // Message 116 (294 bytes): an equipment item's slots and the stones in
+    // them. A shorter message, a slot count above the six records it
+    // carries or an unknown id changes nothing.
     bool OnInlaySlots(const uint8_t* message, uint32_t length);
 
     // Saved suits: 31 pool indices each (-1 empty).

@@ -1,11 +1,11 @@
 #pragma once
 // The equipment improvement world (tests/item/item_upgrade_fixture.h) with
 // the kinds of the slot work and the suits:
-//   blade   0,16,1,1  attribute piece, level requirement 30, colour 2, at most 3 slots
-//   helm    0,1,1,1   ordinary piece (part 1), suit upgrades to potency 5
+//   blade   0,16,1,1  attribute equipment, level requirement 30, colour 2, at most 3 slots
+//   helm    0,1,1,1   ordinary equipment (part 1), suit upgrades to potency 5
 //   hat     0,1,2,1   another helm, random attribute method 1
 //   capless 0,1,3,1   a helm whose first random attribute type is -1
-//   glove   0,4,1,1   ordinary piece of part 4, no suit upgrade row
+//   glove   0,4,1,1   ordinary equipment of part 4, no suit upgrade row
 //   ring    0,6,1,1   part 7, also 6
 //   orb     0,19,1,1  part 20, also 26
 //   chisel  2,1,7,0   (materials find their row by detail)
@@ -100,7 +100,7 @@ protected:
         Get(id).colour = colour;
         return id;
     }
-    // A stone in the piece's slot (a pool item in no box).
+    // A stone in the equipment's slot (a pool item in no box).
     void Inlay(uint32_t equipId, int32_t slot, const SItemKind& kind)
     {
         SItem& stone = Make(kind);

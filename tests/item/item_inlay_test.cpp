@@ -13,8 +13,8 @@ using namespace inlaytest;
 namespace {
 
 struct Held {
-    uint32_t blade = 0;   // attribute piece, colour 2, two empty slots
-    uint32_t helm = 0;    // ordinary piece
+    uint32_t blade = 0;   // attribute equipment, colour 2, two empty slots
+    uint32_t helm = 0;    // ordinary equipment
 };
 
 } // namespace
@@ -41,13 +41,13 @@ TEST_F(InlayRequests, CreateSlot)
 {
     struct Case {
         const char* name;
-        std::function<uint32_t(const Held&)> prepare;  // the piece asked for
+        std::function<uint32_t(const Held&)> prepare;  // the equipment asked for
         int32_t code;
         int32_t chiselColour;  // of the chisel sent; -1 nothing sent
     };
     const std::vector<Case> cases = {
-        {"absent piece", [&](const Held&) { return 999u; }, 2, -1},
-        {"ordinary piece before chisels",
+        {"absent equipment", [&](const Held&) { return 999u; }, 2, -1},
+        {"ordinary equipment before chisels",
          [&](const Held& s) { return s.helm; }, 17, -1},
         {"slot limit before chisels",
          [&](const Held& s) {
@@ -65,7 +65,7 @@ TEST_F(InlayRequests, CreateSlot)
              return s.blade;
          },
          16, -1},
-        {"lowest colour at least the piece's, first on a tie",
+        {"lowest colour at least the equipment's, first on a tie",
          [&](const Held& s) {
              HoldColoured(kChisel, 4);
              HoldColoured(kChisel, 3);
@@ -74,7 +74,7 @@ TEST_F(InlayRequests, CreateSlot)
              return s.blade;
          },
          0, 3},
-        {"a piece of colour -1 counts as 0",
+        {"equipment of colour -1 counts as 0",
          [&](const Held& s) {
              Get(s.blade).colour = -1;
              HoldColoured(kChisel, 0);
@@ -116,8 +116,8 @@ TEST_F(InlayRequests, Inlay)
         int32_t code;
     };
     const std::vector<Case> cases = {
-        {"absent piece", [&](const Held&, uint32_t& e, uint32_t&) { e = 999; }, 0, 2},
-        {"ordinary piece", [&](const Held& s, uint32_t& e, uint32_t&) { e = s.helm; }, 0, 21},
+        {"absent equipment", [&](const Held&, uint32_t& e, uint32_t&) { e = 999; }, 0, 2},
+        {"ordinary equipment", [&](const Held& s, uint32_t& e, uint32_t&) { e = s.helm; }, 0, 21},
         {"no idle slot",
          [&](const Held& s, uint32_t&, uint32_t&) {
              Inlay(s.blade, 0, kStone2);
@@ -167,7 +167,7 @@ TEST_F(InlayRequests, DistilInlay)
 {
     struct Case {
         const char* name;
-        std::function<uint32_t(const Held&)> prepare;  // the piece asked for
+        std::function<uint32_t(const Held&)> prepare;  // the equipment asked for
         int32_t slot;
         int32_t code;
         int32_t toolColour;
@@ -177,13 +177,13 @@ TEST_F(InlayRequests, DistilInlay)
         return s.blade;
     };
     const std::vector<Case> cases = {
-        {"absent piece", [&](const Held&) { return 999u; }, 1, 2, -1},
-        {"ordinary piece", [&](const Held& s) { return s.helm; }, 0, 26, -1},
+        {"absent equipment", [&](const Held&) { return 999u; }, 1, 2, -1},
+        {"ordinary equipment", [&](const Held& s) { return s.helm; }, 0, 26, -1},
         {"slot beyond the list", stoned, 2, 15, -1},
         {"empty slot", stoned, 0, 27, -1},
         {"item box empty",
          [&](const Held& s) {
-             // A worn piece, a tool in the store, nothing in the item box.
+             // Worn equipment, a tool in the store, nothing in the item box.
              const uint32_t equip = Hold(kBlade, 1, kPosEquip, 17);
              Get(equip).slots = {-1, -1};
              Inlay(equip, 1, kStone);
@@ -314,7 +314,7 @@ TEST_F(InlayRequests, SlotMessageAppliesOnlyWhatItCarries)
     Inlay(s.blade, 0, kStone2);
     const int32_t live = g_Items.GetLiveCount();
 
-    // Six slots: six records read, three of them (the piece's limit)
+    // Six slots: six records read, three of them (the equipment's limit)
     // applied; the old stone goes back to the pool.
     ASSERT_TRUE(SendExact(*list, SlotsMsg(s.blade, 6, {kStone, {}, kTwin, kStone2, kStone2})));
     SItem& blade = Get(s.blade);

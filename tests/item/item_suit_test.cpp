@@ -141,7 +141,7 @@ TEST_F(Suits, SaveSwitchAndSavedEvent)
     EXPECT_EQ(Sent(), (std::vector<std::string>{Req("ReqSaveSuit", I(0)), Req("ReqSwthSuit", I(1))}));
 }
 
-TEST_F(Suits, RemovingAPieceClearsOnlyTheEntryHoldingIt)
+TEST_F(Suits, RemovingEquipmentClearsOnlyTheEntryHoldingIt)
 {
     const uint32_t ring = Hold(kRing, 1, kPosEquip, 6);
     const uint32_t other = Hold(kRing, 1, kPosEquip, 7);
@@ -167,7 +167,7 @@ TEST_F(Suits, SuitUpgradeTestOrder)
     const Case cases[] = {
         {"upgradable", kHelm, kHelm, 0, 0, 0, 0},
         {"at the top potency", kHelm, kHelm, 5, 0, 0, 46},
-        {"attribute piece", kBlade, kBlade, 0, 0, 0, 46},
+        {"attribute equipment", kBlade, kBlade, 0, 0, 0, 46},
         {"other position", kHelm, kGlove, 0, 0, 0, 47},
         {"material not equipment", kHelm, kHerb, 0, 0, 0, 47},
         {"expiring main", kHelm, kHelm, 0, 100, 0, 45},
