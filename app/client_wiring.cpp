@@ -15,6 +15,8 @@
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "item/item_mgr.h"
+#include "item/item_viewer.h"
+#include "item/player_item_list.h"
 #include "item/item_pool.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
@@ -38,6 +40,7 @@
 #include "world/represent/represent_unit.h"
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
+#include "social/view_utility.h"
 #include "world/status/status.h"
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
@@ -190,6 +193,15 @@ void SInstallClientWiring(const SLaunchParams& params)
     // (its local id counter starts again with the pool).
     data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
     SSetClientModuleFactory(EClientModule::ItemMgr, SMakeItemMgr);
+    // The other-player view cache, and the item viewer answering the NPC
+    // set's look switches.
+    SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
+    SSetItemsPort(SItemViewerWorldPort());
+    // The mounts reach the local player's ride bag and items through the
+    // item list.
+    SSetRideItemsPort(SItemListRidePort());
+    // The pets find and use the owner's items through it as well.
+    SSetItemBoxPort(SItemListBoxPort());
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -319,15 +319,290 @@ public:
     void RecalcArmorset();
     // The other party's trade box is emptied when a trade ends.
     void ClearOpsiteTradeBox();
+    // The scripts' way to ask for the recomputation (the argument is not
+    // used).
+    void OnEquipChanged(int32_t unused = 0);
+
+    // Upgrade lists by index: null, 14 (kPosRoomNum) or 0 out of range.
+    int32_t GetUpgradableCnt() const { return static_cast<int32_t>(m_vUpgradable.size()); }
+    int32_t GetUpgradeStoneCnt() const { return static_cast<int32_t>(m_vUpgradeStones.size()); }
+    SItem* GetUpgradableByIdx(int32_t i) const;
+    int32_t GetUpgradablePlaceByIdx(int32_t i) const;
+    // The first unlocked item of that stone kind in the item box, and the
+    // summed count of the unlocked ones.
+    SItem* GetUpgradeStoneByIdx(int32_t i) const;
+    int32_t GetUpgradeStoneCntByIdx(int32_t i) const;
+
+    // Upgrade values the scripts store from the server's answers.
+    // The cool-down starts now (millisecond timer) and lasts `seconds`;
+    // OnItemEvent.UpgradeCD(ms).
+    void UpgradeCDChg(int32_t seconds);
+    // The cash cost of skipping the rest of the cool-down: the remaining
+    // whole seconds divided by "item_upgrade_ignorecdib_cost", rounded up.
+    int32_t GetUpgradeCDCost() const;
+    // Whole seconds left of the cool-down; 0 without one or once passed.
+    int32_t GetUpgradeCDRemainSeconds() const;
+    void UpgradeProbChg(int32_t probability, uint32_t direction);
+    int32_t GetUpgradeProb() const { return m_aUpgradeProb[0]; }
+    uint32_t GetUpgradeProbDir() const { return static_cast<uint32_t>(m_aUpgradeProb[1]); }
+    // OnItemEvent.UpgResult, then the success or failure sound (played
+    // even while a movie holds the screen).
+    void OnUpgradeResult(uint32_t a, uint32_t success, int32_t c, int32_t d, int32_t e);
+    static int32_t GetUpgradeOnceTime();
+    static int32_t GetUpgradeMaxCDTime();
+    void StoneBasic(int32_t value) { m_nStoneFeedResult = value; }
+    int32_t GetStoneFeedResult() const { return m_nStoneFeedResult; }
+    // Kept for the scripts that still call them: they send nothing.
+    void ReqActiveStone(int32_t) {}
+    void RequireFeed(int32_t, int32_t) {}
+    void ReqUprade(int32_t, int32_t, int32_t, int32_t) {}
+    void AcceptFeed(int32_t) {}
+    void ReqRenew(int32_t, int32_t) {}
+    // Stores the value; an item of the list with that id is shown to the
+    // scripts as OnItemEvent.ItemFeedPresult(copy) through a temporary
+    // copy made from its net record.
+    void StoneFeedResult(int32_t value, uint32_t itemId);
+
+    // Equipment reclaim: 0 when the item may be added, else the reason
+    // (1 not in the item box, 2 player level, 3 not reclaimable equipment,
+    // 4 equipment level, 5 too many).
+    int32_t ChkCanReclaim(uint32_t itemId) const;
+    void ReqAddEquipReclaim(uint32_t itemId);
+    void ReqRmvEquipReclaim(uint32_t itemId);
+    int32_t GetCurEquipReclaimTimes() const;
+    static int32_t GetReclaimTotalNum() { return kReclaimTotal; }
+    void ClearReclaimSet() { m_vReclaim.clear(); }
+    const std::vector<uint32_t>& GetReclaimSet() const { return m_vReclaim; }
+    // "ReqRecE" with the listed ids; 1 when sent.
+    int32_t ReqReclaimExchange();
+
+    // The fitting box (place 11) of the cash shop.
+    void AddTryItem(const SItem* desc);
+    void RemoveTryItem(int32_t column);
+    void ClearTryBox();
+    // Every tried item goes to the cash shop's box as a gift to `data`.
+    void BuyAllTried(const char* data);
 
     // ---- moves and use (item_move*.cpp)
 
     // Whether the part accepts the item and the owner may wear it.
     bool CanEquipAt(int32_t poolIndex, int32_t part) const;
+    // The part is the item's own part, or the second ring, shield or
+    // ride-drop slot its detail kind also fits.
+    static bool PartAccepts(const SItem& item, int32_t part);
+    // The part an equipment item goes to when none is named (-1): its own,
+    // or the second slot of parts 20, 24 and 29 when that one is the better
+    // place. -1 for anything that is not live equipment.
+    int32_t ResolveEquipPart(const SItem& item, int32_t part) const;
+
+    // Whether the server may move what is at the source to the target
+    // (places, columns, rows; equipment: column = part).
+    bool CanMove(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                 int32_t dstRow) const;
+    // Resolves an equipment target (part -1 and the second slots) for a
+    // move from place 1 or 2 to place 0; shows strings 2135 (2794 overdue)
+    // and answers false when the part refuses the item.
+    bool ResolveEquipTarget(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace,
+                            int32_t* dstColumn) const;
+    // The move request: resolved, checked, then message 13. True when sent.
+    bool SendMove(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                  int32_t dstRow);
+    // A split of `count` between two boxes (message 14), else a whole move.
+    // True when a message went out.
+    bool ReqMoveItem(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                     int32_t dstRow, int32_t count);
+    // The item at (column, row 0) of the source place to where the target
+    // place can take it (place 0: its own equipment part).
+    bool ReqAutoMoveItem(int32_t column, int32_t srcPlace, int32_t dstPlace);
+    // Target 0 is the owner's avatar. By CheckUse: equip, message 12, a bag
+    // into the first extension slot that takes it, or string 7 (and 2794
+    // for an overdue item). True when a message went out.
+    bool ReqUseItem(uint32_t targetId, uint32_t itemId, int32_t value);
+    // 0 refused, 1 equip, 2 use, 3 bag, 4 stone.
+    int32_t CheckUse(uint32_t itemId, uint32_t targetId);
+    bool CanUseNow(const SItem* item, uint32_t targetId);
+    // Message 15 for an unlocked item of places 1, 7 or 13 that may be
+    // thrown away. True when sent.
+    bool ReqThrow(uint32_t itemId);
+    // Sorts the box of a place (1..13) by move requests: stacks first, then
+    // by reserved value, general, detail, colour and pool index (ascending
+    // when `order` is not 0). The box changes when the server answers.
+    void ReqArrange(int32_t place, int32_t order);
+    // The stacking pass of ReqArrange over the item box for one kind.
+    void StackUpKind(const SItemKind& kind);
+
+    // The server's move (message 108): equip, unequip or box move, with the
+    // bag sizes adjusted. Nothing for a move CanMove refuses or the table of
+    // moves does not hold.
+    void ApplyMove(int32_t dstPlace, int32_t dstColumn, int32_t dstRow, int32_t srcPlace, int32_t srcColumn,
+                   int32_t srcRow);
+    // Parts of the move step; false when nothing was moved.
+    bool BoxMove(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                 int32_t dstRow);
+    bool EquipFromBox(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t part);
+    bool UnequipToBox(int32_t part, int32_t dstPlace, int32_t dstColumn, int32_t dstRow);
+    void AdjustBagSizes(int32_t srcPlace, int32_t srcColumn, int32_t srcRow, int32_t dstPlace, int32_t dstColumn,
+                        int32_t dstRow);
 
     // ---- upgrade (item_upgrade*.cpp)
 
+    // Result codes of the equipment operations; the inlay and suit tests
+    // share the numbering (the scripts see them as Itemdef constants).
+    enum EItemOpResult : int32_t {
+        kOpNoError = 0,
+        kOpLessMoney = 1,
+        kOpNoEquip = 2,
+        kOpNoItem = 3,
+        kOpUpgradeNoStone = 4,
+        kOpUpgradeCannotUp = 5,
+        kOpUpgradeLessStoneCnt = 6,
+        kOpUpgradeLvNoAccord = 7,
+        kOpUpgradeMaxUpLv = 8,
+        kOpUnbindIsNotBind = 9,
+        kOpUnbindNoStone = 10,
+        kOpUnbindLessStoneCnt = 11,
+        kOpResetAttrNoValuable = 12,
+        kOpResetAttrNoAccord = 13,
+        kOpResetAttrMaxAttr = 14,
+        kOpGemCommonNoSlot = 15,
+        kOpCrtSlotNoChisel = 16,
+        kOpCrtSlotCannotCrt = 17,
+        kOpCrtSlotSlotLmt = 18,
+        kOpCrtSlotLessChiselCnt = 19,
+        kOpInlayNoGemstone = 20,
+        kOpInlayCannotInlay = 21,
+        kOpInlayHaveGemstone = 22,
+        kOpInlayHaveSameStone = 23,
+        kOpInlayNoIdleSlot = 24,
+        kOpDisinlayNoUninlay = 25,
+        kOpDisinlayCannotDisinlay = 26,
+        kOpDisinlayNoGemstone = 27,
+        kOpDisinlayNoBagSpace = 28,
+        kOpInheritNoSrcEquip = 29,
+        kOpInheritNoDstEquip = 30,
+        kOpInheritNoSolRune = 31,
+        kOpInheritSrcLessLv = 32,
+        kOpInheritDstCannotInherit = 33,
+        kOpInheritDstHaveUpgrade = 34,
+        kOpInheritDstLessUpgLv = 35,
+        kOpBatchInheritAlreadyInherit = 36,
+        kOpBatchInheritAlreadyBeInherit = 37,
+        kOpBatchInheritInsufficientProp = 38,
+        kOpBatchInheritInsufficientIB = 39,
+        kOpBatchInheritDifferentPart = 40,
+        kOpBatchInheritDifferentColor = 41,
+        kOpBatchInheritInsufficientBatchCnt = 42,
+        kOpUnbindCntLmt = 43,
+        kOpUpgradeInsufficientIB = 44,
+        kOpSuitUpgradeTimeLimit = 45,
+        kOpSuitUpgradeMaxLv = 46,
+        kOpSuitUpgradeDiffPart = 47,
+        kOpSuitUpgradeNoSuit = 48,
+        kOpSuitUpgradeLowAttr = 49,
+        kOpSuitUpgradeCantUpgrade = 50,
+    };
+
+    // Each test answers the code of its first failing check; each request
+    // runs its test and sends only when it passes. Money costs are 32-bit
+    // values that wrap like the server's; 0 when a named item is absent.
+
+    // Upgrade of equipment with stones of a kind record (-1 any).
+    int32_t ChkUpgradeExc(uint32_t equipId, int32_t general, int32_t detail, int32_t particular, int32_t level,
+                          int32_t count) const;
+    // 1 when the test fails (nothing sent), 0 when "ReqUpgrade" went out.
+    int32_t ReqUpgradeExc(uint32_t equipId, int32_t general, int32_t detail, int32_t particular, int32_t level,
+                          int32_t count);
+    int32_t GetUpgradeCost(uint32_t stoneId, uint32_t equipId) const;
+    // n x "item_upgrade_pro_cfg", kept within 0..100.
+    int32_t GetUpgradeProability(int32_t n) const;
+
+    int32_t ChkUnBind(uint32_t itemId) const;
+    void ReqUnBind(uint32_t itemId);
+    // The unbind stones the item's colour needs; -1 for an absent item.
+    int32_t GetNeedUnBindStoneCnt(uint32_t itemId) const;
+    int32_t GetUnbindCost(uint32_t itemId) const;
+
+    int32_t ChkResetAttr(uint32_t equipId, uint32_t stoneId) const;
+    void ReqResetAttr(uint32_t equipId, uint32_t stoneId);
+    // Answers a reset or inheritance result the server left pending.
+    void ReqReplaceAttr(uint32_t itemId, uint32_t choice);
+    int32_t GetResetAttrCost(uint32_t equipId) const;
+
+    // The source passes its upgrade level to a target without one; mode 0
+    // loses levels by the rule table, mode 1 none.
+    int32_t ChkInherit(uint32_t sourceId, uint32_t targetId, uint32_t mode) const;
+    void ReqInherit(uint32_t sourceId, uint32_t targetId, uint32_t mode);
+    int32_t GetInheritCost(uint32_t targetId) const;
+
+    int32_t ChkBatchInherit(uint32_t sourceId, uint32_t targetId) const;
+    void ReqRandomInheritBatch(uint32_t sourceId, uint32_t targetId);
+    // Refusing (accept 0) drops the target's pending batches at once.
+    void ReplyReplaceBatchInherit(uint32_t sourceId, uint32_t targetId, uint32_t accept);
+    int32_t GetBatchInheritCost() const;
+
+    // The cost of slot work on equipment (the inlay tests use it).
+    int32_t GetInlayCost(uint32_t equipId) const;
+
+    // Rapid upgrade buys the stones of a whole grade. The kind record text
+    // is the table's ("" out of range).
+    const char* GetUpgradeStoneTmpId(int32_t grade) const;
+    int32_t GetUpgradeStoneSinglePrice(int32_t grade) const;
+    int32_t GetRapidUpgradeStoneCost(int32_t grade, uint32_t whole) const;
+    int32_t GetCurMaxUpgradeLv() const;
+    int32_t GetRapidUpgradeGoldCost(uint32_t itemId, int32_t grade, uint32_t whole) const;
+    void ReqRapidUpgrade(uint32_t itemId, int32_t grade, uint32_t option);
+
+    // Price-fix goods, by goods id (row id - 1): the description item of
+    // the goods (null when none), its IB price, whether bind IB may pay.
+    SItem* GetPriceFixCfgItem(int32_t goodsId) const;
+    int32_t GetPriceFixCfgIB(int32_t goodsId) const;
+    int32_t CanPriceFixUseBindIB(int32_t goodsId) const;
+    // Whether the owner can pay `count` goods: unlocked goods in the item
+    // box count first, the rest in IB (and bind IB when allowed).
+    bool CanAffordPriceFixGoods(int32_t goodsId, int32_t count) const;
+    // A live owner whose item box holds at least that much money.
+    bool HasMoney(int64_t amount) const;
+
+    int32_t CalcRepairMoney(uint32_t itemId) const;
+    int32_t CalcRepaireAllMoney() const;
+    // The price of buying one item of the sell box back; 0 when absent.
+    uint32_t CalcBuybackPrice(uint32_t itemId) const;
+    // Whether `count` of a sell-box item can be bought back: the bind money
+    // pays the total (64-bit, also given back when `total` is not null) and
+    // the item box (the task box for quest items) has room.
+    bool ChkBuyBack(uint32_t itemId, int32_t count, int64_t* total) const;
+
     // ---- inlay and suits (item_inlay*.cpp, item_suit*.cpp)
+
+    // Slot work on attribute equipment. Each request answers the code of
+    // its first failing check (EItemOpResult) and sends only on 0.
+    int32_t ReqCreateSlot(uint32_t equipId);
+    // slot -1 asks for the first empty slot (and goes out as -1).
+    int32_t ReqInlay(uint32_t equipId, uint32_t stoneId, int32_t slot);
+    int32_t ReqDistilInlay(uint32_t equipId, int32_t slot);
+    // The chisel ReqCreateSlot would use; null when none fits.
+    SItem* GetCrtSlotChiselByEquip(uint32_t equipId) const;
+    // The un-inlay tool ReqDistilInlay would use; null when none.
+    SItem* GetDistilTool() const;
+    // Message 116 (294 bytes): a piece's slots and the stones in them. A
+    // shorter message or an unknown id changes nothing; only the six
+    // records the message carries are read, whatever the slot count says.
+    bool OnInlaySlots(const uint8_t* message, uint32_t length);
+
+    // Saved suits: 31 pool indices each (-1 empty).
+    void ReqSaveSuit(int32_t suit);
+    void ReqSwitchSuit(int32_t suit);
+    void OnSaveSuitSucess(int32_t suit);
+    uint32_t ChkEquipBelongSuit(uint32_t itemId, int32_t suit) const;
+    int32_t ChkSuitUpgrade(uint32_t mainId, uint32_t materialId) const;
+    void ReqSuitUpgrade(uint32_t mainId, uint32_t materialId);
+    // Replaces the saved suits (each entry cut or padded to 31 positions).
+    void SetSavedSuits(const std::vector<std::vector<int32_t>>& suits);
+    // Message 119: a count, then records of 31 item ids. A record that
+    // would reach past the end is not read; ids not held become -1.
+    bool OnSavedSuits(const uint8_t* message, uint32_t length);
+    // The armour-set monitor's record of a set; null when it has none.
+    const SArmorSetState* FindArmorSetState(int32_t setId) const;
 
     // ---- end of blocks
 
@@ -376,3 +651,10 @@ void SFireTaskBagChged();
 // after it was sent and wiped, while it still exists. Null uninstalls.
 using SWipedRequestHook = void (*)(const uint8_t* buffer, uint32_t size);
 void SSetWipedRequestHook(SWipedRequestHook hook);
+
+// The local player's item list as the world objects' ports see it (the
+// mounts' ride bag and items); registered by the client wiring.
+class IWorldRideItemsPort;
+class IWorldItemBoxPort;
+IWorldRideItemsPort* SItemListRidePort();
+IWorldItemBoxPort* SItemListBoxPort();

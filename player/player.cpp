@@ -107,6 +107,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     Histroy = 0;
     m_nExpOwner = index;
     m_ItemList.Reset(index);
+    m_BuySell.Reset(index);
     m_CreatureList.Init(index);
     m_CreatureViewer.Init(index);
     CreatureContinueWin = 0;
@@ -197,8 +198,8 @@ void SPlayer::Tick()
 {
     m_GodViewer.Step();
     m_House.Tick();
-    // The area notice needs the avatar and the item viewer's step its
-    // module: both come with those modules.
+    // The area notice needs the avatar: it comes with that module.
+    m_ItemViewer.DropStaleEntries();
     m_Signup.Tick();
     m_IBProvider.Tick(*this);
     if (PendingPrayExpTick != 0 && PendingPrayExp != 0 &&

@@ -47,7 +47,8 @@ BUNDLES = {
 # avatar, is brought up to date and ends; a bolt of the avatar flies and ends;
 # the role's two pets arrive and the first one gains a level; the
 # creature-fight board arrives with a won fight; the role's items arrive and
-# its money rises. The connection stays open until the client closes it.
+# its money rises. An item move the client asks for is answered with the
+# server's move. The connection stays open until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
@@ -102,6 +103,9 @@ SCENARIO = {"timeout": 20, "steps": [
               {"exp": {"exp": 1750}},
               {"start_game": {}},
               AVATAR]},
+    # Every item move the client asks for is carried out as asked: the
+    # server answers it with its move of the same two slots.
+    {"answer": {"to": {"id": 13}, "mirror_item_move": True}},
     # The role enters the sample valley; once the client reports the map
     # loaded, a marker goes onto its large map.
     {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 8000, "z": 0, "line": 1, "level": 0,

@@ -45,6 +45,13 @@ IWorldItemListPort* g_pItemListPort = nullptr;
 void SSetItemListPort(IWorldItemListPort* port) { g_pItemListPort = port; }
 IWorldItemListPort* SGetItemListPort() { return g_pItemListPort; }
 
+// The cash shop's port.
+namespace {
+IWorldCashShopPort* g_pCashShopPort = nullptr;
+}  // namespace
+void SSetCashShopPort(IWorldCashShopPort* port) { g_pCashShopPort = port; }
+IWorldCashShopPort* SGetCashShopPort() { return g_pCashShopPort; }
+
 void SReportPortAbsent(const char* portName, bool* reported)
 {
     if (!reported || *reported)

@@ -247,3 +247,16 @@ IWorldItemListPort* SGetItemListPort();
 // Logs "<port> not available" the first time a call site finds its port
 // absent; the call site keeps the flag (a static bool: logic thread only).
 void SReportPortAbsent(const char* portName, bool* reported);
+
+// The cash shop's shopping box, as the fitting box hands it the tried goods.
+class IWorldCashShopPort {
+public:
+    // SClientIBShop::AddToBox(goods id, friend text, value 1, value 2).
+    virtual void AddToBox(uint32_t goodsId, const char* friendText, int32_t value1, int32_t value2) = 0;
+
+protected:
+    ~IWorldCashShopPort() = default;
+};
+
+void SSetCashShopPort(IWorldCashShopPort* port);
+IWorldCashShopPort* SGetCashShopPort();
