@@ -211,6 +211,16 @@ TEST_F(ItemMgrMsg, DeleteAndClearRemoveAndRelease)
     EXPECT_TRUE(DeliverAndLog(m[4]).empty());
 }
 
+TEST_F(ItemMgrMsg, ServerMoveGoesThroughTheMoveStep)
+{
+    Deliver(Peer1(AddJson(1, 501, itemtest::kHerb, 1, 3, 7)));
+    EXPECT_EQ(Deliver(Peer1(R"({"msg": 108, "src_place": 1, "src_column": 3, "dst_place": 1, "dst_column": 5})")), 1);
+    EXPECT_EQ(list->GetItemByPlace(1, 3), nullptr);
+    EXPECT_EQ(list->GetItemByPlace(1, 5), list->SearchID(501));
+    EXPECT_EQ(Deliver(Peer1(R"({"msg": 108, "src_place": 1, "src_column": 5, "dst_place": 1, "dst_column": 5, "cut": 8})")),
+              0);
+}
+
 TEST_F(ItemMgrMsg, FieldUpdateTellsTheItemsPlace)
 {
     Deliver(Peer1(AddJson(1, 501, itemtest::kHerb, 1, 3, 7)));
@@ -314,6 +324,7 @@ TEST_F(ItemMgrMsg, MalformedMessagesChangeNothing)
     struct Case {
         const char* what;
         std::string msg;
+        int answer = 0;  // 115 is read by the viewer, which checks its sections
     } cases[] = {
         // 104: the content text must end inside the message.
         {"104 without NUL", AddJson(1, 601, itemtest::kHerb, 1, 3, 1, ", \"content\": \"abc\", \"cut\": 133")},
@@ -327,6 +338,7 @@ TEST_F(ItemMgrMsg, MalformedMessagesChangeNothing)
         {"112 short", R"({"msg": 112, "bag": 5, "cut": 13})"},
         {"113 short", R"({"msg": 113, "bag": 5, "cut": 9})"},
         {"114 under 13", R"({"msg": 114, "id": 501, "cut": 12})"},
+        {"115 cut entry", R"({"msg": 115, "player": 9, "parts": 16, "entries": [[3, {"kind": {"general": 1, "detail": 1}}]], "cut": 25})", 1},
         {"116 short", R"({"msg": 116, "id": 503, "slots": 1, "cut": 293})"},
         {"116 255 slots", R"({"msg": 116, "id": 503, "slots": 255, "records": [{"general": 6, "detail": 1}]})"},
         {"117 under 21", R"({"msg": 117, "shop": 1, "cut": 20})"},
@@ -348,7 +360,7 @@ TEST_F(ItemMgrMsg, MalformedMessagesChangeNothing)
         SCOPED_TRACE(c.what);
         const Bytes m = Peer1(c.msg);
         EXPECT_EQ(DeliverAndLog(m), Events{});
-        EXPECT_EQ(Deliver(m), 0);
+        EXPECT_EQ(Deliver(m), c.answer);
         EXPECT_EQ(Live(), live);
         EXPECT_EQ(list->SearchID(501)->GetItemCount(), 7);
         EXPECT_EQ(list->GetItemByPlace(1, 3), list->SearchID(501));
