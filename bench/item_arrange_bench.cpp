@@ -22,9 +22,6 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "tests/item/item_world.h"
-#if __has_include("tests/item/item_move_pending.h")
-#include "tests/item/item_move_pending.h"
-#endif
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Inlay slots: opening a slot with a chisel, setting a stone, taking stones
-// out, and the server's account of a piece's slots (message 116).
+// out, and the server's account of an equipment item's slots (message 116).
 #include "item/item_inlay.h"
 
 #include "base/byte_order.h"
+#include "core/lua_event.h"
 #include "core/rpc_msg.h"
 #include "item/item.h"
 #include "item/item_pool.h"
@@ -155,7 +156,7 @@ int32_t SPlayerItemList::ReqInlay(uint32_t equipId, uint32_t stoneId, int32_t sl
     if (stone == nullptr || stone->GetGeneral() != kItemGenreMaterials ||
         stone->GetParticular() != kInlayStoneParticular || stone->GetItemCount() < 1)
         return kOpInlayNoGemstone;
-    // Two stones of one kind and level never sit in one piece, whatever
+    // Two stones of one kind and level never sit in one equipment item, whatever
     // their detail kinds.
     for (size_t i = 0; i < equip->slots.size(); ++i) {
         const SItem* inlaid = equip->GetSlotItem(static_cast<int32_t>(i));
@@ -185,6 +186,13 @@ int32_t SPlayerItemList::ReqDistilInlay(uint32_t equipId, int32_t slot)
     return kOpNoError;
 }
 
+int32_t SReportInlayResult(int32_t code)
+{
+    if (code != 0)
+        SRaiseLuaEvent("OnItemEvent", "OnInlayErrorCode", {code});
+    return code;
+}
+
 // ---------------------------------------------------------------- message 116
 
 namespace {
@@ -200,15 +208,19 @@ bool SPlayerItemList::OnInlaySlots(const uint8_t* m, uint32_t length)
 {
     if (m == nullptr || length < kSlotsMsgLen)
         return false;
+    // The message carries six records; a larger slot count names stones it
+    // does not hold, so the message is refused whole.
+    const int32_t count = m[5];
+    if (count > kSlotsMsgRecords)
+        return false;
     SItem* item = SearchID(LoadLe32(m + 1));
     if (item == nullptr)
         return false;
     uint32_t ids[kSlotsMsgRecords];
     for (int32_t i = 0; i < kSlotsMsgRecords; ++i)
         ids[i] = LoadLe32(m + kSlotsMsgIdsAt + 4 * static_cast<uint32_t>(i));
-    SItemIndexList::Reset(item->slots, m[5]);
-    // The message holds six records, however many slots it announces.
-    item->LoadInlays(m + kSlotsMsgRecordsAt, kSlotsMsgRecords, ids);
+    SItemIndexList::Reset(item->slots, count);
+    item->LoadInlays(m + kSlotsMsgRecordsAt, count, ids);
     item->GetValue();
     return true;
 }

@@ -29,3 +29,8 @@ struct SItemIndexList {
 inline constexpr int32_t kInlayStoneParticular = 1;
 inline constexpr int32_t kDistilToolParticular = 2;
 inline constexpr int32_t kChiselParticular = 7;
+
+// What the scripts' slot requests do with a result: a refusal (nonzero) is
+// told to the scripts as OnItemEvent.OnInlayErrorCode(code) before the code
+// goes back; 0 tells nothing. Answers the code.
+int32_t SReportInlayResult(int32_t code);

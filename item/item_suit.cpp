@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kSuitsMsgHeadLen = 5;
 constexpr uint32_t kSuitRecordLen = 4 * SPlayerItemList::kEquipCount;
 
-// The second position a piece of these details may take in a suit (the
+// The second position equipment of these details may take in a suit (the
 // parts with two equipment slots); -1 for every other detail.
 int32_t PairedPosition(int32_t detail)
 {
@@ -160,10 +160,10 @@ bool SPlayerItemList::OnSavedSuits(const uint8_t* m, uint32_t length)
 {
     if (m == nullptr || length < kSuitsMsgHeadLen)
         return false;
-    const int64_t count = static_cast<int32_t>(LoadLe32(m + 1));
-    // Only the records that lie wholly inside the message are read.
-    const int64_t fits = (static_cast<int64_t>(length) - kSuitsMsgHeadLen) / kSuitRecordLen;
-    const int64_t n = std::clamp<int64_t>(count, 0, fits);
+    const int64_t n = static_cast<int32_t>(LoadLe32(m + 1));
+    // A count the message cannot hold is refused whole.
+    if (n < 0 || n * kSuitRecordLen > static_cast<int64_t>(length) - kSuitsMsgHeadLen)
+        return false;
     m_vSuits.clear();
     for (int64_t s = 0; s < n; ++s) {
         const uint8_t* rec = m + kSuitsMsgHeadLen + static_cast<size_t>(s) * kSuitRecordLen;

@@ -3,6 +3,7 @@
 // same test before anything goes to the server. The server does the work;
 // its results come back as item updates.
 #include <cstdint>
+#include <initializer_list>
 
 #include "config/item_improve_tables.h"
 #include "config/item_settings.h"

@@ -13,13 +13,10 @@ namespace itemup {
 inline int32_t Wrap32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 inline uint64_t U64(int64_t v) { return static_cast<uint64_t>(v); }
 
-// Materials told apart by their particular kind.
-inline constexpr int32_t kParticularInlayStone = 1;
-inline constexpr int32_t kParticularUninlayTool = 2;
+// The materials of these operations, told apart by their particular kind.
 inline constexpr int32_t kParticularInheritStone = 3;
 inline constexpr int32_t kParticularUpgradeStone = 4;
 inline constexpr int32_t kParticularResetStone = 5;
-inline constexpr int32_t kParticularChisel = 7;
 inline constexpr int32_t kParticularUnbindStone = 9;
 
 // A cell of the enhance rule row of stone grade g (row g - 1); `outside`

@@ -89,10 +89,10 @@ public:
     int32_t GetBuysellLimitNum(uint32_t row) const;
     const char* GetCurMoneyName() const;
     int32_t GetCurMoneyHave() const;
-    // The price of one piece of a goods row, left to right in 64 bits; 0
+    // The price of one item of a goods row, left to right in 64 bits; 0
     // for a missing row, a price not above 0 or a level outside 0..7.
     int64_t GetUnitPrice(uint32_t row) const;
-    // Whether the player may buy one piece of the row now (may show
+    // Whether the player may buy one item of the row now (may show
     // messages 2850, 76 and 2845).
     bool CanBuy(uint32_t row) const;
 

@@ -584,9 +584,9 @@ public:
     SItem* GetCrtSlotChiselByEquip(uint32_t equipId) const;
     // The un-inlay tool ReqDistilInlay would use; null when none.
     SItem* GetDistilTool() const;
-    // Message 116 (294 bytes): a piece's slots and the stones in them. A
-    // shorter message or an unknown id changes nothing; only the six
-    // records the message carries are read, whatever the slot count says.
+    // Message 116 (294 bytes): an equipment item's slots and the stones in
+    // them. A shorter message, a slot count above the six records it
+    // carries or an unknown id changes nothing.
     bool OnInlaySlots(const uint8_t* message, uint32_t length);
 
     // Saved suits: 31 pool indices each (-1 empty).
@@ -598,8 +598,8 @@ public:
     void ReqSuitUpgrade(uint32_t mainId, uint32_t materialId);
     // Replaces the saved suits (each entry cut or padded to 31 positions).
     void SetSavedSuits(const std::vector<std::vector<int32_t>>& suits);
-    // Message 119: a count, then records of 31 item ids. A record that
-    // would reach past the end is not read; ids not held become -1.
+    // Message 119: a count, then records of 31 item ids; ids not held
+    // become -1. A count the message cannot hold changes nothing.
     bool OnSavedSuits(const uint8_t* message, uint32_t length);
     // The armour-set monitor's record of a set; null when it has none.
     const SArmorSetState* FindArmorSetState(int32_t setId) const;

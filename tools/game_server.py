@@ -138,6 +138,11 @@ MSG (each becomes one frame unless said otherwise):
   the talents (tools/talent_codec.py):
   {"talent": {"msg": 97, "current": C, "styles": [{"main": M, "left": L, "suit": S,
               "groups": [[[TALENT, POINTS], ...], ...]}, ...]}}   "cut" and "extra" as above
+  the item module's messages (tools/item_codec.py):
+  {"item": {"msg": 104, "gain": G, "id": N, "general": .., "detail": .., "particular": .., "level": ..,
+            "place": P, "column": C, "count": K}}
+  {"item": {"msg": 112, "bag": B, "store": S, "trade": T, "announce": A}}   and 105 to 110, 113
+        to 119, 122 and 123 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -185,13 +190,15 @@ import ride_codec  # noqa: E402
 import talent_codec  # noqa: E402
 # The head values, message 37.
 import head_codec  # noqa: E402
+# The item module's messages 104 to 110, 112 to 119, 122 and 123.
+import item_codec  # noqa: E402
 # The client's item moves, use and throw (messages 12 to 15) and the
 # server's answer to a move.
 import item_move_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec, talent_codec, head_codec)
+                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec)
 
 
 class StepFailed(Exception):

@@ -1,11 +1,11 @@
 #pragma once
 // The equipment improvement world (tests/item/item_upgrade_fixture.h) with
 // the kinds of the slot work and the suits:
-//   blade   0,16,1,1  attribute piece, level requirement 30, colour 2, at most 3 slots
-//   helm    0,1,1,1   ordinary piece (part 1), suit upgrades to potency 5
+//   blade   0,16,1,1  attribute equipment, level requirement 30, colour 2, at most 3 slots
+//   helm    0,1,1,1   ordinary equipment (part 1), suit upgrades to potency 5
 //   hat     0,1,2,1   another helm, random attribute method 1
 //   capless 0,1,3,1   a helm whose first random attribute type is -1
-//   glove   0,4,1,1   ordinary piece of part 4, no suit upgrade row
+//   glove   0,4,1,1   ordinary equipment of part 4, no suit upgrade row
 //   ring    0,6,1,1   part 7, also 6
 //   orb     0,19,1,1  part 20, also 26
 //   chisel  2,1,7,0   (materials find their row by detail)
@@ -15,6 +15,8 @@
 //   tool    2,5,2,0   un-inlay tool
 //   herb    1,1,0,0
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,17 @@ inline constexpr SItemKind kTwin{2, 3, 1, 1};
 inline constexpr SItemKind kStone2{2, 4, 1, 2};
 inline constexpr SItemKind kTool{2, 5, 2, 0};
 inline constexpr SItemKind kHerb{1, 1, 0, 0};
+
+// Hands a message to `read` (pointer, length) in a buffer of exactly its
+// length, so the address sanitizer sees any read past it; read's answer.
+template <class Read>
+bool SendExact(const std::vector<uint8_t>& m, Read read)
+{
+    auto exact = std::make_unique<uint8_t[]>(m.size());
+    if (!m.empty())
+        std::memcpy(exact.get(), m.data(), m.size());
+    return read(exact.get(), static_cast<uint32_t>(m.size()));
+}
 
 class InlayWorld : public upgtest::UpgradeWorld {
 protected:
@@ -87,7 +100,7 @@ protected:
         Get(id).colour = colour;
         return id;
     }
-    // A stone in the piece's slot (a pool item in no box).
+    // A stone in the equipment's slot (a pool item in no box).
     void Inlay(uint32_t equipId, int32_t slot, const SItemKind& kind)
     {
         SItem& stone = Make(kind);

@@ -13,8 +13,8 @@ using namespace inlaytest;
 namespace {
 
 struct Held {
-    uint32_t blade = 0;   // attribute piece, colour 2, two empty slots
-    uint32_t helm = 0;    // ordinary piece
+    uint32_t blade = 0;   // attribute equipment, colour 2, two empty slots
+    uint32_t helm = 0;    // ordinary equipment
 };
 
 } // namespace
@@ -41,13 +41,13 @@ TEST_F(InlayRequests, CreateSlot)
 {
     struct Case {
         const char* name;
-        std::function<uint32_t(const Held&)> prepare;  // the piece asked for
+        std::function<uint32_t(const Held&)> prepare;  // the equipment asked for
         int32_t code;
         int32_t chiselColour;  // of the chisel sent; -1 nothing sent
     };
     const std::vector<Case> cases = {
-        {"absent piece", [&](const Held&) { return 999u; }, 2, -1},
-        {"ordinary piece before chisels",
+        {"absent equipment", [&](const Held&) { return 999u; }, 2, -1},
+        {"ordinary equipment before chisels",
          [&](const Held& s) { return s.helm; }, 17, -1},
         {"slot limit before chisels",
          [&](const Held& s) {
@@ -65,7 +65,7 @@ TEST_F(InlayRequests, CreateSlot)
              return s.blade;
          },
          16, -1},
-        {"lowest colour at least the piece's, first on a tie",
+        {"lowest colour at least the equipment's, first on a tie",
          [&](const Held& s) {
              HoldColoured(kChisel, 4);
              HoldColoured(kChisel, 3);
@@ -74,7 +74,7 @@ TEST_F(InlayRequests, CreateSlot)
              return s.blade;
          },
          0, 3},
-        {"a piece of colour -1 counts as 0",
+        {"equipment of colour -1 counts as 0",
          [&](const Held& s) {
              Get(s.blade).colour = -1;
              HoldColoured(kChisel, 0);
@@ -116,8 +116,8 @@ TEST_F(InlayRequests, Inlay)
         int32_t code;
     };
     const std::vector<Case> cases = {
-        {"absent piece", [&](const Held&, uint32_t& e, uint32_t&) { e = 999; }, 0, 2},
-        {"ordinary piece", [&](const Held& s, uint32_t& e, uint32_t&) { e = s.helm; }, 0, 21},
+        {"absent equipment", [&](const Held&, uint32_t& e, uint32_t&) { e = 999; }, 0, 2},
+        {"ordinary equipment", [&](const Held& s, uint32_t& e, uint32_t&) { e = s.helm; }, 0, 21},
         {"no idle slot",
          [&](const Held& s, uint32_t&, uint32_t&) {
              Inlay(s.blade, 0, kStone2);
@@ -167,7 +167,7 @@ TEST_F(InlayRequests, DistilInlay)
 {
     struct Case {
         const char* name;
-        std::function<uint32_t(const Held&)> prepare;  // the piece asked for
+        std::function<uint32_t(const Held&)> prepare;  // the equipment asked for
         int32_t slot;
         int32_t code;
         int32_t toolColour;
@@ -177,13 +177,13 @@ TEST_F(InlayRequests, DistilInlay)
         return s.blade;
     };
     const std::vector<Case> cases = {
-        {"absent piece", [&](const Held&) { return 999u; }, 1, 2, -1},
-        {"ordinary piece", [&](const Held& s) { return s.helm; }, 0, 26, -1},
+        {"absent equipment", [&](const Held&) { return 999u; }, 1, 2, -1},
+        {"ordinary equipment", [&](const Held& s) { return s.helm; }, 0, 26, -1},
         {"slot beyond the list", stoned, 2, 15, -1},
         {"empty slot", stoned, 0, 27, -1},
         {"item box empty",
          [&](const Held& s) {
-             // A worn piece, a tool in the store, nothing in the item box.
+             // Worn equipment, a tool in the store, nothing in the item box.
              const uint32_t equip = Hold(kBlade, 1, kPosEquip, 17);
              Get(equip).slots = {-1, -1};
              Inlay(equip, 1, kStone);
@@ -230,6 +230,19 @@ TEST_F(InlayRequests, DistilInlay)
         }
         EXPECT_EQ(Sent(), std::vector<std::string>{Req("ReqUnInlay", U(equip) + I(c.slot) + U(tool->GetID()))});
     }
+}
+
+TEST_F(InlayRequests, RefusalsAreToldToTheScripts)
+{
+    const Held s = Restart();
+    ClearEvents();
+    EXPECT_EQ(SReportInlayResult(list->ReqCreateSlot(999)), 2);
+    EXPECT_EQ(SReportInlayResult(list->ReqInlay(s.helm, 0, 0)), 21);
+    EXPECT_EQ(SReportInlayResult(list->ReqDistilInlay(s.blade, 0)), 27);
+    HoldColoured(kChisel, 2);
+    EXPECT_EQ(SReportInlayResult(list->ReqCreateSlot(s.blade)), 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnInlayErrorCode 2", "OnItemEvent.OnInlayErrorCode 21",
+                                                  "OnItemEvent.OnInlayErrorCode 27"}));
 }
 
 // ---------------------------------------------------------------- slot list
@@ -290,24 +303,22 @@ std::vector<uint8_t> SlotsMsg(uint32_t id, uint8_t count, const std::vector<SIte
 
 bool SendExact(SPlayerItemList& list, const std::vector<uint8_t>& m)
 {
-    auto exact = std::make_unique<uint8_t[]>(m.size());
-    std::memcpy(exact.get(), m.data(), m.size());
-    return list.OnInlaySlots(exact.get(), static_cast<uint32_t>(m.size()));
+    return inlaytest::SendExact(m, [&](const uint8_t* p, uint32_t n) { return list.OnInlaySlots(p, n); });
 }
 
 } // namespace
 
-TEST_F(InlayRequests, SlotMessageReadsOnlyItsSixRecords)
+TEST_F(InlayRequests, SlotMessageAppliesOnlyWhatItCarries)
 {
     const Held s = Restart();
     Inlay(s.blade, 0, kStone2);
     const int32_t live = g_Items.GetLiveCount();
 
-    // 255 slots announced: the list takes them, but only the six records of
-    // the message are read (three of them, the piece's limit, applied).
-    ASSERT_TRUE(SendExact(*list, SlotsMsg(s.blade, 255, {kStone, {}, kTwin, kStone2, kStone2})));
+    // Six slots: six records read, three of them (the equipment's limit)
+    // applied; the old stone goes back to the pool.
+    ASSERT_TRUE(SendExact(*list, SlotsMsg(s.blade, 6, {kStone, {}, kTwin, kStone2, kStone2})));
     SItem& blade = Get(s.blade);
-    EXPECT_EQ(blade.GetSlotCount(), 255);
+    EXPECT_EQ(blade.GetSlotCount(), 6);
     ASSERT_NE(blade.GetSlotItem(0), nullptr);
     EXPECT_EQ(blade.GetSlotItem(0)->kind, kStone);
     EXPECT_EQ(blade.GetSlotItem(0)->GetID(), 5000u);
@@ -316,7 +327,6 @@ TEST_F(InlayRequests, SlotMessageReadsOnlyItsSixRecords)
     EXPECT_EQ(blade.GetSlotItem(2)->kind, kTwin);
     EXPECT_EQ(blade.GetSlotItem(3), nullptr);
     EXPECT_EQ(blade.GetInlayedCount(), 2);
-    // The old stone went back to the pool: one stone out, two in.
     EXPECT_EQ(g_Items.GetLiveCount(), live + 1);
 
     // Fewer slots than records: the stones past the slots are not kept.
@@ -325,12 +335,15 @@ TEST_F(InlayRequests, SlotMessageReadsOnlyItsSixRecords)
     EXPECT_EQ(Get(s.blade).GetInlayedCount(), 1);
     EXPECT_EQ(g_Items.GetLiveCount(), live);
 
-    // Cut short or for an unknown item: nothing applied.
+    // A slot count past the six records (255 included), a message cut
+    // short, or an unknown item: nothing applied, nothing read past the end.
     std::vector<uint8_t> cut = SlotsMsg(s.blade, 2, {});
     cut.resize(293);
-    EXPECT_FALSE(SendExact(*list, cut));
-    EXPECT_FALSE(SendExact(*list, SlotsMsg(12345, 2, {})));
+    for (const std::vector<uint8_t>& m :
+         {SlotsMsg(s.blade, 255, {kStone, kTwin}), SlotsMsg(s.blade, 7, {kStone}), cut, SlotsMsg(12345, 2, {})})
+        EXPECT_FALSE(SendExact(*list, m));
     EXPECT_FALSE(list->OnInlaySlots(nullptr, 294));
     EXPECT_EQ(Get(s.blade).GetSlotCount(), 1);
     EXPECT_EQ(Get(s.blade).GetInlayedCount(), 1);
+    EXPECT_EQ(g_Items.GetLiveCount(), live);
 }

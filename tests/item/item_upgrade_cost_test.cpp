@@ -17,20 +17,6 @@ namespace {
 
 using namespace upgtest;
 
-IniKeys Without(IniKeys keys, std::vector<int32_t> opCostKeys)
-{
-    for (int32_t k : opCostKeys)
-        keys.erase({kItemCfgOpCost, k});
-    return keys;
-}
-
-IniKeys With(IniKeys keys, const std::vector<std::pair<std::pair<int32_t, int32_t>, std::string>>& values)
-{
-    for (const auto& [at, v] : values)
-        keys[at] = v;
-    return keys;
-}
-
 // ---------------------------------------------------------------- money costs
 
 TEST_F(UpgradeWorld, MoneyCostsWrapLikeTheServer)

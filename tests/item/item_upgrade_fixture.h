@@ -114,6 +114,21 @@ inline IniKeys CostKeys()
             {{kItemCfgBatchInherit, kItemBatchInheritCost}, "1"}};
 }
 
+// The keys with some of "ItemOpCost" left out, or with values set.
+inline IniKeys Without(IniKeys keys, std::vector<int32_t> opCostKeys)
+{
+    for (int32_t k : opCostKeys)
+        keys.erase({kItemCfgOpCost, k});
+    return keys;
+}
+
+inline IniKeys With(IniKeys keys, const std::vector<std::pair<std::pair<int32_t, int32_t>, std::string>>& values)
+{
+    for (const auto& [at, v] : values)
+        keys[at] = v;
+    return keys;
+}
+
 // One tagged request argument as it goes over the wire.
 inline std::string Tagged(char tag, uint32_t v)
 {

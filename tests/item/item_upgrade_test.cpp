@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/clock.h"
 #include "tests/item/item_upgrade_fixture.h"
 
 namespace {
@@ -516,6 +517,35 @@ TEST_F(UpgradeWorld, RequestsWithoutConnectionAreDropped)
     // connection refuses the frame.
     EXPECT_EQ(list->ReqUpgradeExc(sword, 2, 1, 4, 0, 1), 0);
     EXPECT_TRUE(sent.frames.empty());
+}
+
+// ---------------------------------------------------------------- upgrade cool-down
+
+// The cool-down start is a millisecond stamp: started just before the
+// 32-bit timer wraps, its remaining time must count down through the wrap
+// (a signed start would read as far in the past or the future).
+TEST_F(UpgradeWorld, CoolDownCostCountsThroughTheTimerWrap)
+{
+    Fresh(With(CostKeys(), {{{kItemCfgCommonVar, kItemUpgradeIgnorecdibCost}, "10"}}));
+    struct Case {
+        uint32_t start;
+        uint32_t after;   // ms passed since the start
+        int32_t cost;     // remaining whole seconds (cut) / 10, rounded up
+    } cases[] = {
+        {worldtest::kStart, 0, 3},     {worldtest::kStart, 4000, 3},  {worldtest::kStart, 4001, 2},
+        {worldtest::kStart, 30000, 0}, {0xFFFFFF00u, 0, 3},           {0xFFFFFF00u, 256, 3},
+        {0xFFFFFF00u, 5256, 2},        {0xFFFFFF00u, 15000, 1},       {0xFFFFFF00u, 24999, 0},
+        {0xFFFFFF00u, 25000, 0},       {0x7FFFFFF0u, 100, 3},         {0x80000010u, 20000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.after));
+        plat::SetTestClock(c.start, 1700000000);
+        list->UpgradeCDChg(25);
+        plat::AdvanceTestClock(c.after);
+        EXPECT_EQ(list->GetUpgradeCDCost(), c.cost);
+    }
+    list->UpgradeCDChg(0);
+    EXPECT_EQ(list->GetUpgradeCDCost(), 0);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The item list's world with an avatar and NPC shops: "buysellinfo" and the
-// goods tables of the shops a test installs, the string texts of the shop's
-// messages, and the open-shop message built from its fields.
+// The item moves' world (an avatar, the item list's kinds) with NPC shops:
+// "buysellinfo" and the goods tables of the shops a test installs, the
+// string texts of the shop's messages, and the open-shop message built from
+// its fields.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,17 +14,27 @@
 #include "config/cfg_list.h"
 #include "config/item_shop_tables.h"
 #include "item/npc_shop.h"
-#include "tests/item/player_item_list_fixture.h"
-#include "world/npc/npc.h"
-#include "world/npc/npc_set.h"
+#include "tests/item/item_move_fixture.h"
 
 namespace shoptest {
 
 using itemtest::Cells;
 using listtest::Events;
 
-inline constexpr SItemKind kCharm{1, 4, 0, 0};   // at most one held (medicine rows go by detail)
-inline constexpr SItemKind kToken{1, 5, 0, 0};   // a shop currency
+// Medicines find their row by detail, so the shop's own two come after the
+// rows the moves' world has: a charm of which at most one is held, and a
+// token that some shops take as currency.
+inline int32_t FirstShopMedicine()
+{
+    return static_cast<int32_t>(movetest::MoveTables().templates["itemmedicine"].size()) + 1;
+}
+inline SItemKind Charm() { return {1, FirstShopMedicine(), 0, 0}; }
+inline SItemKind Token() { return {1, FirstShopMedicine() + 1, 0, 0}; }
+inline std::string KindText(const SItemKind& k)
+{
+    return std::to_string(k.general) + "," + std::to_string(k.detail) + "," + std::to_string(k.particular) + "," +
+           std::to_string(k.level);
+}
 
 struct Goods {
     std::string kind = "1,1,0,0";  // the herb, stacks to 20
@@ -70,19 +81,19 @@ inline const std::vector<uint16_t> kFullFactors(8, 10000);
 
 inline itemtest::ItemTables ShopTables()
 {
-    itemtest::ItemTables t = listtest::ListTables();
-    Cells charm = listtest::Row("Charm", kCharm, 1);
+    itemtest::ItemTables t = movetest::MoveTables();
+    Cells charm = listtest::Row("Charm", Charm(), 1);
     charm[kItemAttrRestrictCount] = "1";
     t.templates["itemmedicine"].push_back(charm);
-    t.templates["itemmedicine"].push_back(listtest::Row("Token", kToken, 50));
+    t.templates["itemmedicine"].push_back(listtest::Row("Token", Token(), 50));
     return t;
 }
 
-class ShopWorld : public listtest::ItemListWorld {
+class ShopWorld : public movetest::MoveWorld {
 protected:
     void SetUp() override
     {
-        ItemListWorld::SetUp();
+        MoveWorld::SetUp();
         if (HasFatalFailure())
             return;
         world.reset();
@@ -93,15 +104,8 @@ protected:
         s[2097] = "VIP points";
         s[2845] = "Not enough currency";
         s[2850] = "Not allowed yet";
-        npcReady = SInitNpcPool();
-        ASSERT_TRUE(npcReady);
-        npcs = std::make_unique<SNpcSet>();
-        uint32_t serial = 0;
-        const int32_t index = npcs->AllocSlot(1, &serial);
-        avatar = SGetNpcRecord(index);
+        avatar = SGetNpc(SGetMe()->NpcIndex);
         ASSERT_NE(avatar, nullptr);
-        avatar->Init(index, 4242);
-        SGetMe()->NpcIndex = index;
         ClearRaised();
     }
     void TearDown() override
@@ -114,14 +118,7 @@ protected:
             table->Release();
         }
         m_installed.clear();
-        if (SGetMe() != nullptr) {
-            List().Clear();
-            SGetMe()->NpcIndex = -1;
-        }
-        npcs.reset();
-        if (npcReady)
-            SReleaseNpcPool();
-        ItemListWorld::TearDown();
+        MoveWorld::TearDown();
     }
 
     SPlayerBuySell& Shop() { return SGetMe()->GetBuySell(); }
@@ -173,8 +170,6 @@ private:
         SGetClientCfgList().m_buySell[slot] = reader;
     }
 
-    bool npcReady = false;
-    std::unique_ptr<SNpcSet> npcs;
     std::vector<std::pair<ILogicCfgReader*, ILogicCfg*>> m_installed;
 };
 

@@ -243,15 +243,15 @@ TEST_F(ShopWorld, CurrencyNameAndAmountByMoneyType)
     playertest::Strings()[84] = "gold";
     InstallShops({{"A", 0, 0, ""},
                   {"B", 1, 7, ""},
-                  {"C", 2, 0, "1,5,0,0"},
+                  {"C", 2, 0, KindText(Token())},
                   {"D", 4, 0, ""},
                   {"E", 9, 0, ""},
                   {"F", 1, 513, ""}});
     SetMoney(1234);
     SGetMe()->GetTask().SetTaskVal(55, 7);
     SGetMe()->Attr[kAttrVipScore] = 66;
-    ASSERT_TRUE(Give(kToken, 30, 501, kPosItemBox, 0));
-    ASSERT_TRUE(Give(kToken, 12, 502, kPosItemBox, 1));
+    ASSERT_TRUE(Give(Token(), 30, 501, kPosItemBox, 0));
+    ASSERT_TRUE(Give(Token(), 12, 502, kPosItemBox, 1));
     const struct {
         uint16_t shop;
         const char* name;
@@ -291,7 +291,7 @@ TEST_F(ShopWorld, CanBuyOrderAndMessages)
     Goods outOfLevel = base;
     outOfLevel.level = 8;
     Goods charm = base;
-    charm.kind = "1,4,0,0";
+    charm.kind = KindText(Charm());
     Goods noKind = base;
     noKind.kind = "9,9,9,9";
     Goods pricey = base;
@@ -325,7 +325,7 @@ TEST_F(ShopWorld, CanBuyOrderAndMessages)
                   {"poor", 0, 0, ""},
                   {"task", 1, 9, ""},
                   {"bad task", 1, 600, ""},
-                  {"tokens", 2, 0, "1,5,0,0"},
+                  {"tokens", 2, 0, KindText(Token())},
                   {"league", 3, 0, ""},
                   {"vip", 4, 0, ""},
                   {"odd", 9, 0, ""}});
@@ -333,8 +333,8 @@ TEST_F(ShopWorld, CanBuyOrderAndMessages)
     avatar->m_nSync[kSyncVip] = 2;
     SGetMe()->GetTask().SetTaskVal(99, 9);
     SGetMe()->Attr[kAttrVipScore] = 99;
-    ASSERT_TRUE(Give(kToken, 99, 501, kPosItemBox, 0));
-    ASSERT_TRUE(Give(kCharm, 1, 502, kPosItemBox, 1));
+    ASSERT_TRUE(Give(Token(), 99, 501, kPosItemBox, 0));
+    ASSERT_TRUE(Give(Charm(), 1, 502, kPosItemBox, 1));
     ClearRaised();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
