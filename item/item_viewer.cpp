@@ -86,11 +86,14 @@ SPlayerItemViewer::SPlayerItemViewer()
         entry = -1;
 }
 
-SPlayerItemViewer::~SPlayerItemViewer()
+SPlayerItemViewer::~SPlayerItemViewer() { Clear(); }
+
+void SPlayerItemViewer::Clear()
 {
     for (Record& record : m_aRecords)
         FreeRecord(record);
     ReleaseEquipment();
+    m_monitor.Clear();
 }
 
 // ---------------------------------------------------------------- view kinds

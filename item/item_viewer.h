@@ -37,6 +37,9 @@ public:
     ~SPlayerItemViewer();
     SPlayerItemViewer(const SPlayerItemViewer&) = delete;
     SPlayerItemViewer& operator=(const SPlayerItemViewer&) = delete;
+    // Leaving the game: every record freed, the viewed equipment back in
+    // the pool (which may not outlive the game), the monitor cleared.
+    void Clear();
 
     // ---- the scripts' methods
 

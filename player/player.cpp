@@ -160,6 +160,7 @@ void SPlayer::Clear()
     m_ItemList.Clear();
     m_CreatureList.Clear();
     m_CreatureViewer.Release();
+    m_ItemViewer.Clear();
     m_Title.Release();
     Points.clear();
     m_Task.owner = -1;

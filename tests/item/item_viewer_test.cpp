@@ -371,6 +371,14 @@ TEST_F(ItemViewer, EquipmentViewBuildsTheItemsAndTheirArmourSets)
     PutFigurePart(figure);
     ShowEquip(figure);
     EXPECT_NE(Viewer().GetEquipByPart(19), nullptr);
+
+    // Leaving the game gives everything back.
+    Show(ItemView(6600, kBlade));
+    Viewer().Clear();
+    EXPECT_EQ(Viewer().GetEquipByPart(19), nullptr);
+    EXPECT_EQ(Viewer().GetArmorsetState(2), nullptr);
+    EXPECT_EQ(Viewer().CountRecords(), 0);
+    EXPECT_EQ(g_Items.GetLiveCount(), live);
 }
 
 TEST_F(ItemViewer, EquipmentViewWithACutEntryAppliesNothing)
