@@ -16,14 +16,12 @@
 
 #include "core/logic_pools.h"
 #include "item/item.h"
+#include "item/item_move.h"
 #include "item/item_pool.h"
 #include "item/player_item_list.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "tests/item/item_world.h"
-#if __has_include("tests/item/item_move_pending.h")
-#include "tests/item/item_move_pending.h"
-#endif
 
 namespace {
 
@@ -92,36 +90,27 @@ void BM_ArrangeFullTreasureBag(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 280);
 }
 
-struct Entry {
-    int32_t column, row, poolIndex;
-    uint32_t sortValue;
-    int32_t general, detail, colour;
-};
-
 void BM_ArrangeFullTreasureBag_Baseline(benchmark::State& state)
 {
     BagWorld world;
     const SItemBox& box = *world.player->GetItemList().BoxOfPlace(kPosTreasureBag);
     const int32_t order = static_cast<int32_t>(state.range(0));
-    std::vector<Entry> entries;
+    std::vector<SArrangeSlot> entries;
     for (auto _ : state) {
         entries.clear();
         for (int32_t slot = 0; slot < box.OpenCount(); ++slot)
-            if (const SItem* item = box.LiveAt(slot))
-                entries.push_back({slot, 0, item->GetPoolIndex(),
-                                   static_cast<uint32_t>(item->Field(kItemFldReserved7)), item->GetGeneral(),
-                                   item->GetDetail(), item->GetColor()});
-        std::stable_sort(entries.begin(), entries.end(), [order](const Entry& x, const Entry& y) {
-            if (x.sortValue != y.sortValue)
-                return x.sortValue < y.sortValue;
-            if (x.general != y.general)
-                return x.general < y.general;
-            if (x.detail != y.detail)
-                return x.detail < y.detail;
-            if (x.colour != y.colour)
-                return x.colour < y.colour;
-            return order != 0 ? x.poolIndex < y.poolIndex : x.poolIndex > y.poolIndex;
-        });
+            if (const SItem* item = box.LiveAt(slot)) {
+                SArrangeSlot e;
+                e.occupied = true;
+                e.poolIndex = item->GetPoolIndex();
+                e.sortValue = static_cast<uint32_t>(item->Field(kItemFldReserved7));
+                e.general = item->GetGeneral();
+                e.detail = item->GetDetail();
+                e.colour = item->GetColor();
+                entries.push_back(e);
+            }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [order](const SArrangeSlot& x, const SArrangeSlot& y) { return SArrangeBefore(x, y, order); });
         benchmark::DoNotOptimize(entries.data());
     }
     state.SetItemsProcessed(state.iterations() * 280);

@@ -371,6 +371,30 @@ def item_records():
     }
 
 
+def item_msgs():
+    """Runs of item module messages: {u16 length of the body, id byte
+    (104 + byte % 20), body without its id byte}."""
+    import item_codec as ic
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 1) + bytes([msg[0] - 104]) + msg[1:]
+
+    herb = {"general": 1, "detail": 1, "count": 5}
+    blade = {"general": 0, "detail": 16, "particular": 1, "level": 1, "place": 0}
+    adds = (ic.item_add(gain=0, id=11, place=1, column=2, **herb), ic.item_add(gain=3, id=12, column=5, **blade),
+            ic.item_add(gain=1, id=13, place=1, column=2, content="6,1,0,0,2,0", **herb))
+    rest = (ic.item_field(11, 4, 9), ic.item_slots(12, 2, records=[{"general": 6, "detail": 1}]),
+            ic.item_suits([[12, 11]]), ic.item_money(50, 1, 2, 1), ic.item_bind_money(3, 4, 1),
+            ic.item_secret([{"name": "Ann", "kind": [1, 1, 0, 0]}]), ic.item_cool_down(1, 2),
+            ic.item_reset(12), ic.item_replace(12), ic.item_delete(11, 4), ic.item_clear(0, 5),
+            ic.item_view(12), ic.item_shop(1, rows=[[1, 1, 100]]), ic.item_shop_row(1, 1), ic.item_move(1, 2, 1, 3))
+    return {
+        "adds.bin": b"".join(chunk(m) for m in adds),
+        "all.bin": b"".join(chunk(m) for m in adds + rest),
+        "cut.bin": chunk(adds[0][:140]) + chunk(ic.item_suits([[1]], count=3)) + chunk(ic.item_secret(count=9)),
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -408,6 +432,8 @@ def main(argv):
         seeds = talent_msgs()
     elif name == "item_records":
         seeds = item_records()
+    elif name == "item_msg":
+        seeds = item_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -10,6 +10,19 @@
 #include "item/item_pool.h"
 #include "item/player_item_list.h"
 
+bool SArrangeBefore(const SArrangeSlot& x, const SArrangeSlot& y, int32_t order)
+{
+    if (x.sortValue != y.sortValue)
+        return x.sortValue < y.sortValue;
+    if (x.general != y.general)
+        return x.general < y.general;
+    if (x.detail != y.detail)
+        return x.detail < y.detail;
+    if (x.colour != y.colour)
+        return x.colour < y.colour;
+    return order != 0 ? x.poolIndex < y.poolIndex : x.poolIndex > y.poolIndex;
+}
+
 void SPlanPlacing(const std::vector<SArrangeSlot>& slots, const std::vector<bool>& emptied, int32_t order,
                   std::vector<SArrangeMove>* moves)
 {
@@ -20,17 +33,7 @@ void SPlanPlacing(const std::vector<SArrangeSlot>& slots, const std::vector<bool
         if (slots[static_cast<size_t>(i)].occupied && !emptied[static_cast<size_t>(i)])
             entries.push_back(i);
     std::stable_sort(entries.begin(), entries.end(), [&slots, order](int32_t a, int32_t b) {
-        const SArrangeSlot& x = slots[static_cast<size_t>(a)];
-        const SArrangeSlot& y = slots[static_cast<size_t>(b)];
-        if (x.sortValue != y.sortValue)
-            return x.sortValue < y.sortValue;
-        if (x.general != y.general)
-            return x.general < y.general;
-        if (x.detail != y.detail)
-            return x.detail < y.detail;
-        if (x.colour != y.colour)
-            return x.colour < y.colour;
-        return order != 0 ? x.poolIndex < y.poolIndex : x.poolIndex > y.poolIndex;
+        return SArrangeBefore(slots[static_cast<size_t>(a)], slots[static_cast<size_t>(b)], order);
     });
 
     // where[s]: the slot where the thing that started in slot s stands now;

@@ -100,8 +100,10 @@ struct SPlayerSecretItemInfo {
 //     void SPlayerItemList::SetBindMoney(int32_t bag, int32_t store);
 //     void SPlayerItemList::OnMoneyGained(int32_t amount);           the money gain step
 //     void SPlayerItemList::OnBindMoneyGained(int32_t amount);       the bind money gain step
-//     std::vector<SPlayerItemList::Suit>& SPlayerItemList::SavedSuits();  replaced whole by 119
 //     void SFireTaskBagChged();                                      TaskEnv.OnBagChged
+//   inlay and suits (item_inlay*.cpp, item_suit*.cpp), after the module's own checks
+//     bool SPlayerItemList::OnInlaySlots(const uint8_t* message, uint32_t length);   116
+//     bool SPlayerItemList::OnSavedSuits(const uint8_t* message, uint32_t length);   119
 //   moves (item_move*.cpp)
 //     void SPlayerItemList::ApplyMove(int32_t dstPlace, int32_t dstColumn, int32_t dstRow,
 //                                     int32_t srcPlace, int32_t srcColumn, int32_t srcRow);

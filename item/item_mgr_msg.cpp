@@ -10,6 +10,8 @@
 #include "config/item_settings.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
+#include "item/item_viewer.h"
+#include "item/npc_shop.h"
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
 #include "item/player_item_list.h"
@@ -157,9 +159,12 @@ int SItemMgr::OnItemMove(const uint8_t* data, uint32_t length)
     const int32_t dstPlace = in.U8();
     const int32_t dstColumn = in.I16();
     const int32_t dstRow = in.U8();
-    (void)srcPlace, (void)srcColumn, (void)srcRow, (void)dstPlace, (void)dstColumn, (void)dstRow;
-    // PENDING(move step): the list's ApplyMove and the exchange sound.
-    return 0;
+    SPlayerItemList* list = MyList();
+    if (list == nullptr)
+        return 1;
+    list->ApplyMove(dstPlace, dstColumn, dstRow, srcPlace, srcColumn, srcRow);
+    SPlayItemSoundKey(kItemExchangeSound);
+    return 1;
 }
 
 int SItemMgr::OnResetAttr(const uint8_t* data, uint32_t length)
@@ -227,39 +232,28 @@ int SItemMgr::OnItemView(const uint8_t* data, uint32_t length)
 {
     if (length < kItemViewMsgHeadLen)
         return 0;
-    // PENDING(viewer): SPlayerItemViewer::OnItemView.
-    return 0;
+    if (SPlayer* me = SGetMe())
+        me->GetItemViewer().OnItemView(data, length);
+    return 1;
 }
 
 // 115: another player's equipment; the viewer checks the sections.
 int SItemMgr::OnEquipView(const uint8_t* data, uint32_t length)
 {
-    (void)data, (void)length;
-    // PENDING(viewer): SPlayerItemViewer::OnEquipView.
-    return 0;
+    if (SPlayer* me = SGetMe())
+        me->GetItemViewer().OnEquipView(data, length);
+    return 1;
 }
 
 // 116: the slots of a held item and the stones in them. The message holds
-// six records, so a slot count above six names records it does not carry.
+// six records, so a slot count above six names records it does not carry:
+// the message is refused whole.
 int SItemMgr::OnItemSlots(const uint8_t* data, uint32_t length)
 {
-    if (length < kItemSlotsMsgLen)
+    if (length < kItemSlotsMsgLen || data[5] > kItemSlotsMsgRecords)
         return 0;
-    const uint32_t itemId = LoadLe32(data + 1);
-    const int32_t slotCount = data[5];
-    if (slotCount > kItemSlotsMsgRecords)
-        return 0;
-    SPlayerItemList* list = MyList();
-    SItem* item = list != nullptr ? list->SearchID(itemId) : nullptr;
-    if (item == nullptr)
-        return 1;
-    uint32_t ids[kItemSlotsMsgRecords];
-    for (int32_t i = 0; i < kItemSlotsMsgRecords; ++i)
-        ids[i] = LoadLe32(data + kItemSlotsMsgIdsAt + 4 * i);
-    item->ReleaseInlays();
-    item->slots.assign(static_cast<size_t>(slotCount), -1);
-    item->LoadInlays(data + 6, slotCount, ids);
-    item->GetValue();
+    if (SPlayerItemList* list = MyList())
+        list->OnInlaySlots(data, length);
     return 1;
 }
 
@@ -269,19 +263,22 @@ int SItemMgr::OnShopOpen(const uint8_t* data, uint32_t length)
 {
     if (length < kItemShopOpenHeadLen)
         return 0;
-    // PENDING(shop): SPlayerBuySell::OnOpenShop.
-    return 0;
+    if (SPlayer* me = SGetMe())
+        me->GetBuySell().OnOpenShop(data, length);
+    return 1;
 }
 
 int SItemMgr::OnShopRow(const uint8_t* data, uint32_t length)
 {
     if (length < kItemShopRowMsgLen)
         return 0;
-    // PENDING(shop): SPlayerBuySell::OnRowStateChanged.
-    return 0;
+    if (SPlayer* me = SGetMe())
+        me->GetBuySell().OnRowStateChanged(data);
+    return 1;
 }
 
-// 119: the saved suits, each 31 item ids turned into pool indices.
+// 119: the saved suits, each 31 item ids turned into pool indices. A count
+// whose records do not all fit refuses the message whole.
 int SItemMgr::OnSuits(const uint8_t* data, uint32_t length)
 {
     SLeReader in(data + 1, length > 0 ? length - 1 : 0);
@@ -289,18 +286,8 @@ int SItemMgr::OnSuits(const uint8_t* data, uint32_t length)
     if (!in.Ok() || count < 0 ||
         static_cast<uint64_t>(count) * kItemSuitRecordLen > static_cast<uint64_t>(length) - 5)
         return 0;
-    SPlayerItemList* list = MyList();
-    if (list == nullptr)
-        return 1;
-    std::vector<SPlayerItemList::Suit> suits(static_cast<size_t>(count));
-    for (SPlayerItemList::Suit& suit : suits) {
-        for (int32_t& slot : suit) {
-            const uint32_t id = in.U32();
-            SItem* item = id != 0 ? list->SearchID(id) : nullptr;
-            slot = item != nullptr ? item->GetPoolIndex() : -1;
-        }
-    }
-    list->SavedSuits() = std::move(suits);
+    if (SPlayerItemList* list = MyList())
+        list->OnSavedSuits(data, length);
     return 1;
 }
 

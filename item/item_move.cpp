@@ -64,13 +64,10 @@ void SBuildItemMoveMsg(uint8_t out[kClientItemMoveLen], int32_t srcPlace, int32_
 void SBuildItemSplitMsg(uint8_t out[kClientItemSplitLen], int32_t srcPlace, int32_t srcColumn, int32_t srcRow,
                         int32_t dstPlace, int32_t dstColumn, int32_t dstRow, int32_t count)
 {
+    // The slots as in a move (the server reads them unsigned here), then
+    // the count.
+    SBuildItemMoveMsg(out, srcPlace, srcColumn, srcRow, dstPlace, dstColumn, dstRow);
     out[0] = kMsgClientItemSplit;
-    out[1] = static_cast<uint8_t>(srcPlace);
-    StoreLe16s(out + 2, srcColumn);
-    StoreLe16s(out + 4, srcRow);
-    out[6] = static_cast<uint8_t>(dstPlace);
-    StoreLe16s(out + 7, dstColumn);
-    StoreLe16s(out + 9, dstRow);
     StoreLe32(out + 11, static_cast<uint32_t>(count));
 }
 

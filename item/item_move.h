@@ -73,6 +73,10 @@ struct SArrangeMove {
 template <class CanStack>
 void SPlanStacking(const std::vector<SArrangeSlot>& slots, CanStack canStack, std::vector<SArrangeMove>* moves,
                    std::vector<bool>* emptied);
+// Whether the item of slot x goes before that of slot y: reserved value
+// (unsigned), general, detail and colour ascending, then the pool index,
+// ascending when `order` is not 0.
+bool SArrangeBefore(const SArrangeSlot& x, const SArrangeSlot& y, int32_t order);
 // The sort and placing passes over the slots that hold an item and were not
 // emptied: the moves that put them in order from slot 0 on.
 void SPlanPlacing(const std::vector<SArrangeSlot>& slots, const std::vector<bool>& emptied, int32_t order,

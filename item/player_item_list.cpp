@@ -566,6 +566,18 @@ int32_t SPlayerItemList::ReqDegrade(uint32_t itemId, int32_t value)
 
 // ---------------------------------------------------------------- free functions
 
+int32_t SPlayer::HaveItemEquiped(int32_t general, int32_t detail, int32_t particular, int32_t level) const
+{
+    (void)general;
+    for (int32_t part = 0; part < SPlayerItemList::kEquipCount; ++part) {
+        const SItem* item = m_ItemList.GetEquipment(part);
+        if (item != nullptr && item->GetDetail() == detail && item->GetParticular() == particular &&
+            item->GetLevel() == level)
+            return 1;
+    }
+    return 0;
+}
+
 void SApplyDressItems(const int32_t poolIndices[16], SNpc* result)
 {
     if (poolIndices == nullptr || result == nullptr)

@@ -446,7 +446,163 @@ public:
 
     // ---- upgrade (item_upgrade*.cpp)
 
+    // Result codes of the equipment operations; the inlay and suit tests
+    // share the numbering (the scripts see them as Itemdef constants).
+    enum EItemOpResult : int32_t {
+        kOpNoError = 0,
+        kOpLessMoney = 1,
+        kOpNoEquip = 2,
+        kOpNoItem = 3,
+        kOpUpgradeNoStone = 4,
+        kOpUpgradeCannotUp = 5,
+        kOpUpgradeLessStoneCnt = 6,
+        kOpUpgradeLvNoAccord = 7,
+        kOpUpgradeMaxUpLv = 8,
+        kOpUnbindIsNotBind = 9,
+        kOpUnbindNoStone = 10,
+        kOpUnbindLessStoneCnt = 11,
+        kOpResetAttrNoValuable = 12,
+        kOpResetAttrNoAccord = 13,
+        kOpResetAttrMaxAttr = 14,
+        kOpGemCommonNoSlot = 15,
+        kOpCrtSlotNoChisel = 16,
+        kOpCrtSlotCannotCrt = 17,
+        kOpCrtSlotSlotLmt = 18,
+        kOpCrtSlotLessChiselCnt = 19,
+        kOpInlayNoGemstone = 20,
+        kOpInlayCannotInlay = 21,
+        kOpInlayHaveGemstone = 22,
+        kOpInlayHaveSameStone = 23,
+        kOpInlayNoIdleSlot = 24,
+        kOpDisinlayNoUninlay = 25,
+        kOpDisinlayCannotDisinlay = 26,
+        kOpDisinlayNoGemstone = 27,
+        kOpDisinlayNoBagSpace = 28,
+        kOpInheritNoSrcEquip = 29,
+        kOpInheritNoDstEquip = 30,
+        kOpInheritNoSolRune = 31,
+        kOpInheritSrcLessLv = 32,
+        kOpInheritDstCannotInherit = 33,
+        kOpInheritDstHaveUpgrade = 34,
+        kOpInheritDstLessUpgLv = 35,
+        kOpBatchInheritAlreadyInherit = 36,
+        kOpBatchInheritAlreadyBeInherit = 37,
+        kOpBatchInheritInsufficientProp = 38,
+        kOpBatchInheritInsufficientIB = 39,
+        kOpBatchInheritDifferentPart = 40,
+        kOpBatchInheritDifferentColor = 41,
+        kOpBatchInheritInsufficientBatchCnt = 42,
+        kOpUnbindCntLmt = 43,
+        kOpUpgradeInsufficientIB = 44,
+        kOpSuitUpgradeTimeLimit = 45,
+        kOpSuitUpgradeMaxLv = 46,
+        kOpSuitUpgradeDiffPart = 47,
+        kOpSuitUpgradeNoSuit = 48,
+        kOpSuitUpgradeLowAttr = 49,
+        kOpSuitUpgradeCantUpgrade = 50,
+    };
+
+    // Each test answers the code of its first failing check; each request
+    // runs its test and sends only when it passes. Money costs are 32-bit
+    // values that wrap like the server's; 0 when a named item is absent.
+
+    // Upgrade of equipment with stones of a kind record (-1 any).
+    int32_t ChkUpgradeExc(uint32_t equipId, int32_t general, int32_t detail, int32_t particular, int32_t level,
+                          int32_t count) const;
+    // 1 when the test fails (nothing sent), 0 when "ReqUpgrade" went out.
+    int32_t ReqUpgradeExc(uint32_t equipId, int32_t general, int32_t detail, int32_t particular, int32_t level,
+                          int32_t count);
+    int32_t GetUpgradeCost(uint32_t stoneId, uint32_t equipId) const;
+    // n x "item_upgrade_pro_cfg", kept within 0..100.
+    int32_t GetUpgradeProability(int32_t n) const;
+
+    int32_t ChkUnBind(uint32_t itemId) const;
+    void ReqUnBind(uint32_t itemId);
+    // The unbind stones the item's colour needs; -1 for an absent item.
+    int32_t GetNeedUnBindStoneCnt(uint32_t itemId) const;
+    int32_t GetUnbindCost(uint32_t itemId) const;
+
+    int32_t ChkResetAttr(uint32_t equipId, uint32_t stoneId) const;
+    void ReqResetAttr(uint32_t equipId, uint32_t stoneId);
+    // Answers a reset or inheritance result the server left pending.
+    void ReqReplaceAttr(uint32_t itemId, uint32_t choice);
+    int32_t GetResetAttrCost(uint32_t equipId) const;
+
+    // The source passes its upgrade level to a target without one; mode 0
+    // loses levels by the rule table, mode 1 none.
+    int32_t ChkInherit(uint32_t sourceId, uint32_t targetId, uint32_t mode) const;
+    void ReqInherit(uint32_t sourceId, uint32_t targetId, uint32_t mode);
+    int32_t GetInheritCost(uint32_t targetId) const;
+
+    int32_t ChkBatchInherit(uint32_t sourceId, uint32_t targetId) const;
+    void ReqRandomInheritBatch(uint32_t sourceId, uint32_t targetId);
+    // Refusing (accept 0) drops the target's pending batches at once.
+    void ReplyReplaceBatchInherit(uint32_t sourceId, uint32_t targetId, uint32_t accept);
+    int32_t GetBatchInheritCost() const;
+
+    // The cost of slot work on equipment (the inlay tests use it).
+    int32_t GetInlayCost(uint32_t equipId) const;
+
+    // Rapid upgrade buys the stones of a whole grade. The kind record text
+    // is the table's ("" out of range).
+    const char* GetUpgradeStoneTmpId(int32_t grade) const;
+    int32_t GetUpgradeStoneSinglePrice(int32_t grade) const;
+    int32_t GetRapidUpgradeStoneCost(int32_t grade, uint32_t whole) const;
+    int32_t GetCurMaxUpgradeLv() const;
+    int32_t GetRapidUpgradeGoldCost(uint32_t itemId, int32_t grade, uint32_t whole) const;
+    void ReqRapidUpgrade(uint32_t itemId, int32_t grade, uint32_t option);
+
+    // Price-fix goods, by goods id (row id - 1): the description item of
+    // the goods (null when none), its IB price, whether bind IB may pay.
+    SItem* GetPriceFixCfgItem(int32_t goodsId) const;
+    int32_t GetPriceFixCfgIB(int32_t goodsId) const;
+    int32_t CanPriceFixUseBindIB(int32_t goodsId) const;
+    // Whether the owner can pay `count` goods: unlocked goods in the item
+    // box count first, the rest in IB (and bind IB when allowed).
+    bool CanAffordPriceFixGoods(int32_t goodsId, int32_t count) const;
+    // A live owner whose item box holds at least that much money.
+    bool HasMoney(int64_t amount) const;
+
+    int32_t CalcRepairMoney(uint32_t itemId) const;
+    int32_t CalcRepaireAllMoney() const;
+    // The price of buying one item of the sell box back; 0 when absent.
+    uint32_t CalcBuybackPrice(uint32_t itemId) const;
+    // Whether `count` of a sell-box item can be bought back: the bind money
+    // pays the total (64-bit, also given back when `total` is not null) and
+    // the item box (the task box for quest items) has room.
+    bool ChkBuyBack(uint32_t itemId, int32_t count, int64_t* total) const;
+
     // ---- inlay and suits (item_inlay*.cpp, item_suit*.cpp)
+
+    // Slot work on attribute equipment. Each request answers the code of
+    // its first failing check (EItemOpResult) and sends only on 0.
+    int32_t ReqCreateSlot(uint32_t equipId);
+    // slot -1 asks for the first empty slot (and goes out as -1).
+    int32_t ReqInlay(uint32_t equipId, uint32_t stoneId, int32_t slot);
+    int32_t ReqDistilInlay(uint32_t equipId, int32_t slot);
+    // The chisel ReqCreateSlot would use; null when none fits.
+    SItem* GetCrtSlotChiselByEquip(uint32_t equipId) const;
+    // The un-inlay tool ReqDistilInlay would use; null when none.
+    SItem* GetDistilTool() const;
+    // Message 116 (294 bytes): a piece's slots and the stones in them. A
+    // shorter message or an unknown id changes nothing; only the six
+    // records the message carries are read, whatever the slot count says.
+    bool OnInlaySlots(const uint8_t* message, uint32_t length);
+
+    // Saved suits: 31 pool indices each (-1 empty).
+    void ReqSaveSuit(int32_t suit);
+    void ReqSwitchSuit(int32_t suit);
+    void OnSaveSuitSucess(int32_t suit);
+    uint32_t ChkEquipBelongSuit(uint32_t itemId, int32_t suit) const;
+    int32_t ChkSuitUpgrade(uint32_t mainId, uint32_t materialId) const;
+    void ReqSuitUpgrade(uint32_t mainId, uint32_t materialId);
+    // Replaces the saved suits (each entry cut or padded to 31 positions).
+    void SetSavedSuits(const std::vector<std::vector<int32_t>>& suits);
+    // Message 119: a count, then records of 31 item ids. A record that
+    // would reach past the end is not read; ids not held become -1.
+    bool OnSavedSuits(const uint8_t* message, uint32_t length);
+    // The armour-set monitor's record of a set; null when it has none.
+    const SArmorSetState* FindArmorSetState(int32_t setId) const;
 
     // ---- end of blocks
 

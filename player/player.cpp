@@ -107,6 +107,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     Histroy = 0;
     m_nExpOwner = index;
     m_ItemList.Reset(index);
+    m_BuySell.Reset(index);
     m_CreatureList.Init(index);
     m_CreatureViewer.Init(index);
     CreatureContinueWin = 0;

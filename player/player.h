@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "item/item_viewer.h"
+#include "item/npc_shop.h"
 #include "item/player_item_list.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
@@ -158,6 +159,12 @@ public:
     // The fatigue, 0 when negative.
     int32_t GetTotalFatigue() const { return m_Fatigue.Fatigue < 0 ? 0 : m_Fatigue.Fatigue; }
     SPlayerItemList& GetItemList() { return m_ItemList; }
+    // 1 when an equipment slot holds a live item of that detail, particular
+    // and level (the general kind is not compared), else 0.
+    int32_t HaveItemEquiped(int32_t general, int32_t detail, int32_t particular, int32_t level) const;
+    // The NPC shop that is open.
+    SPlayerBuySell& GetBuySell() { return m_BuySell; }
+    const SPlayerBuySell& GetBuySell() const { return m_BuySell; }
     SPlayerTask& GetTask() { return m_Task; }
     const SPlayerTask& GetTask() const { return m_Task; }
     SPrayer& GetPrayer() { return m_Prayer; }
@@ -305,6 +312,7 @@ public:
     int32_t m_nExpOwner = -1;
     int32_t Histroy = 0;
     SPlayerItemList m_ItemList;
+    SPlayerBuySell m_BuySell;
     SPlayerTask m_Task;
     SPlayerShortCut m_ShortCut;
     SPlayerMovieState m_Movie;

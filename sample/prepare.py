@@ -46,8 +46,9 @@ BUNDLES = {
 # Two things fall to the ground and one is taken away; a status comes on the
 # avatar, is brought up to date and ends; a bolt of the avatar flies and ends;
 # the role's two pets arrive and the first one gains a level; the
-# creature-fight board arrives with a won fight. The connection stays open
-# until the client closes it.
+# creature-fight board arrives with a won fight; the role's items arrive and
+# its money rises. An item move the client asks for is answered with the
+# server's move. The connection stays open until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
@@ -83,6 +84,9 @@ def npc_enters(npc_id, template, level, x, y, heading):
                     "run_speed": 100, "heading": heading, "action": 1}}
 
 
+# The role's items (server item ids).
+ITEM_CHARM_ID, ITEM_POTION_ID, ITEM_MANA_ID = 700001, 700002, 700003
+
 SCENARIO = {"timeout": 20, "steps": [
     {"expect": {"login": True}},
     {"check_login": {"account": "tester", "password": "sample-password",
@@ -99,6 +103,9 @@ SCENARIO = {"timeout": 20, "steps": [
               {"exp": {"exp": 1750}},
               {"start_game": {}},
               AVATAR]},
+    # Every item move the client asks for is carried out as asked: the
+    # server answers it with its move of the same two slots.
+    {"answer": {"to": {"id": 13}, "mirror_item_move": True}},
     # The role enters the sample valley; once the client reports the map
     # loaded, a marker goes onto its large map.
     {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 8000, "z": 0, "line": 1, "level": 0,
@@ -198,6 +205,16 @@ SCENARIO = {"timeout": 20, "steps": [
     {"sleep_ms": 200},
     {"send": [{"talent": {"msg": 97, "current": 0,
                           "styles": [{"main": 1, "left": 2, "suit": -1, "groups": [[[1, 1]]]}]}}]},
+    # The role's items: a charm on equipment part 16 and two stacks of
+    # potions in the bag, then the bag's money rises and is announced.
+    {"sleep_ms": 200},
+    {"send": [{"item": {"msg": 104, "gain": 0, "id": ITEM_CHARM_ID, "general": 0, "detail": 16, "particular": 1,
+                        "level": 1, "place": 0, "column": 16, "count": 1}},
+              {"item": {"msg": 104, "gain": 0, "id": ITEM_POTION_ID, "general": 1, "detail": 1, "particular": 0,
+                        "level": 1, "place": 1, "column": 0, "count": 5}},
+              {"item": {"msg": 104, "gain": 0, "id": ITEM_MANA_ID, "general": 1, "detail": 3, "particular": 0,
+                        "level": 1, "place": 1, "column": 1, "count": 2}},
+              {"item": {"msg": 112, "bag": 12500, "store": 500, "trade": 0, "announce": 1}}]},
     {"wait_close": True},
 ]}
 

@@ -39,6 +39,9 @@ Steps:
   {"sleep_ms": N}
   {"close": true}                 close the connection from the server
   {"wait_close": true}            wait until the client closes
+  {"answer": {"to": {"id": 13}, "mirror_item_move": true}}
+        from now on every item move of the client (message 13) is answered
+        with the server's move message 108 for the same two slots
   {"answer": {"to": MATCH, "send": [MSG, ...]}}
         from now on every frame from the client that matches is answered
         at once with the messages (the frame still counts for "expect")
@@ -135,6 +138,11 @@ MSG (each becomes one frame unless said otherwise):
   the talents (tools/talent_codec.py):
   {"talent": {"msg": 97, "current": C, "styles": [{"main": M, "left": L, "suit": S,
               "groups": [[[TALENT, POINTS], ...], ...]}, ...]}}   "cut" and "extra" as above
+  the item module's messages (tools/item_codec.py):
+  {"item": {"msg": 104, "gain": G, "id": N, "general": .., "detail": .., "particular": .., "level": ..,
+            "place": P, "column": C, "count": K}}
+  {"item": {"msg": 112, "bag": B, "store": S, "trade": T, "announce": A}}   and 105 to 110, 113
+        to 119, 122 and 123 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -182,10 +190,15 @@ import ride_codec  # noqa: E402
 import talent_codec  # noqa: E402
 # The head values, message 37.
 import head_codec  # noqa: E402
+# The item module's messages 104 to 110, 112 to 119, 122 and 123.
+import item_codec  # noqa: E402
+# The client's item moves, use and throw (messages 12 to 15) and the
+# server's answer to a move.
+import item_move_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec, talent_codec, head_codec)
+                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec)
 
 
 class StepFailed(Exception):
@@ -286,6 +299,15 @@ def matches(match, body: bytes) -> bool:
             return False
         return all(fields.get(k) == v for k, v in match["skill_client"].items())
     raise StepFailed(f"unknown match {match!r}")
+
+
+def mirrored_item_move(body: bytes) -> bytes:
+    """The server's move 108 for a client move 13 (nothing for a frame that
+    is not one)."""
+    try:
+        return game_wire.frame(item_move_codec.answer_move(body))
+    except game_wire.WireError:
+        return b""
 
 
 class Recorder:
@@ -400,7 +422,7 @@ class Connection:
                     self.received.append(body)
                     for match, answer in self.answers:
                         if matches(match, body):
-                            self.writer.write(answer)
+                            self.writer.write(answer(body) if callable(answer) else answer)
                 self.arrived.set()
         except (ConnectionError, OSError):
             pass
@@ -466,8 +488,11 @@ class Connection:
                 elif "answer" in step:
                     answer = step["answer"]
                     matches(answer["to"], b"")  # an unknown MATCH fails the step here
-                    data = b"".join(message_bytes(m, self.own_port) for m in answer["send"])
-                    self.answers.append((answer["to"], data))
+                    if answer.get("mirror_item_move"):
+                        self.answers.append((answer["to"], mirrored_item_move))
+                    else:
+                        data = b"".join(message_bytes(m, self.own_port) for m in answer["send"])
+                        self.answers.append((answer["to"], data))
                 elif "wait_close" in step:
                     await self.wait_for(lambda: self.eof, "the client to close")
                 elif "check_login" in step:

@@ -401,6 +401,20 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     const std::string talents = printed();
     EXPECT_LT(talents.find("\"OnTalentEvent.AddMainTalent\""), talents.find("\"OnTalentEvent.SwitchTalent\" 0"))
         << talents;
+    // Then the role's items come (this game folder holds no item tables, so
+    // they make no items) and the item module sets the money of the item
+    // box, the store and the trade box, in that order.
+    // (The base data set them once before: 12345 in the item box.)
+    auto moneyLines = [&] {
+        const std::string text = printed();
+        const size_t from = text.find("\"OnItemEvent.MoneyChged\" 1 12500");
+        return from == std::string::npos ? std::string() : text.substr(from);
+    };
+    ASSERT_TRUE(TickUntil([&] { return moneyLines().find("\"OnItemEvent.MoneyChged\" 3 0") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string money = moneyLines();
+    EXPECT_LT(money.find("\"OnItemEvent.MoneyChged\" 2 500"), money.find("\"OnItemEvent.MoneyChged\" 3 0"))
+        << money;
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -11,6 +11,9 @@
 #include "item/player_item_list.h"
 #include "tests/item/item_fixture.h"
 #include "tests/player/player_test_util.h"
+#include "tests/support/fakes/recording_graphic.h"
+#include "core/client_interface.h"
+#include "config/item_settings.h"
 #include "tests/world/codec_peer.h"
 
 namespace {
@@ -54,6 +57,7 @@ protected:
         ASSERT_EQ(initOk, 1);
         tolua_usertype(L(), "SItem");
         tolua_usertype(L(), "SPlayerSecretItemInfo");
+        tolua_usertype(L(), "SItemMgr");
         m_world = std::make_unique<itemtest::ItemWorld>(itemtest::FixtureTables());
         Enter();
         me = SGetMe();
@@ -211,6 +215,41 @@ TEST_F(ItemMgrMsg, DeleteAndClearRemoveAndRelease)
     EXPECT_TRUE(DeliverAndLog(m[4]).empty());
 }
 
+TEST_F(ItemMgrMsg, ServerMoveGoesThroughTheMoveStep)
+{
+    Deliver(Peer1(AddJson(1, 501, itemtest::kHerb, 1, 3, 7)));
+    EXPECT_EQ(Deliver(Peer1(R"({"msg": 108, "src_place": 1, "src_column": 3, "dst_place": 1, "dst_column": 5})")), 1);
+    EXPECT_EQ(list->GetItemByPlace(1, 3), nullptr);
+    EXPECT_EQ(list->GetItemByPlace(1, 5), list->SearchID(501));
+    EXPECT_EQ(Deliver(Peer1(R"({"msg": 108, "src_place": 1, "src_column": 5, "dst_place": 1, "dst_column": 5, "cut": 8})")),
+              0);
+}
+
+TEST_F(ItemMgrMsg, RemovalAndMoveSounds)
+{
+    zktest::CallLog log;
+    zktest::RecordingAudio audio(log, 1);
+    SSetLogicDevices(nullptr, &audio);
+    itemtest::IniKeys keys = itemtest::FixtureItemCfg();
+    keys[{kItemCfgStrVar, kItemDropSound}] = "drop.wav";
+    keys[{kItemCfgStrVar, kItemDelSound}] = "del.wav";
+    keys[{kItemCfgStrVar, kItemExchangeSound}] = "swap.wav";
+    m_world->SetItemCfg(keys);
+    Deliver(Peer1(AddJson(1, 501, itemtest::kHerb, 1, 3, 7)));
+    Deliver(Peer1(AddJson(1, 502, itemtest::kHerb, 1, 4, 7)));
+    const auto m = Peer({R"({"msg": 108, "src_place": 1, "src_column": 3, "dst_place": 1, "dst_column": 6})",
+                         R"({"msg": 106, "id": 501, "reason": 4})", R"({"msg": 106, "id": 502, "reason": 1})",
+                         R"({"msg": 106, "id": 502, "reason": 4})"});
+    for (const Bytes& msg : m)
+        Deliver(msg);
+    SSetLogicDevices(nullptr, nullptr);
+    EXPECT_EQ(log.Named("IAudio::PlaySound"),
+              (std::vector<std::string>{"IAudio::PlaySound('swap.wav',1,1,0,0,-1,0)",
+                                        "IAudio::PlaySound('drop.wav',1,1,0,0,-1,0)",
+                                        "IAudio::PlaySound('del.wav',1,1,0,0,-1,0)"}))
+        << "an id no longer held plays nothing";
+}
+
 TEST_F(ItemMgrMsg, FieldUpdateTellsTheItemsPlace)
 {
     Deliver(Peer1(AddJson(1, 501, itemtest::kHerb, 1, 3, 7)));
@@ -314,6 +353,7 @@ TEST_F(ItemMgrMsg, MalformedMessagesChangeNothing)
     struct Case {
         const char* what;
         std::string msg;
+        int answer = 0;  // 115 is read by the viewer, which checks its sections
     } cases[] = {
         // 104: the content text must end inside the message.
         {"104 without NUL", AddJson(1, 601, itemtest::kHerb, 1, 3, 1, ", \"content\": \"abc\", \"cut\": 133")},
@@ -327,6 +367,7 @@ TEST_F(ItemMgrMsg, MalformedMessagesChangeNothing)
         {"112 short", R"({"msg": 112, "bag": 5, "cut": 13})"},
         {"113 short", R"({"msg": 113, "bag": 5, "cut": 9})"},
         {"114 under 13", R"({"msg": 114, "id": 501, "cut": 12})"},
+        {"115 cut entry", R"({"msg": 115, "player": 9, "parts": 16, "entries": [[3, {"kind": {"general": 1, "detail": 1}}]], "cut": 25})", 1},
         {"116 short", R"({"msg": 116, "id": 503, "slots": 1, "cut": 293})"},
         {"116 255 slots", R"({"msg": 116, "id": 503, "slots": 255, "records": [{"general": 6, "detail": 1}]})"},
         {"117 under 21", R"({"msg": 117, "shop": 1, "cut": 20})"},
@@ -348,7 +389,7 @@ TEST_F(ItemMgrMsg, MalformedMessagesChangeNothing)
         SCOPED_TRACE(c.what);
         const Bytes m = Peer1(c.msg);
         EXPECT_EQ(DeliverAndLog(m), Events{});
-        EXPECT_EQ(Deliver(m), 0);
+        EXPECT_EQ(Deliver(m), c.answer);
         EXPECT_EQ(Live(), live);
         EXPECT_EQ(list->SearchID(501)->GetItemCount(), 7);
         EXPECT_EQ(list->GetItemByPlace(1, 3), list->SearchID(501));
@@ -382,6 +423,14 @@ TEST_F(ItemMgrMsg, WithoutALocalPlayerNothingHappens)
     EXPECT_EQ(Deliver(Peer1(AddJson(1, 501, itemtest::kHerb, 1, 3, 7))), 1);
     EXPECT_EQ(Live(), 0);
     EXPECT_EQ(Deliver(Peer1(R"({"msg": 112, "bag": 5})")), 1);
+}
+
+TEST_F(ItemMgrMsg, InitPublishesTheModule)
+{
+    EXPECT_EQ(LuaText("ItemMgr"), "nil");
+    EXPECT_TRUE(Mgr().Init());
+    EXPECT_NE(LuaText("ItemMgr"), "nil");
+    EXPECT_EQ(SGetItemMgr(), &Mgr());
 }
 
 TEST_F(ItemMgrMsg, IdsWithoutHandler)

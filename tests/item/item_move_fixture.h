@@ -19,9 +19,6 @@
 #include "tests/support/test_support.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
-#if __has_include("tests/item/item_move_pending.h")
-#include "tests/item/item_move_pending.h"
-#endif
 
 namespace movetest {
 
@@ -33,15 +30,18 @@ using listtest::kPotion;
 using listtest::kStoreBag;
 
 inline constexpr SItemKind kTonic{1, 4, 0, 0};     // usable, stacks to 20
+inline constexpr SItemKind kRecall{1, 5, 0, 0};    // usable, of the category the player control follows
 inline constexpr SItemKind kCoat{0, 2, 2, 1};      // part 2
 inline constexpr SItemKind kRingA{0, 6, 1, 1};     // part 7, also 6
 inline constexpr SItemKind kRingB{0, 6, 2, 1};
 inline constexpr SItemKind kOrbA{0, 19, 1, 1};     // part 20, also 26; colour 2
 inline constexpr SItemKind kOrbB{0, 19, 2, 1};     // colour 1
 inline constexpr SItemKind kOrbC{0, 19, 3, 1};     // colour 3
+inline constexpr SItemKind kOrbUp{0, 19, 4, 1};    // can be upgraded
 inline constexpr SItemKind kStone{6, 1, 0, 0};
-inline constexpr SItemKind kKeepsake{2, 1, 0, 0};  // may not be thrown away
-inline constexpr SItemKind kPebble{2, 2, 0, 0};    // may be thrown away
+inline constexpr SItemKind kUpgradeStone{2, 3, 4, 0};
+inline constexpr SItemKind kKeepsake{2, 1, 0, 0};  // may not be thrown away nor traded
+inline constexpr SItemKind kPebble{2, 2, 0, 0};    // may be thrown away and traded
 
 inline Cells Wearable(const char* name, const SItemKind& k, int colour)
 {
@@ -57,16 +57,24 @@ inline itemtest::ItemTables MoveTables()
     Cells tonic = listtest::Row("Tonic", kTonic, 20);
     tonic[kItemAttrReqPro] = "2.1.1.1";
     t.templates["itemmedicine"].push_back(tonic);
+    Cells recall = listtest::Row("Recall", kRecall, 1);
+    recall[kItemAttrReqPro] = "2.1.1.1";
+    recall[kItemAttrCate0] = std::to_string(kItemPendingUseCategory);
+    t.templates["itemmedicine"].push_back(recall);
     t.templates["itemarmorup"].push_back(Wearable("Coat", kCoat, 0));
     t.templates["itemring"] = {Wearable("Ring A", kRingA, 0), Wearable("Ring B", kRingB, 0)};
+    Cells orbUp = Wearable("Orb D", kOrbUp, 0);
+    orbUp[kItemAttrActiveType] = "2";
     t.templates["itemmagicer"] = {Wearable("Orb A", kOrbA, 2), Wearable("Orb B", kOrbB, 1),
-                                  Wearable("Orb C", kOrbC, 3)};
+                                  Wearable("Orb C", kOrbC, 3), orbUp};
     t.templates["itemstone"] = {listtest::Row("Stone", kStone, 1)};
     Cells keepsake = listtest::Row("Keepsake", kKeepsake, 1);
     keepsake[kItemAttrCanDiscard] = "0";
+    keepsake[kItemAttrCanExchange] = "0";
     Cells pebble = listtest::Row("Pebble", kPebble, 1);
     pebble[kItemAttrCanDiscard] = "1";
-    t.templates["itemmaterial"] = {keepsake, pebble};
+    pebble[kItemAttrCanExchange] = "1";
+    t.templates["itemmaterial"] = {keepsake, pebble, listtest::Row("Upgrade stone", kUpgradeStone, 1)};
     return t;
 }
 

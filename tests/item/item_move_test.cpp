@@ -214,6 +214,40 @@ TEST_F(ItemMoveStep, EquipAndUnequipSwapThroughTheBoxSlot)
     EXPECT_EQ(IdAt(kPosEquip, 2), 902u);
 }
 
+TEST_F(ItemMoveStep, UpgradeListsFollowTheMovedItems)
+{
+    using movetest::kOrbUp;
+    using movetest::kUpgradeStone;
+    ASSERT_TRUE(Give(kOrbUp, 1, 900, kPosItemBox, 0));
+    ASSERT_TRUE(Give(kUpgradeStone, 1, 901, kPosItemBox, 1));
+    ASSERT_TRUE(Give(kUpgradeStone, 1, 902, kPosItemBox, 2));
+    ASSERT_EQ(List().GetUpgradableCnt(), 1);
+    ASSERT_EQ(List().GetUpgradeStoneCnt(), 1);
+    struct Step {
+        int32_t sp, sc, dp, dc;
+        int32_t upgradable, stones;  // the list sizes after the move
+    } steps[] = {
+        {kPosItemBox, 0, kPosStore, 0, 0, 1},   // the bag and the equipment only
+        {kPosStore, 0, kPosItemBox, 0, 1, 1},
+        {kPosItemBox, 0, kPosEquip, -1, 1, 1},  // worn: still upgradable
+        {kPosEquip, 20, kPosStore, 3, 0, 1},
+        {kPosStore, 3, kPosEquip, 20, 1, 1},
+        {kPosItemBox, 1, kPosStore, 1, 1, 1},   // another stack of the kind stays in the bag
+        {kPosItemBox, 2, kPosStore, 2, 1, 0},
+        {kPosStore, 2, kPosItemBox, 3, 1, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.sp) + ":" + std::to_string(s.sc) + " -> " + std::to_string(s.dp) + ":" +
+                     std::to_string(s.dc));
+        const uint32_t id = IdAt(s.sp, s.sc);
+        ASSERT_NE(id, 0u);
+        List().ApplyMove(s.dp, s.dc, 0, s.sp, s.sc, 0);
+        EXPECT_EQ(List().GetItemPlaceByID(id), s.dp);
+        EXPECT_EQ(List().GetUpgradableCnt(), s.upgradable);
+        EXPECT_EQ(List().GetUpgradeStoneCnt(), s.stones);
+    }
+}
+
 TEST_F(ItemMoveStep, ServerMovesOutsideTheBoxesChangeNothing)
 {
     // Message 108 carries an 8-bit place and row and a 16-bit column.
@@ -242,6 +276,32 @@ TEST_F(ItemMoveStep, ServerMovesOutsideTheBoxesChangeNothing)
 }
 
 // ---------------------------------------------------------------- the move check
+
+TEST_F(ItemMoveCheck, TradeBoxTakesOnlyWhatMayChangeHands)
+{
+    ASSERT_TRUE(Give(movetest::kPebble, 1, 700, kPosItemBox, 0));
+    ASSERT_TRUE(Give(movetest::kKeepsake, 1, 701, kPosItemBox, 1));
+    ASSERT_TRUE(Give(movetest::kPebble, 1, 702, kPosTrade, 0));
+    ASSERT_TRUE(Give(movetest::kPebble, 1, 703, kPosItemBox, 2));
+    At(kPosItemBox, 2)->fields[kItemFldBind] = 1;
+    struct Case {
+        int32_t sp, sc, dp, dc;
+        bool allowed;
+    } cases[] = {
+        {kPosItemBox, 0, kPosTrade, 1, true},
+        {kPosItemBox, 1, kPosTrade, 1, false},   // the template forbids it
+        {kPosItemBox, 2, kPosTrade, 1, false},   // bound
+        {kPosTrade, 0, kPosItemBox, 3, true},
+        {kPosTrade, 0, kPosItemBox, 0, true},    // swapped with a tradable item
+        {kPosTrade, 0, kPosItemBox, 1, false},   // the keepsake would go in
+        {kPosTrade, 0, kPosTrade, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sp) + ":" + std::to_string(c.sc) + " -> " + std::to_string(c.dp) + ":" +
+                     std::to_string(c.dc));
+        EXPECT_EQ(List().CanMove(c.sp, c.sc, 0, c.dp, c.dc, 0), c.allowed);
+    }
+}
 
 TEST_F(ItemMoveCheck, PlacesThatRefuseItems)
 {
@@ -444,6 +504,24 @@ TEST_F(ItemMoveRequest, UseByKind)
     EXPECT_TRUE(Decoded().empty());
     for (int32_t& slot : List().Box(kPosItemBoxExtend - 1).slots)
         slot = -1;
+}
+
+TEST_F(ItemMoveRequest, UsingAnItemOfTheFollowedCategoryIsNotedForThePlayerControl)
+{
+    if (!npcReady)
+        GTEST_SKIP() << "no NPC pool";
+    SGetPendingUseItem() = {};
+    ASSERT_TRUE(Give(movetest::kTonic, 1, 700, kPosItemBox, 0));
+    ASSERT_TRUE(Give(movetest::kRecall, 1, 701, kPosItemBox, 1));
+    EXPECT_TRUE(List().ReqUseItem(0, 700, 0));
+    EXPECT_EQ(SGetPendingUseItem().pending, 0);
+    // Noted even when the use itself is refused.
+    At(kPosItemBox, 1)->fields[kItemFldExpiry] = 5;
+    EXPECT_FALSE(List().ReqUseItem(0, 701, 0));
+    EXPECT_EQ(SGetPendingUseItem().itemId, 701u);
+    EXPECT_EQ(SGetPendingUseItem().pending, 1);
+    EXPECT_EQ(Decoded().size(), 1u);
+    SGetPendingUseItem() = {};
 }
 
 TEST_F(ItemMoveRequest, ThrowOnlyFromItsBoxesAndWhenAllowed)

@@ -361,6 +361,21 @@ TEST_F(ItemListRequests, CountsAcrossBoxes)
     EXPECT_EQ(List().FindCateItemInBoxes(listtest::kFreeMoveCate)->GetID(), 705u);
 }
 
+TEST_F(ItemListRequests, EquippedItemsByKind)
+{
+    ASSERT_TRUE(Give(kRobe, 1, 850, kPosEquip, 2));
+    ASSERT_TRUE(Give(kPotion, 1, 851, kPosItemBox, 0));
+    struct Case {
+        SItemKind kind;
+        int32_t equipped;
+    } cases[] = {{kRobe, 1}, {{5, 2, 1, 1}, 1}, {{0, 2, 1, 2}, 0}, {{0, 2, 2, 1}, 0}, {kPotion, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.general * 1000 + c.kind.detail * 100 + c.kind.particular * 10 + c.kind.level);
+        EXPECT_EQ(SGetMe()->HaveItemEquiped(c.kind.general, c.kind.detail, c.kind.particular, c.kind.level),
+                  c.equipped);
+    }
+}
+
 TEST_F(ItemListRequests, ResetAndClear)
 {
     ASSERT_TRUE(Give(kPotion, 1, 800, kPosItemBox, 0));

@@ -288,6 +288,12 @@ function OnSkillEvent.RmvSkill(id) log("OnSkillEvent.RmvSkill", id) end
 function OnSkillEvent.CastFailed(code) log("OnSkillEvent.CastFailed", code) end
 function OnSkillEvent.OnExtraLevelChg(id) log("OnSkillEvent.OnExtraLevelChg", id) end
 function OnSkillEvent.SkillPointChged(points) log("OnSkillEvent.SkillPointChged", points) end
+-- The role's items and money as the server sends them.
+OnItemEvent = OnItemEvent or {}
+function OnItemEvent.ItemBoxChged(place, column, item)
+  log("OnItemEvent.ItemBoxChged", place, column, item ~= nil and (method(item, "GetName") or "an item") or "empty")
+end
+function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", place, money) end
 -- The player's talent styles as the server sends them.
 OnTalentEvent = OnTalentEvent or {}
 function OnTalentEvent.AddMainTalent() log("OnTalentEvent.AddMainTalent") end

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+
+#include "config/item_improve_tables.h"
+#include "config/tab_config.h"
+
+// Helpers shared by the equipment improvement files (item_upgrade*.cpp).
+namespace itemup {
+
+// The server prices equipment work in 32-bit integers that wrap; the
+// products are formed in unsigned 64-bit arithmetic (never undefined, even
+// for three table factors) and cut to their low 32 bits.
+inline int32_t Wrap32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+inline uint64_t U64(int64_t v) { return static_cast<uint64_t>(v); }
+
+// Materials told apart by their particular kind.
+inline constexpr int32_t kParticularInlayStone = 1;
+inline constexpr int32_t kParticularUninlayTool = 2;
+inline constexpr int32_t kParticularInheritStone = 3;
+inline constexpr int32_t kParticularUpgradeStone = 4;
+inline constexpr int32_t kParticularResetStone = 5;
+inline constexpr int32_t kParticularChisel = 7;
+inline constexpr int32_t kParticularUnbindStone = 9;
+
+// A cell of the enhance rule row of stone grade g (row g - 1); `outside`
+// for a grade outside 1..rows (also without the table).
+inline int32_t RuleCell(int32_t column, int64_t grade, int32_t outside)
+{
+    ILogicCfg* rules = SGetEnhanceRuleTable();
+    if (grade < 1 || grade > SCfgGetRowCount(rules))
+        return outside;
+    return SCfgGetInt(column, rules, static_cast<int32_t>(grade - 1));
+}
+
+} // namespace itemup
