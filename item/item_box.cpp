@@ -181,57 +181,55 @@ bool SItemBox::HasRoomFor(const SItemKind& kind, int32_t count, const SItem* ite
     return false;
 }
 
-SItem* SItemBox::FindItem(int32_t general, int32_t detail, int32_t particular, int32_t level, int32_t* column,
-                          int32_t* row) const
+namespace {
+
+// The first live item of any slot (open or not) that the test accepts, with
+// where it was found.
+template <class Test>
+SItem* FirstItem(const SItemBox& box, int32_t* column, int32_t* row, Test test)
 {
-    for (int32_t slot = 0; slot < static_cast<int32_t>(slots.size()); ++slot) {
-        SItem* item = LiveAt(slot);
-        if (item != nullptr && item->GetGeneral() == general && item->GetDetail() == detail &&
-            item->GetParticular() == particular && KeyMatches(level, item->GetLevel())) {
-            SetFound(slot, columns, column, row);
+    for (int32_t slot = 0; slot < static_cast<int32_t>(box.slots.size()); ++slot) {
+        SItem* item = box.LiveAt(slot);
+        if (item != nullptr && test(*item)) {
+            SetFound(slot, box.columns, column, row);
             return item;
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+SItem* SItemBox::FindItem(int32_t general, int32_t detail, int32_t particular, int32_t level, int32_t* column,
+                          int32_t* row) const
+{
+    return FirstItem(*this, column, row, [&](const SItem& item) {
+        return item.GetGeneral() == general && item.GetDetail() == detail && item.GetParticular() == particular &&
+               KeyMatches(level, item.GetLevel());
+    });
 }
 
 SItem* SItemBox::MatchItem(int32_t general, int32_t detail, int32_t particular, int32_t level, int32_t* column,
                            int32_t* row) const
 {
-    for (int32_t slot = 0; slot < static_cast<int32_t>(slots.size()); ++slot) {
-        SItem* item = LiveAt(slot);
-        if (item != nullptr && IsUnlocked(*item) && KindMatches(*item, general, detail, particular, level)) {
-            SetFound(slot, columns, column, row);
-            return item;
-        }
-    }
-    return nullptr;
+    return FirstItem(*this, column, row, [&](const SItem& item) {
+        return IsUnlocked(item) && KindMatches(item, general, detail, particular, level);
+    });
 }
 
 SItem* SItemBox::FindIBCostItem(int32_t general, int32_t detail, int32_t particular, int32_t level, int32_t colour,
                                 int32_t* column, int32_t* row) const
 {
-    for (int32_t slot = 0; slot < static_cast<int32_t>(slots.size()); ++slot) {
-        SItem* item = LiveAt(slot);
-        if (item != nullptr && IsUnlocked(*item) && KindMatches(*item, general, detail, particular, level) &&
-            item->IsGainByCostIB() && KeyMatches(colour, item->GetColor())) {
-            SetFound(slot, columns, column, row);
-            return item;
-        }
-    }
-    return nullptr;
+    return FirstItem(*this, column, row, [&](const SItem& item) {
+        return IsUnlocked(item) && KindMatches(item, general, detail, particular, level) && item.IsGainByCostIB() &&
+               KeyMatches(colour, item.GetColor());
+    });
 }
 
 SItem* SItemBox::FindCateItem(int32_t category, int32_t* column, int32_t* row) const
 {
-    for (int32_t slot = 0; slot < static_cast<int32_t>(slots.size()); ++slot) {
-        SItem* item = LiveAt(slot);
-        if (item != nullptr && item->IsCate(category) && !item->IsOverdue()) {
-            SetFound(slot, columns, column, row);
-            return item;
-        }
-    }
-    return nullptr;
+    return FirstItem(*this, column, row,
+                     [&](const SItem& item) { return item.IsCate(category) && !item.IsOverdue(); });
 }
 
 SItem* SItemBox::FindCateItemWithMostTime(int32_t category, int32_t* column, int32_t* row) const

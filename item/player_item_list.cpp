@@ -33,13 +33,14 @@ void StoreClamped(int32_t& slot, int32_t money)
     slot = money > SPlayerItemList::kMaxMoney ? SPlayerItemList::kMaxMoney : money;
 }
 
-// Integer key of "PlayerCommonVar" by name; -1 when the key or the table is
-// missing. The key list is long and only its name is stable, so the index is
-// looked up in the declaration once.
-int32_t PlayerCommonInt(const char* name)
+} // namespace
+
+// The key list is long and only a key's name is stable, so the index is
+// looked up in the declaration.
+int32_t SPlayerCommonIntByName(const char* name)
 {
     const auto& sections = gPlayerCfgCreator.GetSections();
-    if (sections.empty())
+    if (sections.empty() || name == nullptr)
         return -1;
     const auto& keys = sections[kPlayerCommonVar].keys;
     for (size_t k = 0; k < keys.size(); ++k)
@@ -47,8 +48,6 @@ int32_t PlayerCommonInt(const char* name)
             return SGetPlayerCfgInt(static_cast<int32_t>(k));
     return -1;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -78,9 +77,9 @@ int32_t SPlayerItemList::Reset(int32_t owner)
     for (int32_t b = 0; b < kBoxCount; ++b) {
         int32_t size = -1;
         if (b == kBagBox)
-            size = PlayerCommonInt("player_box_initsize");
+            size = SPlayerCommonIntByName("player_box_initsize");
         else if (b == kStoreBox)
-            size = PlayerCommonInt("player_store_initsize");
+            size = SPlayerCommonIntByName("player_store_initsize");
         else if (b == kRideBagBox)
             size = 0;
         // A missing key (or one beyond the box) opens the whole box.

@@ -652,6 +652,10 @@ void SFireTaskBagChged();
 using SWipedRequestHook = void (*)(const uint8_t* buffer, uint32_t size);
 void SSetWipedRequestHook(SWipedRequestHook hook);
 
+// Integer key of "PlayerCommonVar" of the player configuration by its name;
+// -1 when the key or the table is missing.
+int32_t SPlayerCommonIntByName(const char* name);
+
 // The local player's item list as the world objects' ports see it (the
 // mounts' ride bag and items); registered by the client wiring.
 class IWorldRideItemsPort;

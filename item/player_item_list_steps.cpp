@@ -38,18 +38,6 @@ int32_t GainTextId(int32_t gainType)
     }
 }
 
-int32_t PlayerCommonIntByName(const char* name)
-{
-    const auto& sections = gPlayerCfgCreator.GetSections();
-    if (sections.empty())
-        return -1;
-    const auto& keys = sections[kPlayerCommonVar].keys;
-    for (size_t k = 0; k < keys.size(); ++k)
-        if (keys[k].name == name)
-            return SGetPlayerCfgInt(static_cast<int32_t>(k));
-    return -1;
-}
-
 bool IsUpgradeStoneKind(const SItem& item)
 {
     return item.GetGeneral() == kItemGenreMaterials && item.GetParticular() == 4;
@@ -102,10 +90,7 @@ bool SPlayerItemList::IsDeathItem(const SItem* item) const
 {
     if (item == nullptr)
         return false;
-    const SItemKind death{PlayerCommonIntByName("player_death_item_general"),
-                          PlayerCommonIntByName("player_death_item_detail"),
-                          PlayerCommonIntByName("player_death_item_particular"),
-                          PlayerCommonIntByName("player_death_item_level")};
+    const SItemKind death = SGetDeathItemKind();
     return item->kind == death;
 }
 

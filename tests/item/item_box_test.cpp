@@ -10,9 +10,6 @@
 #include "core/logic_pools.h"
 #include "item/item_box.h"
 #include "tests/item/player_item_list_fixture.h"
-#if __has_include("tests/item/player_item_list_pending.h")
-#include "tests/item/player_item_list_pending.h"
-#endif
 
 namespace {
 
@@ -78,8 +75,9 @@ TEST_F(ItemBoxTest, PutTakesFreeSlotsAndStacksOnlyWhatFits)
         const bool ok = box.Put(c.column, c.row, index, c.owner);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(box.used, c.usedAfter);
-        if (c.countAtColumn >= 0)
+        if (c.countAtColumn >= 0) {
             EXPECT_EQ(box.ItemAt(c.column, 0)->GetItemCount(), c.countAtColumn);
+        }
         if (!ok) {
             SReleaseItem(index);
             EXPECT_EQ(g_Items.GetLiveCount(), live);

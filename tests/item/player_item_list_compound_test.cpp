@@ -7,9 +7,6 @@
 
 #include "config/item_compound_tables.h"
 #include "tests/item/player_item_list_fixture.h"
-#if __has_include("tests/item/player_item_list_pending.h")
-#include "tests/item/player_item_list_pending.h"
-#endif
 
 namespace {
 

@@ -15,9 +15,6 @@
 #include "core/logic_pools.h"
 #include "world/ports.h"
 #include "tests/item/player_item_list_fixture.h"
-#if __has_include("tests/item/player_item_list_pending.h")
-#include "tests/item/player_item_list_pending.h"
-#endif
 
 namespace {
 
@@ -205,8 +202,9 @@ TEST_F(ItemListRequests, RepairAsksOnlyForWornEquipmentThatCanBePaid)
         List().Box(0).bindMoney = c.bound;
         List().ReqRepair(c.id);
         EXPECT_EQ(requests.Names(), c.sent);
-        if (c.sent[0] != '\0')
+        if (c.sent[0] != '\0') {
             EXPECT_EQ(requests.Args(0), TaggedInt('u', c.id));
+        }
         EXPECT_EQ(Logged(), c.poorMessage ? Events{"OnPlayerEvent.RuntimeMessage Too poor 2000 1"} : Events{});
     }
     requests.frames.clear();
@@ -374,6 +372,22 @@ TEST_F(ItemListRequests, EquippedItemsByKind)
         EXPECT_EQ(SGetMe()->HaveItemEquiped(c.kind.general, c.kind.detail, c.kind.particular, c.kind.level),
                   c.equipped);
     }
+}
+
+TEST_F(ItemListRequests, SumsOfServerCountsStayAtTheEdgeInsteadOfWrapping)
+{
+    ASSERT_TRUE(Give(kPotion, 1, 870, kPosItemBox, 0));
+    ASSERT_TRUE(Give(kPotion, 1, 871, kPosItemBox, 1));
+    ASSERT_TRUE(Give(kPotion, 1, 872, kPosStore, 0));
+    for (uint32_t id : {870u, 871u, 872u})
+        List().SearchID(id)->SetItemCount(INT_MAX - 1);
+    EXPECT_EQ(List().CountItemInBox(1, 3, 0), INT_MAX);
+    EXPECT_EQ(List().CountUnlockedItemInBox(1, 3, 0, 0), INT_MAX);
+    EXPECT_EQ(List().CountItemInBoxes(1, 3, 0, 1), INT_MAX);
+    // The free-move uses the server reports for its items do the same.
+    ASSERT_TRUE(Give(kHerb, 1, 873, kPosItemBox, 2));
+    List().AddFreeMoveUses(List().SearchID(873), INT_MAX);
+    EXPECT_EQ(List().GetFreeMoveUses(), INT_MAX);
 }
 
 TEST_F(ItemListRequests, ResetAndClear)

@@ -7,9 +7,6 @@
 
 #include "core/logic_pools.h"
 #include "tests/item/player_item_list_fixture.h"
-#if __has_include("tests/item/player_item_list_pending.h")
-#include "tests/item/player_item_list_pending.h"
-#endif
 
 namespace {
 
@@ -82,7 +79,8 @@ TEST_F(ItemListSteps, GainTextsAreCheckedAgainstTheItemName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         playertest::Strings()[10] = c.format;
-        ASSERT_TRUE(Give(kPotion, 1, ++id, kPosStore, static_cast<int32_t>(id - 520), 9));
+        ++id;
+        ASSERT_TRUE(Give(kPotion, 1, id, kPosStore, static_cast<int32_t>(id - 520), 9));
         const Events e = Logged();
         ASSERT_GE(e.size(), 2u);
         EXPECT_EQ(e[1], std::string("OnPlayerEvent.RuntimeMessage ") + c.shown + " 2000 1");
