@@ -16,8 +16,13 @@
 #include "app/client_wiring.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "item/item.h"
+#include "item/item_pool.h"
+#include "item/player_item_list.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "player/player.h"
+#include "player/player_set.h"
 #include "platform/geometry/null_geometry.h"
 #include "script/script_env.h"
 #include "tests/config/cfg_test_util.h"
@@ -415,6 +420,30 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     const std::string money = moneyLines();
     EXPECT_LT(money.find("\"OnItemEvent.MoneyChged\" 2 500"), money.find("\"OnItemEvent.MoneyChged\" 3 0"))
         << money;
+
+    // An item move the client asks for comes back as the server's move: a
+    // potion in the last open slot of the item box goes to the first free
+    // one once the server answers.
+    SPlayer* me = SGetMe();
+    ASSERT_NE(me, nullptr);
+    SPlayerItemList& items = me->GetItemList();
+    const int32_t last = items.GetSizeByPlace(kPosItemBox, 1) - 1;
+    ASSERT_GE(last, 1);
+    ASSERT_EQ(items.GetItemByPlace(kPosItemBox, last), nullptr);
+    const int32_t potion = SCreateItem(0, SItemKind{1, 1, 0, 1}, 3);  // the sample's small healing potion
+    ASSERT_GE(potion, 0);
+    ASSERT_TRUE(items.AddItem(potion, kPosItemBox, last, 0, 0));
+    int32_t free = 0;
+    while (items.GetItemByPlace(kPosItemBox, free) != nullptr)
+        ++free;
+    ASSERT_LT(free, last);
+    const uint32_t potionId = SGetItem(potion)->GetID();
+    ASSERT_TRUE(items.ReqMoveItem(kPosItemBox, last, 0, kPosItemBox, free, 0, 0));
+    ASSERT_TRUE(TickUntil([&] { return items.GetItemUIPosByID(potionId) == free; })) << server.Record();
+    EXPECT_EQ(items.GetItemByPlace(kPosItemBox, last), nullptr);
+    EXPECT_NE(std::string::npos, server.Record().find("item-move src=[1, " + std::to_string(last) + ", 0] dst=[1, " +
+                                                      std::to_string(free) + ", 0]"))
+        << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the
