@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "core/rpc_msg.h"
+#include "item/item_mgr.h"
 #include "item/item_viewer.h"
 #include "player/player.h"
 #include "player/player_set.h"
@@ -406,6 +407,34 @@ TEST_F(ItemViewer, EquipmentViewWithACutEntryAppliesNothing)
     for (uint32_t n = 0; n < 16; ++n)
         Viewer().OnEquipView(m.data(), n);
     EXPECT_EQ(Logged(), Events{});
+}
+
+TEST_F(ItemViewer, TheItemModuleHandsOnlyWholeViewsToTheViewer)
+{
+    SItemMgr& mgr = world->Mgr();
+    const Bytes item = ItemView(6700, kBlade);
+    for (uint32_t n = 1; n < 13; ++n)
+        EXPECT_EQ(mgr.OnMessage(item.data(), n), 0) << n;
+    EXPECT_EQ(Viewer().CountRecords(), 0);
+    EXPECT_EQ(mgr.OnMessage(item.data(), static_cast<uint32_t>(item.size())), 1);
+    EXPECT_NE(Viewer().FindRecordItem(6700), nullptr);
+    ClearRaised();
+
+    const int32_t live = g_Items.GetLiveCount();
+    Bytes equip = ViewHead(kOther, 0, 3, kViewPartEquip);
+    PutEquipEntry(equip, 17, kBlade);
+    PutEquipEntry(equip, 18, kAmulet);
+    // Every cut inside the second entry leaves everything as it was.
+    for (size_t n = equip.size() - 12 + 1; n < equip.size(); ++n) {
+        mgr.OnMessage(equip.data(), static_cast<uint32_t>(n));
+        EXPECT_EQ(Viewer().GetEquipByPart(17), nullptr) << n;
+        EXPECT_EQ(g_Items.GetLiveCount(), live) << n;
+        EXPECT_EQ(cache.Find(kOther), nullptr) << n;
+    }
+    EXPECT_EQ(Logged(), Events{});
+    mgr.OnMessage(equip.data(), static_cast<uint32_t>(equip.size()));
+    EXPECT_NE(Viewer().GetEquipByPart(18), nullptr);
+    EXPECT_EQ(Logged(), (Events{"OnItemEvent.RcvEquipView nil 3"}));
 }
 
 TEST_F(ItemViewer, APartNamedTwiceEndsTheViewAtTheSecondEntry)
