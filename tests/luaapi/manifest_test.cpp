@@ -115,7 +115,8 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SNpc",
                                                "SNpcSet", "SNpcRepresent", "SStatus", "SNpcStatusList",
                                                "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr",
-                                               "SCreature", "SCreatureMgr", "SRide"};
+                                               "SCreature", "SCreatureMgr", "SRide", "SItem", "SItemMgr",
+                                               "SPlayerSecretItemInfo"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.
