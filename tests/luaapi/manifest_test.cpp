@@ -115,8 +115,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SNpc",
                                                "SNpcSet", "SNpcRepresent", "SStatus", "SNpcStatusList",
                                                "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr",
-                                               "SCreature", "SCreatureMgr", "SRide", "SItem", "SItemMgr",
-                                               "SPlayerSecretItemInfo"};
+                                               "SCreature", "SCreatureMgr", "SRide", "SItem", "SItemMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.
