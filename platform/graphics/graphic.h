@@ -126,6 +126,14 @@ public:
     {
         (void)name, (void)volume, (void)ms, (void)flag, (void)extra;
     }
+
+    // ======== cut-scene movies
+    // Stops the one sound that PlaySound started with `soundId` under `name`.
+    virtual void StopSound(const char* name, int32_t soundId) { (void)name, (void)soundId; }
+    // 1: the movie's own sounds are switched off; 0: they play.
+    virtual void SetMovieSoundSwitch(int32_t off) { (void)off; }
+    // Stops every sound that a movie started.
+    virtual void ResetMovieAudio() {}
 };
 
 // The result of a scene pick: kind 0 a registered unit (handle), 1 a ground
@@ -370,6 +378,15 @@ struct SCameraShakeParam {
     int32_t values[10] = {};
     int32_t enabled = 1;
 };
+// One resource a movie or a map wants loaded ahead: a name of at most 255
+// characters and its kind (2 character model, 3 effect, 4 sound, 6 image,
+// 7 map scene). Handed over in process as an array.
+inline constexpr int kPreloadNameSize = 256;
+struct SPreloadRecord {
+    char ResName[kPreloadNameSize] = {};
+    int32_t ResKind = 0;
+};
+
 // The node of a scene object the camera keeps in focus: the object's
 // handle, a value of the library's own and the node's name.
 struct SCameraFocusNode {
@@ -917,6 +934,65 @@ public:
     {
         (void)handle, (void)kind, (void)motion;
     }
+
+    // ======== cut-scene movies: movie mode and playback, the movie camera,
+    // scene objects stepped by a movie's frames, screen images and preloads.
+    // Durations are milliseconds (frames x 1000 / 20), angles 65,536 to a
+    // turn. Rotations handed over as three words are in the order the
+    // movie roles give them (a key frame's Rot[1], Rot[2], Rot[0]).
+    virtual void SetMovieResolution(int32_t width, int32_t height) { (void)width, (void)height; }
+    // 1: the view belongs to a movie (the world's screen parts are hidden).
+    virtual void SetMovieMode(int32_t on) { (void)on; }
+    virtual void ResetMoviePlayback() {}
+    virtual void StopMoviePlayback() {}
+    virtual void OnMovieFramesReady() {}
+    virtual void OnMovieSceneChanged() {}
+    virtual void OnBackgroundMovieLoaded() {}
+    virtual void OnMovieJump() {}
+    virtual void EnableSceneUpdate(int32_t on) { (void)on; }
+    virtual void EnableFog(int32_t on) { (void)on; }
+    virtual void EnableSceneEffect(int32_t on) { (void)on; }
+    virtual void BlurOn() {}
+    virtual void BlurOff() {}
+    // Thirteen values whose meaning is the library's own.
+    virtual void ShakeScreen(const int32_t values[13]) { (void)values; }
+
+    virtual void StopCameraAction() {}
+    virtual void ResetCamera() {}
+    // The camera follows a scene object (its handle).
+    virtual void SetCameraTarget(int32_t handle) { (void)handle; }
+    virtual void SetCameraRotation(const int32_t rotation[3], int32_t flag) { (void)rotation, (void)flag; }
+    virtual void MoveCameraTo(const int32_t position[3], int32_t ms) { (void)position, (void)ms; }
+    virtual void RotateCameraTo(const int32_t rotation[3], int32_t ms) { (void)rotation, (void)ms; }
+    // Places the running camera track, or the camera's focus travel, at `ms`
+    // from its start.
+    virtual void SeekCameraTrack(int32_t ms) { (void)ms; }
+    virtual void SeekCameraFocus(int32_t ms) { (void)ms; }
+    virtual void PreloadCameraPoint(const int32_t position[3], const int32_t rotation[3])
+    {
+        (void)position, (void)rotation;
+    }
+
+    // Scene objects by handle (-1: none).
+    virtual void SetVisible(int32_t handle, int32_t visible, int32_t fade) { (void)handle, (void)visible, (void)fade; }
+    virtual void SetVisibleNow(int32_t handle, int32_t visible) { (void)handle, (void)visible; }
+    // Moves the object's own time (its animation or effect) `ms` forward.
+    virtual void AdvanceTime(int32_t handle, int32_t ms) { (void)handle, (void)ms; }
+    virtual void SetSoundAlpha(int32_t handle, int32_t mode, float alpha) { (void)handle, (void)mode, (void)alpha; }
+
+    // Screen images (handles from CreateImage), in screen units.
+    virtual void SetImagePosition(int32_t handle, int32_t x, int32_t y, int32_t z) { (void)handle, (void)x, (void)y, (void)z; }
+    virtual void SetImageRotation(int32_t handle, int32_t angle) { (void)handle, (void)angle; }
+    virtual void RotateImageTo(int32_t handle, int32_t angle, int32_t ms) { (void)handle, (void)angle, (void)ms; }
+    virtual void FadeImageTo(int32_t handle, float alpha, int32_t ms) { (void)handle, (void)alpha, (void)ms; }
+    virtual void SetImageScale(int32_t handle, float sx, float sy) { (void)handle, (void)sx, (void)sy; }
+    virtual void SetImageFullScreen(int32_t handle, int32_t on) { (void)handle, (void)on; }
+    virtual void AdvanceImage(int32_t handle, int32_t ms) { (void)handle, (void)ms; }
+    virtual void ReleaseImage(int32_t handle) { (void)handle; }
+
+    // One resource to load ahead (kinds as SPreloadRecord's), or a list of them.
+    virtual void PreloadResource(const char* name, int32_t kind) { (void)name, (void)kind; }
+    virtual void PreloadResources(const SPreloadRecord* records, int32_t count) { (void)records, (void)count; }
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).

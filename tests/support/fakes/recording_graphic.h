@@ -76,6 +76,10 @@ public:
     {
         log.Add("IAudio::FadeSound", name, volume, ms, flag, extra);
     }
+    using IAudio::StopSound;
+    void StopSound(const char* name, int32_t soundId) override { log.Add("IAudio::StopSound", name, soundId); }
+    void SetMovieSoundSwitch(int32_t off) override { log.Add("IAudio::SetMovieSoundSwitch", off); }
+    void ResetMovieAudio() override { log.Add("IAudio::ResetMovieAudio"); }
 
     CallLog& log;
     const uint32_t handle;
@@ -529,6 +533,82 @@ public:
     void ScaleImageTo(int32_t handle, float sx, float sy) override { log.Add("IGraphic::ScaleImageTo", handle, sx, sy); }
     void SetImageAlpha(int32_t handle, float alpha) override { log.Add("IGraphic::SetImageAlpha", handle, alpha); }
     void FadeImageTo(int32_t handle, float alpha) override { log.Add("IGraphic::FadeImageTo", handle, alpha); }
+
+    // ---- cut-scene movies
+    void SetMovieResolution(int32_t w, int32_t h) override { log.Add("IGraphic::SetMovieResolution", w, h); }
+    void SetMovieMode(int32_t on) override { log.Add("IGraphic::SetMovieMode", on); }
+    void ResetMoviePlayback() override { log.Add("IGraphic::ResetMoviePlayback"); }
+    void StopMoviePlayback() override { log.Add("IGraphic::StopMoviePlayback"); }
+    void OnMovieFramesReady() override { log.Add("IGraphic::OnMovieFramesReady"); }
+    void OnMovieSceneChanged() override { log.Add("IGraphic::OnMovieSceneChanged"); }
+    void OnBackgroundMovieLoaded() override { log.Add("IGraphic::OnBackgroundMovieLoaded"); }
+    void OnMovieJump() override { log.Add("IGraphic::OnMovieJump"); }
+    void EnableSceneUpdate(int32_t on) override { log.Add("IGraphic::EnableSceneUpdate", on); }
+    void EnableFog(int32_t on) override { log.Add("IGraphic::EnableFog", on); }
+    void EnableSceneEffect(int32_t on) override { log.Add("IGraphic::EnableSceneEffect", on); }
+    void BlurOn() override { log.Add("IGraphic::BlurOn"); }
+    void BlurOff() override { log.Add("IGraphic::BlurOff"); }
+    void ShakeScreen(const int32_t v[13]) override
+    {
+        log.Add("IGraphic::ShakeScreen", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+                v[12]);
+    }
+    void StopCameraAction() override { log.Add("IGraphic::StopCameraAction"); }
+    void ResetCamera() override { log.Add("IGraphic::ResetCamera"); }
+    void SetCameraTarget(int32_t handle) override { log.Add("IGraphic::SetCameraTarget", handle); }
+    void SetCameraRotation(const int32_t r[3], int32_t flag) override
+    {
+        log.Add("IGraphic::SetCameraRotation", r[0], r[1], r[2], flag);
+    }
+    void MoveCameraTo(const int32_t p[3], int32_t ms) override { log.Add("IGraphic::MoveCameraTo", p[0], p[1], p[2], ms); }
+    void RotateCameraTo(const int32_t r[3], int32_t ms) override
+    {
+        log.Add("IGraphic::RotateCameraTo", r[0], r[1], r[2], ms);
+    }
+    void SeekCameraTrack(int32_t ms) override { log.Add("IGraphic::SeekCameraTrack", ms); }
+    void SeekCameraFocus(int32_t ms) override { log.Add("IGraphic::SeekCameraFocus", ms); }
+    void PreloadCameraPoint(const int32_t p[3], const int32_t r[3]) override
+    {
+        log.Add("IGraphic::PreloadCameraPoint", p[0], p[1], p[2], r[0], r[1], r[2]);
+    }
+    void SetVisible(int32_t handle, int32_t visible, int32_t fade) override
+    {
+        log.Add("IGraphic::SetVisible", handle, visible, fade);
+    }
+    void SetVisibleNow(int32_t handle, int32_t visible) override { log.Add("IGraphic::SetVisibleNow", handle, visible); }
+    void AdvanceTime(int32_t handle, int32_t ms) override { log.Add("IGraphic::AdvanceTime", handle, ms); }
+    void SetSoundAlpha(int32_t handle, int32_t mode, float alpha) override
+    {
+        log.Add("IGraphic::SetSoundAlpha", handle, mode, alpha);
+    }
+    void SetImagePosition(int32_t handle, int32_t x, int32_t y, int32_t z) override
+    {
+        log.Add("IGraphic::SetImagePosition", handle, x, y, z);
+    }
+    void SetImageRotation(int32_t handle, int32_t angle) override { log.Add("IGraphic::SetImageRotation", handle, angle); }
+    void RotateImageTo(int32_t handle, int32_t angle, int32_t ms) override
+    {
+        log.Add("IGraphic::RotateImageTo", handle, angle, ms);
+    }
+    void FadeImageTo(int32_t handle, float alpha, int32_t ms) override
+    {
+        log.Add("IGraphic::FadeImageTo", handle, alpha, ms);
+    }
+    void SetImageScale(int32_t handle, float sx, float sy) override { log.Add("IGraphic::SetImageScale", handle, sx, sy); }
+    void SetImageFullScreen(int32_t handle, int32_t on) override { log.Add("IGraphic::SetImageFullScreen", handle, on); }
+    void AdvanceImage(int32_t handle, int32_t ms) override { log.Add("IGraphic::AdvanceImage", handle, ms); }
+    void ReleaseImage(int32_t handle) override { log.Add("IGraphic::ReleaseImage", handle); }
+    void PreloadResource(const char* name, int32_t kind) override { log.Add("IGraphic::PreloadResource", name, kind); }
+    void PreloadResources(const SPreloadRecord* records, int32_t count) override
+    {
+        log.Add("IGraphic::PreloadResources", count);
+        for (int32_t i = 0; i < count; ++i) {
+            size_t n = 0;
+            while (n < sizeof records[i].ResName && records[i].ResName[n] != '\0')
+                ++n;
+            log.Add("IGraphic::PreloadRecord", std::string(records[i].ResName, n), records[i].ResKind);
+        }
+    }
     // Logged with the node count; the nodes are kept in `pickNodes`; the
     // answer is `pickAnswer`.
     using IGraphic::PickScene;
