@@ -35,7 +35,7 @@ set(ZK_LAYERS sys base pak platform script core config logic uitext layout luaap
 # other in cycles (the player owns items, NPCs call player control, maps hold
 # NPCs), so they form one library, zk_logic (logic/CMakeLists.txt), from one
 # folder per module.
-set(ZK_LAYER_FOLDERS_logic login player item social control map world skill movie)
+set(ZK_LAYER_FOLDERS_logic login player item social control map world skill movie task)
 
 # The folders of a layer.
 function(zk_layer_folders layer out)

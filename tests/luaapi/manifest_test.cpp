@@ -115,7 +115,15 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SNpc",
                                                "SNpcSet", "SNpcRepresent", "SStatus", "SNpcStatusList",
                                                "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr",
-                                               "SCreature", "SCreatureMgr", "SRide", "SItem", "SItemMgr"};
+                                               "SCreature", "SCreatureMgr", "SRide", "SItem", "SItemMgr",
+                                               // cut-scene movies
+                                               "SMovieSceneMgr", "SMoviePreloadMgr", "SMovieCameraRole",
+                                               "SMovieEntityRole", "SMovieScriptRole", "SMovieAudioRole",
+                                               "SMovieSubtitileRole", "SMovieDirector",
+                                               // tasks and activities
+                                               "STaskMgr", "SPlayerTask", "SClientRankingMgr", "SBattleRaceMgr",
+                                               "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
+                                               "SClientTeamMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.
