@@ -239,13 +239,14 @@ def built_message_from_json(desc, kind: str, builders: dict) -> bytes:
     return body[:cut] if cut is not None else body
 
 
-def encode_main(argv, doc: str, selftest, message_from_json) -> int:
-    """The command line of a module codec that only encodes: "--selftest"
-    runs `selftest`; "encode" turns each line of standard input (a message
-    in the module's JSON form) into its hex, or "bad REASON"."""
+def lines_main(argv, doc: str, selftest, verb: str, answer, errors=(ValueError, TypeError)) -> int:
+    """The command line of a peer that answers line by line: "--selftest"
+    runs `selftest`; `verb` turns each line of standard input (a JSON value)
+    into the text `answer` makes of it, or "bad REASON" when it raises one
+    of `errors`."""
     if argv == ["--selftest"]:
         return selftest()
-    if argv != ["encode"]:
+    if argv != [verb]:
         sys.stderr.write(doc)
         return 2
     for line in sys.stdin:
@@ -253,10 +254,17 @@ def encode_main(argv, doc: str, selftest, message_from_json) -> int:
         if not line:
             continue
         try:
-            print(message_from_json(json.loads(line)).hex())
-        except (WireError, ValueError, TypeError, struct.error) as e:
+            print(answer(json.loads(line)))
+        except errors as e:
             print(f"bad {e}")
     return 0
+
+
+def encode_main(argv, doc: str, selftest, message_from_json) -> int:
+    """The command line of a module codec that only encodes: "encode" turns
+    each message in the module's JSON form into its hex."""
+    return lines_main(argv, doc, selftest, "encode", lambda m: message_from_json(m).hex(),
+                      (WireError, ValueError, TypeError, struct.error))
 
 
 def codec_main(argv, doc: str, selftest, message_from_json, request, decode, modes=None) -> int:

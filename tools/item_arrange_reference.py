@@ -29,7 +29,11 @@ Command line:
   item_arrange_reference.py --selftest
 """
 import json
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_wire  # noqa: E402
 
 
 def stacking(slots, only_kind=None):
@@ -117,21 +121,9 @@ def selftest() -> int:
 
 
 def main(argv) -> int:
-    if argv == ["--selftest"]:
-        return selftest()
-    if argv != ["plan"]:
-        sys.stderr.write(__doc__)
-        return 2
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            d = json.loads(line)
-            print(json.dumps(plan(d["slots"], d.get("order", 1), d.get("kind"))))
-        except (ValueError, KeyError, TypeError) as e:
-            print(f"bad {e}")
-    return 0
+    return game_wire.lines_main(
+        argv, __doc__, selftest, "plan",
+        lambda d: json.dumps(plan(d["slots"], d.get("order", 1), d.get("kind"))), (ValueError, KeyError, TypeError))
 
 
 if __name__ == "__main__":

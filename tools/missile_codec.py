@@ -170,20 +170,7 @@ def _selftest() -> int:
 
 
 def main(argv) -> int:
-    if argv == ["--selftest"]:
-        return _selftest()
-    if argv != ["encode"]:
-        sys.stderr.write(__doc__)
-        return 2
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
-        try:
-            print(message_from_json(json.loads(line)).hex())
-        except (WireError, ValueError) as e:
-            print(f"bad {e}")
-    return 0
+    return game_wire.encode_main(argv, __doc__, _selftest, message_from_json)
 
 
 if __name__ == "__main__":
