@@ -178,8 +178,9 @@ TEST_F(ItemMgrQuery, RangeTextsComeFromTheStringTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         EXPECT_STREQ(Mgr().GetItemRangeAttrDesc(c.type), c.range);
-        if (c.feed != nullptr)
+        if (c.feed != nullptr) {
             EXPECT_STREQ(Mgr().ItemAttrFeedShowTransName(c.type), c.feed);
+        }
     }
     EXPECT_STREQ(SItemMgr::GetFeedMethodDesc(3), "");
 }
