@@ -115,7 +115,7 @@ int OnSayStrDlg(const uint8_t* data, uint32_t length)
             ++argCount;
         }
     }
-    const char* format = SGetStringResText(stringId, SGetStringResTable());
+    const char* format = SGetStringResText(stringId);
     if (format == nullptr || format[0] == '\0')
         return 0;
     const std::string text = SFormatSayText(format, args, argCount);

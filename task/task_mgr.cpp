@@ -211,7 +211,7 @@ void STaskMgr::Signup(uint32_t taskId, int32_t mode)
             const char* name = row.GetStr(kTaskColName);
             if (!row || name == nullptr || name[0] == '\0')
                 return;
-            const std::string text = SFormatChecked(SGetStringResText(stringId, SGetStringResTable()), {name});
+            const std::string text = SFormatChecked(SGetStringResText(stringId), {name});
             SSysMessage(text.c_str(), kSysMessageKind, 0);
         };
         if (taskId != 0) {

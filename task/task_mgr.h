@@ -159,6 +159,9 @@ public:
     // all-ones value.
     uint32_t GetTaskStateGen() const { return m_nTaskStateGen; }
     void AdvanceTaskStateGen();
+    // Puts the generation at a value (a restored state, or a test that needs
+    // the wrap near the all-ones value).
+    void SetTaskStateGen(uint32_t gen) { m_nTaskStateGen = gen; }
     // An activity task opened / closed (activity set, app counts, apps 7 and
     // 9, the guide event).
     void OnActivityOpen(uint32_t taskId);
