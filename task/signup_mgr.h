@@ -8,6 +8,7 @@
 // member. Not published to the scripts.
 
 inline constexpr uint8_t kMsgSignup = 137;
+
 class SSignupMgr final : public IClientLogicModule {
 public:
     bool Init() override { return true; }
