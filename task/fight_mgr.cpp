@@ -15,6 +15,9 @@ namespace {
 // The level from which a player may duel; -1 without the setting.
 int32_t DuelLevel() { return SPlayerCfgIntNamed(kPlayerBattleAttr, "player_battle_lv"); }
 
+// The level is the avatar's, which the world side answers.
+bool BelowDuelLevel() { return SPlayerFeatureWorld().AvatarLevel() < DuelLevel(); }
+
 } // namespace
 
 bool SFightMgr::Init()
@@ -29,12 +32,11 @@ std::unique_ptr<IClientLogicModule> SMakeFightMgr() { return std::make_unique<SF
 
 int32_t SPlayerFight::CheckNamed(const char* name) const
 {
-    const SPlayer* player = SOwnerPlayer(Owner);
     if (name == nullptr || *name == '\0') {
         SSysMessageId(kStrFightNoTarget, 0);
         return kStrFightNoTarget;
     }
-    if (player->GetLevel() < DuelLevel()) {
+    if (BelowDuelLevel()) {
         SSysMessageId(kStrFightLevelTooLow, 0);
         return kStrFightLevelTooLow;
     }
@@ -43,14 +45,13 @@ int32_t SPlayerFight::CheckNamed(const char* name) const
 
 int32_t SPlayerFight::ReqFight(uint32_t id)
 {
-    const SPlayer* player = SOwnerPlayer(Owner);
-    if (player == nullptr)
+    if (SOwnerPlayer(Owner) == nullptr)
         return 0;
     if (id == 0) {
         SSysMessageId(kStrFightNoTarget, 0);
         return 0;
     }
-    if (player->GetLevel() < DuelLevel()) {
+    if (BelowDuelLevel()) {
         SSysMessageId(kStrFightLevelTooLow, 0);
         return 0;
     }

@@ -110,9 +110,7 @@ SItem* AwardItem(const char* text, int32_t count, int32_t bind)
 // Bit b of task value v of a player; 0 when either is out of range.
 bool TaskBit(const SPlayer& player, int32_t value, int32_t bit)
 {
-    if (bit < 0 || bit >= 32)
-        return false;
-    return ((static_cast<uint32_t>(player.GetTask().GetTaskVal(value)) >> bit) & 1u) != 0;
+    return player.GetTask().GetTaskValBit(value, bit) != 0;
 }
 
 void TickThunk(void* context) { static_cast<SFirstGiftMgr*>(context)->OnTick(); }

@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "player/feature_world.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
 #include "player/player_set.h"
@@ -198,8 +199,8 @@ int32_t SPlayerAnswer::RemovePropCnt(int32_t prop)
 
 bool SPlayerAnswer::OwnerAtQuizLevel() const
 {
-    const SPlayer* player = SOwnerPlayer(Owner);
-    return player != nullptr && player->GetLevel() >= kAnswerMinLevel;
+    // The level is the avatar's, which the world side answers.
+    return SOwnerPlayer(Owner) != nullptr && SPlayerFeatureWorld().AvatarLevel() >= kAnswerMinLevel;
 }
 
 int32_t SPlayerAnswer::ReqChgAnswerState(uint32_t state)
