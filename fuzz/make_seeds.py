@@ -395,6 +395,24 @@ def item_msgs():
     }
 
 
+def activity_msgs():
+    """Runs of activity messages: {u16 length of the body, selector (0 sign-up
+    137, 1 star signs 138, 2 quiz 140), body without its id byte}."""
+    import activity_codec as ac
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 1) + bytes([{137: 0, 138: 1, 140: 2}[msg[0]]]) + msg[1:]
+
+    quiz = ac.quiz_state(id=3, index=2, elapsed=5, ranks=[("Ann", 10), ("Bob", 7)])
+    signs = (ac.player_codec.fortune(3, 4, 1), ac.player_codec.speed_match([(1, 30, "Cid")]),
+             ac.player_codec.stamp_state(2, 1, 0, [1, 2]), ac.player_codec.stamp_changes([(15, 2), (3, 1)]))
+    return {
+        "quiz.bin": chunk(quiz),
+        "all.bin": b"".join(chunk(m) for m in (ac.player_codec.signup_data(3, 1, 0, [1700000000]),) + signs + (quiz,)),
+        "cut.bin": chunk(ac.quiz_state(ranks=[("A", 1)], count=4)) + chunk(quiz[:20]) + chunk(signs[1][:40]),
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -434,6 +452,8 @@ def main(argv):
         seeds = item_records()
     elif name == "item_msg":
         seeds = item_msgs()
+    elif name == "activity_msg":
+        seeds = activity_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -215,6 +215,13 @@ SCENARIO = {"timeout": 20, "steps": [
               {"item": {"msg": 104, "gain": 0, "id": ITEM_MANA_ID, "general": 1, "detail": 3, "particular": 0,
                         "level": 1, "place": 1, "column": 1, "count": 2}},
               {"item": {"msg": 112, "bag": 12500, "store": 500, "trade": 0, "announce": 1}}]},
+    # The activities: this month's sign-ups (two days so far) and a quiz
+    # question with its ranking.
+    {"sleep_ms": 200},
+    {"send": [{"activity": {"msg": "signup", "month": 11, "sets_count": 1,
+                            "times": [1699920000, 1700006400]}},
+              {"activity": {"msg": "quiz_state", "id": 1, "index": 0, "elapsed": 4, "order": [2, 0, 3, 1],
+                            "ranks": [["Aldric", 20], ["Brenna", 15]]}}]},
     {"wait_close": True},
 ]}
 

@@ -52,6 +52,8 @@ import game_wire  # noqa: E402
 import player_codec  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
+JSON_KINDS = ("activity",)
+
 MSG_SIGNUP = 137
 MSG_CONSTELLATION = 138
 MSG_QUIZ = 140

@@ -445,6 +445,16 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_NE(std::string::npos, server.Record().find("item-move src=[1, " + std::to_string(last) + ", 0] dst=[1, " +
                                                       std::to_string(free) + ", 0]"))
         << server.Record();
+
+    // Then the activities: the month's sign-ups reach the sign-up member and
+    // a quiz question (the first, 4 of its 10 seconds gone) the quiz module,
+    // which the scripts hold as a global.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnPlayerEvent.OnReceiveAnswerInfo\"") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"OnPlayerEvent.OnSignupMonthData\" 11")) << printed();
+    EXPECT_NE(std::string::npos,
+              printed().find("[sample ui] \"OnPlayerEvent.OnReceiveAnswerInfo\" 0 1 6 \"quiz module\" \"userdata\""))
+        << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

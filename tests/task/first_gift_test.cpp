@@ -9,8 +9,7 @@
 #include "player/player.h"
 #include "sys/clock.h"
 #include "task/result_msg.h"
-#include "tests/player/feature_fixture.h"
-#include "tests/player/request_log.h"
+#include "tests/task/activity_test_util.h"
 #include "tolua++.h"
 
 namespace {
@@ -33,11 +32,11 @@ Row SvrOpen(int id, int order, int begin, int end, int awardEnd)
             {kEnd, std::to_string(end)}, {kAwardEnd, std::to_string(awardEnd)}};
 }
 
-class FirstGiftTest : public playertest::FeatureCore {
+class FirstGiftTest : public activitytest::ActivityCore {
 protected:
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ActivityCore::SetUp();
         tolua_usertype(L(), "SFirstGiftMgr");
         SetNow(kNow);
         for (int32_t code : {1, 113, 114, 136})
@@ -46,7 +45,7 @@ protected:
     void TearDown() override
     {
         mgr.reset();
-        FeatureCore::TearDown();
+        ActivityCore::TearDown();
     }
     // Installs the server-open rows and starts the module on them.
     void Start(const std::vector<Row>& rows)
@@ -67,19 +66,6 @@ protected:
         for (const SSvrOpenTaskEntry& e : mgr->GetSvrOpenList())
             ids.push_back(e.TaskId);
         return ids;
-    }
-    std::vector<std::string> Sent()
-    {
-        std::vector<std::string> out;
-        for (const auto& r : connection.sent)
-        {
-            playertest::Bytes m(33, 0);
-            std::copy(r.name.begin(), r.name.end(), m.begin() + 1);
-            m.insert(m.end(), r.args.begin(), r.args.end());
-            out.push_back(playertest::DecodeRequest(m));
-        }
-        connection.sent.clear();
-        return out;
     }
     SPlayerFirstGift& Gift() { return me->GetFirstGift(); }
 
@@ -398,6 +384,27 @@ TEST_F(FirstGiftTest, FirstGiftFlagAndGoods)
     EXPECT_EQ(Gift().CanGetGift(), 0);
     EXPECT_EQ(Gift().CheckSvrOpenReceive(1, 0), 1);
     EXPECT_EQ(Gift().CheckFestivalReceive(1, 0), 1);
+}
+
+TEST_F(FirstGiftTest, PeerReadsTheRequests)
+{
+    Row row = SvrOpen(7, 1, 1, 1, 1);
+    row[kFinishVal + 2] = "10";
+    row[kFinishBit + 2] = "31";
+    Row ft;
+    ft[kFtCanReceive + 5] = "1";
+    ASSERT_TRUE(InstallFixed(SCfgSlotOf("FestivalTask"), gFestivalTaskCfgCreator, {ft, ft, ft}));
+    Start({row, row, row, row, row, row, row});
+    me->GetTask().SetTaskVal(INT32_MIN, 10);
+    mgr->ChgCurFestivalSet(3, 0);
+    me->Attr[kAttrFlags] = 0x10;
+    Gift().ReqReceiveAward(7, 2);
+    Gift().ReqReceiveFTAward(3, 5);
+    Gift().ReqFirstGift();
+    EXPECT_EQ(activitytest::PeerDecode(SentRaw()),
+              (std::vector<std::string>{R"({"request": "SOTReqRA", "id": 7, "group": 2})",
+                                        R"({"request": "FTReqRA", "id": 3, "sub": 5})",
+                                        R"({"request": "ReqGetGift"})"}));
 }
 
 } // namespace

@@ -294,6 +294,12 @@ function OnItemEvent.ItemBoxChged(place, column, item)
   log("OnItemEvent.ItemBoxChged", place, column, item ~= nil and (method(item, "GetName") or "an item") or "empty")
 end
 function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", place, money) end
+-- The activities: the month's sign-ups and the quiz question with the
+-- seconds left to answer it.
+function OnPlayerEvent.OnSignupMonthData(month) log("OnPlayerEvent.OnSignupMonthData", month) end
+function OnPlayerEvent.OnReceiveAnswerInfo(index, id, left)
+  log("OnPlayerEvent.OnReceiveAnswerInfo", index, id, left, "quiz module", type(AnswerMgr))
+end
 -- The player's talent styles as the server sends them.
 OnTalentEvent = OnTalentEvent or {}
 function OnTalentEvent.AddMainTalent() log("OnTalentEvent.AddMainTalent") end
