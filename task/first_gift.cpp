@@ -244,12 +244,12 @@ int32_t SFirstGiftMgr::GetSOTRuleNum(uint32_t id) const
     return r.record != nullptr ? r.record[0] : 0;
 }
 
-const char* SFirstGiftMgr::GetSOTAwardDesc(uint32_t id, int32_t group) const
+const char* SFirstGiftMgr::GetSOTAwardDesc(int32_t group, uint32_t id) const
 {
     return ValidGroup(group) ? SCfgRow::GetStr(kSotGroupDesc0 + group, SvrOpenRow(id).row) : "";
 }
 
-int32_t SFirstGiftMgr::GetSOTAwardItemCnt(uint32_t id, int32_t group) const
+int32_t SFirstGiftMgr::GetSOTAwardItemCnt(int32_t group, uint32_t id) const
 {
     const SCfgRowRecord r = SvrOpenRow(id);
     return ValidGroup(group) && r.record != nullptr ? r.record[1 + group] : 0;
@@ -304,22 +304,22 @@ int32_t SubInt(uint32_t id, int32_t s, int32_t column0)
 
 } // namespace
 
-const char* SFirstGiftMgr::GetSubFTName(uint32_t id, int32_t s) const { return SubText(id, s, kFtSubName0); }
-const char* SFirstGiftMgr::GetSubFTRule(uint32_t id, int32_t s) const { return SubText(id, s, kFtSubRule0); }
-const char* SFirstGiftMgr::GetSubFTScript(uint32_t id, int32_t s) const { return SubText(id, s, kFtSubScript0); }
-const char* SFirstGiftMgr::GetSubFTButtonName(uint32_t id, int32_t s) const { return SubText(id, s, kFtSubButton0); }
-int32_t SFirstGiftMgr::GetSubFTBeginHour(uint32_t id, int32_t s) const { return SubInt(id, s, kFtSubBeginHour0); }
-int32_t SFirstGiftMgr::GetSubFTBeginMinute(uint32_t id, int32_t s) const { return SubInt(id, s, kFtSubBeginMinute0); }
-int32_t SFirstGiftMgr::GetSubFTEndHour(uint32_t id, int32_t s) const { return SubInt(id, s, kFtSubEndHour0); }
-int32_t SFirstGiftMgr::GetSubFTEndMinute(uint32_t id, int32_t s) const { return SubInt(id, s, kFtSubEndMinute0); }
+const char* SFirstGiftMgr::GetSubFTName(int32_t s, uint32_t id) const { return SubText(id, s, kFtSubName0); }
+const char* SFirstGiftMgr::GetSubFTRule(int32_t s, uint32_t id) const { return SubText(id, s, kFtSubRule0); }
+const char* SFirstGiftMgr::GetSubFTScript(int32_t s, uint32_t id) const { return SubText(id, s, kFtSubScript0); }
+const char* SFirstGiftMgr::GetSubFTButtonName(int32_t s, uint32_t id) const { return SubText(id, s, kFtSubButton0); }
+int32_t SFirstGiftMgr::GetSubFTBeginHour(int32_t s, uint32_t id) const { return SubInt(id, s, kFtSubBeginHour0); }
+int32_t SFirstGiftMgr::GetSubFTBeginMinute(int32_t s, uint32_t id) const { return SubInt(id, s, kFtSubBeginMinute0); }
+int32_t SFirstGiftMgr::GetSubFTEndHour(int32_t s, uint32_t id) const { return SubInt(id, s, kFtSubEndHour0); }
+int32_t SFirstGiftMgr::GetSubFTEndMinute(int32_t s, uint32_t id) const { return SubInt(id, s, kFtSubEndMinute0); }
 
-int32_t SFirstGiftMgr::GetSubFTAwardItemCnt(uint32_t id, int32_t s) const
+int32_t SFirstGiftMgr::GetSubFTAwardItemCnt(int32_t s, uint32_t id) const
 {
     const SCfgRowRecord r = FestivalRow(id);
     return ValidSub(s) && r.record != nullptr ? r.record[1 + s] : 0;
 }
 
-SItem* SFirstGiftMgr::GetSubFTAwardItem(uint32_t id, int32_t s, int32_t item) const
+SItem* SFirstGiftMgr::GetSubFTAwardItem(int32_t item, int32_t s, uint32_t id) const
 {
     if (!ValidSub(s) || !ValidItem(item))
         return nullptr;

@@ -71,13 +71,15 @@ public:
     int32_t GetSOTEndAwardTime(uint32_t id) const;
     int32_t GetSOTReceiveMode(uint32_t id) const;
     int32_t GetSOTRuleNum(uint32_t id) const;
-    const char* GetSOTAwardDesc(uint32_t id, int32_t group) const;
-    int32_t GetSOTAwardItemCnt(uint32_t id, int32_t group) const;
+    // Group first, as the bindings pass it.
+    const char* GetSOTAwardDesc(int32_t group, uint32_t id) const;
+    int32_t GetSOTAwardItemCnt(int32_t group, uint32_t id) const;
     // The item manager's display item (re-made on every call); null when
     // the cell is empty or names no item.
     SItem* GetSOTAwardItem(uint32_t id, int32_t group, int32_t item) const;
 
-    // ---- festival tasks (id: the festival id, row id - 1; s: sub-task)
+    // ---- festival tasks (id: the festival id, row id - 1; s: sub-task,
+    // which the sub-task queries take first, as the bindings pass it)
     int32_t GetTotalFestivalTaskNum() const;
     int32_t GetCurFestivalTaskNum() const { return static_cast<int32_t>(m_festivals.size()); }
     uint32_t GetCurFestivalTaskId(int32_t i) const;
@@ -90,16 +92,16 @@ public:
     int32_t GetFTEndDay(uint32_t id) const;
     int32_t GetTaskAppID(uint32_t id) const;
     int32_t GetSubTaskNum(uint32_t id) const;
-    const char* GetSubFTName(uint32_t id, int32_t s) const;
-    const char* GetSubFTRule(uint32_t id, int32_t s) const;
-    const char* GetSubFTScript(uint32_t id, int32_t s) const;
-    const char* GetSubFTButtonName(uint32_t id, int32_t s) const;
-    int32_t GetSubFTBeginHour(uint32_t id, int32_t s) const;
-    int32_t GetSubFTBeginMinute(uint32_t id, int32_t s) const;
-    int32_t GetSubFTEndHour(uint32_t id, int32_t s) const;
-    int32_t GetSubFTEndMinute(uint32_t id, int32_t s) const;
-    int32_t GetSubFTAwardItemCnt(uint32_t id, int32_t s) const;
-    SItem* GetSubFTAwardItem(uint32_t id, int32_t s, int32_t item) const;
+    const char* GetSubFTName(int32_t s, uint32_t id) const;
+    const char* GetSubFTRule(int32_t s, uint32_t id) const;
+    const char* GetSubFTScript(int32_t s, uint32_t id) const;
+    const char* GetSubFTButtonName(int32_t s, uint32_t id) const;
+    int32_t GetSubFTBeginHour(int32_t s, uint32_t id) const;
+    int32_t GetSubFTBeginMinute(int32_t s, uint32_t id) const;
+    int32_t GetSubFTEndHour(int32_t s, uint32_t id) const;
+    int32_t GetSubFTEndMinute(int32_t s, uint32_t id) const;
+    int32_t GetSubFTAwardItemCnt(int32_t s, uint32_t id) const;
+    SItem* GetSubFTAwardItem(int32_t item, int32_t s, uint32_t id) const;
     // 1 while the server's time lies in this year's date range of the
     // festival (its close time added to the end).
     int32_t ChkIsNeedAppShow(uint32_t id) const;

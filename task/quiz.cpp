@@ -174,7 +174,7 @@ const char* SPlayerAnswer::GetQuestionContent(uint32_t questionId) const
     return row >= 0 ? SCfgGetStr(kQuestionContent, QuestionTable(), row) : "";
 }
 
-const char* SPlayerAnswer::GetQuestionChoice(uint32_t questionId, int32_t place) const
+const char* SPlayerAnswer::GetQuestionChoice(int32_t place, uint32_t questionId) const
 {
     const int32_t row = QuestionRow(questionId);
     if (row < 0 || place < 0 || place >= kAnswerChoices)

@@ -79,8 +79,9 @@ public:
     void Clear() { Owner = -1; }
 
     const char* GetQuestionContent(uint32_t questionId) const;
-    // The choice shown in `place` (0-3) of a question; "" otherwise.
-    const char* GetQuestionChoice(uint32_t questionId, int32_t place) const;
+    // The choice shown in `place` (0-3) of a question; "" otherwise. The
+    // place comes first, as the bindings pass it.
+    const char* GetQuestionChoice(int32_t place, uint32_t questionId) const;
     int32_t GetPropCnt(int32_t prop) const;
     // 1 and one prop fewer when the prop is 0 or 1 and its count above 0.
     int32_t RemovePropCnt(int32_t prop);

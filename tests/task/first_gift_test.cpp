@@ -254,23 +254,23 @@ TEST_F(FirstGiftTest, TableQueriesStayInsideTheirRanges)
     EXPECT_EQ(mgr->GetSOTEndAwardTime(1), 5);
     EXPECT_EQ(mgr->GetSOTEndAwardTime(2), 0);
     EXPECT_EQ(mgr->GetSOTRuleNum(1), 2);
-    EXPECT_STREQ(mgr->GetSOTAwardDesc(1, 9), "last group");
-    EXPECT_STREQ(mgr->GetSOTAwardDesc(1, 10), "");
-    EXPECT_STREQ(mgr->GetSOTAwardDesc(1, -1), "");
-    EXPECT_EQ(mgr->GetSOTAwardItemCnt(1, 9), 1);
-    EXPECT_EQ(mgr->GetSOTAwardItemCnt(1, 10), 0);
+    EXPECT_STREQ(mgr->GetSOTAwardDesc(9, 1), "last group");
+    EXPECT_STREQ(mgr->GetSOTAwardDesc(10, 1), "");
+    EXPECT_STREQ(mgr->GetSOTAwardDesc(-1, 1), "");
+    EXPECT_EQ(mgr->GetSOTAwardItemCnt(9, 1), 1);
+    EXPECT_EQ(mgr->GetSOTAwardItemCnt(10, 1), 0);
     EXPECT_EQ(mgr->GetSOTAwardItem(1, 9, 5), nullptr);
     EXPECT_EQ(mgr->GetSOTAwardItem(1, -1, 0), nullptr);
     EXPECT_EQ(mgr->GetSOTAwardItem(1, 0, 0), nullptr);   // empty cell
     EXPECT_STREQ(mgr->GetFTName(1), "Feast");
     EXPECT_EQ(mgr->GetSubTaskNum(1), 1);
-    EXPECT_STREQ(mgr->GetSubFTRule(1, 5), "rule");
-    EXPECT_STREQ(mgr->GetSubFTRule(1, 6), "");
-    EXPECT_STREQ(mgr->GetSubFTScript(1, 5), "script");
-    EXPECT_EQ(mgr->GetSubFTAwardItemCnt(1, 5), 1);
-    EXPECT_EQ(mgr->GetSubFTAwardItemCnt(1, 6), 0);
-    EXPECT_EQ(mgr->GetSubFTAwardItem(1, 6, 0), nullptr);
-    EXPECT_EQ(mgr->GetSubFTBeginHour(1, -1), 0);
+    EXPECT_STREQ(mgr->GetSubFTRule(5, 1), "rule");
+    EXPECT_STREQ(mgr->GetSubFTRule(6, 1), "");
+    EXPECT_STREQ(mgr->GetSubFTScript(5, 1), "script");
+    EXPECT_EQ(mgr->GetSubFTAwardItemCnt(5, 1), 1);
+    EXPECT_EQ(mgr->GetSubFTAwardItemCnt(6, 1), 0);
+    EXPECT_EQ(mgr->GetSubFTAwardItem(0, 6, 1), nullptr);
+    EXPECT_EQ(mgr->GetSubFTBeginHour(-1, 1), 0);
     EXPECT_EQ(mgr->GetTotalFestivalTaskNum(), 1);
 }
 

@@ -179,8 +179,8 @@ TEST_F(QuizTest, ChoicesFollowTheServersOrder)
     EXPECT_STREQ(Answer().GetQuestionContent(2), "");
     const char* want[] = {"d", "c", "", "a", ""};   // place 2 names choice 9: none
     for (int32_t place = 0; place <= 4; ++place)
-        EXPECT_STREQ(Answer().GetQuestionChoice(1, place), want[place]) << place;
-    EXPECT_STREQ(Answer().GetQuestionChoice(1, -1), "");
+        EXPECT_STREQ(Answer().GetQuestionChoice(place, 1), want[place]) << place;
+    EXPECT_STREQ(Answer().GetQuestionChoice(-1, 1), "");
 }
 
 TEST_F(QuizTest, PropsAndScore)
