@@ -37,6 +37,14 @@ public:
         STaskMgr* mgr = SGetTaskMgr();
         return mgr != nullptr && mgr->ReqNpcTaskState(poolIndex, flag);
     }
+    bool IsTaskProc(int32_t taskId, bool* inProgress) override
+    {
+        SPlayer* me = SGetMe();
+        if (me == nullptr || inProgress == nullptr)
+            return false;
+        *inProgress = me->GetTask().IsTaskProc(static_cast<uint32_t>(taskId)) != 0;
+        return true;
+    }
 };
 TasksPort g_tasksPort;
 
