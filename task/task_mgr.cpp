@@ -156,7 +156,10 @@ bool STaskMgr::Init()
     for (int32_t& s : m_nVerify)
         s = 0;
 
-    const bool useBundle = !SCfgLocalFiles();
+    // The task scripts ship in the quest bundle unless the game folder's
+    // loose files are asked for; a client without any bundle loaded (a
+    // test world) reads them as any other script.
+    const bool useBundle = !SCfgLocalFiles() && SIsBundleLoaded(kBundleQuest);
     if (useBundle)
         env->SetScriptLoader(this);
     const bool loaded = env->Dofile(kPreloadScript);
