@@ -37,6 +37,14 @@ public:
         STaskMgr* mgr = SGetTaskMgr();
         return mgr != nullptr && mgr->ReqNpcTaskState(poolIndex, flag);
     }
+    bool IsTaskProc(int32_t taskId, bool* inProgress) override
+    {
+        SPlayer* me = SGetMe();
+        if (me == nullptr || inProgress == nullptr)
+            return false;
+        *inProgress = me->GetTask().IsTaskProc(static_cast<uint32_t>(taskId)) != 0;
+        return true;
+    }
 };
 TasksPort g_tasksPort;
 
@@ -148,7 +156,10 @@ bool STaskMgr::Init()
     for (int32_t& s : m_nVerify)
         s = 0;
 
-    const bool useBundle = !SCfgLocalFiles();
+    // The task scripts ship in the quest bundle unless the game folder's
+    // loose files are asked for; a client without any bundle loaded (a
+    // test world) reads them as any other script.
+    const bool useBundle = !SCfgLocalFiles() && SIsBundleLoaded(kBundleQuest);
     if (useBundle)
         env->SetScriptLoader(this);
     const bool loaded = env->Dofile(kPreloadScript);
