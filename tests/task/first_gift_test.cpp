@@ -17,6 +17,12 @@ namespace {
 using Events = std::vector<std::string>;
 using Row = cfgtest::Row;
 
+// The runtime message of a result code (through its string).
+std::string Shown(int32_t code)
+{
+    return "OnPlayerEvent.RuntimeMessage text " + std::to_string(SGetResultMsgId(code)) + " 2000 0";
+}
+
 constexpr int64_t kNow = 1700000000;   // 2023-11-15 01:13:20 at UTC+3
 
 // Columns of the server-open table (group g adds g).
@@ -40,7 +46,7 @@ protected:
         tolua_usertype(L(), "SFirstGiftMgr");
         SetNow(kNow);
         for (int32_t code : {1, 113, 114, 136})
-            playertest::Strings()[SGetResultMsgId(code)] = "result " + std::to_string(code);
+            playertest::Strings()[SGetResultMsgId(code)] = "text " + std::to_string(SGetResultMsgId(code));
     }
     void TearDown() override
     {
@@ -143,7 +149,7 @@ TEST_F(FirstGiftTest, LateOpeningTimeDoesNotWrap)
 
 TEST_F(FirstGiftTest, TickRefreshesOnEveryTwentiethSecond)
 {
-    Start({SvrOpen(1, 1, 1, 100, 100000), SvrOpen(2, 2, 1, 100, 300000)});
+    Start({SvrOpen(1, 1, 1, 100, 100000), SvrOpen(2, 2, 1, 300000, 300000)});
     mgr->SyncSvrOpenTime(static_cast<uint32_t>(kNow));
     ASSERT_EQ(ListIds(), (std::vector<uint32_t>{1, 2}));
     SetNow(kNow + 200000);
@@ -291,11 +297,11 @@ TEST_F(FirstGiftTest, ServerOpenReceiveChecks)
         std::vector<std::string> sent;
         Events shown;
     } cases[] = {
-        {"no row", 9, 0, 1, 0, 1, {}, {"OnPlayerEvent.RuntimeMessage result 1 2000 0"}},
-        {"not finished", 1, 0, 0, 0, 113, {}, {"OnPlayerEvent.RuntimeMessage result 113 2000 0"}},
+        {"no row", 9, 0, 1, 0, 1, {}, {Shown(1)}},
+        {"not finished", 1, 0, 0, 0, 113, {}, {Shown(113)}},
         {"finished", 1, 0, 1, 0, 0, {"SOTReqRA u1 i0"}, {}},
-        {"already received", 1, 0, 1, 1, 114, {}, {"OnPlayerEvent.RuntimeMessage result 114 2000 0"}},
-        {"no finish bit", 1, 1, 1, 1, 113, {}, {"OnPlayerEvent.RuntimeMessage result 113 2000 0"}},
+        {"already received", 1, 0, 1, 1, 114, {}, {Shown(114)}},
+        {"no finish bit", 1, 1, 1, 1, 113, {}, {Shown(113)}},
         {"group 10", 1, 10, 1, 0, 1, {}, {}},
     };
     for (const Case& c : cases) {
@@ -308,7 +314,7 @@ TEST_F(FirstGiftTest, ServerOpenReceiveChecks)
         EXPECT_EQ(Gift().CanReceiveSOTItem(c.id, c.group, 0), c.check == 0 ? 1 : 0);
         EXPECT_TRUE(Raised().empty());
         EXPECT_EQ(Gift().CanReceiveSOTItem(c.id, c.group, 1), c.check == 0 ? 1 : 0);
-        Events shown = c.group < 10 ? c.shown : Events{"OnPlayerEvent.RuntimeMessage result 1 2000 0"};
+        Events shown = c.group < 10 ? c.shown : Events{Shown(1)};
         EXPECT_EQ(Raised(), shown);
         ClearRaised();
         Gift().ReqReceiveAward(c.id, c.group);
@@ -353,8 +359,7 @@ TEST_F(FirstGiftTest, FestivalReceiveChecks)
         Gift().ReqReceiveFTAward(c.id, c.sub);
         EXPECT_EQ(Sent(), c.sent);
         const Events shown = c.check == 0 ? Events{}
-                                          : Events{"OnPlayerEvent.RuntimeMessage result " + std::to_string(c.check) +
-                                                   " 2000 0"};
+                                          : Events{Shown(c.check)};
         EXPECT_EQ(Raised(), shown);
     }
     ClearRaised();

@@ -281,8 +281,8 @@ namespace {
 TEST_F(QuizTest, PeerMessagesAndRequests)
 {
     const auto msgs = activitytest::PeerMessages({
-        R"({"msg": "quiz_state", "id": 12, "index": 2, "elapsed": 4, "order": [2, 3, 0, 1],
-            "ranks": [["Ann", 30], ["Bob", 25]]})",
+        R"({"msg": "quiz_state", "id": 12, "index": 2, "elapsed": 4, "order": [2, 3, 0, 1], )"
+        R"("ranks": [["Ann", 30], ["Bob", 25]]})",
         R"({"msg": "quiz_state", "id": 13, "index": 3, "ranks": [["Cid", 1]], "count": 2})",
         R"({"msg": "quiz_state", "id": 14, "index": 3, "ranks": [["Cid", 1]], "cut": 36})",
         R"({"msg": "quiz_state", "id": 15, "index": 3, "extra": 3})",

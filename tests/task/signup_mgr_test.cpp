@@ -105,7 +105,7 @@ TEST_F(SignupTexts, FormatsFromDataAreChecked)
         mgr->Signup(0, 3);
         ClearEvents();
         mgr->Signup(c.id, 0);
-        EXPECT_EQ(Events(), (Events{"OnPlayerEvent.RuntimeMessage " + c.shown + " 2000 0",
+        EXPECT_EQ(Events(), (activitytest::Events{"OnPlayerEvent.RuntimeMessage " + c.shown + " 2000 0",
                                     "OnPlayerEvent.ActivityChg"}));
     }
     // Leaving shows the left activity's name with text 658.
@@ -113,7 +113,7 @@ TEST_F(SignupTexts, FormatsFromDataAreChecked)
     mgr->Signup(1, 0);
     ClearEvents();
     mgr->Signup(0, 0);
-    EXPECT_EQ(Events(), (Events{"OnPlayerEvent.RuntimeMessage Left Arena% 2000 0", "OnAppEvent.Rmv 10",
+    EXPECT_EQ(Events(), (activitytest::Events{"OnPlayerEvent.RuntimeMessage Left Arena% 2000 0", "OnAppEvent.Rmv 10",
                                 "OnPlayerEvent.ActivityChg"}));
 }
 
