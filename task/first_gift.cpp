@@ -107,6 +107,20 @@ SItem* AwardItem(const char* text, int32_t count, int32_t bind)
     return item;
 }
 
+// Item `item` of award group `group` of a row: the texts, counts and bind
+// flags of all groups stand in three blocks of five columns per group.
+SItem* RowAwardItem(const SCfgRow& row, int32_t text0, int32_t count0, int32_t bind0, int32_t group, int32_t item)
+{
+    if (row.row == nullptr)
+        return nullptr;
+    const int32_t at = kActivityAwardItems * group + item;
+    return AwardItem(SCfgRow::GetStr(text0 + at, row), SCfgRow::GetInt(count0 + at, row),
+                     SCfgRow::GetInt(bind0 + at, row));
+}
+
+// Entry i of a row's counts; 0 without the row.
+int32_t RecordAt(const SCfgRowRecord& r, int32_t i) { return r.record != nullptr ? r.record[i] : 0; }
+
 // Bit b of task value v of a player; 0 when either is out of range.
 bool TaskBit(const SPlayer& player, int32_t value, int32_t bit)
 {
@@ -238,11 +252,7 @@ int32_t SFirstGiftMgr::GetSOTBeginAwardTime(uint32_t id) const { return IntOr0(S
 int32_t SFirstGiftMgr::GetSOTEndAwardTime(uint32_t id) const { return IntOr0(SvrOpenRow(id), kSotAwardEnd); }
 int32_t SFirstGiftMgr::GetSOTReceiveMode(uint32_t id) const { return IntOr0(SvrOpenRow(id), kSotAwardMode); }
 
-int32_t SFirstGiftMgr::GetSOTRuleNum(uint32_t id) const
-{
-    const SCfgRowRecord r = SvrOpenRow(id);
-    return r.record != nullptr ? r.record[0] : 0;
-}
+int32_t SFirstGiftMgr::GetSOTRuleNum(uint32_t id) const { return RecordAt(SvrOpenRow(id), 0); }
 
 const char* SFirstGiftMgr::GetSOTAwardDesc(int32_t group, uint32_t id) const
 {
@@ -251,20 +261,14 @@ const char* SFirstGiftMgr::GetSOTAwardDesc(int32_t group, uint32_t id) const
 
 int32_t SFirstGiftMgr::GetSOTAwardItemCnt(int32_t group, uint32_t id) const
 {
-    const SCfgRowRecord r = SvrOpenRow(id);
-    return ValidGroup(group) && r.record != nullptr ? r.record[1 + group] : 0;
+    return ValidGroup(group) ? RecordAt(SvrOpenRow(id), 1 + group) : 0;
 }
 
 SItem* SFirstGiftMgr::GetSOTAwardItem(uint32_t id, int32_t group, int32_t item) const
 {
     if (!ValidGroup(group) || !ValidItem(item))
         return nullptr;
-    const SCfgRowRecord r = SvrOpenRow(id);
-    if (r.row.row == nullptr)
-        return nullptr;
-    const int32_t at = kActivityAwardItems * group + item;
-    return AwardItem(SCfgRow::GetStr(kSotItem0 + at, r.row), SCfgRow::GetInt(kSotItemCnt0 + at, r.row),
-                     SCfgRow::GetInt(kSotItemBind0 + at, r.row));
+    return RowAwardItem(SvrOpenRow(id).row, kSotItem0, kSotItemCnt0, kSotItemBind0, group, item);
 }
 
 // ---------------------------------------------------------------- festival queries
@@ -285,11 +289,7 @@ int32_t SFirstGiftMgr::GetFTEndMonth(uint32_t id) const { return IntOr0(Festival
 int32_t SFirstGiftMgr::GetFTEndDay(uint32_t id) const { return IntOr0(FestivalRow(id), kFtEndDay); }
 int32_t SFirstGiftMgr::GetTaskAppID(uint32_t id) const { return IntOr0(FestivalRow(id), kFtAppId); }
 
-int32_t SFirstGiftMgr::GetSubTaskNum(uint32_t id) const
-{
-    const SCfgRowRecord r = FestivalRow(id);
-    return r.record != nullptr ? r.record[0] : 0;
-}
+int32_t SFirstGiftMgr::GetSubTaskNum(uint32_t id) const { return RecordAt(FestivalRow(id), 0); }
 
 namespace {
 
@@ -315,20 +315,14 @@ int32_t SFirstGiftMgr::GetSubFTEndMinute(int32_t s, uint32_t id) const { return 
 
 int32_t SFirstGiftMgr::GetSubFTAwardItemCnt(int32_t s, uint32_t id) const
 {
-    const SCfgRowRecord r = FestivalRow(id);
-    return ValidSub(s) && r.record != nullptr ? r.record[1 + s] : 0;
+    return ValidSub(s) ? RecordAt(FestivalRow(id), 1 + s) : 0;
 }
 
 SItem* SFirstGiftMgr::GetSubFTAwardItem(int32_t item, int32_t s, uint32_t id) const
 {
     if (!ValidSub(s) || !ValidItem(item))
         return nullptr;
-    const SCfgRowRecord r = FestivalRow(id);
-    if (r.row.row == nullptr)
-        return nullptr;
-    const int32_t at = kActivityAwardItems * s + item;
-    return AwardItem(SCfgRow::GetStr(kFtSubItem0 + at, r.row), SCfgRow::GetInt(kFtSubItemCnt0 + at, r.row),
-                     SCfgRow::GetInt(kFtSubItemBind0 + at, r.row));
+    return RowAwardItem(FestivalRow(id).row, kFtSubItem0, kFtSubItemCnt0, kFtSubItemBind0, s, item);
 }
 
 int32_t SFirstGiftMgr::ChkIsNeedAppShow(uint32_t id) const
