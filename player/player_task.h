@@ -86,9 +86,9 @@ struct SActivityEntry {
 
 // What the player's tasks ask of the task manager module: its task-state
 // generation, its application icons, its activity set and the activity the
-// player signed up for. Without a task manager the generation does not
-// move, no icon is shown, no activity is signed up and no condition item is
-// found.
+// player signed up for. The task manager installs its side; while none is
+// installed the generation does not move, no icon is shown, no activity is
+// signed up and no condition item is found.
 class ITaskMgrLink {
 public:
     // One change of the local player's running tasks (the generation skips
@@ -108,8 +108,6 @@ public:
 protected:
     ~ITaskMgrLink() = default;
 };
-// Null puts back the task manager module of the core (STaskMgr); without
-// that module SGetTaskMgrLink answers null.
 void SSetTaskMgrLink(ITaskMgrLink* link);
 ITaskMgrLink* SGetTaskMgrLink();
 
