@@ -21,6 +21,8 @@
 using player_task_lua::CallTaskEnvBool;
 using player_task_lua::CallTaskEnvInt;
 
+using namespace player_task_cfg;
+
 namespace {
 
 constexpr uint32_t kForceCompBit = 0x1;
@@ -33,7 +35,7 @@ constexpr int32_t kTaskValNewroleFlagsChg = 45;
 int32_t NowSeconds() { return static_cast<int32_t>(plat::UnixTime()); }
 
 bool ValidTaskValIndex(int32_t n) { return n >= 1 && n <= kTaskValCount; }
-bool HasDoneCount(uint32_t taskId) { return taskId >= 1 && taskId <= static_cast<uint32_t>(kTaskDoneCountIds); }
+bool HasDoneCount(uint32_t taskId) { return taskId >= 1 && taskId <= static_cast<uint32_t>(kPlayerTaskDoneIds); }
 
 void AddApp(uint32_t appId, int32_t value)
 {
@@ -89,7 +91,7 @@ void SPlayerTask::Clean()
 
 void SPlayerTask::MakeActivityEntries()
 {
-    ILogicCfg* table = STaskTable();
+    ILogicCfg* table = TaskTable();
     const int32_t rows = SCfgGetRowCount(table);
     for (int32_t r = 0; r < rows; ++r) {
         SCfgRow row;
@@ -108,9 +110,9 @@ void SPlayerTask::MakeActivityEntries()
 bool SPlayerTask::CountsTowardPick(uint32_t taskId) const
 {
     SCfgRow row;
-    if (!STaskRow(taskId, &row))
+    if (!TaskRowOf(taskId, &row))
         return false;
-    return SCfgRowIntNamed(row, "category") == kTaskCategoryBranch && STaskCircleRow(taskId) < 0 &&
+    return SCfgRowIntNamed(row, "category") == kTaskCategoryBranch && CircleRowOf(taskId) < 0 &&
            SCfgRowIntNamed(row, "scheduleval") <= 0;
 }
 
@@ -133,9 +135,9 @@ SProcTaskMap::iterator SPlayerTask::StoreRecord(uint32_t taskId, const SProcTask
 
 void SPlayerTask::AddStep(uint32_t taskId, uint32_t flag)
 {
-    if (STaskInt(taskId, "direactive") != 0)
+    if (TaskIntOf(taskId, "direactive") != 0)
         return;
-    if (STaskInt(taskId, "category") == kTaskCategoryMain)
+    if (TaskIntOf(taskId, "category") == kTaskCategoryMain)
         m_curMainTask = taskId;
     SRaiseLuaMethodEvent("TaskEnv", "OnAdd", {taskId, flag});
     EvaluateScheduleApp();
@@ -143,7 +145,7 @@ void SPlayerTask::AddStep(uint32_t taskId, uint32_t flag)
 
 void SPlayerTask::RemoveStep(uint32_t taskId, uint32_t reason)
 {
-    if (STaskInt(taskId, "category") == kTaskCategoryMain && m_curMainTask == taskId)
+    if (TaskIntOf(taskId, "category") == kTaskCategoryMain && m_curMainTask == taskId)
         m_curMainTask = 0;
     SRaiseLuaMethodEvent("TaskEnv", "OnRmv", {taskId, reason});
     EvaluateScheduleApp();
@@ -151,7 +153,7 @@ void SPlayerTask::RemoveStep(uint32_t taskId, uint32_t reason)
 
 void SPlayerTask::EvaluateScheduleApp()
 {
-    ILogicCfg* table = SScheduleTable();
+    ILogicCfg* table = ScheduleTable();
     const int32_t rows = SCfgGetRowCount(table);
     bool wanted = false;
     for (int32_t r = 0; r < rows && !wanted; ++r) {
@@ -184,24 +186,19 @@ void SPlayerTask::ApplyTaskList(const uint8_t* data, uint32_t length)
     SLeReader in(data + kTaskListHeaderBytes, records * kTaskListRecordBytes);
     const int32_t now = NowSeconds();
     for (uint32_t i = 0; i < records; ++i) {
-        STaskListRecord wire;
-        wire.taskId = in.U32();
-        for (int32_t& p : wire.params)
+        SProcTaskRecord record;
+        const uint32_t taskId = in.U32();
+        for (int32_t& p : record.params)
             p = in.I32();
-        for (int32_t& t : wire.timers)
+        for (int32_t& t : record.timers)
             t = in.I32();
-        wire.flags = in.U8();
+        record.flags = in.U8();
         if (!in.Ok())
             break;
-
-        SProcTaskRecord record;
-        std::memcpy(record.params, wire.params, sizeof(record.params));
-        std::memcpy(record.timers, wire.timers, sizeof(record.timers));
-        record.flags = wire.flags;
         for (int32_t& s : record.stamps)
             s = now;
-        StoreRecord(wire.taskId, record);
-        AddStep(wire.taskId, 0);
+        StoreRecord(taskId, record);
+        AddStep(taskId, 0);
     }
 
     std::vector<uint32_t> activityIds;
@@ -232,7 +229,7 @@ int32_t SPlayerTask::AddProcTask(uint32_t taskId)
 
 void SPlayerTask::PlayGainEffect(uint32_t taskId)
 {
-    const int32_t effect = STaskInt(taskId, "gainef");
+    const int32_t effect = TaskIntOf(taskId, "gainef");
     // A missing row reads -1: only a real effect id is played.
     if (taskId == kNoGainEffectTask || effect == 0 || effect == -1)
         return;
@@ -254,7 +251,7 @@ void SPlayerTask::DelProcTask(uint32_t taskId, uint32_t reason)
     if (progress != 0)
         m_mainProgress = static_cast<uint32_t>(progress);
 
-    if (STaskInt(taskId, "direactive") == 0) {
+    if (TaskIntOf(taskId, "direactive") == 0) {
         RemoveStep(taskId, reason);
         if (reason != 0)
             SGetPlayerTaskWorld().PlayAvatarEffect(kRemoveEffect);
@@ -268,7 +265,7 @@ void SPlayerTask::DelProcTask(uint32_t taskId, uint32_t reason)
         m_queries.erase(taskId);
         m_tasks.erase(it);
     }
-    if (STaskInt(taskId, "scheduleval") > 0)
+    if (TaskIntOf(taskId, "scheduleval") > 0)
         SRaiseLuaEvent("OnTaskEvent", "ScheduleUpdate", {taskId});
     EvaluateScheduleApp();
 }
@@ -306,7 +303,7 @@ void SPlayerTask::SetForceCompFlag(uint32_t taskId, uint8_t flag)
         return;
     record.flags = (record.flags & ~kForceCompBit) | bit;
     AdvanceGeneration();
-    if (STaskInt(taskId, "scheduleval") > 0)
+    if (TaskIntOf(taskId, "scheduleval") > 0)
         SRaiseLuaEvent("OnTaskEvent", "ScheduleUpdate", {taskId});
     SRaiseLuaMethodEvent("TaskEnv", "OnUpdate", {taskId, int32_t{0}});
 }
@@ -535,7 +532,7 @@ int32_t SPlayerTask::GetTaskDoneCnt(uint32_t taskId) const
     return HasDoneCount(taskId) ? m_doneCounts[taskId - 1] : 0;
 }
 
-int32_t SPlayerTask::GetTaskDoneMaxCnt(uint32_t taskId) const { return STaskInt(taskId, "taskdonelimit"); }
+int32_t SPlayerTask::GetTaskDoneMaxCnt(uint32_t taskId) const { return TaskIntOf(taskId, "taskdonelimit"); }
 
 int32_t SPlayerTask::GetLeftTimes(uint32_t taskId) const
 {
@@ -548,7 +545,7 @@ int32_t SPlayerTask::GetLeftTimes(uint32_t taskId) const
 int32_t SPlayerTask::AnyProcTaskFlag4() const
 {
     for (const auto& entry : m_tasks) {
-        const int32_t flags = STaskInt(entry.first, "flags");
+        const int32_t flags = TaskIntOf(entry.first, "flags");
         if (flags != -1 && (flags & kTaskFlagCtrlLock) != 0)
             return 1;
     }

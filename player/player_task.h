@@ -16,7 +16,7 @@ inline constexpr int32_t kTaskValNewroleFlagsEx = 45;
 inline constexpr int32_t kActivityAppIcon = 10;
 
 // Task ids 1..4096 have a done count.
-inline constexpr int32_t kTaskDoneCountIds = 4096;
+inline constexpr int32_t kPlayerTaskDoneIds = 4096;
 // The server never keeps more running tasks than this.
 inline constexpr int32_t kMaxProcTasks = 72;
 // What the task window shows as the most tasks that count toward picking.
@@ -76,14 +76,6 @@ struct SProcTaskRecord {
     int32_t finished = 0;
 };
 using SProcTaskMap = std::map<uint32_t, SProcTaskRecord>;
-
-// One record of the full task list as the server sends it.
-struct STaskListRecord {
-    uint32_t taskId = 0;
-    int32_t params[kTaskParamCount] = {};
-    int32_t timers[kTaskTimerCount] = {};
-    uint8_t flags = 0;
-};
 
 // An activity task the player may join: the server's can-receive state and
 // whether the last evaluation found it open.
@@ -313,7 +305,7 @@ private:
     SProcTaskMap m_tasks;
     SProcTaskQueryMap m_queries;
     SProcTaskMap::iterator m_iter = m_tasks.end();
-    uint8_t m_doneCounts[kTaskDoneCountIds] = {};
+    uint8_t m_doneCounts[kPlayerTaskDoneIds] = {};
     int32_t m_values[kTaskValCount] = {};
     uint32_t m_randTasks[4] = {};
     std::vector<uint32_t> m_rwdChoices;

@@ -12,6 +12,8 @@
 #include "player/player_task_tables.h"
 #include "sys/clock.h"
 
+using namespace player_task_cfg;
+
 namespace {
 
 bool ValidIndex(int32_t k) { return k >= 0 && k < kTaskParamCount; }
@@ -74,17 +76,6 @@ bool STaskItemKeyLess::operator()(const SItemKind& a, const SItemKind& b) const
     return std::memcmp(x, y, sizeof(x)) < 0;
 }
 
-// ---------------------------------------------------------------- links
-
-namespace {
-
-ITaskMgrLink* gTaskMgrLink = nullptr;
-
-}  // namespace
-
-void SSetTaskMgrLink(ITaskMgrLink* link) { gTaskMgrLink = link; }
-ITaskMgrLink* SGetTaskMgrLink() { return gTaskMgrLink; }
-
 // ---------------------------------------------------------------- the query object
 
 SProcTaskQueryer::SProcTaskQueryer(SPlayerTask* owner, SProcTaskMap::iterator record)
@@ -104,7 +95,7 @@ void SProcTaskQueryer::ChgParam(int32_t k, int32_t value)
     param = value;
     if (value != old) {
         m_owner->AdvanceGeneration();
-        if (STaskInt(taskId, "scheduleval") > 0)
+        if (TaskIntOf(taskId, "scheduleval") > 0)
             SRaiseLuaEvent("OnTaskEvent", "ScheduleUpdate", {taskId});
     }
     SRaiseLuaMethodEvent("TaskEnv", "OnUpdate", {taskId, k});
@@ -177,10 +168,10 @@ int32_t SProcTaskQueryer::GetTaskFinished() const { return m_record->second.fini
 
 uint32_t SProcTaskQueryer::CircleReceivingTask() const
 {
-    const int32_t circle = STaskCircleRow(GetTaskId());
+    const int32_t circle = CircleRowOf(GetTaskId());
     if (circle < 0)
         return 0;
-    const int32_t receiving = SCircleInt(circle, "task_circle_rcvtask_id");
+    const int32_t receiving = CircleIntOf(circle, "task_circle_rcvtask_id");
     return receiving > 0 ? static_cast<uint32_t>(receiving) : 0;
 }
 

@@ -4,23 +4,25 @@
 #include "config/task_tables.h"
 #include "player/feature_world.h"
 
-ILogicCfg* STaskTable() { return SGetFixedCfg(SCfgSlotOf(kTaskCfgName)); }
-ILogicCfg* SScheduleTable() { return SGetFixedCfg(SCfgSlotOf(kScheduleTasksName)); }
+namespace player_task_cfg {
 
-bool STaskRow(uint32_t taskId, SCfgRow* row)
+ILogicCfg* TaskTable() { return SGetFixedCfg(SCfgSlotOf(kTaskCfgName)); }
+ILogicCfg* ScheduleTable() { return SGetFixedCfg(SCfgSlotOf(kScheduleTasksName)); }
+
+bool TaskRowOf(uint32_t taskId, SCfgRow* row)
 {
     if (taskId == 0 || taskId > static_cast<uint32_t>(INT32_MAX))
         return false;
-    return SCfgGetRow(STaskTable(), static_cast<int32_t>(taskId - 1), row);
+    return SCfgGetRow(TaskTable(), static_cast<int32_t>(taskId - 1), row);
 }
 
-int32_t STaskInt(uint32_t taskId, const char* column)
+int32_t TaskIntOf(uint32_t taskId, const char* column)
 {
     SCfgRow row;
-    return STaskRow(taskId, &row) ? SCfgRowIntNamed(row, column) : -1;
+    return TaskRowOf(taskId, &row) ? SCfgRowIntNamed(row, column) : -1;
 }
 
-int32_t STaskCircleRow(uint32_t taskId)
+int32_t CircleRowOf(uint32_t taskId)
 {
     if (taskId == 0 || taskId > static_cast<uint32_t>(kCircleTaskIds))
         return -1;
@@ -30,10 +32,12 @@ int32_t STaskCircleRow(uint32_t taskId)
     return circles->GetCircleOfTask(static_cast<int32_t>(taskId)) - 1;
 }
 
-int32_t SCircleInt(int32_t circleRow, const char* column)
+int32_t CircleIntOf(int32_t circleRow, const char* column)
 {
     SCfgRow row;
     if (circleRow < 0 || !SCfgGetRow(SGetFixedCfg(SCfgSlotOf(kCircleTaskName)), circleRow, &row))
         return -1;
     return SCfgRowIntNamed(row, column);
 }
+
+}  // namespace player_task_cfg

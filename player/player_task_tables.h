@@ -8,13 +8,17 @@
 
 class ILogicCfg;
 
-ILogicCfg* STaskTable();
-ILogicCfg* SScheduleTable();
+namespace player_task_cfg {
+
+ILogicCfg* TaskTable();
+ILogicCfg* ScheduleTable();
 // False when the id has no row.
-bool STaskRow(uint32_t taskId, SCfgRow* row);
-int32_t STaskInt(uint32_t taskId, const char* column);
+bool TaskRowOf(uint32_t taskId, SCfgRow* row);
+int32_t TaskIntOf(uint32_t taskId, const char* column);
 // The task's row of the circle-task table; -1 when it is in no circle (ids
 // above 4096 never are).
-int32_t STaskCircleRow(uint32_t taskId);
+int32_t CircleRowOf(uint32_t taskId);
 // An integer cell of a circle row by name; -1 for a row the table lacks.
-int32_t SCircleInt(int32_t circleRow, const char* column);
+int32_t CircleIntOf(int32_t circleRow, const char* column);
+
+}  // namespace player_task_cfg
