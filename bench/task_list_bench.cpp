@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "config/cfg_list.h"
+#include "config/task_tables.h"
 #include "core/client_core.h"
+#include "core/logic_pools.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "player/player_task.h"
 #include "script/script_env.h"
 #include "task/task_mgr.h"
+#include "tests/config/table_fixture.h"
+#include "fuzz/fuzz_tables.h"
 
 namespace {
 
@@ -35,14 +40,29 @@ Bytes FullList()
     return m;
 }
 
-// The local player (slot 0 of the player pool) and the task module.
+// Tasks 100 .. 189 as branch tasks that show when added (direactive 0).
+cfgtest::TablePtr TaskTable()
+{
+    std::vector<cfgtest::Row> rows(100 + kRecords);
+    for (cfgtest::Row& r : rows)
+        r = {{kTaskColCategory, "2"}, {kTaskColDireActive, "0"}, {kTaskColScheduleVal, "0"}, {kTaskColFlags, "0"}};
+    return cfgtest::ParseRows(gTaskCfgSetCreator, rows);
+}
+
+// The local player (slot 0 of the player pool), the task table and the
+// task module.
 struct ListWorld {
+    cfgtest::TablePtr table = TaskTable();
+    zkfuzz::TableReader* reader = new zkfuzz::TableReader(table.get());
     STaskMgr mgr;
     SPlayer* me = nullptr;
     Bytes list = FullList();
 
     ListWorld()
     {
+        if (table == nullptr)
+            std::abort();
+        SGetClientCfgList().m_fixed[SCfgSlotOf(kTaskCfgName)] = reader;
         if (gPlayers.GetCapacity() < 1 && SCreatePlayerPoolOfPlayers(1) != 1)
             std::abort();
         me = gPlayers.New<SPlayer>();
@@ -55,6 +75,8 @@ struct ListWorld {
     {
         me->GetTask().Clean();
         gPlayers.Free();
+        SGetClientCfgList().m_fixed[SCfgSlotOf(kTaskCfgName)] = nullptr;
+        reader->Release();
     }
 
     void Run(benchmark::State& state)
@@ -64,6 +86,12 @@ struct ListWorld {
             state.PauseTiming();
             if (me->GetTask().GetProcTasks().empty())
                 state.SkipWithError("the list was not applied");
+            if (IScriptEnv* env = SGetScriptEnv()) {
+                env->DoString("recorded = #events");
+                lua_getglobal(env->GetLuaState(), "recorded");
+                state.counters["events"] = lua_tonumber(env->GetLuaState(), -1);
+                lua_pop(env->GetLuaState(), 1);
+            }
             me->GetTask().Clean();
             me->GetTask().Init(0);
             if (IScriptEnv* env = SGetScriptEnv())
@@ -109,3 +137,4 @@ void BM_FullTaskListRecorded_Baseline(benchmark::State& state)
 BENCHMARK(BM_FullTaskListRecorded_Baseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+BENCHMARK_MAIN();

@@ -137,8 +137,7 @@ protected:
     bool StartModule() const override { return false; }
     static void LoadDlgBundle(const std::vector<std::pair<std::string, std::string>>& files)
     {
-        const Bytes b = tasktest::BundleBytes(files);
-        ASSERT_TRUE(SLoadBundleBytes(b.data(), b.size(), kBundleDlg));
+        ASSERT_TRUE(tasktest::LoadBundle(kBundleDlg, files));
     }
     std::string Global(const char* name)
     {
