@@ -104,13 +104,13 @@ def message_from_json(desc: dict) -> bytes:
 
 
 def request(name: str, /, **fields) -> bytes:
-    spec = REQUESTS.get(name)
-    if spec is None:
+    layout = REQUESTS.get(name)
+    if layout is None:
         raise WireError(f"unknown request {name!r}")
-    if set(fields) != {f for f, _ in spec}:
-        raise WireError(f"{name} takes {[f for f, _ in spec]}, got {sorted(fields)}")
+    if set(fields) != {f for f, _ in layout}:
+        raise WireError(f"{name} takes {[f for f, _ in layout]}, got {sorted(fields)}")
     values = []
-    for field, tag in spec:
+    for field, tag in layout:
         v = fields[field]
         values.append((tag, v if tag != "s" else str(v).encode("latin-1")))
     return game_wire.encode_request(name, values)
@@ -120,13 +120,13 @@ def decode_client(body: bytes) -> dict:
     """A request of the list, its values by field name; another request, a
     missing or extra value or another tag is an error."""
     name, values = game_wire.decode_request(body)
-    spec = REQUESTS.get(name)
-    if spec is None:
+    layout = REQUESTS.get(name)
+    if layout is None:
         raise WireError(f"unknown request {name!r}")
-    if len(values) != len(spec):
-        raise WireError(f"{name} takes {len(spec)} values, got {len(values)}")
+    if len(values) != len(layout):
+        raise WireError(f"{name} takes {len(layout)} values, got {len(values)}")
     out = {"request": name}
-    for (field, tag), (got, value) in zip(spec, values):
+    for (field, tag), (got, value) in zip(layout, values):
         if got != tag:
             raise WireError(f"{name} {field}: tag '{got}', expected '{tag}'")
         out[field] = value.decode("latin-1") if tag == "s" else value

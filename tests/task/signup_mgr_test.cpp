@@ -45,7 +45,7 @@ TEST_F(SignupMgrTest, MonthDataGoesToTheLocalPlayer)
         {"another sub-id", MonthData(4, {1}, 1), 0, {}},
         {"header one byte short", Bytes(good.begin(), good.begin() + 7), 0, {}},
         {"id alone", Bytes{kMsgSignup}, 0, {}},
-        // A trailing piece of a time is not a time.
+        // A time cut short at the end is not a time.
         {"month data", Bytes(good.begin(), good.end() - 1), 1, {"OnPlayerEvent.OnSignupMonthData 3"}},
     };
     for (const Case& c : cases) {
