@@ -43,6 +43,13 @@
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
 #include "social/view_utility.h"
+#include "task/constellation_mgr.h"
+#include "task/dialogue.h"
+#include "task/fight_mgr.h"
+#include "task/first_gift.h"
+#include "task/quiz.h"
+#include "task/signup_mgr.h"
+#include "task/task_mgr.h"
 #include "world/status/status.h"
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
@@ -242,11 +249,23 @@ void SInstallClientWiring(const SLaunchParams& params)
     // set's look switches.
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
     SSetItemsPort(SItemViewerWorldPort());
+    // The activities: sign-up data (137), star signs (138), the quiz (140),
+    // duels, and the first gift with the server-open and festival tasks.
+    SSetClientModuleFactory(EClientModule::SignupMgr, SMakeSignupMgr);
+    SSetClientModuleFactory(EClientModule::ConstellationMgr, SMakeConstellationMgr);
+    SSetClientModuleFactory(EClientModule::AnswerMgr, SMakeAnswerMgr);
+    SSetClientModuleFactory(EClientModule::FightMgr, SMakeFightMgr);
+    SSetClientModuleFactory(EClientModule::FirstGiftMgr, SMakeFirstGiftMgr);
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());
     // The pets find and use the owner's items through it as well.
     SSetItemBoxPort(SItemListBoxPort());
+    // The tasks: message 127, client message 18, the global TaskMgr, the
+    // NPC task marks and the task scripts; the dialogue scripts and the
+    // dialogue messages it hands on.
+    SSetClientModuleFactory(EClientModule::TaskMgr, SMakeTaskMgr);
+    SSetClientModuleFactory(EClientModule::DialogMgr, SMakeDialogMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -12,6 +12,7 @@
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "player/constellation.h"
+#include "task/constellation_mgr.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "player/treasure_bowl.h"
@@ -45,7 +46,7 @@ struct World {
         if (msg[0] == 129)
             STBowlOnMessage(msg.data(), length);
         else
-            SConstellationMgr::OnMessage(msg.data(), length);
+            SConstellationMgr::ApplyMessage(msg.data(), length);
         if (lua_gettop(L) != top)
             std::abort();
         // The pool frees its slots without destructors: what the player

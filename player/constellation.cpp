@@ -16,6 +16,7 @@
 #include "player/feature_world.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
+#include "task/constellation_mgr.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ constexpr int32_t kStampExtraResidueMax = 65535;
 ILogicCfg* SignTable() { return SGetFixedCfg(SCfgSlotOf("constellation")); }
 ILogicCfg* SignCfg() { return SGetFixedCfg(SCfgSlotOf("constellcfg")); }
 int32_t SignCfgInt(int32_t key) { return SIniCfgGetInt(SignCfg(), 0, key); }
-
-const SConstellStarSet* StarSet() { return dynamic_cast<const SConstellStarSet*>(SGetConstellStarTable()); }
 
 // The star table's row of entry s of sign c; empty when there is none.
 SCfgRow StarRow(int32_t c, int32_t s)
@@ -85,62 +84,6 @@ int64_t SignStampBonus(int32_t sign, int32_t attr, int64_t factor)
 void SSetConstellationHost(IConstellationHost* host) { g_host = host; }
 
 int32_t SGetConstellOpenLv() { return SignCfgInt(kConstellOpenFuncLv); }
-
-// ---------------------------------------------------------------- the sign module
-
-int32_t SConstellationMgr::GetStarNum(int32_t c)
-{
-    const SConstellStarSet* set = StarSet();
-    return set != nullptr ? static_cast<int32_t>(set->GetStarsOfType(c).size()) : 0;
-}
-
-int32_t SConstellationMgr::GetStarId(int32_t c, int32_t s)
-{
-    const SConstellStarSet* set = StarSet();
-    return set != nullptr ? set->GetStarOfType(c, s) : 0;
-}
-
-int32_t SConstellationMgr::GetStarTotalUpAttrVal(int32_t count, int32_t c, int32_t attr)
-{
-    if (c < 0 || c >= kSignCount || attr < 0 || attr >= kStampAttrs)
-        return 0;
-    const int32_t n = std::min(count, GetStarNum(c));
-    int64_t sum = 0;
-    for (int32_t s = 0; s < n; ++s) {
-        const SCfgRow row = StarRow(c, s);
-        if (row.row != nullptr && SCfgRow::GetInt(kStarAddAttr, row) == attr)
-            sum += SCfgRow::GetInt(kStarAddAttrVal, row);
-    }
-    return SClampToInt32(sum);
-}
-
-int32_t SConstellationMgr::GetConstellByDataTime(int32_t day, int32_t month0)
-{
-    return g_host != nullptr ? g_host->GetConstellByDataTime(day, month0) : -1;
-}
-
-bool SConstellationMgr::OnMessage(const uint8_t* data, uint32_t length)
-{
-    if (data == nullptr || length < 2)
-        return false;
-    SPlayer* me = SOwnerPlayer(0);
-    if (me == nullptr)
-        return false;
-    SPlayerConstellation& sign = me->GetConstellation();
-    switch (data[1]) {
-    case 0:
-        return sign.OnChgFortune(data, length);
-    case 1:
-        return sign.OnSpeedMatch(data, length);
-    case 2:
-        return sign.OnSyncStampData(data, length);
-    case 3:
-        sign.OnStampChanges(data, length);
-        return true;
-    default:
-        return false;
-    }
-}
 
 // ---------------------------------------------------------------- the player's member
 

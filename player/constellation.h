@@ -6,14 +6,11 @@
 // each request's preconditions, and computes costs, cool-down remainders
 // and the attribute bonuses of the stamped stars.
 
-// What the sign feature asks of other modules (the date's sign, result
-// messages, prices, the item box). Unset: no sign (-1), no message, no
-// price (0), no items (0).
+// What the sign feature asks of other modules (result messages, prices).
+// Unset: no message, no price (0).
 class IConstellationHost {
 public:
     virtual ~IConstellationHost() = default;
-    // The sign 0-11 of a day and a month 0-11; -1 when none.
-    virtual int32_t GetConstellByDataTime(int32_t day, int32_t month0) = 0;
     // Shows the message of a request result code.
     virtual void ShowResultMsg(int32_t code, int32_t arg) = 0;
     // The IB price of a price configuration.
@@ -153,21 +150,4 @@ private:
     int32_t ComputeTotalUpAttrVal(int32_t attr) const;
     void RecomputeAll();
     void ApplyStampChange(int32_t kind, int32_t value);
-};
-
-// The sign module's questions on the star lists.
-class SConstellationMgr {
-public:
-    // The number of stars of sign c; 0 for c outside 0-11.
-    static int32_t GetStarNum(int32_t c);
-    // The star id of entry s of sign c's list; 0 when none.
-    static int32_t GetStarId(int32_t c, int32_t s);
-    // The summed bonus of attribute `attr` (0-15) of the first `count`
-    // stars of sign c (count capped at the star number).
-    static int32_t GetStarTotalUpAttrVal(int32_t count, int32_t c, int32_t attr);
-    // The sign of a day and a month 0-11, through the host; -1 when none.
-    static int32_t GetConstellByDataTime(int32_t day, int32_t month0);
-    // Message 138 sub-ids 0-3 for the local player (pool slot 0); false
-    // when not applied.
-    static bool OnMessage(const uint8_t* data, uint32_t length);
 };

@@ -135,6 +135,9 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_GodViewer.Reset(index);
     m_ComInvite.owner = index;
     m_Constellation.Reset(index);
+    m_FirstGift.Reset(index);
+    m_Answer.Reset(index);
+    m_Fight.Reset(index);
     m_TreasureBowl.Reset(index);
     m_House.Init(index);
     m_Signup.Init(index);
@@ -182,6 +185,9 @@ void SPlayer::Clear()
     m_GodViewer.Clear();
     m_ComInvite.owner = -1;
     m_Constellation.Owner = -1;
+    m_FirstGift.Clear();
+    m_Answer.Clear();
+    m_Fight.Clear();
     m_TreasureBowl.Clear();
     m_House.Clear();
     m_Signup.Clear();

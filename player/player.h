@@ -23,6 +23,9 @@
 #include "player/house.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
+#include "task/first_gift.h"
+#include "task/fight_mgr.h"
+#include "task/quiz.h"
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
 #include "world/pet/creature_viewer.h"
@@ -281,6 +284,9 @@ public:
     void StopView() { m_GodViewer.StopView(); }
     SPlayerComInvite& GetComInvite() { return m_ComInvite; }
     SPlayerConstellation& GetConstellation() { return m_Constellation; }
+    SPlayerFirstGift& GetFirstGift() { return m_FirstGift; }
+    SPlayerAnswer& GetAnswer() { return m_Answer; }
+    SPlayerFight& GetFight() { return m_Fight; }
     SPlayerTreasureBowl& GetTreasureBowl() { return m_TreasureBowl; }
     SPlayerInstanceChoicer& GetInstanceChoicer() { return m_InstChoicer; }
     const SPlayerInstanceChoicer& GetInstanceChoicer() const { return m_InstChoicer; }
@@ -327,6 +333,10 @@ public:
     SPlayerTitle m_Title;
     SPlayerSigngup m_Signup;
     SPlayerConstellation m_Constellation;
+    // The activities' members: first gift and activity rewards, quiz, duels.
+    SPlayerFirstGift m_FirstGift;
+    SPlayerAnswer m_Answer;
+    SPlayerFight m_Fight;
     SPrayer m_Prayer;
     SPlayerIBProvider m_IBProvider;
     SPlayerTreasureBowl m_TreasureBowl;

@@ -220,10 +220,10 @@ int32_t SPlayerSigngup::ReqReceive(int32_t level)
     return msg.Send();
 }
 
-void SPlayerSigngup::OnSignupData(const uint8_t* data, uint32_t length)
+bool SPlayerSigngup::OnSignupData(const uint8_t* data, uint32_t length)
 {
     if (data == nullptr || length < kSignupDataHeader)
-        return;
+        return false;
     DataMonth = static_cast<int32_t>(LoadLe32(data + 2));
     SignupTimes.clear();
     for (uint64_t at = kSignupDataHeader; at + 4 <= length && SignupTimes.size() < kSignupMaxTimes; at += 4) {
@@ -242,6 +242,7 @@ void SPlayerSigngup::OnSignupData(const uint8_t* data, uint32_t length)
             SRaiseLuaEvent("OnPlayerEvent", "OnSignupAve");
     }
     SRaiseLuaEvent("OnPlayerEvent", "OnSignupMonthData", {static_cast<uint32_t>(DataMonth)});
+    return true;
 }
 
 bool SPlayerSigngup::IsMemberGiftReady() const
@@ -276,9 +277,8 @@ void SPlayerSigngup::Tick()
     }
 }
 
-void SApplySignupMsg(const uint8_t* data, uint32_t length)
+bool SApplySignupMsg(const uint8_t* data, uint32_t length)
 {
     SPlayer* me = SGetMe();
-    if (me != nullptr && data != nullptr && length >= 2 && data[1] == 0)
-        me->m_Signup.OnSignupData(data, length);
+    return me != nullptr && data != nullptr && length >= 2 && data[1] == 0 && me->m_Signup.OnSignupData(data, length);
 }

@@ -86,8 +86,9 @@ public:
     int32_t ReqSignupData(int32_t month);
     int32_t ReqReceive(int32_t level);
 
-    // Message 137, sub-id 0, whole.
-    void OnSignupData(const uint8_t* data, uint32_t length);
+    // Message 137, sub-id 0, whole; false (nothing applied) when shorter
+    // than its header.
+    bool OnSignupData(const uint8_t* data, uint32_t length);
     // Once a second from the player's tick.
     void Tick();
 
@@ -98,5 +99,6 @@ private:
 
 // Whether two Unix times fall on the same local calendar day.
 bool SSameLocalDay(int64_t a, int64_t b);
-// Routes message 137 sub-id 0 to the local player when it is in the game.
-void SApplySignupMsg(const uint8_t* data, uint32_t length);
+// Routes message 137 sub-id 0 to the local player when it is in the game;
+// true when the player took it.
+bool SApplySignupMsg(const uint8_t* data, uint32_t length);

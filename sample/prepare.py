@@ -27,9 +27,9 @@ TEXT_WITH_CRLF = (".ini", ".txt")
 # list does not ask for loose files, so the client loads the start-up
 # bundles with its tables and serves the UI scripts from the UI bundle.
 BUNDLES = {
-    "motion": ["settings/npc/motion/"], "quest": [], "npcres": ["settings/npc/res/"],
+    "motion": ["settings/npc/motion/"], "quest": ["scripts/task/"], "npcres": ["settings/npc/res/"],
     "revive": ["settings/map/revive/"], "spawn": ["settings/map/spawn/"], "trap": ["settings/map/trap/"],
-    "movie": [], "dlg": [], "item": ["settings/item/"],
+    "movie": [], "dlg": ["scripts/dialogue/"], "item": ["settings/item/"],
     "scui": ["scripts/ui/"],
 }
 
@@ -112,6 +112,10 @@ SCENARIO = {"timeout": 20, "steps": [
                              "owner": "Sample League"}}]},
     {"expect": {"request": "MapLReady"}},
     {"send": [{"map_marker": {"op": 1, "marker": 1, "style": 1, "x": 9600, "y": 6400}}]},
+    # The role's tasks: the full list with one running task (the first of
+    # the sample task table), its first objective one step along.
+    {"send": [{"task": {"msg": 127, "sub": 0, "progress": 1, "done": [[2, 1]],
+                        "tasks": [[1, [1, 0, 0, 0, 0], [-3, -3, -3, -3, -3], 0]]}}]},
     # The world objects around the avatar.
     {"send": [npc_enters(WOLF_ID, 3, 10, 8400, 8200, 49152),
               npc_enters(BOAR_ID, 4, 14, 7600, 8300, 16384),
@@ -215,6 +219,13 @@ SCENARIO = {"timeout": 20, "steps": [
               {"item": {"msg": 104, "gain": 0, "id": ITEM_MANA_ID, "general": 1, "detail": 3, "particular": 0,
                         "level": 1, "place": 1, "column": 1, "count": 2}},
               {"item": {"msg": 112, "bag": 12500, "store": 500, "trade": 0, "announce": 1}}]},
+    # The activities: this month's sign-ups (two days so far) and a quiz
+    # question with its ranking.
+    {"sleep_ms": 200},
+    {"send": [{"activity": {"msg": "signup", "month": 11, "sets_count": 1,
+                            "times": [1699920000, 1700006400]}},
+              {"activity": {"msg": "quiz_state", "id": 1, "index": 0, "elapsed": 4, "order": [2, 0, 3, 1],
+                            "ranks": [["Aldric", 20], ["Brenna", 15]]}}]},
     {"wait_close": True},
 ]}
 

@@ -138,11 +138,18 @@ MSG (each becomes one frame unless said otherwise):
   the talents (tools/talent_codec.py):
   {"talent": {"msg": 97, "current": C, "styles": [{"main": M, "left": L, "suit": S,
               "groups": [[[TALENT, POINTS], ...], ...]}, ...]}}   "cut" and "extra" as above
+  the activities' messages 137, 138 and 140 (tools/activity_codec.py):
+    {"activity": {"msg": "signup" | "fortune" | "speed_match" | "stamp_state" |
+                  "stamp_changes" | "quiz_state", ...}}
   the item module's messages (tools/item_codec.py):
   {"item": {"msg": 104, "gain": G, "id": N, "general": .., "detail": .., "particular": .., "level": ..,
             "place": P, "column": C, "count": K}}
   {"item": {"msg": 112, "bag": B, "store": S, "trade": T, "announce": A}}   and 105 to 110, 113
         to 119, 122 and 123 with the fields of that codec; "cut" and "extra" as above
+  the task module's message 127 (tools/task_codec.py):
+  {"task": {"msg": 127, "sub": 0, "progress": P, "done": [[TASK, COUNT], ...],
+            "tasks": [[TASK, [P0..P4], [T0..T4], FLAGS], ...]}}   and sub-ids 1 to 9 and
+        11 to 14 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -192,13 +199,17 @@ import talent_codec  # noqa: E402
 import head_codec  # noqa: E402
 # The item module's messages 104 to 110, 112 to 119, 122 and 123.
 import item_codec  # noqa: E402
+# The activities' messages 137, 138 and 140.
+import activity_codec  # noqa: E402
 # The client's item moves, use and throw (messages 12 to 15) and the
 # server's answer to a move.
 import item_move_codec  # noqa: E402
+# The task module's message 127, client message 18 and its requests.
+import task_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec)
+                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec)
 
 
 class StepFailed(Exception):

@@ -313,6 +313,15 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
     EXPECT_EQ(std::string::npos, server.Record().find("sample-password"));
 
+    // The role's task list arrives: the UI script hears the activities on
+    // offer (the sample has none) and the list's running task is the role's.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("OnTaskEvent.OnRecommanded") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"OnTaskEvent.OnRecommanded\" 0 \"activities\""))
+        << printed();
+    ASSERT_NE(SGetMe(), nullptr);
+    EXPECT_NE(SGetMe()->GetTask().IsTaskProc(1), 0);
+
     // The merchant's client AI script hears that it came to life when the
     // merchant enters the view.
     ASSERT_TRUE(TickUntil([&] { return printed().find("[sample npc ai] merchant revived") != std::string::npos; }))
@@ -445,6 +454,16 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_NE(std::string::npos, server.Record().find("item-move src=[1, " + std::to_string(last) + ", 0] dst=[1, " +
                                                       std::to_string(free) + ", 0]"))
         << server.Record();
+
+    // Then the activities: the month's sign-ups reach the sign-up member and
+    // a quiz question (the first, 4 of its 10 seconds gone) the quiz module,
+    // which the scripts hold as a global.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnPlayerEvent.OnReceiveAnswerInfo\"") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"OnPlayerEvent.OnSignupMonthData\" 11")) << printed();
+    EXPECT_NE(std::string::npos,
+              printed().find("[sample ui] \"OnPlayerEvent.OnReceiveAnswerInfo\" 0 1 6 \"quiz module\" \"userdata\""))
+        << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -1,4 +1,5 @@
 #include "player/constellation.h"
+#include "task/constellation_mgr.h"
 
 #include <string>
 #include <vector>
@@ -19,17 +20,10 @@ using Events = std::vector<std::string>;
 
 class FakeHost final : public IConstellationHost {
 public:
-    int32_t GetConstellByDataTime(int32_t day, int32_t month0) override
-    {
-        asked.push_back(std::to_string(day) + "/" + std::to_string(month0));
-        return sign;
-    }
     void ShowResultMsg(int32_t code, int32_t) override { shown.push_back(code); }
     int32_t GetPriceIB(int32_t priceCfg) override { return priceCfg == 9 ? price : 0; }
 
-    int32_t sign = 4;
     int32_t price = 10;
-    std::vector<std::string> asked;
     std::vector<int32_t> shown;
 };
 
@@ -71,7 +65,7 @@ protected:
     Events Apply(const Bytes& m)
     {
         ClearRaised();
-        SConstellationMgr::OnMessage(m.data(), static_cast<uint32_t>(m.size()));
+        SConstellationMgr::ApplyMessage(m.data(), static_cast<uint32_t>(m.size()));
         return Raised();
     }
     static Bytes Changes(std::initializer_list<std::pair<int, int32_t>> records)
@@ -303,10 +297,10 @@ TEST_F(ConstellationTest, BirthdayIsSetOnceAndRaisedToNineteenSeventy)
     sign->OnSyncBirthday(0, 1);
     EXPECT_TRUE(Raised().empty());
     sign->OnSyncBirthday(kBirthTime, 7);
-    // The local date at UTC+3 is a day after the UTC date.
-    EXPECT_EQ(host.asked, std::vector<std::string>{"15/10"});
+    // The local date at UTC+3 is a day after the UTC date: the 15th of
+    // November is scorpio's.
     EXPECT_EQ(Raised(), Events{"OnPlayerEvent.OnSyncBirthday 2023 11 15 7"});
-    EXPECT_EQ(sign->GetConstellation(), 4);
+    EXPECT_EQ(sign->GetConstellation(), 10);
     connection.sent.clear();
     EXPECT_EQ(sign->ReqSetBirthday(1990, 5, 3), 0);
     EXPECT_TRUE(connection.sent.empty());
@@ -432,7 +426,7 @@ TEST_F(ConstellationTest, ReentryResetsTheState)
     sign->UpAttrCache[2] = 8;
     me->Clear();
     EXPECT_EQ(sign->Owner, -1);
-    EXPECT_FALSE(SConstellationMgr::OnMessage(Changes({{1, 5}}).data(), 7));
+    EXPECT_FALSE(SConstellationMgr::ApplyMessage(Changes({{1, 5}}).data(), 7));
     me->Init(0, 77, "Hero", nullptr);
     EXPECT_EQ(sign->Owner, 0);
     EXPECT_EQ(sign->GetConstellation(), -1);

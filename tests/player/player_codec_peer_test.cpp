@@ -11,6 +11,7 @@
 #include "base/machine_info.h"
 #include "config/player_feature_tables.h"
 #include "player/constellation.h"
+#include "task/constellation_mgr.h"
 #include "tests/player/avatar_only_world.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
@@ -89,7 +90,6 @@ struct ActionWorld final : AvatarOnlyWorld {
 
 struct SignHost final : IConstellationHost {
     std::vector<int32_t> shown;
-    int32_t GetConstellByDataTime(int32_t, int32_t) override { return 4; }
     void ShowResultMsg(int32_t code, int32_t) override { shown.push_back(code); }
     int32_t GetPriceIB(int32_t) override { return 0; }
 };
@@ -399,7 +399,7 @@ protected:
         case 129: STBowlOnMessage(p, n); break;
         case 132: SApplyRechargeRankMsg(p, n); break;
         case 137: SApplySignupMsg(p, n); break;
-        case 138: SConstellationMgr::OnMessage(p, n); break;
+        case 138: SConstellationMgr::ApplyMessage(p, n); break;
         default: Send(m); break;
         }
     }
