@@ -83,11 +83,15 @@ int32_t FilterText(char* text, char fill) { return SFilterText(text, SGetTextFil
 
 const char* StringResText(int32_t id) { return SGetStringResText(id, SGetStringResTable()); }
 
-// The quest guide's share of the function switches. The task module's
-// switch flags come with the task module; until then they answer "none".
+// The function switches' flags: 16 to 35 are the task module's
+// verification switches, 36 the quest guide's permission.
 class SGuideFuncSwitch final : public IFuncSwitchFlags {
 public:
-    void SetFuncFlag(int32_t, int32_t) override {}
+    void SetFuncFlag(int32_t flag, int32_t enable) override
+    {
+        if (STaskMgr* tasks = SGetTaskMgr())
+            tasks->SetVerifySwitch(flag, enable);
+    }
     void SetGuideAllowed(int32_t enable) override
     {
         if (SClientRobotMgr* robot = SGetRobotMgr())

@@ -19,6 +19,7 @@
 #include "task/task_mgr.h"
 #include "tests/config/table_fixture.h"
 #include "fuzz/fuzz_tables.h"
+#include "tests/support/lua_event_log.h"
 
 namespace {
 
@@ -108,19 +109,7 @@ void BM_FullTaskListRecorded(benchmark::State& state)
     if (SNewClientCore(&none) != 1)
         std::abort();
     IScriptEnv* env = SGetScriptEnv();
-    env->DoString(R"(
-      events = {}
-      local function logger(category)
-        return setmetatable({}, { __index = function(_, name)
-          return function(...)
-            local parts = { category .. "." .. name }
-            for i = 1, select("#", ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-            events[#events + 1] = table.concat(parts, " ")
-          end
-        end })
-      end
-      TaskEnv, OnTaskEvent, OnAppEvent = logger("TaskEnv"), logger("OnTaskEvent"), logger("OnAppEvent")
-    )");
+    env->DoString(zktest::LuaEventLoggerScript({"TaskEnv", "OnTaskEvent", "OnAppEvent"}).c_str());
     {
         ListWorld world;
         world.Run(state);

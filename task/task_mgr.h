@@ -262,6 +262,8 @@ private:
     // automatic-path values, else "%d,%d" of the text. False when neither.
     bool RevivePathTarget(uint32_t taskId, const char* text, int32_t* map, int32_t* point) const;
     void BuildItem(const SItemKind& key);
+    // The item of "g,d,p,l" (and ",count" with `withCount`).
+    SItem* ItemFromKeyText(const char* text, bool withCount);
     // Sends 18/0 for the NPC's server id.
     bool SendNpcStateReq(uint32_t serverId);
 

@@ -72,37 +72,27 @@ STaskGainItemDesc* STaskMgr::ObjDescToItemCount(const char* text)
     return &m_gainItemDesc;
 }
 
+SItem* STaskMgr::ItemFromKeyText(const char* text, bool withCount)
+{
+    int32_t k[5] = {};
+    SParseIntList(text, k, withCount ? 5 : 4);
+    BuildItem(SItemKind{k[0], k[1], k[2], k[3]});
+    if (withCount)
+        m_gainItemDesc.Item.SetItemCount(k[4]);
+    return &m_gainItemDesc.Item;
+}
+
 SItem* STaskMgr::ObjDescToItem(const char* text)
 {
-    int32_t k[4] = {};
-    SParseIntList(text, k, 4);
     m_gainItemDesc.Count = 0;
     m_gainItemDesc.Desc[0] = '\0';
     m_gainItemDesc.IsCounting = 0;
-    BuildItem(SItemKind{k[0], k[1], k[2], k[3]});
-    return &m_gainItemDesc.Item;
+    return ItemFromKeyText(text, false);
 }
 
-SItem* STaskMgr::RecvDescToItem(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    int32_t k[4] = {};
-    SParseIntList(text, k, 4);
-    BuildItem(SItemKind{k[0], k[1], k[2], k[3]});
-    return &m_gainItemDesc.Item;
-}
+SItem* STaskMgr::RecvDescToItem(const char* text) { return text != nullptr ? ItemFromKeyText(text, false) : nullptr; }
 
-SItem* STaskMgr::RwdDescToItem(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    int32_t k[5] = {};
-    SParseIntList(text, k, 5);
-    BuildItem(SItemKind{k[0], k[1], k[2], k[3]});
-    m_gainItemDesc.Item.SetItemCount(k[4]);
-    return &m_gainItemDesc.Item;
-}
+SItem* STaskMgr::RwdDescToItem(const char* text) { return text != nullptr ? ItemFromKeyText(text, true) : nullptr; }
 
 bool STaskMgr::IsSuitItemProfLmt(const char* text) const
 {

@@ -1,8 +1,5 @@
 // The task module: start-up, the generation, apps and activities, sign-up,
 // NPC task-state requests, table queries, time queries, paths and requests.
-#include <cstdlib>
-#include <ctime>
-
 #include <gtest/gtest.h>
 
 #include "config/map_tables.h"
@@ -339,25 +336,10 @@ TEST_F(TaskMgrTest, TaskTableQueries)
 
 class TaskMgrTime : public TaskMgrTest {
 protected:
-    void SetUp() override
-    {
-        const char* tz = std::getenv("TZ");
-        m_hadTz = tz != nullptr;
-        if (m_hadTz)
-            m_oldTz = tz;
-        setenv("TZ", "XST-3", 1);
-        tzset();
-        TaskMgrTest::SetUp();
-    }
-    void TearDown() override
-    {
-        TaskMgrTest::TearDown();
-        if (m_hadTz)
-            setenv("TZ", m_oldTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    // Local time is UTC+3 without daylight saving, so local dates differ
+    // from UTC ones.
+    zktest::ScopedTimeZone zone{"XST-3"};
+
     // The test clock at a local date (UTC+3) and time.
     static void At(int day, int hour, int minute)
     {
@@ -365,10 +347,6 @@ protected:
         const int64_t t = 1772312400 + (day - 1) * 86400LL + hour * 3600LL + minute * 60LL;
         plat::SetTestClock(worldtest::kStart, t);
     }
-
-private:
-    bool m_hadTz = false;
-    std::string m_oldTz;
 };
 
 TEST_F(TaskMgrTime, DayTaskPeriods)
