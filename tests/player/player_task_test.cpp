@@ -763,6 +763,24 @@ TEST_F(PlayerTaskTest, ScriptStateRoundTrips)
     EXPECT_EQ(1, task().IsTaskProc(kBranch));
 }
 
+TEST_F(PlayerTaskTest, ThePlayerObjectDrivesTheTasks)
+{
+    // Its level-up step asks every activity again.
+    me->OnLevelUp(2);
+    Events asked;
+    for (const std::string& e : Take())
+        if (e.rfind("TaskEnv.", 0) == 0)
+            asked.push_back(e);
+    EXPECT_EQ(asked, (Events{"TaskEnv.CanActivityRcv 6", "TaskEnv.CanActivityRcv 12"}));
+
+    // A role that leaves takes its running tasks along.
+    task().AddProcTask(kBranch);
+    ClearRaised();
+    me->Clear();
+    EXPECT_EQ(Take(), (Events{"TaskEnv.Clean"}));
+    EXPECT_TRUE(task().GetProcTasks().empty());
+}
+
 TEST_F(PlayerTaskTest, ControlLockFlagOfRunningTasks)
 {
     task().AddProcTask(kBranch);
