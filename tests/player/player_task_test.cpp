@@ -165,14 +165,14 @@ protected:
     // pool table, which the reader block would hand it while loading.
     void UseCircles()
     {
-        cfgtest::TablePtr pools = cfgtest::ParseRows(gTaskRandRangeCfgCreator, Named(gTaskRandRangeCfgCreator,
+        cfgtest::TablePtr pools = cfgtest::ParseRows(gTaskRandRangeCfgCreator, Rows(gTaskRandRangeCfgCreator,
                                                      {{{"taskrand_rand_id0", "10"}}}));
         ASSERT_NE(pools, nullptr);
         ILogicCfg* circles = gCircleTaskCfgCreator.Create();
         auto* helper = static_cast<STabConfigHelper*>(circles);
         helper->SetText(cfgtest::Dup(cfgtest::TabText(
                             gCircleTaskCfgCreator,
-                            Named(gCircleTaskCfgCreator, {{{"task_series_lv_group_task_lv_min0", "1"},
+                            Rows(gCircleTaskCfgCreator, {{{"task_series_lv_group_task_lv_min0", "1"},
                                                            {"task_series_lv_group_task_lv_max0", "100"},
                                                            {"task_series_lv_group_task0", "1"},
                                                            {"task_circle_rcvtask_id", "11"}}}))),
@@ -184,18 +184,6 @@ protected:
         m_readers.push_back(reader);
         SGetClientCfgList().m_fixed[SCfgSlotOf(kCircleTaskName)] = reader;
     }
-    static std::vector<cfgtest::Row> Named(const STabConfigCreator& creator, const std::vector<NamedRow>& rows)
-    {
-        std::vector<cfgtest::Row> out;
-        for (const NamedRow& r : rows) {
-            cfgtest::Row row;
-            for (const auto& [name, text] : r)
-                row[ColumnNo(creator, name)] = text;
-            out.push_back(row);
-        }
-        return out;
-    }
-
     // One running-task record of the full list.
     struct ListRecord {
         uint32_t id;
