@@ -166,6 +166,9 @@ void SPlayer::Clear()
     m_ItemViewer.Clear();
     m_Title.Release();
     Points.clear();
+    // The running tasks belong to the role that leaves: the next role's full
+    // list names only its own.
+    m_Task.Clean();
     m_Task.owner = -1;
     m_BattleMan.owner = -1;
     m_Prayer.Clear();
@@ -340,8 +343,8 @@ void SPlayer::OnLevelUp(int32_t level)
     }
     SRaiseLuaEvent("OnPlayerEvent", "EndLvUpTrigger");
     RefreshLvGiftApp();
-    // The level-gift icon, the upgrade guide and the task icons come with
-    // their modules.
+    m_Task.OnLevelUp();
+    // The upgrade guide comes with its module.
 }
 
 void SPlayer::UpdateSpaceNotice(int32_t bagCounter)

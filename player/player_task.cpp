@@ -35,7 +35,7 @@ constexpr int32_t kTaskValNewroleFlagsChg = 45;
 int32_t NowSeconds() { return static_cast<int32_t>(plat::UnixTime()); }
 
 bool ValidTaskValIndex(int32_t n) { return n >= 1 && n <= kTaskValCount; }
-bool HasDoneCount(uint32_t taskId) { return taskId >= 1 && taskId <= static_cast<uint32_t>(kPlayerTaskDoneIds); }
+bool HasDoneCount(uint32_t taskId) { return taskId >= 1 && taskId <= static_cast<uint32_t>(kTaskDoneCountIds); }
 
 void AddApp(uint32_t appId, int32_t value)
 {

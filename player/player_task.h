@@ -16,7 +16,7 @@ inline constexpr int32_t kTaskValNewroleFlagsEx = 45;
 inline constexpr int32_t kActivityAppIcon = 10;
 
 // Task ids 1..4096 have a done count.
-inline constexpr int32_t kPlayerTaskDoneIds = 4096;
+inline constexpr int32_t kTaskDoneCountIds = 4096;
 // The server never keeps more running tasks than this.
 inline constexpr int32_t kMaxProcTasks = 72;
 // What the task window shows as the most tasks that count toward picking.
@@ -305,7 +305,7 @@ private:
     SProcTaskMap m_tasks;
     SProcTaskQueryMap m_queries;
     SProcTaskMap::iterator m_iter = m_tasks.end();
-    uint8_t m_doneCounts[kPlayerTaskDoneIds] = {};
+    uint8_t m_doneCounts[kTaskDoneCountIds] = {};
     int32_t m_values[kTaskValCount] = {};
     uint32_t m_randTasks[4] = {};
     std::vector<uint32_t> m_rwdChoices;

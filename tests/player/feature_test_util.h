@@ -236,7 +236,7 @@ protected:
     coretest::FakeConnection cnn;
     std::vector<Bytes> sentFrames;
 
-private:
+    // Named rows as the table parser takes them (column number -> text).
     static std::vector<cfgtest::Row> Rows(const STabConfigCreator& creator, const std::vector<NamedRow>& rows)
     {
         std::vector<cfgtest::Row> out;
@@ -248,6 +248,8 @@ private:
         }
         return out;
     }
+
+private:
     void Install(ILogicCfgReader** slot, cfgtest::TablePtr table)
     {
         ASSERT_NE(table, nullptr);

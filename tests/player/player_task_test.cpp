@@ -165,14 +165,14 @@ protected:
     // pool table, which the reader block would hand it while loading.
     void UseCircles()
     {
-        cfgtest::TablePtr pools = cfgtest::ParseRows(gTaskRandRangeCfgCreator, Named(gTaskRandRangeCfgCreator,
+        cfgtest::TablePtr pools = cfgtest::ParseRows(gTaskRandRangeCfgCreator, Rows(gTaskRandRangeCfgCreator,
                                                      {{{"taskrand_rand_id0", "10"}}}));
         ASSERT_NE(pools, nullptr);
         ILogicCfg* circles = gCircleTaskCfgCreator.Create();
         auto* helper = static_cast<STabConfigHelper*>(circles);
         helper->SetText(cfgtest::Dup(cfgtest::TabText(
                             gCircleTaskCfgCreator,
-                            Named(gCircleTaskCfgCreator, {{{"task_series_lv_group_task_lv_min0", "1"},
+                            Rows(gCircleTaskCfgCreator, {{{"task_series_lv_group_task_lv_min0", "1"},
                                                            {"task_series_lv_group_task_lv_max0", "100"},
                                                            {"task_series_lv_group_task0", "1"},
                                                            {"task_circle_rcvtask_id", "11"}}}))),
@@ -184,18 +184,6 @@ protected:
         m_readers.push_back(reader);
         SGetClientCfgList().m_fixed[SCfgSlotOf(kCircleTaskName)] = reader;
     }
-    static std::vector<cfgtest::Row> Named(const STabConfigCreator& creator, const std::vector<NamedRow>& rows)
-    {
-        std::vector<cfgtest::Row> out;
-        for (const NamedRow& r : rows) {
-            cfgtest::Row row;
-            for (const auto& [name, text] : r)
-                row[ColumnNo(creator, name)] = text;
-            out.push_back(row);
-        }
-        return out;
-    }
-
     // One running-task record of the full list.
     struct ListRecord {
         uint32_t id;
@@ -761,6 +749,24 @@ TEST_F(PlayerTaskTest, ScriptStateRoundTrips)
     EXPECT_EQ(0, task().GetTaskVal(100));
     EXPECT_EQ(0, task().GetLimitViewCnt());
     EXPECT_EQ(1, task().IsTaskProc(kBranch));
+}
+
+TEST_F(PlayerTaskTest, ThePlayerObjectDrivesTheTasks)
+{
+    // Its level-up step asks every activity again.
+    me->OnLevelUp(2);
+    Events asked;
+    for (const std::string& e : Take())
+        if (e.rfind("TaskEnv.", 0) == 0)
+            asked.push_back(e);
+    EXPECT_EQ(asked, (Events{"TaskEnv.CanActivityRcv 6", "TaskEnv.CanActivityRcv 12"}));
+
+    // A role that leaves takes its running tasks along.
+    task().AddProcTask(kBranch);
+    ClearRaised();
+    me->Clear();
+    EXPECT_EQ(Take(), (Events{"TaskEnv.Clean"}));
+    EXPECT_TRUE(task().GetProcTasks().empty());
 }
 
 TEST_F(PlayerTaskTest, ControlLockFlagOfRunningTasks)
