@@ -43,6 +43,8 @@
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
 #include "social/view_utility.h"
+#include "task/dialogue.h"
+#include "task/task_mgr.h"
 #include "world/status/status.h"
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
@@ -247,6 +249,11 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetRideItemsPort(SItemListRidePort());
     // The pets find and use the owner's items through it as well.
     SSetItemBoxPort(SItemListBoxPort());
+    // The tasks: message 127, client message 18, the global TaskMgr, the
+    // NPC task marks and the task scripts; the dialogue scripts and the
+    // dialogue messages it hands on.
+    SSetClientModuleFactory(EClientModule::TaskMgr, SMakeTaskMgr);
+    SSetClientModuleFactory(EClientModule::DialogMgr, SMakeDialogMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
