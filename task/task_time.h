@@ -123,6 +123,14 @@ struct SBRTimeRange {
 // weekday: 1 to 6 days ahead).
 int64_t SSecondsToWeekTime(int64_t now, int32_t weekday, int32_t hour, int32_t minute);
 
+// Reads integers separated by the characters of `seps` the way scanf
+// reads "%d<sep>%d..." ("%d:%d-%d:%d" is ":-:"): blanks before a number are
+// skipped, each separator must follow exactly, reading stops at the first
+// thing that does not fit. Numbers beyond 32 bits are held at the 32-bit
+// limits (scanf's result would be undefined). Answers how many numbers were
+// read; the rest of `out` is left alone.
+int32_t STaskScanInts(const char* text, const char* seps, int32_t* out, int32_t max);
+
 // Whether `now` lies in a festival's dates of the current year: from the
 // begin month and day at 00:00 to the end month and day at 23:59:00 plus
 // `closeSeconds`. The dates are both taken in now's year, so a range
