@@ -502,6 +502,28 @@ TEST_F(TaskRequestTest, PickLimitAndRefreshCost)
     EXPECT_EQ(Req().GetIBUsedRefresh(), 25);
 }
 
+// The requests as the independent protocol peer reads them.
+TEST_F(TaskRequestTest, ThePeerDecodesTheRequests)
+{
+    world.avatar = true;
+    UseTasks(2, {{2, {{"flags", "32"}}}});
+    Task().GetRwdItemChoices() = {12, 4000000000u, 11};
+    ASSERT_EQ(Req().ReqResTaskRwd(77, -5), 1);
+    ASSERT_EQ(Req().ReqOpenTaskRecv(2, 9, "go \"now\""), 1);
+    ASSERT_EQ(Req().ReqRcvTask(3), 1);
+    ASSERT_EQ(Req().ReqRwdSchedule(-1), 1);
+    TakeRequests();
+    std::string input;
+    for (const Bytes& f : sentFrames)
+        input += zktest::ToHex(f.data(), f.size()) + "\n";
+    zktest::CommandResult peer = zktest::RunTool("game_wire.py", {"decode-request"}, input);
+    ASSERT_EQ(peer.exitCode, 0);
+    EXPECT_EQ(zktest::Lines(peer.out),
+              (std::vector<std::string>{"ok RspRwordT u77 i-5 t{i1:u12,i2:u4000000000,i3:u11}",
+                                        "ok ReqOTR u2 u9 s\"go \\\"now\\\"\"", "ok ReqRcvT u3 u0 u0",
+                                        "ok RqSchedule i-1"}));
+}
+
 // ---------------------------------------------------------------- team receive
 
 // The team receive needs the team module; a core of its own has one.
