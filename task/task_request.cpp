@@ -4,8 +4,6 @@
 #include <climits>
 #include <vector>
 
-#include <lua.hpp>
-
 #include "config/cfg_list.h"
 #include "config/player_tables.h"
 #include "config/tab_config.h"
@@ -104,7 +102,8 @@ int32_t SendInt(const char* name, int32_t value)
     return SendWhole(msg, msg.Begin(name) != 0 && msg.Args().PutInt(value) != 0);
 }
 
-// TaskEnv:IsItemMatch(task, item) answered true.
+// TaskEnv:IsItemMatch(task, item) answered true (or a nonzero number, as
+// the scripts' other yes-or-no answers are read).
 bool ScriptsMatchItem(uint32_t taskId, uint32_t itemId)
 {
     IScriptEnv* env = SGetScriptEnv();
@@ -115,8 +114,8 @@ bool ScriptsMatchItem(uint32_t taskId, uint32_t itemId)
         return false;
     if (!call.Call() || call.GetResultCount() < 1)
         return false;
-    lua_State* L = env->GetLuaState();
-    return lua_type(L, call.GetFuncIndex()) == LUA_TBOOLEAN && lua_toboolean(L, call.GetFuncIndex()) != 0;
+    int32_t answer = 0;
+    return env->ToIntOrBool(call.GetFuncIndex(), &answer) && answer != 0;
 }
 
 } // namespace

@@ -151,7 +151,7 @@ constexpr const char* kEmptyPoint = "00:00";
 
 // ---------------------------------------------------------------- task opening times
 
-STaskOpenTime::STaskOpenTime(uint32_t taskId) : STaskOpenTime(taskId, SGetCfgByName(kTaskCfgName)) {}
+STaskOpenTime::STaskOpenTime(uint32_t taskId) : STaskOpenTime(taskId, SGetFixedCfg(SCfgSlotOf(kTaskCfgName))) {}
 
 STaskOpenTime::STaskOpenTime(uint32_t taskId, ILogicCfg* taskTable)
 {
@@ -289,6 +289,18 @@ int32_t STaskOpenTime::GetWeakStateAt(int64_t now) const
     }
     return 2;
 }
+
+// ---------------------------------------------------------------- the task manager's answers
+
+bool SIsTaskEnable(uint32_t taskId) { return STaskOpenTime(taskId).IsTaskEnable(); }
+
+int32_t SGetTaskDayTime(uint32_t taskId)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(STaskOpenTime(taskId).GetLeftTimeToOpen(1)));
+}
+
+int32_t SGetTaskDayState(uint32_t taskId) { return STaskOpenTime(taskId).GetDayState(); }
+int32_t SGetTaskWeakState(uint32_t taskId) { return STaskOpenTime(taskId).GetWeakState(); }
 
 // ---------------------------------------------------------------- battle race windows
 

@@ -79,6 +79,14 @@ private:
     bool m_bEnvGiven = false;    // set: m_pEnv was given, else the core's is used
 };
 
+// What the task manager's script methods answer for a task id, from a rule
+// built on the spot (IsTaskEnable, GetTaskDayState, GetTaskWeakState).
+// GetTaskDayTime is the low 32 bits of the seconds to the opening, signed.
+bool SIsTaskEnable(uint32_t taskId);
+int32_t SGetTaskDayTime(uint32_t taskId);
+int32_t SGetTaskDayState(uint32_t taskId);
+int32_t SGetTaskWeakState(uint32_t taskId);
+
 // A weekly time window of the battle race, read from "BattleRaceCfg".
 // A weekday is 0 (Sunday) .. 6 (Saturday); -1 means every day.
 struct SBRTimeRange {

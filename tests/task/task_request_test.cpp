@@ -242,8 +242,14 @@ end
 
     ASSERT_TRUE(Lua("TaskEnv = {}"));
     EXPECT_EQ(Req().AddRwdItemChoice(12), 0) << "no IsItemMatch";
-    ASSERT_TRUE(Lua("function TaskEnv:IsItemMatch() return 1 end"));
-    EXPECT_EQ(Req().AddRwdItemChoice(12), 0) << "only true counts";
+    const struct {
+        const char* answer;
+        int32_t taken;
+    } answers[] = {{"1", 1}, {"0", 0}, {"false", 0}, {"nil", 0}, {"'yes'", 0}, {"true", 1}};
+    for (const auto& a : answers) {
+        ASSERT_TRUE(Lua((std::string("function TaskEnv:IsItemMatch() return ") + a.answer + " end").c_str()));
+        EXPECT_EQ(Req().AddRwdItemChoice(12), a.taken) << a.answer;
+    }
 }
 
 TEST_F(TaskRequestTest, RewardChoicesThatDoNotFitAreNotSentCut)
