@@ -8,8 +8,8 @@ class IScriptEnv;
 //
 // All times are local times of the clock: an instant is split into calendar
 // fields and put together again with SDateTime (base/file_utils.h), which
-// reads every record as standard time. Offsets are signed 64-bit seconds, so
-// no date of the data or of the scripts can overflow them.
+// reads every record as standard time. Offsets are signed 64-bit seconds:
+// dates far from today (from the data or the scripts) do not wrap them.
 
 // Today's state of a task's hours (the scripts' Taskdef values).
 enum : int32_t {
@@ -48,7 +48,7 @@ public:
     // This week's state: 1 before the weekday, 2 on it, 3 after it.
     int32_t GetWeakState() const;
 
-    // The same at a given local Unix time instead of the clock.
+    // The same at a given Unix time instead of the clock's.
     int64_t GetLeftTimeToOpenAt(int32_t which, int64_t now) const;
     bool IsTaskEnableAt(int64_t now) const;
     int32_t GetDayStateAt(int64_t now) const;
@@ -71,7 +71,6 @@ public:
 
 private:
     void Parse(int32_t dateType, const char* dateParam, const char* timeParam);
-    int64_t CustomLeft(int32_t which) const;
     int32_t HourState(int64_t now) const;
     IScriptEnv* Env() const;
 
