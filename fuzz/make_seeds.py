@@ -306,6 +306,29 @@ def skill_msgs():
     return seeds
 
 
+def task_msgs():
+    """Runs of task messages: each piece is {body length u16, sub-id, body};
+    a full list with two running tasks, then the small sub-ids and the
+    dialogues."""
+    def piece(sub, body):
+        return struct.pack("<HB", len(body), sub) + body
+
+    seeds = {}
+    head = struct.pack("<H", 3) + bytes(4) + bytes([1] * 4096)
+    records = b"".join(struct.pack("<I5i5iB", task, 1, 2, 3, 4, 5, -3, -3, -3, -3, 60, 1) for task in (1, 7))
+    full = piece(0, head + records + bytes(20))
+    small = (piece(1, struct.pack("<IIi", 7, 1, 30)) + piece(2, struct.pack("<IB", 2, 4))
+             + piece(7, struct.pack("<I", 9)) + piece(8, struct.pack("<IBi", 7, 2, 5))
+             + piece(9, struct.pack("<IBB", 1, 0, 2)) + piece(11, struct.pack("<IB", 3, 1))
+             + piece(12, struct.pack("<HB", 4, 1)) + piece(13, struct.pack("<Hi", 25, -1))
+             + piece(14, struct.pack("<IB", 7, 1)))
+    dialogues = (piece(3, struct.pack("<II", 1, 0) + b"Hello\0Yes\0No\0") + piece(4, b"")
+                 + piece(5, struct.pack("<h", 2) + b"Say\0") + piece(6, struct.pack("<hH", 2, 900) + b"a\0b\0"))
+    seeds["list.bin"] = full + small
+    seeds["dialogues.bin"] = dialogues + piece(3, struct.pack("<II", 1, 0) + b"cut")
+    return seeds
+
+
 def combat_msgs():
     """Runs of whole combat results for objects 1 to 4 (2 casts skill 1) and
     hit events: each piece is {length - 1, selector, body}, the selector the
@@ -428,6 +451,8 @@ def main(argv):
         seeds = skill_msgs()
     elif name == "ride_msg":
         seeds = ride_msgs()
+    elif name == "task_msg":
+        seeds = task_msgs()
     elif name == "talent_msg":
         seeds = talent_msgs()
     elif name == "item_records":

@@ -76,17 +76,6 @@ bool STaskItemKeyLess::operator()(const SItemKind& a, const SItemKind& b) const
     return std::memcmp(x, y, sizeof(x)) < 0;
 }
 
-// ---------------------------------------------------------------- links
-
-namespace {
-
-ITaskMgrLink* gTaskMgrLink = nullptr;
-
-}  // namespace
-
-void SSetTaskMgrLink(ITaskMgrLink* link) { gTaskMgrLink = link; }
-ITaskMgrLink* SGetTaskMgrLink() { return gTaskMgrLink; }
-
 // ---------------------------------------------------------------- the query object
 
 SProcTaskQueryer::SProcTaskQueryer(SPlayerTask* owner, SProcTaskMap::iterator record)

@@ -27,9 +27,9 @@ TEXT_WITH_CRLF = (".ini", ".txt")
 # list does not ask for loose files, so the client loads the start-up
 # bundles with its tables and serves the UI scripts from the UI bundle.
 BUNDLES = {
-    "motion": ["settings/npc/motion/"], "quest": [], "npcres": ["settings/npc/res/"],
+    "motion": ["settings/npc/motion/"], "quest": ["scripts/task/"], "npcres": ["settings/npc/res/"],
     "revive": ["settings/map/revive/"], "spawn": ["settings/map/spawn/"], "trap": ["settings/map/trap/"],
-    "movie": [], "dlg": [], "item": ["settings/item/"],
+    "movie": [], "dlg": ["scripts/dialogue/"], "item": ["settings/item/"],
     "scui": ["scripts/ui/"],
 }
 
@@ -112,6 +112,10 @@ SCENARIO = {"timeout": 20, "steps": [
                              "owner": "Sample League"}}]},
     {"expect": {"request": "MapLReady"}},
     {"send": [{"map_marker": {"op": 1, "marker": 1, "style": 1, "x": 9600, "y": 6400}}]},
+    # The role's tasks: the full list with one running task (the first of
+    # the sample task table), its first objective one step along.
+    {"send": [{"task": {"msg": 127, "sub": 0, "progress": 1, "done": [[2, 1]],
+                        "tasks": [[1, [1, 0, 0, 0, 0], [-3, -3, -3, -3, -3], 0]]}}]},
     # The world objects around the avatar.
     {"send": [npc_enters(WOLF_ID, 3, 10, 8400, 8200, 49152),
               npc_enters(BOAR_ID, 4, 14, 7600, 8300, 16384),

@@ -165,7 +165,9 @@ bool SClientDialogMgr::Init()
     IScriptEnv* env = SGetScriptEnv();
     if (env == nullptr)
         return false;
-    const bool useBundle = !SCfgLocalFiles();
+    // As the task scripts: from the dialogue bundle whenever one is loaded
+    // and loose files are not asked for.
+    const bool useBundle = !SCfgLocalFiles() && SIsBundleLoaded(kBundleDlg);
     if (useBundle)
         env->SetScriptLoader(this);
     bool ok = env->Dofile(kDialoguePreload);

@@ -15,6 +15,7 @@
 #include "core/rpc_msg.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "player/player_task.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
@@ -36,8 +37,57 @@ public:
         STaskMgr* mgr = SGetTaskMgr();
         return mgr != nullptr && mgr->ReqNpcTaskState(poolIndex, flag);
     }
+    bool IsTaskProc(int32_t taskId, bool* inProgress) override
+    {
+        SPlayer* me = SGetMe();
+        if (me == nullptr || inProgress == nullptr)
+            return false;
+        *inProgress = me->GetTask().IsTaskProc(static_cast<uint32_t>(taskId)) != 0;
+        return true;
+    }
 };
 TasksPort g_tasksPort;
+
+// The player's tasks reach the module through their link.
+class TaskMgrLink final : public ITaskMgrLink {
+public:
+    void AdvanceTaskStateGeneration() override
+    {
+        if (STaskMgr* mgr = SGetTaskMgr())
+            mgr->AdvanceTaskStateGen();
+    }
+    void AddApp(uint32_t appId, int32_t value) override
+    {
+        if (STaskMgr* mgr = SGetTaskMgr())
+            mgr->AddApp(appId, value);
+    }
+    void RmvApp(uint32_t appId) override
+    {
+        if (STaskMgr* mgr = SGetTaskMgr())
+            mgr->RmvApp(appId);
+    }
+    void OnActivityOpened(uint32_t taskId) override
+    {
+        if (STaskMgr* mgr = SGetTaskMgr())
+            mgr->OnActivityOpen(taskId);
+    }
+    void OnActivityClosed(uint32_t taskId) override
+    {
+        if (STaskMgr* mgr = SGetTaskMgr())
+            mgr->OnActivityClose(taskId);
+    }
+    uint32_t GetSignedUpActivity() override
+    {
+        STaskMgr* mgr = SGetTaskMgr();
+        return mgr != nullptr ? mgr->GetCurSignupTaskId() : 0;
+    }
+    SItem* GetTaskValidItem(uint32_t taskId) override
+    {
+        STaskMgr* mgr = SGetTaskMgr();
+        return mgr != nullptr ? mgr->GetTaskValidItem(taskId) : nullptr;
+    }
+};
+TaskMgrLink g_taskMgrLink;
 
 void SecondTick(void* context) { static_cast<STaskMgr*>(context)->OnSecondTick(); }
 
@@ -70,7 +120,12 @@ SCfgTableRow STaskRow(int64_t taskId) { return SCfgTableRowById(TaskTable(), tas
 
 // ---------------------------------------------------------------- module
 
-STaskMgr::STaskMgr() : m_activityIter(m_activityTasks.end()) { g_taskMgr = this; }
+STaskMgr::STaskMgr() : m_activityIter(m_activityTasks.end())
+{
+    g_taskMgr = this;
+    SSetTaskMgrLink(&g_taskMgrLink);
+    SSetTasksPort(&g_tasksPort);
+}
 
 STaskMgr::~STaskMgr()
 {
@@ -78,6 +133,8 @@ STaskMgr::~STaskMgr()
         g_taskMgr = nullptr;
         if (SGetTasksPort() == &g_tasksPort)
             SSetTasksPort(nullptr);
+        if (SGetTaskMgrLink() == &g_taskMgrLink)
+            SSetTaskMgrLink(nullptr);
     }
 }
 
@@ -98,9 +155,11 @@ bool STaskMgr::Init()
     Reset();
     for (int32_t& s : m_nVerify)
         s = 0;
-    SSetTasksPort(&g_tasksPort);
 
-    const bool useBundle = !SCfgLocalFiles();
+    // The task scripts ship in the quest bundle unless the game folder's
+    // loose files are asked for; a client without any bundle loaded (a
+    // test world) reads them as any other script.
+    const bool useBundle = !SCfgLocalFiles() && SIsBundleLoaded(kBundleQuest);
     if (useBundle)
         env->SetScriptLoader(this);
     const bool loaded = env->Dofile(kPreloadScript);

@@ -52,19 +52,6 @@ inline constexpr uint32_t kTaskActivityLen = 5;
 inline constexpr uint32_t kTaskValLen = 8;
 inline constexpr uint32_t kTaskForceCompLen = 7;
 
-// The full task list: head, done counts of tasks 1..4096, then records.
-inline constexpr uint32_t kTaskDoneCountIds = 4096;
-inline constexpr uint32_t kTaskListHeadLen = 2 + 2 + 4 + kTaskDoneCountIds;  // 4,104
-inline constexpr uint32_t kTaskListRecordLen = 45;
-
-// One running task as the full list carries it.
-struct STaskListRecord {
-    uint32_t taskId = 0;
-    int32_t params[5] = {};
-    int32_t timers[5] = {};
-    uint8_t flags = 0;  // bit 0 force-completed
-};
-
 // Client message 18.
 inline constexpr uint8_t kClientMsgTask = 18;
 inline constexpr uint8_t kTaskReqNpcState = 0;   // 6 bytes: 18, 0, u32 NPC server id

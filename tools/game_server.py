@@ -143,6 +143,10 @@ MSG (each becomes one frame unless said otherwise):
             "place": P, "column": C, "count": K}}
   {"item": {"msg": 112, "bag": B, "store": S, "trade": T, "announce": A}}   and 105 to 110, 113
         to 119, 122 and 123 with the fields of that codec; "cut" and "extra" as above
+  the task module's message 127 (tools/task_codec.py):
+  {"task": {"msg": 127, "sub": 0, "progress": P, "done": [[TASK, COUNT], ...],
+            "tasks": [[TASK, [P0..P4], [T0..T4], FLAGS], ...]}}   and sub-ids 1 to 9 and
+        11 to 14 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -195,10 +199,12 @@ import item_codec  # noqa: E402
 # The client's item moves, use and throw (messages 12 to 15) and the
 # server's answer to a move.
 import item_move_codec  # noqa: E402
+# The task module's message 127, client message 18 and its requests.
+import task_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec)
+                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec)
 
 
 class StepFailed(Exception):

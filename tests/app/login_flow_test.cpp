@@ -313,6 +313,15 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
     EXPECT_EQ(std::string::npos, server.Record().find("sample-password"));
 
+    // The role's task list arrives: the UI script hears the activities on
+    // offer (the sample has none) and the list's running task is the role's.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("OnTaskEvent.OnRecommanded") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"OnTaskEvent.OnRecommanded\" 0 \"activities\""))
+        << printed();
+    ASSERT_NE(SGetMe(), nullptr);
+    EXPECT_NE(SGetMe()->GetTask().IsTaskProc(1), 0);
+
     // The merchant's client AI script hears that it came to life when the
     // merchant enters the view.
     ASSERT_TRUE(TickUntil([&] { return printed().find("[sample npc ai] merchant revived") != std::string::npos; }))

@@ -33,7 +33,10 @@ TEST_F(LevelGift, TaskValuesRaiseOnlyOnChange)
     task.SetTaskVal(-2, 512);
     task.SetTaskVal(1, 0);
     task.SetTaskVal(1, 513);
-    EXPECT_EQ((std::vector<std::string>{"OnTaskEvent.OnTaskValChg 30 7", "OnTaskEvent.OnTaskValChg 512 -2"}), Raised());
+    EXPECT_EQ((std::vector<std::string>{"OnTaskEvent.OnTaskValChg 30 7", "OnPlayerEvent.LvGiftGained 30",
+                                        "OnPlayerEvent.OnTaskValChged 30 7", "OnTaskEvent.OnTaskValChg 512 -2",
+                                        "OnPlayerEvent.OnTaskValChged 512 -2"}),
+              Raised());
     EXPECT_EQ(7, task.GetTaskVal(30));
     EXPECT_EQ(-2, task.GetTaskVal(512));
     EXPECT_EQ(0, task.GetTaskVal(0));
@@ -300,7 +303,10 @@ TEST_F(LevelGift, ExtendedNewroleFlagsSetAndClearThroughTaskValue45)
             EXPECT_TRUE(names.empty());
         }
         EXPECT_EQ(s.after, me->GetTask().GetTaskVal(kTaskValNewroleFlagsEx));
-        const std::vector<std::string> change{"OnTaskEvent.OnTaskValChg 45 " + std::to_string(s.after)};
+        const std::string value = std::to_string(s.after);
+        const std::vector<std::string> change{"OnTaskEvent.OnTaskValChg 45 " + value,
+                                              "OnPlayerEvent.OnNewroleFlagExChged",
+                                              "OnPlayerEvent.OnTaskValChged 45 " + value};
         EXPECT_EQ(s.after != before ? change : std::vector<std::string>{}, Raised());
     }
     EXPECT_EQ(1, me->ChkNewroleFlagEx(0x2));

@@ -303,7 +303,8 @@ TEST_F(TreasureBowlTest, DayChangeClearsTheFlagThenTheCount)
     EXPECT_EQ(bowl->GetTBowlCnt(), 9);
     EXPECT_EQ(bowl->GetRecords().size(), 1u);
     EXPECT_EQ(me->GetTask().GetTaskVal(kTBowlTaskVal), 0);
-    EXPECT_EQ(Raised(), (Events{"OnTaskEvent.OnTaskValChg 34 5", "OnTaskEvent.OnTaskValChg 34 0",
+    EXPECT_EQ(Raised(), (Events{"OnTaskEvent.OnTaskValChg 34 5", "OnPlayerEvent.OnTaskValChged 34 5",
+                                "OnTaskEvent.OnTaskValChg 34 0", "OnPlayerEvent.OnTaskValChged 34 0",
                                 "OnPlayerEvent.OnClearTBInfoByDay"}));
 }
 

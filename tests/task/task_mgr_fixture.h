@@ -17,6 +17,7 @@
 #include "pak/pack_archive.h"
 #include "task/dialogue.h"
 #include "task/task_mgr.h"
+#include "tests/config/table_fixture.h"
 #include "tests/support/fakes/recording_connection.h"
 #include "tests/world/world_fixture.h"
 
@@ -35,21 +36,17 @@ inline const char* StringText(int32_t id)
     return it == Strings().end() ? nullptr : it->second.c_str();
 }
 
-// A bundle's bytes: the 4-byte header (not scrambled), then per file its
-// normalised path and NUL, a u32 size and the bytes.
-inline Bytes BundleBytes(const std::vector<std::pair<std::string, std::string>>& files)
+// Loads a bundle into a slot; the paths are stored normalised, as the
+// bundle writer stores them.
+inline bool LoadBundle(int slot, const std::vector<std::pair<std::string, std::string>>& files)
 {
-    Bytes out(4, 0);
+    std::vector<std::pair<std::string, std::string>> stored;
     for (const auto& [path, text] : files) {
         char norm[512];
         SNormalizePath(norm, sizeof norm, path.c_str(), 0);
-        out.insert(out.end(), norm, norm + std::strlen(norm) + 1);
-        uint8_t size[4];
-        StoreLe32(size, static_cast<uint32_t>(text.size()));
-        out.insert(out.end(), size, size + 4);
-        out.insert(out.end(), text.begin(), text.end());
+        stored.emplace_back(norm, text);
     }
-    return out;
+    return cfgtest::LoadBundle(slot, stored);
 }
 
 // The script tables the task module calls, logged like the world's events.
@@ -88,8 +85,7 @@ protected:
 
     static void LoadQuestBundle(const std::string& preload)
     {
-        const Bytes b = BundleBytes({{"./scripts/task/preload_c.lua", preload}});
-        ASSERT_TRUE(SLoadBundleBytes(b.data(), b.size(), kBundleQuest));
+        ASSERT_TRUE(LoadBundle(kBundleQuest, {{"./scripts/task/preload_c.lua", preload}}));
     }
 
     // The task table with rows given by column name (task id n = row n).

@@ -172,6 +172,8 @@ protected:
         if (npc != nullptr) {
             npc->m_nTemplateId = templateId;
             npc->m_nKind = kind;
+            if (id != 0)
+                npcs->m_ids.emplace(id, npc->m_nIndex);  // in view
         }
         return npc;
     }
@@ -277,7 +279,8 @@ TEST_F(TaskMgrNpcs, StateMessageMarksTheNpcInView)
     Put32(body, 901);
     body.push_back(4);
     EXPECT_EQ(Msg(Sub(kTaskSubNpcState, body)), 1);
-    EXPECT_EQ(npc->m_nTaskMarkLevel, 3);
+    EXPECT_EQ(npc->m_nTaskFlags, 4);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"OnTaskEvent.UpdateNpcTaskState npc901"}));
     body.pop_back();
     EXPECT_EQ(Msg(Sub(kTaskSubNpcState, body)), 0) << "short body";
     Bytes other;
@@ -293,10 +296,11 @@ TEST_F(TaskMgrTest, TaskTableQueries)
     ASSERT_TRUE(TaskTable({
         {{"enabled", "2"}, {"timeparam", "00:00-00:00"}, {"datetype", "1"}, {"flags", "8"}, {"autorunmask", "7"},
          {"verifylv", "3"}, {"recommandlv", "20"}},
-        {{"enabled", "2"}, {"timeparam", "00:00-00:00"}, {"datetype", "3"}, {"flags", "3"}, {"verifylv", "20"}},
-        {{"enabled", "2"}, {"timeparam", "19:00-20:00"}, {"flags", "0"}, {"verifylv", "-1"}},
-        {{"enabled", "1"}, {"timeparam", "19:00-20:00"}},
-        {{"enabled", "0"}},
+        {{"enabled", "2"}, {"timeparam", "00:00-00:00"}, {"datetype", "3"}, {"flags", "3"}, {"autorunmask", "0"},
+         {"verifylv", "20"}},
+        {{"enabled", "2"}, {"timeparam", "19:00-20:00"}, {"flags", "0"}, {"autorunmask", "0"}, {"verifylv", "-1"}},
+        {{"enabled", "1"}, {"timeparam", "19:00-20:00"}, {"flags", "0"}, {"autorunmask", "0"}},
+        {{"enabled", "0"}, {"flags", "0"}, {"autorunmask", "0"}},
     }));
     mgr->SetVerifySwitch(3, 1);
     struct {

@@ -298,6 +298,15 @@ function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", plac
 OnTalentEvent = OnTalentEvent or {}
 function OnTalentEvent.AddMainTalent() log("OnTalentEvent.AddMainTalent") end
 function OnTalentEvent.SwitchTalent(style) log("OnTalentEvent.SwitchTalent", style) end
+
+-- The player's tasks: the full task list names the activities on offer,
+-- and the apps the task system shows come and go.
+OnTaskEvent = OnTaskEvent or {}
+function OnTaskEvent.OnRecommanded(...) log("OnTaskEvent.OnRecommanded", select("#", ...), "activities") end
+function OnTaskEvent.ScheduleUpdate(id) log("OnTaskEvent.ScheduleUpdate", id) end
+OnAppEvent = OnAppEvent or {}
+function OnAppEvent.Add(app, value) log("OnAppEvent.Add", app, value) end
+function OnAppEvent.Rmv(app) log("OnAppEvent.Rmv", app) end
 function OnRepresentEvent.NpcCommonUpdate(npc) log_npc_event("OnRepresentEvent.NpcCommonUpdate", 1, npc) end
 function OnRepresentEvent.UserHairColorChged() log("OnRepresentEvent.UserHairColorChged") end
 -- Every part of the own avatar's look that changes raises it: the first
