@@ -19,6 +19,7 @@
 #include "sys/clock.h"
 #include "task/task_time.h"
 #include "tests/config/table_fixture.h"
+#include "tests/player/player_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -298,18 +299,6 @@ TEST_F(TaskOpenTimeTest, PublicQueriesFollowTheClock)
     plat::ClearTestClock();
 }
 
-// A reader over a table the test made.
-class FixedReader : public SZenkarObject<ILogicCfgReader> {
-public:
-    explicit FixedReader(ILogicCfg* cfg) : m_cfg(cfg) {}
-    ILogicCfg* GetCfg() override { return m_cfg; }
-    bool HasChanged() override { return false; }
-    void Sync() override {}
-
-private:
-    ILogicCfg* m_cfg;
-};
-
 TEST_F(TaskOpenTimeTest, TaskManagerAnswersForAnId)
 {
     const auto& cols = gTaskCfgSetCreator.GetSchema().columns;
@@ -325,7 +314,7 @@ TEST_F(TaskOpenTimeTest, TaskManagerAnswersForAnId)
          {{0, "2"}, {column("datetype"), "0"}, {column("dateparam"), "2200-01-01"}, {column("timeparam"), "10:00-11:00"}},
          {{0, "3"}, {column("datetype"), "0"}, {column("dateparam"), "1901-01-01"}, {column("timeparam"), "10:00-11:00"}}});
     ASSERT_TRUE(table);
-    auto* reader = new FixedReader(table.get());
+    auto* reader = new playertest::TableReader(table.get());
     ILogicCfgReader*& slot = SGetClientCfgList().m_fixed[SCfgSlotOf(kTaskCfgName)];
     slot = reader;
     const int64_t now = June(5, 21, 0);
