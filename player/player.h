@@ -30,6 +30,7 @@
 #include "world/pet/creature.h"
 #include "world/pet/creature_viewer.h"
 #include "skill/talent_list.h"
+#include "task/upgrade_guide.h"
 
 class SItem;
 
@@ -374,6 +375,9 @@ public:
     SPlayerItemViewer m_ItemViewer;
     // Equipment reclaims done so far (the server keeps it up to date).
     int32_t EquipReclaimTimes = 0;
+    // The upgrade guide, cool-down clearing and the counters the task
+    // requests read.
+    SPlayerTaskAgents m_TaskAgents;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

@@ -29,49 +29,6 @@ enum : int32_t {
 
 constexpr int64_t kDaySeconds = 86400;
 
-// Reads integers separated by the characters of `seps` ("%d-%d-%d" is
-// "--"), as scanf would: blanks before a number are skipped, a separator
-// must follow exactly, and the reading stops at the first thing that does
-// not fit. Numbers beyond 32 bits are held at the 32-bit limits. Answers
-// how many numbers were read; the others in `out` are left alone.
-int32_t ScanNumbers(const char* text, const char* seps, int32_t* out, int32_t max)
-{
-    if (text == nullptr)
-        return 0;
-    const char* p = text;
-    int32_t count = 0;
-    while (count < max) {
-        if (count > 0) {
-            const char sep = seps[count - 1];
-            if (*p != sep)
-                break;
-            ++p;
-        }
-        while (*p != 0 && std::isspace(static_cast<unsigned char>(*p)))
-            ++p;
-        bool negative = false;
-        if (*p == '+' || *p == '-') {
-            negative = *p == '-';
-            ++p;
-        }
-        if (!std::isdigit(static_cast<unsigned char>(*p)))
-            break;
-        int64_t value = 0;
-        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-            if (value <= INT32_MAX)
-                value = value * 10 + (*p - '0');
-        }
-        if (negative)
-            value = -value;
-        if (value > INT32_MAX)
-            value = INT32_MAX;
-        if (value < INT32_MIN)
-            value = INT32_MIN;
-        out[count++] = static_cast<int32_t>(value);
-    }
-    return count;
-}
-
 int32_t Clamp32(int64_t v)
 {
     if (v > INT32_MAX)
@@ -165,7 +122,7 @@ std::string Numbered(const char* name, int32_t n) { return name + std::to_string
 bool ReadSpan(const char* text, int32_t* beginHour, int32_t* beginMinute, int32_t* endHour, int32_t* endMinute)
 {
     int32_t v[4] = {0, 0, 0, 0};
-    const bool ok = ScanNumbers(text, ":-:", v, 4) == 4;
+    const bool ok = STaskScanInts(text, ":-:", v, 4) == 4;
     if (beginHour != nullptr) {
         *beginHour = v[0];
         *beginMinute = v[1];
@@ -181,7 +138,7 @@ bool ReadSpan(const char* text, int32_t* beginHour, int32_t* beginMinute, int32_
 bool ReadPoint(const char* text, int32_t* hour, int32_t* minute)
 {
     int32_t v[2] = {0, 0};
-    const bool ok = ScanNumbers(text, ":", v, 2) == 2;
+    const bool ok = STaskScanInts(text, ":", v, 2) == 2;
     *hour = v[0];
     *minute = v[1];
     return ok;
@@ -194,7 +151,7 @@ constexpr const char* kEmptyPoint = "00:00";
 
 // ---------------------------------------------------------------- task opening times
 
-STaskOpenTime::STaskOpenTime(uint32_t taskId) : STaskOpenTime(taskId, SGetCfgByName(kTaskCfgName)) {}
+STaskOpenTime::STaskOpenTime(uint32_t taskId) : STaskOpenTime(taskId, SGetFixedCfg(SCfgSlotOf(kTaskCfgName))) {}
 
 STaskOpenTime::STaskOpenTime(uint32_t taskId, ILogicCfg* taskTable)
 {
@@ -216,16 +173,16 @@ void STaskOpenTime::Parse(int32_t dateType, const char* dateParam, const char* t
     m_nDateType = dateType;
     if (dateType == kTaskDateFixed) {
         int32_t v[3] = {0, 0, 0};
-        ScanNumbers(dateParam, "--", v, 3);
+        STaskScanInts(dateParam, "--", v, 3);
         m_nYear = v[0];
         m_nMonth = v[1];
         m_nDay = v[2];
     } else if (dateType == kTaskDateWeekday) {
-        ScanNumbers(dateParam, "", &m_nDay, 1);
+        STaskScanInts(dateParam, "", &m_nDay, 1);
     }
     const char* hours = timeParam == nullptr || *timeParam == 0 ? "00:00-23:59" : timeParam;
     int32_t v[4] = {0, 0, 0, 0};
-    ScanNumbers(hours, ":-:", v, 4);
+    STaskScanInts(hours, ":-:", v, 4);
     m_nStartHour = v[0];
     m_nStartMinute = v[1];
     m_nEndHour = v[2];
@@ -333,6 +290,18 @@ int32_t STaskOpenTime::GetWeakStateAt(int64_t now) const
     return 2;
 }
 
+// ---------------------------------------------------------------- the task manager's answers
+
+bool SIsTaskEnable(uint32_t taskId) { return STaskOpenTime(taskId).IsTaskEnable(); }
+
+int32_t SGetTaskDayTime(uint32_t taskId)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(STaskOpenTime(taskId).GetLeftTimeToOpen(1)));
+}
+
+int32_t SGetTaskDayState(uint32_t taskId) { return STaskOpenTime(taskId).GetDayState(); }
+int32_t SGetTaskWeakState(uint32_t taskId) { return STaskOpenTime(taskId).GetWeakState(); }
+
 // ---------------------------------------------------------------- battle race windows
 
 int64_t SSecondsToWeekTime(int64_t now, int32_t weekday, int32_t hour, int32_t minute)
@@ -433,6 +402,46 @@ bool SBRTimeRange::IsInAt(int64_t now) const
     // Past the begin, or between begin and end across days of the week:
     // then the next begin lies further ahead than the next end.
     return toEnd > 0 && (toBegin <= 0 || toBegin > toEnd);
+}
+
+// ---------------------------------------------------------------- texts
+
+int32_t STaskScanInts(const char* text, const char* seps, int32_t* out, int32_t max)
+{
+    if (text == nullptr)
+        return 0;
+    const char* p = text;
+    int32_t count = 0;
+    while (count < max) {
+        if (count > 0) {
+            const char sep = seps[count - 1];
+            if (*p != sep)
+                break;
+            ++p;
+        }
+        while (*p != 0 && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        bool negative = false;
+        if (*p == '+' || *p == '-') {
+            negative = *p == '-';
+            ++p;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(*p)))
+            break;
+        int64_t value = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+            if (value <= INT32_MAX)
+                value = value * 10 + (*p - '0');
+        }
+        if (negative)
+            value = -value;
+        if (value > INT32_MAX)
+            value = INT32_MAX;
+        if (value < INT32_MIN)
+            value = INT32_MIN;
+        out[count++] = static_cast<int32_t>(value);
+    }
+    return count;
 }
 
 // ---------------------------------------------------------------- festivals

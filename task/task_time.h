@@ -8,8 +8,8 @@ class IScriptEnv;
 //
 // All times are local times of the clock: an instant is split into calendar
 // fields and put together again with SDateTime (base/file_utils.h), which
-// reads every record as standard time. Offsets are signed 64-bit seconds, so
-// no date of the data or of the scripts can overflow them.
+// reads every record as standard time. Offsets are signed 64-bit seconds:
+// dates far from today (from the data or the scripts) do not wrap them.
 
 // Today's state of a task's hours (the scripts' Taskdef values).
 enum : int32_t {
@@ -48,7 +48,7 @@ public:
     // This week's state: 1 before the weekday, 2 on it, 3 after it.
     int32_t GetWeakState() const;
 
-    // The same at a given local Unix time instead of the clock.
+    // The same at a given Unix time instead of the clock's.
     int64_t GetLeftTimeToOpenAt(int32_t which, int64_t now) const;
     bool IsTaskEnableAt(int64_t now) const;
     int32_t GetDayStateAt(int64_t now) const;
@@ -71,13 +71,20 @@ public:
 
 private:
     void Parse(int32_t dateType, const char* dateParam, const char* timeParam);
-    int64_t CustomLeft(int32_t which) const;
     int32_t HourState(int64_t now) const;
     IScriptEnv* Env() const;
 
     IScriptEnv* m_pEnv = nullptr;
     bool m_bEnvGiven = false;    // set: m_pEnv was given, else the core's is used
 };
+
+// What the task manager's script methods answer for a task id, from a rule
+// built on the spot (IsTaskEnable, GetTaskDayState, GetTaskWeakState).
+// GetTaskDayTime is the low 32 bits of the seconds to the opening, signed.
+bool SIsTaskEnable(uint32_t taskId);
+int32_t SGetTaskDayTime(uint32_t taskId);
+int32_t SGetTaskDayState(uint32_t taskId);
+int32_t SGetTaskWeakState(uint32_t taskId);
 
 // A weekly time window of the battle race, read from "BattleRaceCfg".
 // A weekday is 0 (Sunday) .. 6 (Saturday); -1 means every day.
@@ -122,6 +129,14 @@ struct SBRTimeRange {
 // today: today's, which may lie behind, giving a negative value; another
 // weekday: 1 to 6 days ahead).
 int64_t SSecondsToWeekTime(int64_t now, int32_t weekday, int32_t hour, int32_t minute);
+
+// Reads integers separated by the characters of `seps` the way scanf
+// reads "%d<sep>%d..." ("%d:%d-%d:%d" is ":-:"): blanks before a number are
+// skipped, each separator must follow exactly, reading stops at the first
+// thing that does not fit. Numbers beyond 32 bits are held at the 32-bit
+// limits (scanf's result would be undefined). Answers how many numbers were
+// read; the rest of `out` is left alone.
+int32_t STaskScanInts(const char* text, const char* seps, int32_t* out, int32_t max);
 
 // Whether `now` lies in a festival's dates of the current year: from the
 // begin month and day at 00:00 to the end month and day at 23:59:00 plus

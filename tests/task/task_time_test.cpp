@@ -12,12 +12,14 @@
 #include <lua.hpp>
 
 #include "base/file_utils.h"
+#include "config/cfg_list.h"
 #include "config/quiz_race_tables.h"
 #include "config/task_tables.h"
 #include "script/script_env.h"
 #include "sys/clock.h"
 #include "task/task_time.h"
 #include "tests/config/table_fixture.h"
+#include "tests/player/player_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -295,6 +297,47 @@ TEST_F(TaskOpenTimeTest, PublicQueriesFollowTheClock)
     EXPECT_FALSE(t.IsTaskEnable());
     EXPECT_EQ(t.GetDayState(), 3);
     plat::ClearTestClock();
+}
+
+TEST_F(TaskOpenTimeTest, TaskManagerAnswersForAnId)
+{
+    const auto& cols = gTaskCfgSetCreator.GetSchema().columns;
+    auto column = [&](const char* name) {
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].name == name)
+                return static_cast<int32_t>(i);
+        return -1;
+    };
+    cfgtest::TablePtr table = cfgtest::ParseRows(
+        gTaskCfgSetCreator,
+        {{{0, "1"}, {column("datetype"), "1"}, {column("timeparam"), "20:00-22:00"}},
+         {{0, "2"}, {column("datetype"), "0"}, {column("dateparam"), "2200-01-01"}, {column("timeparam"), "10:00-11:00"}},
+         {{0, "3"}, {column("datetype"), "0"}, {column("dateparam"), "1901-01-01"}, {column("timeparam"), "10:00-11:00"}}});
+    ASSERT_TRUE(table);
+    auto* reader = new playertest::TableReader(table.get());
+    ILogicCfgReader*& slot = SGetClientCfgList().m_fixed[SCfgSlotOf(kTaskCfgName)];
+    slot = reader;
+    const int64_t now = June(5, 21, 0);
+    plat::SetTestClock(0, now);
+    EXPECT_TRUE(SIsTaskEnable(1));
+    EXPECT_EQ(SGetTaskDayTime(1), -3600);
+    EXPECT_EQ(SGetTaskDayState(1), 2);
+    EXPECT_EQ(SGetTaskWeakState(1), 2);
+    // Beyond 32 bits the day time keeps the low half, as a signed number.
+    const int64_t future = At(2200, 1, 1, 10, 0) - now;
+    ASSERT_GT(future, int64_t{UINT32_MAX});
+    EXPECT_EQ(SGetTaskDayTime(2), static_cast<int32_t>(static_cast<uint32_t>(future)));
+    const int64_t past = At(1901, 1, 1, 10, 0) - now;
+    EXPECT_EQ(SGetTaskDayTime(3), static_cast<int32_t>(static_cast<uint32_t>(past)));
+    EXPECT_FALSE(SIsTaskEnable(2));
+    EXPECT_EQ(SGetTaskDayState(2), 0);
+    // An id without a row never opens.
+    EXPECT_FALSE(SIsTaskEnable(4));
+    EXPECT_EQ(SGetTaskDayTime(4), 0);
+    EXPECT_EQ(SGetTaskWeakState(4), 2);
+    plat::ClearTestClock();
+    slot = nullptr;
+    reader->Release();
 }
 
 // Date type 3: the scripts answer through TaskEnv, called as methods with
