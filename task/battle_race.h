@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/client_modules.h"
+#include "task/task_time.h"
 
 // The battle race: a tournament the server runs across servers (qualifying
 // races, a draw, three finals days with spectators, flowers, eggs and
@@ -106,48 +107,6 @@ struct SCBRFinalsRaceInfo {
     int32_t Eggs = 0;
     int32_t WagerIB = 0;
     int32_t WagerBingMoney = 0;
-};
-
-// ---------------------------------------------------------------- time windows
-
-// A weekly window of the tournament configuration. Weekdays 0 (Sunday) to
-// 6, -1 for every day.
-struct SBRTimeRange {
-    enum : uint32_t {
-        kQualify = 0,       // index 0..4: a qualifying period
-        kDrawLots = 1,      // index 0
-        kAfterQualify = 2,  // index 0: end of qualifying to end of the draw
-        kAfterDraw = 3,     // index 0: end of the draw to end of the finals
-        kWatch = 4,         // index 0..2: finals watching of day i
-        kFinals = 5,        // index 0..2: finals racing of day i
-        kEffect = 6,        // index 0..2
-        kFinalsSort = 7,    // index 0: end of qualifying to end of the finals
-        kKinds = 8,
-    };
-
-    uint32_t kind = 0;
-    int32_t beginWeekday = -1;
-    int32_t beginHour = 0;
-    int32_t beginMinute = 0;
-    int32_t endWeekday = -1;
-    int32_t endHour = 0;
-    int32_t endMinute = 0;
-
-    SBRTimeRange() = default;
-    explicit SBRTimeRange(uint32_t k) : kind(k) {}
-
-    // Fills the window of `kind` and `index` from the tournament
-    // configuration. False for an index outside the kind's range or a time
-    // text whose numbers do not all read; a kind of 8 or more keeps the
-    // default (every day, 00:00 to 00:00) and succeeds.
-    bool Load(int32_t index);
-    // Whether the server's current time lies inside the window.
-    bool IsIn() const;
-    // The same at a given Unix time (local calendar of the process).
-    bool IsInAt(int64_t now) const;
-    // Seconds from `now` to the next weekday w (-1: today) at h:m:00, today
-    // included: negative when that time was earlier today.
-    static int64_t SecondsTo(int64_t now, int32_t weekday, int32_t hour, int32_t minute);
 };
 
 // ---------------------------------------------------------------- module
