@@ -43,6 +43,8 @@
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
 #include "social/view_utility.h"
+#include "task/battle_race.h"
+#include "task/ranking.h"
 #include "world/status/status.h"
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
@@ -247,6 +249,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetRideItemsPort(SItemListRidePort());
     // The pets find and use the owner's items through it as well.
     SSetItemBoxPort(SItemListBoxPort());
+    // The battle race (message 143, the global BRMgr) and the rankings
+    // (message 132, the global RankMgr).
+    SSetClientModuleFactory(EClientModule::BattleRaceMgr, SMakeBattleRaceMgr);
+    SSetClientModuleFactory(EClientModule::RankingMgr, SMakeRankingMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

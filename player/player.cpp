@@ -139,6 +139,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_House.Init(index);
     m_Signup.Init(index);
     m_RechargeRank.Init(index);
+    m_BattleRace.Init(index);
     m_Talent.Init(index);
     for (int32_t& p : UIPos)
         p = -1;
@@ -186,6 +187,7 @@ void SPlayer::Clear()
     m_House.Clear();
     m_Signup.Clear();
     m_RechargeRank.Clear();
+    m_BattleRace.Clear();
     m_RideList.Clear();
     m_RideViewer.Clear();
     m_Talent.Release();

@@ -27,6 +27,7 @@
 #include "world/pet/creature.h"
 #include "world/pet/creature_viewer.h"
 #include "skill/talent_list.h"
+#include "task/battle_race.h"
 
 class SItem;
 
@@ -296,6 +297,8 @@ public:
     STalentList& GetTalent() { return m_Talent; }
     // The view of other players' items and equipment.
     SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
+    // The battle race requests.
+    SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -364,6 +367,7 @@ public:
     SPlayerItemViewer m_ItemViewer;
     // Equipment reclaims done so far (the server keeps it up to date).
     int32_t EquipReclaimTimes = 0;
+    SPlayerBattleRace m_BattleRace;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then
