@@ -177,7 +177,10 @@ struct SDateTime {
     // zone; an unrepresentable time gives an all-zero record.
     void FromTime(int64_t t);
     // The record read as local standard time (daylight saving time taken as
-    // not in force); the weekday is not used. -1 when it cannot be converted.
+    // not in force); the weekday is not used. Fields outside their ranges
+    // carry over as mktime carries them (month 13 is January of the next
+    // year, day 0 the last day of the month before), whatever their size.
+    // -1 when the result cannot be represented.
     int64_t ToTime() const;
 };
 

@@ -1,6 +1,7 @@
 #include "base/file_utils.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -184,9 +185,17 @@ void SDateTime::FromTime(int64_t t)
 
 int64_t SDateTime::ToTime() const
 {
+    // Months beyond 1..12 move into the year first, in 64 bits: the record
+    // may hold any numbers (data, scripts), and tm's year is an int that
+    // m_nYear - 1900 or m_nMonth - 1 could overflow.
+    const int64_t months = static_cast<int64_t>(m_nMonth) - 1;
+    const int64_t carry = months >= 0 ? months / 12 : -((-months + 11) / 12);
+    const int64_t year = static_cast<int64_t>(m_nYear) + carry - 1900;
+    if (year < INT_MIN || year > INT_MAX)
+        return -1;
     struct tm tm {};
-    tm.tm_year = m_nYear - 1900;
-    tm.tm_mon = m_nMonth - 1;
+    tm.tm_year = static_cast<int>(year);
+    tm.tm_mon = static_cast<int>(months - carry * 12);
     tm.tm_mday = m_nDay;
     tm.tm_hour = m_nHour;
     tm.tm_min = m_nMinute;

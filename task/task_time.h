@@ -73,9 +73,10 @@ private:
     void Parse(int32_t dateType, const char* dateParam, const char* timeParam);
     int64_t CustomLeft(int32_t which) const;
     int32_t HourState(int64_t now) const;
+    IScriptEnv* Env() const;
 
     IScriptEnv* m_pEnv = nullptr;
-    bool m_bOwnEnv = false;      // set: m_pEnv was given, else the core's is used
+    bool m_bEnvGiven = false;    // set: m_pEnv was given, else the core's is used
 };
 
 // A weekly time window of the battle race, read from "BattleRaceCfg".
