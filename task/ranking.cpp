@@ -631,9 +631,8 @@ int32_t SClientRankingMgr::ReqRkLs(int32_t list, int32_t label)
         }
     }
     return SendRequest("ReqRkLs", [&](SRpcArgWriter& w) {
-        return w.PutUIntX3(static_cast<uint32_t>(list), static_cast<uint32_t>(scoreType),
-                           static_cast<uint32_t>(stamp)) != 0 &&
-                       w.PutUInt(cached) != 0 && w.PutInt(label) != 0
+        return w.PutUIntX2(static_cast<uint32_t>(list), static_cast<uint32_t>(scoreType)) != 0 &&
+                       w.PutInt(stamp) != 0 && w.PutUInt(cached) != 0 && w.PutInt(label) != 0
                    ? 1
                    : 0;
     });
