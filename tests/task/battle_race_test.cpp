@@ -631,4 +631,57 @@ TEST_F(BattleRaceTest, RequestsWithoutThePlayer)
     EXPECT_EQ(Sent(), (std::vector<std::string>{"BROpenShop"}));
 }
 
+// ---------------------------------------------------------------- the Python peer
+
+TEST_F(BattleRaceTest, MessagesAndRequestsAgreeWithThePeer)
+{
+    EXPECT_EQ(zktest::RunTool("race_codec.py", {"--selftest"}).exitCode, 0);
+    const auto msgs = worldtest::EncodeWithPeer(
+        "race_codec.py", "race",
+        {R"({"msg": 143, "sub": 0, "p1": 1, "p2": 2, "records": [{"rank": 5, "name": "Me"}, )"
+             R"({"rank": 1, "name": "Top", "server": "Far", "server_id": 4000000000, "prof": 3, "level": 60, )"
+             R"("combat": -9, "wins": 10, "losses": 2}]})",
+         R"({"msg": 143, "sub": 1, "records": [{"op": 1, "name": "E", "count": 7}, {"op": 1, "name": "F"}]})",
+         R"({"msg": 143, "sub": 2, "records": [{"side1": {"name": "L"}, "side2": {"name": "R", "wins": 2}, "winner": 2}]})",
+         R"({"msg": 143, "sub": 3, "q1": 7, "q2": 8, "side1": {"prof": 1, "combat": 99}, "side2": {"eggs": 5}})",
+         R"({"msg": 143, "sub": 2, "count": 2, "records": [{}]})"});
+    ASSERT_EQ(msgs.size(), 5u);
+    ASSERT_EQ(Apply(msgs[0]), 1);
+    EXPECT_EQ(Raised(), (Events{"QR 5/Me//0/0/0/0/0/0 2 1"}));
+    ASSERT_EQ(mgr->GetSearchQRInfoNum(), 1);
+    const SCBRQualityRankInfo* top = mgr->GetSearchQRInfoByIdx(0);
+    EXPECT_STREQ(top->SvrName, "Far");
+    EXPECT_EQ(top->SvrID, 4000000000u);
+    EXPECT_EQ(top->Level, 60);
+    EXPECT_EQ(top->Combat, -9);
+    ASSERT_EQ(Apply(msgs[1]), 1);
+    EXPECT_EQ(mgr->GetSelfSearchOPRInfo(1)->OpNum, 7);
+    EXPECT_STREQ(mgr->GetSearchOPRInfoByIdx(1, 0)->RoleName, "F");
+    ASSERT_EQ(Apply(msgs[2]), 1);
+    EXPECT_EQ(mgr->GetSearchFAInfoByIdx(0)->SubWinTimes2, 2);
+    EXPECT_EQ(mgr->GetSearchFAInfoByIdx(0)->WinGrpID, 2);
+    ClearRaised();
+    ASSERT_EQ(Apply(msgs[3]), 1);
+    EXPECT_EQ(Raised(), (Events{"FR 1/99/0/0/0/0/0 0/0/0/0/5/0/0 7 8"}));
+    EXPECT_EQ(Apply(msgs[4]), 0);
+
+    mgr->ProcSyncCurState(kBRStateFinals);
+    SetTime(Monday(20, 0));
+    me->Attr[kAttrIB] = 1000;
+    me->m_ItemList.SetBindMoney(1000, 0);
+    connection.sent.clear();
+    SPlayerBattleRace& race = me->GetBattleRace();
+    ASSERT_EQ(race.ReqWager(2, 3, 1, 1, 1000), 1);
+    ASSERT_EQ(race.ReqSrhQulifyRank(-1), 1);
+    ASSERT_EQ(race.ReqOpenScoreShop(), 1);
+    std::string input;
+    for (const auto& m : connection.sent)
+        input += zktest::ToHex(std::string(m.begin(), m.end())) + "\n";
+    const zktest::CommandResult r = zktest::RunTool("race_codec.py", {"decode"}, input);
+    EXPECT_EQ(zktest::Lines(r.out),
+              (std::vector<std::string>{
+                  R"({"request": "BRWager", "day": 2, "pairing": 3, "side": 1, "kind": 1, "amount": 1000})",
+                  R"({"request": "BRSrhQR", "n": -1})", R"({"request": "BROpenShop"})"}));
+}
+
 } // namespace

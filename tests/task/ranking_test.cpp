@@ -684,4 +684,55 @@ TEST_F(RankingTest, InstanceListRequestsUseTheGeneratedList)
     EXPECT_TRUE(Sent().empty());
 }
 
+// ---------------------------------------------------------------- the Python peer
+
+// Messages built by the independent codec from the layouts reach the same
+// fields; requests the module sends decode there with the agreed tags.
+TEST_F(RankingTest, MessagesAndRequestsAgreeWithThePeer)
+{
+    EXPECT_EQ(zktest::RunTool("ranking_codec.py", {"--selftest"}).exitCode, 0);
+    const auto msgs = worldtest::EncodeWithPeer(
+        "ranking_codec.py", "ranking",
+        {R"({"msg": 132, "sub": 0, "stamp": 40000, "layout": 1, "list": 6, "score_type": 16, "label": -1, )"
+             R"("rows": [{"rank": 1, "name1": "Ann", "name2": "Gd", "small2": -4, "small3": 9, "score": -123456789012}]})",
+         R"({"msg": 132, "sub": 4, "layout": 0, "list": 6, "score_type": 16, )"
+             R"("row": {"rank": 12, "name1": "Me", "small1": 3, "score": 1234, "small3": 1}})",
+         R"({"msg": 132, "sub": 3, "key": 196610, "members": 2, "time": 1709208000, "names": ["a", "b"], )"
+             R"("captain": 1})",
+         R"({"msg": 132, "sub": 8, "stamp": 5, "map": 77, "entries": [{"prof": 3, "rank": 2, "time": 61, "name": "q"}]})",
+         R"({"msg": 132, "sub": 0, "list": 6, "score_type": 16, "count": 31, "rows": []})"});
+    ASSERT_EQ(msgs.size(), 5u);
+    ASSERT_EQ(Apply(msgs[0]), 1);
+    ASSERT_NE(mgr->GetRkLsRecord(6, 0), nullptr);
+    EXPECT_STREQ(mgr->GetRkLsRecord(6, 0)->GetColInfo(2), "-123456789012");
+    EXPECT_STREQ(mgr->GetRkLsRecord(6, 0)->GetColInfo(4), "-4");
+    EXPECT_EQ(mgr->FindCachedPage(16)->stamp, 40000);
+    ClearRaised();
+    ASSERT_EQ(Apply(msgs[1]), 1);
+    EXPECT_EQ(Raised(), (Events{"OnPlayerEvent.OnSearchSelfRank 6 12|3|Me|123.4|1|tOther|"}));
+    ASSERT_EQ(Apply(msgs[2]), 1);
+    ASSERT_NE(mgr->GetFirstKillData(3, 2), nullptr);
+    EXPECT_STREQ(mgr->GetFirstKillData(3, 2)->PlayerInfo[1].Name, "b");
+    EXPECT_EQ(mgr->GetFirstKillData(3, 2)->PlayerInfo[1].IsCaptain, 1);
+    ASSERT_EQ(Apply(msgs[3]), 1);
+    ASSERT_EQ(mgr->GetActRkInfoCnt(77), 1);
+    EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 0)->CostTime, 61);
+    EXPECT_EQ(Apply(msgs[4]), 0);
+
+    Sent();
+    connection.sent.clear();
+    ASSERT_EQ(mgr->ReqRkLs(6, -1), 1);
+    ASSERT_EQ(mgr->ReqSrhActRk(77), 1);
+    ASSERT_EQ(mgr->ReqInstTime(0xFFFF, -1), 1);
+    std::string input;
+    for (const auto& m : connection.sent)
+        input += zktest::ToHex(std::string(m.begin(), m.end())) + "\n";
+    const zktest::CommandResult r = zktest::RunTool("ranking_codec.py", {"decode"}, input);
+    EXPECT_EQ(zktest::Lines(r.out),
+              (std::vector<std::string>{
+                  R"({"request": "ReqRkLs", "list": 6, "score_type": 16, "stamp": 40000, "cached": 1, "label": -1})",
+                  R"({"request": "ReqSrhAR", "map": 77, "stamp": 5})",
+                  R"({"request": "ReqInstT", "a": 65535, "b": -1})"}));
+}
+
 } // namespace
