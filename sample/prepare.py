@@ -215,6 +215,14 @@ SCENARIO = {"timeout": 20, "steps": [
               {"item": {"msg": 104, "gain": 0, "id": ITEM_MANA_ID, "general": 1, "detail": 3, "particular": 0,
                         "level": 1, "place": 1, "column": 1, "count": 2}},
               {"item": {"msg": 112, "bag": 12500, "store": 500, "trade": 0, "announce": 1}}]},
+    # A page of the first ranking list (two rows) and the battle race's
+    # qualifying ranking (the role's own entry and one other).
+    {"sleep_ms": 200},
+    {"send": [{"ranking": {"msg": 132, "sub": 0, "stamp": 1, "layout": 0, "list": 1, "score_type": 1,
+                           "label": -1, "rows": [{"rank": 1, "name1": "Brenna", "score": 900},
+                                                 {"rank": 2, "name1": "Aldric", "score": 850}]}},
+              {"race": {"msg": 143, "sub": 0, "p1": 3, "p2": 1,
+                        "records": [{"rank": 2, "name": "Aldric"}, {"rank": 1, "name": "Brenna"}]}}]},
     {"wait_close": True},
 ]}
 

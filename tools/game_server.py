@@ -143,6 +143,10 @@ MSG (each becomes one frame unless said otherwise):
             "place": P, "column": C, "count": K}}
   {"item": {"msg": 112, "bag": B, "store": S, "trade": T, "announce": A}}   and 105 to 110, 113
         to 119, 122 and 123 with the fields of that codec; "cut" and "extra" as above
+  the rankings' message 132 (tools/ranking_codec.py) and the battle race's 143 (tools/race_codec.py):
+  {"ranking": {"msg": 132, "sub": 0, "list": L, "score_type": T, "rows": [{...}, ...]}}
+  {"race": {"msg": 143, "sub": 0, "p1": A, "p2": B, "records": [{...}, ...]}}   and the other sub-ids
+        with the fields of those codecs; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -196,9 +200,13 @@ import item_codec  # noqa: E402
 # server's answer to a move.
 import item_move_codec  # noqa: E402
 
+# The rankings (message 132) and the battle race (143).
+import ranking_codec  # noqa: E402
+import race_codec  # noqa: E402
+
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec)
+                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, ranking_codec, race_codec)
 
 
 class StepFailed(Exception):

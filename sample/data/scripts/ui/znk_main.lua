@@ -294,6 +294,14 @@ function OnItemEvent.ItemBoxChged(place, column, item)
   log("OnItemEvent.ItemBoxChged", place, column, item ~= nil and (method(item, "GetName") or "an item") or "empty")
 end
 function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", place, money) end
+-- A ranking page and the battle race's qualifying list as the server sends
+-- them (the modules' classes and records have no script methods yet, so
+-- only the numbers are shown).
+function OnPlayerEvent.OnSearchRank(list, rows, label) log("OnPlayerEvent.OnSearchRank", list, rows, label) end
+OnBattleRaceEvent = OnBattleRaceEvent or {}
+function OnBattleRaceEvent.OnSrhQualityRankResult(_, second, first)
+  log("OnBattleRaceEvent.OnSrhQualityRankResult", second, first)
+end
 -- The player's talent styles as the server sends them.
 OnTalentEvent = OnTalentEvent or {}
 function OnTalentEvent.AddMainTalent() log("OnTalentEvent.AddMainTalent") end
