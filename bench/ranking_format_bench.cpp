@@ -68,6 +68,7 @@ struct Tables {
         std::map<int32_t, std::string> list{{kRankListId, "1"}, {kRankListEnable, "1"},
                                             {kRankListShowType, "1"}, {kRankListGainsId, "1"}};
         for (int32_t k = 0; k < kRankListMaxColumns; ++k) {
+            list[kRankListCol0 + 5 * k + 1] = "0";
             list[kRankListCol0 + 5 * k + 2] = std::to_string(kFormatId);
             list[kRankListCol0 + 5 * k + 4] = "1";
         }
@@ -119,6 +120,9 @@ void BM_PageCheckedFormatter(benchmark::State& state)
             SClientRankingMgr::FormatRow(rows.data() + i * kRkRawRowLen, 1, 0, -1, &page[i]);
         benchmark::DoNotOptimize(page.data());
     }
+    // Both ways print the same page.
+    if (std::strcmp(page[0].Cols[3], "<98765.4>") != 0 || std::strcmp(page[0].Cols[5], "<title0>") != 0)
+        state.SkipWithError("the page was not formatted");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -154,6 +158,8 @@ void BM_PagePlainSnprintf(benchmark::State& state)
         }
         benchmark::DoNotOptimize(page.data());
     }
+    if (std::strcmp(page[0].Cols[3], "<98765.4>") != 0 || std::strcmp(page[0].Cols[5], "<title0>") != 0)
+        state.SkipWithError("the page was not formatted");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
