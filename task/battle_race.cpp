@@ -11,6 +11,7 @@
 #include "core/rpc_msg.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
+#include "task/ranking_wire.h"
 #include "task/result_msg.h"
 
 namespace {
@@ -19,28 +20,12 @@ SBattleRaceMgr* g_battleRaceMgr = nullptr;
 
 constexpr const char* kEventTable = "OnBattleRaceEvent";
 
-// Position of a key in a section of the tournament configuration, by its
-// name, so the module does not depend on the declaration's order; -1 when
-// the table or the key is missing.
-int32_t KeyIndex(ILogicCfg* table, int32_t section, const char* name)
-{
-    const auto* ini = dynamic_cast<const SIniConfigHelper*>(table);
-    if (ini == nullptr || ini->GetSections() == nullptr)
-        return -1;
-    const auto& sections = *ini->GetSections();
-    if (section < 0 || static_cast<size_t>(section) >= sections.size())
-        return -1;
-    const auto& keys = sections[static_cast<size_t>(section)].keys;
-    for (size_t k = 0; k < keys.size(); ++k)
-        if (keys[k].name == name)
-            return static_cast<int32_t>(k);
-    return -1;
-}
-
+// Keys are found by name, so the module does not depend on the order of
+// the declaration.
 int32_t CfgInt(int32_t section, const char* name)
 {
     ILogicCfg* table = SGetBattleRaceCfgTable();
-    const int32_t key = KeyIndex(table, section, name);
+    const int32_t key = SIniCfgKeyIndex(table, section, name);
     return key < 0 ? -1 : SIniCfgGetInt(table, section, key);
 }
 
@@ -90,19 +75,9 @@ bool SpectatorArgsOk(int32_t day, int32_t pairing, int32_t side, int32_t kind, i
            static_cast<uint32_t>(pairing) < kBRPairings && (side == 0 || side == 1);
 }
 
-// Sends a named request built by `fill`; 1 when sent.
-template <class Fill>
-int32_t SendRequest(const char* name, Fill fill)
-{
-    SRpcMsg msg;
-    if (msg.Begin(name) == 0 || fill(msg.Args()) == 0)
-        return 0;
-    return msg.Send();
-}
-
 int32_t SendBare(const char* name)
 {
-    return SendRequest(name, [](SRpcArgWriter&) { return 1; });
+    return SSendFilledRequest(name, [](SRpcArgWriter&) { return 1; });
 }
 
 // A failed check is shown and nothing is sent.
@@ -158,13 +133,6 @@ int SBattleRaceMgr::OnMessage(const uint8_t* data, uint32_t length)
 
 namespace {
 
-// Whether `count` records of `size` bytes follow a head of `head` bytes
-// inside the message (worked out in 64 bits).
-bool RecordsFit(uint32_t length, uint32_t head, uint64_t count, uint32_t size)
-{
-    return length >= head && uint64_t{length} - head >= count * size;
-}
-
 void ReadQualify(SLeReader& r, SCBRQualityRankInfo& out)
 {
     out.Rank = r.U16();
@@ -200,7 +168,7 @@ int SBattleRaceMgr::OnQualifyRank(const uint8_t* data, uint32_t length)
     const uint8_t first = r.U8();
     const uint8_t second = r.U8();
     const uint8_t count = r.U8();
-    if (!r.Ok() || !RecordsFit(length, kBRQualifyHeadLen, count, kBRQualifyRecordLen))
+    if (!r.Ok() || !SRecordsFit(length, kBRQualifyHeadLen, count, kBRQualifyRecordLen))
         return 0;
     SCBRQualityRankInfo own;
     std::vector<SCBRQualityRankInfo> list;
@@ -227,7 +195,7 @@ int SBattleRaceMgr::OnOpRank(const uint8_t* data, uint32_t length)
     SLeReader r(data, length);
     r.Skip(2);
     const uint16_t count = r.U16();
-    if (!r.Ok() || !RecordsFit(length, kBROpRankHeadLen, count, kBROpRankRecordLen))
+    if (!r.Ok() || !SRecordsFit(length, kBROpRankHeadLen, count, kBROpRankRecordLen))
         return 0;
     SCBROpRankInfo self[kBROpKinds];
     bool haveSelf[kBROpKinds] = {false, false};
@@ -263,7 +231,7 @@ int SBattleRaceMgr::OnFinalsAgainst(const uint8_t* data, uint32_t length)
     SLeReader r(data, length);
     r.Skip(2);
     const uint8_t count = r.U8();
-    if (!r.Ok() || !RecordsFit(length, kBRFinalsAgainstHeadLen, count, kBRFinalsAgainstRecordLen))
+    if (!r.Ok() || !SRecordsFit(length, kBRFinalsAgainstHeadLen, count, kBRFinalsAgainstRecordLen))
         return 0;
     std::vector<SCBRFinalsAgainstInfo> list(count);
     for (SCBRFinalsAgainstInfo& rec : list) {
@@ -506,7 +474,7 @@ int32_t SPlayerBattleRace::ReqSrhQulifyRank(int32_t n)
 {
     if (SOwnerPlayer(Owner) == nullptr)
         return 0;
-    return SendRequest("BRSrhQR", [n](SRpcArgWriter& w) { return w.PutInt(n); });
+    return SSendFilledRequest("BRSrhQR", [n](SRpcArgWriter& w) { return w.PutInt(n); });
 }
 
 int32_t SPlayerBattleRace::ReqSrhPlyOpRank()
@@ -523,7 +491,7 @@ int32_t SPlayerBattleRace::ReqSrhFinalsRaceInfo(int32_t a, int32_t b)
 {
     if (SOwnerPlayer(Owner) == nullptr)
         return 0;
-    return SendRequest("BRSrhFRI", [a, b](SRpcArgWriter& w) { return w.PutInt2(a, b); });
+    return SSendFilledRequest("BRSrhFRI", [a, b](SRpcArgWriter& w) { return w.PutInt2(a, b); });
 }
 
 int32_t SPlayerBattleRace::ReqSignupQulify()
@@ -537,7 +505,7 @@ int32_t SPlayerBattleRace::ReqPlayerOp(int32_t day, int32_t pairing, int32_t sid
 {
     if (SOwnerPlayer(Owner) == nullptr || Refused(ChkPlayerOp(day, pairing, side, op, count)))
         return 0;
-    return SendRequest("BRPlyOp", [&](SRpcArgWriter& w) {
+    return SSendFilledRequest("BRPlyOp", [&](SRpcArgWriter& w) {
         return w.PutIntX4(day, pairing, side, op) != 0 && w.PutInt(count) != 0 ? 1 : 0;
     });
 }
@@ -546,7 +514,7 @@ int32_t SPlayerBattleRace::ReqWager(int32_t day, int32_t pairing, int32_t side, 
 {
     if (SOwnerPlayer(Owner) == nullptr || Refused(ChkWager(day, pairing, side, wagerType, amount)))
         return 0;
-    return SendRequest("BRWager", [&](SRpcArgWriter& w) {
+    return SSendFilledRequest("BRWager", [&](SRpcArgWriter& w) {
         return w.PutIntX4(day, pairing, side, wagerType) != 0 && w.PutInt(amount) != 0 ? 1 : 0;
     });
 }
@@ -555,14 +523,14 @@ int32_t SPlayerBattleRace::ReqReceiveWAward(int32_t day, int32_t pairing)
 {
     if (SOwnerPlayer(Owner) == nullptr || Refused(ChkReceiveWAward(day, pairing)))
         return 0;
-    return SendRequest("BRReceiveWA", [&](SRpcArgWriter& w) { return w.PutInt2(day, pairing); });
+    return SSendFilledRequest("BRReceiveWA", [&](SRpcArgWriter& w) { return w.PutInt2(day, pairing); });
 }
 
 int32_t SPlayerBattleRace::ReqEnterWatch(int32_t pairing, int32_t watchType)
 {
     if (SOwnerPlayer(Owner) == nullptr || Refused(ChkEnterWatch(pairing, watchType)))
         return 0;
-    return SendRequest("BREnterW", [&](SRpcArgWriter& w) { return w.PutInt2(pairing, watchType); });
+    return SSendFilledRequest("BREnterW", [&](SRpcArgWriter& w) { return w.PutInt2(pairing, watchType); });
 }
 
 int32_t SPlayerBattleRace::ReqEnterMatch()
@@ -576,7 +544,7 @@ int32_t SPlayerBattleRace::ReqDrawLots(uint32_t n)
 {
     if (SOwnerPlayer(Owner) == nullptr || Refused(ChkDrawLots()))
         return 0;
-    return SendRequest("BRDrawLots", [n](SRpcArgWriter& w) { return w.PutUInt(n); });
+    return SSendFilledRequest("BRDrawLots", [n](SRpcArgWriter& w) { return w.PutUInt(n); });
 }
 
 // The score shop opens without the player.

@@ -19,6 +19,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "player/recharge_rank.h"
+#include "task/ranking_wire.h"
 #include "task/result_msg.h"
 
 namespace {
@@ -163,22 +164,6 @@ void FormatCell(const Cell& cell, const char* format, int32_t kind, int32_t show
     }
 }
 
-template <class Fill>
-int32_t SendRequest(const char* name, Fill fill)
-{
-    SRpcMsg msg;
-    if (msg.Begin(name) == 0 || fill(msg.Args()) == 0)
-        return 0;
-    return msg.Send();
-}
-
-// Whether `count` records of `size` bytes follow a head of `head` bytes
-// inside the message (worked out in 64 bits).
-bool RecordsFit(uint32_t length, uint32_t head, uint64_t count, uint32_t size)
-{
-    return length >= head && uint64_t{length} - head >= count * size;
-}
-
 SLuaUserArg AsUser(SRkLsRecord* row) { return SLuaUserArg{row, "SRkLsRecord"}; }
 SLuaUserArg AsUser(SClientInstRkLsdata* rec) { return SLuaUserArg{rec, "SClientInstRkLsdata"}; }
 
@@ -307,7 +292,7 @@ int SClientRankingMgr::OnPage(const uint8_t* data, uint32_t length)
     const uint8_t count = r.U8();
     const int32_t scoreType = r.I32();
     const int32_t label = r.I32();
-    if (!r.Ok() || count > kRkPageRows || !RecordsFit(length, kRkPageHeadLen, count, kRkRawRowLen))
+    if (!r.Ok() || count > kRkPageRows || !SRecordsFit(length, kRkPageHeadLen, count, kRkRawRowLen))
         return 0;
     const uint8_t* rows = data + kRkPageHeadLen;
     for (int32_t i = 0; i < kRkPageRows; ++i)
@@ -429,7 +414,7 @@ int SClientRankingMgr::OnActRank(const uint8_t* data, uint32_t length)
     const uint16_t stamp = r.U16();
     const int32_t mapId = r.I32();
     const uint8_t count = r.U8();
-    if (!r.Ok() || !RecordsFit(length, kRkActHeadLen, count, kRkActEntryLen))
+    if (!r.Ok() || !SRecordsFit(length, kRkActHeadLen, count, kRkActEntryLen))
         return 0;
     std::vector<SActRkClientInfo> entries(count);
     for (SActRkClientInfo& e : entries) {
@@ -630,7 +615,7 @@ int32_t SClientRankingMgr::ReqRkLs(int32_t list, int32_t label)
             cached = 1;
         }
     }
-    return SendRequest("ReqRkLs", [&](SRpcArgWriter& w) {
+    return SSendFilledRequest("ReqRkLs", [&](SRpcArgWriter& w) {
         return w.PutUIntX2(static_cast<uint32_t>(list), static_cast<uint32_t>(scoreType)) != 0 &&
                        w.PutInt(stamp) != 0 && w.PutUInt(cached) != 0 && w.PutInt(label) != 0
                    ? 1
@@ -654,7 +639,7 @@ int32_t SClientRankingMgr::ReqSrhActRk(int32_t mapId)
         return 0;
     const auto it = m_acts.find(mapId);
     const int32_t stamp = it != m_acts.end() ? it->second.stamp : -1;
-    return SendRequest("ReqSrhAR", [&](SRpcArgWriter& w) {
+    return SSendFilledRequest("ReqSrhAR", [&](SRpcArgWriter& w) {
         return w.PutUInt(static_cast<uint32_t>(mapId)) != 0 && w.PutInt(stamp) != 0 ? 1 : 0;
     });
 }
@@ -666,7 +651,7 @@ int32_t SClientRankingMgr::ReqInstTime(uint32_t a, int32_t b)
         SRaiseLuaEvent(kEventTable, "OnInstTime", {AsUser(&it->second)});
         return 0;
     }
-    return SendRequest("ReqInstT", [&](SRpcArgWriter& w) { return w.PutUInt(a) != 0 && w.PutInt(b) != 0 ? 1 : 0; });
+    return SSendFilledRequest("ReqInstT", [&](SRpcArgWriter& w) { return w.PutUInt(a) != 0 && w.PutInt(b) != 0 ? 1 : 0; });
 }
 
 int32_t SClientRankingMgr::ReqFirstKill(uint32_t a, int32_t b)
@@ -676,7 +661,7 @@ int32_t SClientRankingMgr::ReqFirstKill(uint32_t a, int32_t b)
         SRaiseLuaEvent(kEventTable, "OnFirstKill", {AsUser(&it->second)});
         return 0;
     }
-    return SendRequest("ReqFirstK", [&](SRpcArgWriter& w) { return w.PutUInt(a) != 0 && w.PutInt(b) != 0 ? 1 : 0; });
+    return SSendFilledRequest("ReqFirstK", [&](SRpcArgWriter& w) { return w.PutUInt(a) != 0 && w.PutInt(b) != 0 ? 1 : 0; });
 }
 
 // ---------------------------------------------------------------- other operations

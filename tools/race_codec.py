@@ -55,12 +55,13 @@ RACE_MESSAGE = 48
 _u32 = game_wire.u32
 
 
-def _i32(v) -> int:
+def i32(v) -> int:
     v = _u32(v)
     return v - (1 << 32) if v >= (1 << 31) else v
 
 
-def _text(value: str, size: int) -> bytes:
+def field(value: str, size: int) -> bytes:
+    """`value` NUL-padded to a field of `size` bytes (a full field has no NUL)."""
     raw = value.encode("latin-1")
     if len(raw) > size:
         raise WireError(f"{value!r} longer than its {size}-byte field")
@@ -68,16 +69,16 @@ def _text(value: str, size: int) -> bytes:
 
 
 def qualify_record(rank=0, name="", server="", server_id=0, prof=0, level=0, combat=0, wins=0, losses=0) -> bytes:
-    return (struct.pack("<H", rank) + _text(name, 17) + _text(server, 33) +
-            struct.pack("<IBBiii", _u32(server_id), prof, level, _i32(combat), _i32(wins), _i32(losses)))
+    return (struct.pack("<H", rank) + field(name, 17) + field(server, 33) +
+            struct.pack("<IBBiii", _u32(server_id), prof, level, i32(combat), i32(wins), i32(losses)))
 
 
 def op_record(rank=0, name="", server="", op=0, count=0) -> bytes:
-    return struct.pack("<B", rank) + _text(name, 17) + _text(server, 33) + struct.pack("<BI", op, _u32(count))
+    return struct.pack("<B", rank) + field(name, 17) + field(server, 33) + struct.pack("<BI", op, _u32(count))
 
 
 def _side(name="", server="", server_id=0, rank=0, drawn=0, wins=0) -> bytes:
-    return _text(name, 17) + _text(server, 33) + struct.pack("<IBBB", _u32(server_id), rank, drawn, wins)
+    return field(name, 17) + field(server, 33) + struct.pack("<IBBB", _u32(server_id), rank, drawn, wins)
 
 
 def pairing_record(side1=None, side2=None, winner=0) -> bytes:
@@ -129,26 +130,36 @@ REQUESTS = {
 }
 
 
-def race_request(request, **args) -> bytes:
-    if request not in REQUESTS:
-        raise WireError(f"{request!r} is not a battle race request")
-    values = [(tag, _u32(args[key]) if tag == "u" else _i32(args[key])) for tag, key in REQUESTS[request]]
+def listed_request(table: dict, what: str, request, **args) -> bytes:
+    """A named request of `table` (name -> (tag, key) in order) from its
+    arguments by key; `what` names the table in errors."""
+    if request not in table:
+        raise WireError(f"{request!r} is not a {what} request")
+    values = [(tag, _u32(args[key]) if tag == "u" else i32(args[key])) for tag, key in table[request]]
     return game_wire.encode_request(request, values)
 
 
-def decode_race_request(body: bytes) -> dict:
-    """{"request": NAME, KEY: VALUE, ...}; another request, or arguments of
-    other kinds or number, is an error."""
+def decode_listed_request(table: dict, what: str, body: bytes) -> dict:
+    """{"request": NAME, KEY: VALUE, ...} of a request of `table`; another
+    request, or arguments of other kinds or number, is an error."""
     name, values = game_wire.decode_request(body)
-    if name not in REQUESTS:
-        raise WireError(f"request {name!r} is not a battle race request")
-    want = REQUESTS[name]
+    if name not in table:
+        raise WireError(f"request {name!r} is not a {what} request")
+    want = table[name]
     if len(values) != len(want) or any(v[0] != tag for v, (tag, _) in zip(values, want)):
         raise WireError(f"{name} takes {''.join(t for t, _ in want)!r}, not {values!r}")
     out = {"request": name}
     for v, (_, key) in zip(values, want):
         out[key] = v[1]
     return out
+
+
+def race_request(request, **args) -> bytes:
+    return listed_request(REQUESTS, "battle race", request, **args)
+
+
+def decode_race_request(body: bytes) -> dict:
+    return decode_listed_request(REQUESTS, "battle race", body)
 
 
 def _describe(body: bytes) -> str:

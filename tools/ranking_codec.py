@@ -45,6 +45,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_wire  # noqa: E402
+import race_codec  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
 JSON_KINDS = ("ranking",)
@@ -59,18 +60,8 @@ ACT_ENTRY = 28
 MAX_ROWS = 30
 
 _u32 = game_wire.u32
-
-
-def _i32(v) -> int:
-    v = _u32(v)
-    return v - (1 << 32) if v >= (1 << 31) else v
-
-
-def _text(value: str, size: int) -> bytes:
-    raw = value.encode("latin-1")
-    if len(raw) > size:
-        raise WireError(f"{value!r} longer than its {size}-byte field")
-    return raw.ljust(size, b"\0")
+_i32 = race_codec.i32
+_text = race_codec.field
 
 
 def raw_row(rank=0, name1="", name2="", small1=0, small2=0, score=0, small3=0) -> bytes:
@@ -129,23 +120,11 @@ REQUESTS = {
 
 
 def ranking_request(request, **args) -> bytes:
-    if request not in REQUESTS:
-        raise WireError(f"{request!r} is not a ranking request")
-    values = [(tag, _u32(args[key]) if tag == "u" else _i32(args[key])) for tag, key in REQUESTS[request]]
-    return game_wire.encode_request(request, values)
+    return race_codec.listed_request(REQUESTS, "ranking", request, **args)
 
 
 def decode_ranking_request(body: bytes) -> dict:
-    name, values = game_wire.decode_request(body)
-    if name not in REQUESTS:
-        raise WireError(f"request {name!r} is not a ranking request")
-    want = REQUESTS[name]
-    if len(values) != len(want) or any(v[0] != tag for v, (tag, _) in zip(values, want)):
-        raise WireError(f"{name} takes {''.join(t for t, _ in want)!r}, not {values!r}")
-    out = {"request": name}
-    for v, (_, key) in zip(values, want):
-        out[key] = v[1]
-    return out
+    return race_codec.decode_listed_request(REQUESTS, "ranking", body)
 
 
 def _describe(body: bytes) -> str:
