@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "fuzz/player_fuzz_world.h"
@@ -75,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (lua_gettop(L) != top)
             std::abort();
         Check(*world);
+    }
+    // The run ends without the player pool running destructors: the local
+    // player holds no memory these messages gave it between inputs, so the
+    // exit's leak check stays quiet.
+    if (SPlayer* me = SGetMe()) {
+        std::vector<SRechargeRankInfo>().swap(me->m_RechargeRank.RankList);
+        std::vector<SRechargeRankHistoryInfo>().swap(me->m_RechargeRank.HistoryList);
+        std::vector<SCostRankInfo>().swap(me->m_RechargeRank.CostRankList);
+        std::map<int32_t, int32_t>().swap(me->Points);
     }
     return 0;
 }
