@@ -50,6 +50,8 @@
 #include "task/quiz.h"
 #include "task/signup_mgr.h"
 #include "task/task_mgr.h"
+#include "task/battle_race.h"
+#include "task/ranking.h"
 #include "world/status/status.h"
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
@@ -270,6 +272,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // dialogue messages it hands on.
     SSetClientModuleFactory(EClientModule::TaskMgr, SMakeTaskMgr);
     SSetClientModuleFactory(EClientModule::DialogMgr, SMakeDialogMgr);
+    // The battle race (message 143, the global BRMgr) and the rankings
+    // (message 132, the global RankMgr).
+    SSetClientModuleFactory(EClientModule::BattleRaceMgr, SMakeBattleRaceMgr);
+    SSetClientModuleFactory(EClientModule::RankingMgr, SMakeRankingMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

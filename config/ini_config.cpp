@@ -228,6 +228,21 @@ bool SIniConfigHelper::Fill(const char* text, SIniConfigHelper* previous)
 
 // ---------------------------------------------------------------- getters
 
+int32_t SIniCfgKeyIndex(ILogicCfg* table, int32_t section, const char* name)
+{
+    const SIniConfigHelper* ini = AsIni(table);
+    if (ini == nullptr || ini->GetSections() == nullptr || name == nullptr)
+        return -1;
+    const auto& sections = *ini->GetSections();
+    if (section < 0 || static_cast<size_t>(section) >= sections.size())
+        return -1;
+    const auto& keys = sections[static_cast<size_t>(section)].keys;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].name == name)
+            return static_cast<int32_t>(k);
+    return -1;
+}
+
 int32_t SIniCfgGetInt(ILogicCfg* table, int32_t section, int32_t key)
 {
     const SIniConfigHelper* ini = AsIni(table);

@@ -107,6 +107,9 @@ private:
 int32_t SIniCfgGetInt(ILogicCfg* table, int32_t section, int32_t key);
 const char* SIniCfgGetStr(ILogicCfg* table, int32_t section, int32_t key);
 float SIniCfgGetFloat(ILogicCfg* table, int32_t section, int32_t key);
+// The index of the key named `name` in a section; -1 when the table, the
+// section or the key is missing.
+int32_t SIniCfgKeyIndex(ILogicCfg* table, int32_t section, const char* name);
 // Overwrites an integer key of the first section in memory.
 void SIniCfgSetInt(ILogicCfg* table, int32_t key, int32_t value);
 

@@ -436,6 +436,35 @@ def activity_msgs():
     }
 
 
+def race_ranking_msgs():
+    """Runs of whole ranking (132) and battle race (143) messages built by
+    their codecs: each is {u16 length of the body, selector (bit 0: 143),
+    body after the id byte}."""
+    import race_codec
+    import ranking_codec
+
+    def run(*messages):
+        out = b""
+        for m in messages:
+            body = m[1:]
+            out += struct.pack("<HB", len(body), 1 if m[0] == race_codec.BATTLE_RACE else 0) + body
+        return out
+
+    rows = [{"rank": r, "name1": "n%d" % r, "score": 1000 - r} for r in range(1, 16)]
+    return {
+        "page.bin": run(ranking_codec.ranking_message(0, stamp=3, list=1, score_type=5, rows=rows),
+                        ranking_codec.ranking_message(4, list=1, score_type=5, row={"rank": 2}),
+                        ranking_codec.ranking_message(8, map=7, entries=[{"name": "a"}, {"name": "b"}])),
+        "inst.bin": run(ranking_codec.ranking_message(1, key=65538, names=["a"]),
+                        ranking_codec.ranking_message(3, key=65538, time=1700000000),
+                        ranking_codec.ranking_message(2, kind=1, value=5)),
+        "race.bin": run(race_codec.race_message(0, [{"rank": 1}, {"rank": 2}]),
+                        race_codec.race_message(1, [{"op": 0}, {"op": 1}, {"op": 0}]),
+                        race_codec.race_message(2, [{"winner": 1}]),
+                        race_codec.race_message(3)),
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -479,6 +508,8 @@ def main(argv):
         seeds = item_msgs()
     elif name == "activity_msg":
         seeds = activity_msgs()
+    elif name == "race_ranking_msg":
+        seeds = race_ranking_msgs()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -142,6 +142,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_House.Init(index);
     m_Signup.Init(index);
     m_RechargeRank.Init(index);
+    m_BattleRace.Init(index);
     m_Talent.Init(index);
     m_TaskAgents.Init(index);
     for (int32_t& p : UIPos)
@@ -196,6 +197,7 @@ void SPlayer::Clear()
     m_House.Clear();
     m_Signup.Clear();
     m_RechargeRank.Clear();
+    m_BattleRace.Clear();
     m_RideList.Clear();
     m_RideViewer.Clear();
     m_Talent.Release();

@@ -31,6 +31,7 @@
 #include "world/pet/creature_viewer.h"
 #include "skill/talent_list.h"
 #include "task/upgrade_guide.h"
+#include "task/battle_race.h"
 
 class SItem;
 
@@ -303,6 +304,8 @@ public:
     STalentList& GetTalent() { return m_Talent; }
     // The view of other players' items and equipment.
     SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
+    // The battle race requests.
+    SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -378,6 +381,7 @@ public:
     // The upgrade guide, cool-down clearing and the counters the task
     // requests read.
     SPlayerTaskAgents m_TaskAgents;
+    SPlayerBattleRace m_BattleRace;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

@@ -226,6 +226,14 @@ SCENARIO = {"timeout": 20, "steps": [
                             "times": [1699920000, 1700006400]}},
               {"activity": {"msg": "quiz_state", "id": 1, "index": 0, "elapsed": 4, "order": [2, 0, 3, 1],
                             "ranks": [["Aldric", 20], ["Brenna", 15]]}}]},
+    # A page of the first ranking list (two rows) and the battle race's
+    # qualifying ranking (the role's own entry and one other).
+    {"sleep_ms": 200},
+    {"send": [{"ranking": {"msg": 132, "sub": 0, "stamp": 1, "layout": 0, "list": 1, "score_type": 1,
+                           "label": -1, "rows": [{"rank": 1, "name1": "Brenna", "score": 900},
+                                                 {"rank": 2, "name1": "Aldric", "score": 850}]}},
+              {"race": {"msg": 143, "sub": 0, "p1": 3, "p2": 1,
+                        "records": [{"rank": 2, "name": "Aldric"}, {"rank": 1, "name": "Brenna"}]}}]},
     {"wait_close": True},
 ]}
 

@@ -150,6 +150,10 @@ MSG (each becomes one frame unless said otherwise):
   {"task": {"msg": 127, "sub": 0, "progress": P, "done": [[TASK, COUNT], ...],
             "tasks": [[TASK, [P0..P4], [T0..T4], FLAGS], ...]}}   and sub-ids 1 to 9 and
         11 to 14 with the fields of that codec; "cut" and "extra" as above
+  the rankings' message 132 (tools/ranking_codec.py) and the battle race's 143 (tools/race_codec.py):
+  {"ranking": {"msg": 132, "sub": 0, "list": L, "score_type": T, "rows": [{...}, ...]}}
+  {"race": {"msg": 143, "sub": 0, "p1": A, "p2": B, "records": [{...}, ...]}}   and the other sub-ids
+        with the fields of those codecs; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -207,9 +211,14 @@ import item_move_codec  # noqa: E402
 # The task module's message 127, client message 18 and its requests.
 import task_codec  # noqa: E402
 
+# The rankings (message 132) and the battle race (143).
+import ranking_codec  # noqa: E402
+import race_codec  # noqa: E402
+
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
-                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec)
+                 pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec,
+                 ranking_codec, race_codec)
 
 
 class StepFailed(Exception):

@@ -464,6 +464,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_NE(std::string::npos,
               printed().find("[sample ui] \"OnPlayerEvent.OnReceiveAnswerInfo\" 0 1 6 \"quiz module\" \"userdata\""))
         << printed();
+    // Then a page of the first ranking list and the battle race's
+    // qualifying ranking with its two numbers.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("\"OnBattleRaceEvent.OnSrhQualityRankResult\" 1 3") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos, printed().find("\"OnPlayerEvent.OnSearchRank\" 1 2 -1")) << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

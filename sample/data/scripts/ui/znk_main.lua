@@ -300,6 +300,14 @@ function OnPlayerEvent.OnSignupMonthData(month) log("OnPlayerEvent.OnSignupMonth
 function OnPlayerEvent.OnReceiveAnswerInfo(index, id, left)
   log("OnPlayerEvent.OnReceiveAnswerInfo", index, id, left, "quiz module", type(AnswerMgr))
 end
+-- A ranking page and the battle race's qualifying list as the server sends
+-- them (the modules' classes and records have no script methods yet, so
+-- only the numbers are shown).
+function OnPlayerEvent.OnSearchRank(list, rows, label) log("OnPlayerEvent.OnSearchRank", list, rows, label) end
+OnBattleRaceEvent = OnBattleRaceEvent or {}
+function OnBattleRaceEvent.OnSrhQualityRankResult(_, second, first)
+  log("OnBattleRaceEvent.OnSrhQualityRankResult", second, first)
+end
 -- The player's talent styles as the server sends them.
 OnTalentEvent = OnTalentEvent or {}
 function OnTalentEvent.AddMainTalent() log("OnTalentEvent.AddMainTalent") end
