@@ -18,6 +18,7 @@
 #include "player/player_task.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
+#include "task/task_time.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
@@ -459,6 +460,11 @@ int32_t STaskMgr::GetCurLeftTimeTo(int32_t hour, int32_t minute) const
         return INT32_MIN;
     return static_cast<int32_t>(left);
 }
+
+bool STaskMgr::IsTaskEnable(uint32_t taskId) const { return SIsTaskEnable(taskId); }
+int32_t STaskMgr::GetTaskDayTime(uint32_t taskId) const { return SGetTaskDayTime(taskId); }
+int32_t STaskMgr::GetTaskDayState(uint32_t taskId) const { return SGetTaskDayState(taskId); }
+int32_t STaskMgr::GetTaskWeakState(uint32_t taskId) const { return SGetTaskWeakState(taskId); }
 
 // ---------------------------------------------------------------- map-related tasks
 

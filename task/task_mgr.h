@@ -220,6 +220,11 @@ public:
     int32_t GetCurDayHour() const;
     int32_t GetCurMinitue() const;
     int32_t GetCurLeftTimeTo(int32_t hour, int32_t minute) const;
+    // A task's opening times (task/task_time.h answers them by id).
+    bool IsTaskEnable(uint32_t taskId) const;
+    int32_t GetTaskDayTime(uint32_t taskId) const;
+    int32_t GetTaskDayState(uint32_t taskId) const;
+    int32_t GetTaskWeakState(uint32_t taskId) const;
 
     // ---- Lua methods: sign-up, apps, random tasks, requests
     void Signup(uint32_t taskId, int32_t mode);

@@ -86,32 +86,15 @@ bool AskTaskEnv(IScriptEnv* env, const char* func, uint32_t taskId, const uint32
 
 // ---------------------------------------------------------------- battle race windows
 
-// The key of a section of "BattleRaceCfg" by name; -1 when not declared.
-int32_t RaceKey(ILogicCfg* cfg, int32_t section, const char* name)
-{
-    auto* ini = dynamic_cast<SIniConfigHelper*>(cfg);
-    if (ini == nullptr || ini->GetSections() == nullptr)
-        return -1;
-    const auto& sections = *ini->GetSections();
-    if (section < 0 || static_cast<size_t>(section) >= sections.size())
-        return -1;
-    const auto& keys = sections[static_cast<size_t>(section)].keys;
-    for (size_t k = 0; k < keys.size(); ++k) {
-        if (keys[k].name == name)
-            return static_cast<int32_t>(k);
-    }
-    return -1;
-}
-
 int32_t RaceInt(ILogicCfg* cfg, int32_t section, const std::string& name)
 {
-    return SIniCfgGetInt(cfg, section, RaceKey(cfg, section, name.c_str()));
+    return SIniCfgGetInt(cfg, section, SIniCfgKeyIndex(cfg, section, name.c_str()));
 }
 
 // A time text of the race; a missing or empty one reads as `empty`.
 const char* RaceTime(ILogicCfg* cfg, int32_t section, const std::string& name, const char* empty)
 {
-    const char* text = SIniCfgGetStr(cfg, section, RaceKey(cfg, section, name.c_str()));
+    const char* text = SIniCfgGetStr(cfg, section, SIniCfgKeyIndex(cfg, section, name.c_str()));
     return text == nullptr || *text == 0 ? empty : text;
 }
 
