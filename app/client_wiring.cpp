@@ -47,6 +47,7 @@
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
 #include "world/world_seams.h"
+#include "movie/preload_mgr.h"
 
 #include <atomic>
 #include <cstdio>
@@ -241,6 +242,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The other-player view cache, and the item viewer answering the NPC
     // set's look switches.
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
+    // Loading ahead of maps and movies (the map set asks it in the tiny and
+    // web start modes); its link table must be there for the start.
+    SSetClientModuleFactory(EClientModule::PreloadMgr, SMakePreloadMgr);
     SSetItemsPort(SItemViewerWorldPort());
     // The mounts reach the local player's ride bag and items through the
     // item list.

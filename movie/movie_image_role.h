@@ -4,6 +4,7 @@
 
 #include "movie/movie_channels.h"
 #include "movie/movie_role.h"
+#include "movie/movie_script_role.h"
 #include "world/represent/represent_unit.h"
 
 // A role that shows one picture on the screen over the movie. Its key
@@ -45,6 +46,8 @@ private:
     // The graphics object while the role holds an image; null otherwise.
     IGraphic* ImageScene() const;
     void ReleaseImage();
+
+    SMovieRoleLife m_life;
 };
 
 // The scripts' name of the class.

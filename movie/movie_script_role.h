@@ -1,9 +1,29 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "movie/movie_channels.h"
 #include "movie/movie_role.h"
+
+// Tells whether the role that owns it still exists. A command a role runs
+// may destroy the whole scene, the running role included (a script that
+// stops the movie), so a role that runs several commands in a row looks
+// before each next one and before touching itself again.
+class SMovieRoleLife {
+public:
+    class Watch {
+    public:
+        explicit Watch(const SMovieRoleLife& life) : m_life(life.m_token) {}
+        bool Alive() const { return !m_life.expired(); }
+
+    private:
+        std::weak_ptr<const char> m_life;
+    };
+
+private:
+    std::shared_ptr<const char> m_token = std::make_shared<const char>('\0');
+};
 
 // A role without an object of its own whose key frames drive the scene: fog
 // and scene effects, fades, blur, screen shakes, scene switches, the time
@@ -53,4 +73,7 @@ public:
 
     int32_t RecordFrame = -1;
     SMovieChannels Channels;
+
+private:
+    SMovieRoleLife m_life;
 };

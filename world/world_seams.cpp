@@ -10,6 +10,7 @@
 #include "core/client_interface.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "movie/preload_mgr.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "skill/missile/missle.h"
@@ -305,11 +306,15 @@ bool SWorldMapNpcs::IsBodyVisible(int32_t npc)
 
 // ================================================================ map set
 
-// Movies come with the movie scene manager; music and preloading are the
-// scene environment's (world_seams_ground.cpp).
+// Movies come with the movie scene manager; music is the scene
+// environment's (world_seams_ground.cpp); loading ahead the preload module's.
 bool SWorldMapSetNpcs::IsMoviePlaying() { return false; }
 void SWorldMapSetNpcs::StopMovie() {}
-void SWorldMapSetNpcs::PreloadMapRes(int32_t) {}
+void SWorldMapSetNpcs::PreloadMapRes(int32_t mapId)
+{
+    if (SPreloadMgr* preload = SGetPreloadMgr())
+        preload->PreloadMapRes(mapId);
+}
 
 bool SWorldMapSetNpcs::FindBestFunctionNpc(uint32_t* functionType)
 {

@@ -993,6 +993,13 @@ public:
     // One resource to load ahead (kinds as SPreloadRecord's), or a list of them.
     virtual void PreloadResource(const char* name, int32_t kind) { (void)name, (void)kind; }
     virtual void PreloadResources(const SPreloadRecord* records, int32_t count) { (void)records, (void)count; }
+
+    // ======== cut-scene movies: the image role's scaling over time (the
+    // image operations above scale at once only).
+    virtual void ScaleImageTo(int32_t handle, float sx, float sy, int32_t ms)
+    {
+        (void)handle, (void)sx, (void)sy, (void)ms;
+    }
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).
