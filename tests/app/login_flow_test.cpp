@@ -96,8 +96,6 @@ protected:
         fs::create_directories(m_game / "scripts/player");
         if (!fs::exists(m_game / "scripts/player/preload_c.lua"))
             zktest::WriteFile(m_game / "scripts/player/preload_c.lua", "-- nothing to preload\n");
-        // The preload module's link table: start-up needs it (two header rows).
-        zktest::WriteFile(m_game / "settings/map/preloadres.txt", "preload_map_id\r\nmap\r\n");
         zktest::WriteFile(m_game / "version.ini",
                           "[Version]\r\nMajorVersion=3\r\nMinorVersion=1\r\nRevisionVersion=4\r\nBuildVersion=15\r\n");
         SInstallClientWiring(SLaunchParams{});
