@@ -48,6 +48,8 @@
 #include "world/pet/creature.h"
 #include "world/world_seams.h"
 #include "movie/preload_mgr.h"
+#include "movie/movie_scene_mgr.h"
+#include "movie/movie_scene_ports.h"
 
 #include <atomic>
 #include <cstdio>
@@ -251,6 +253,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetRideItemsPort(SItemListRidePort());
     // The pets find and use the owner's items through it as well.
     SSetItemBoxPort(SItemListBoxPort());
+    // The cut-scene movies: the global MovieMgr, the 50 ms frame step, and
+    // the world objects' and the maps' questions about the movie playing.
+    SSetClientModuleFactory(EClientModule::MovieSceneMgr, SMakeMovieSceneMgr);
+    SInstallMoviePorts();
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

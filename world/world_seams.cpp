@@ -17,6 +17,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
+#include "world/ports.h"
 
 // ================================================================ shared
 
@@ -306,10 +307,18 @@ bool SWorldMapNpcs::IsBodyVisible(int32_t npc)
 
 // ================================================================ map set
 
-// Movies come with the movie scene manager; music is the scene
+// Movies are the movie module's (through its port); music is the scene
 // environment's (world_seams_ground.cpp); loading ahead the preload module's.
-bool SWorldMapSetNpcs::IsMoviePlaying() { return false; }
-void SWorldMapSetNpcs::StopMovie() {}
+bool SWorldMapSetNpcs::IsMoviePlaying()
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr && movies->HasScene();
+}
+void SWorldMapSetNpcs::StopMovie()
+{
+    if (IWorldMoviesPort* movies = SGetMoviesPort())
+        movies->StopMovie();
+}
 void SWorldMapSetNpcs::PreloadMapRes(int32_t mapId)
 {
     if (SPreloadMgr* preload = SGetPreloadMgr())
@@ -494,10 +503,22 @@ void SWorldPlayerNpcs::MoveAvatarTo(int32_t npcIndex)
         avatar->MoveTo(target->m_pos, 0, 1);
 }
 
-// Movies come with the movie scene manager.
-bool SWorldPlayerNpcs::MovieIsWebNoUse(int32_t) { return false; }
-bool SWorldPlayerNpcs::PlayMovieScene(int32_t) { return false; }
-void SWorldPlayerNpcs::StopMovieScene() {}
+// Movies are the movie module's, through its port.
+bool SWorldPlayerNpcs::MovieIsWebNoUse(int32_t movieId)
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr && movies->IsWebNoUse(movieId);
+}
+bool SWorldPlayerNpcs::PlayMovieScene(int32_t movieId)
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr && movies->PlayServerMovie(movieId);
+}
+void SWorldPlayerNpcs::StopMovieScene()
+{
+    if (IWorldMoviesPort* movies = SGetMoviesPort())
+        movies->StopMovie();
+}
 
 // The player control's and the graphics library's share of a death come
 // with the actions' death step.
