@@ -308,7 +308,9 @@ void SMovieEntityRole::Show(int32_t flag)
 
 void SMovieEntityRole::Step()
 {
+    m_stepping = true;
     SMovieRole::Step();
+    m_stepping = false;
     // The key frame's commands may have released the NPC; look it up again.
     SNpc* npc = GetNpc();
     if (npc == nullptr || npc->IsDead())
@@ -407,8 +409,9 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     }
 
     // The commands recorded at this frame. Head information belongs to the
-    // movie playing forward, never to a seek or a jump.
-    const bool headInfo = MoviePlaying() && int64_t{frame} == Frame;
+    // movie playing forward, never to a seek or a jump, not even one that
+    // lands exactly on the key frame while the movie plays.
+    const bool headInfo = m_stepping && MoviePlaying() && int64_t{frame} == Frame;
     for (int32_t channel = 0; channel < Moviedef::entity_script_typenum; ++channel) {
         if (channel == Moviedef::entity_script_headinfo && !headInfo)
             continue;
