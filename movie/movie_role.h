@@ -3,58 +3,13 @@
 #include <map>
 #include <string>
 
+#include "luaapi/consts/moviedef.h"
 #include "movie/movie_channels.h"
 
-// The constants the movie scripts know as the table `Moviedef`.
-namespace Moviedef {
-enum : int32_t {
-    // How a role travels from one key frame to the next.
-    movie_trans_null = 0,     // no travel: the next key frame places the object at once
-    movie_trans_normal = 1,   // straight travel over the frames between the key frames
-    movie_trans_walk = 2,     // characters run to the next key frame's position
-    movie_trans_curve = 3,    // along a named path or camera track
-    movie_trans_accmove = 4,  // images: travel with the accelerated-move flag
-    movie_trans_keep = 5,     // characters: keep the position, turn at once
-
-    // Character role channels; figure parts start at channel 2.
-    entity_script_action = 0,
-    entity_script_common = 1,
-    entity_script_figure_begin = 2,
-    entity_script_figure_end = 28,
-    entity_script_headinfo = 29,
-    entity_script_actrate = 30,
-    entity_script_scale = 31,
-    entity_script_ai = 32,
-    entity_script_sound_scale = 33,
-    entity_script_sound_alpha = 34,
-    entity_script_typenum = 35,
-    ZNK_SCRIPT_ROLE_FIGURE_RESERVED = 3,
-
-    // Script role channels.
-    common_script_fog_ctrl = 0,
-    common_script_scene_ef_ctrl = 1,
-    common_script_def = 2,
-    common_script_play_only = 3,
-    common_script_load = 4,
-    common_script_scene_switch = 5,
-    common_script_camera_focus = 6,
-    common_script_typenum = 7,
-
-    // Image role channels.
-    image_script_alpha = 0,
-    image_script_fullscreen = 1,
-    image_script_typenum = 2,
-
-    // What a character role shows: its own NPC, the local player, or team
-    // members 1 to 4 (references below runtime_npc_num).
-    runtime_npc_normal = -1,
-    runtime_npc_player = 0,
-    runtime_npc_num = 5,
-
-    movie_camera_main = 0,
-    movie_camera_edit = 1,
-};
-}  // namespace Moviedef
+// The constants the movie scripts know as the table `Moviedef` (move
+// kinds, channel numbers, references, camera kinds). The roles use the one
+// generated definition the scripts see, so the two can never differ and
+// the bindings can include both headers.
 
 // The role types (`SMovieRole::Type`).
 inline constexpr int32_t kMovieRoleCamera = 0;
