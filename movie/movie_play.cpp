@@ -57,13 +57,6 @@ void RunLuaFormat(const char* format, int32_t movieId)
     RunLua(text);
 }
 
-// The scene named in column 2 of a map's template row; "" without one.
-std::string SceneNameOf(int32_t mapId)
-{
-    const SCfgRow row = mapsettables::TemplateRow(mapId);
-    return row.row != nullptr ? std::string(SCfgRow::GetStr(2, row)) : std::string();
-}
-
 bool IsZero(const int32_t v[3]) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
 void SetTimeScaleOne()
@@ -82,15 +75,6 @@ void ResetMovieAudio()
 {
     if (IAudio* audio = SGetAudio())
         audio->ResetMovieAudio();
-}
-
-SRepresentUnit* ShownUnit(SNpc* npc)
-{
-    // Figure part 6 of 2 or more shows the mount's second model.
-    constexpr int32_t kMountPart = 6;
-    if (npc->m_nFigureParts[kMountPart] >= 2)
-        return &npc->m_represent.m_second;
-    return &npc->m_represent.m_body;
 }
 
 }  // namespace
@@ -399,7 +383,7 @@ void SMovieSceneMgr::RestoreWorld()
     if (InWorld == 1) {
         if (SNpc* me = SGetMyNpc()) {
             const bool quick = (PlayFlags & kMoviePlayQuickReturn) != 0;
-            SSetCameraTarget(ShownUnit(me), PlayFlags & kMoviePlayQuickReturn, &SGetSceneCamera(),
+            SSetCameraTarget(ShownUnitOf(me), PlayFlags & kMoviePlayQuickReturn, &SGetSceneCamera(),
                              quick ? 0 : kCameraReturnMs, IsZero(Origin) ? 1 : 0);
         }
     }

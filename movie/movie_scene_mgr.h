@@ -218,6 +218,11 @@ public:
     int32_t GetProfMovie(int32_t movieId, int32_t prof) const;
     // The intro movie of a profession (0 none).
     static int32_t IntroMovieOf(int32_t prof);
+    // The scene named in column 2 of a map's template row; "" without one.
+    static std::string SceneNameOf(int32_t mapId);
+    // The model unit an NPC shows: the second model while it rides, else
+    // its body.
+    static SRepresentUnit* ShownUnitOf(SNpc* npc);
 
 private:
     // Keeps the roles that a walk over the roles (a tick, a seek, a jump,

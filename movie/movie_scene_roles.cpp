@@ -26,14 +26,6 @@
 
 namespace {
 
-std::string SceneNameOf(int32_t mapId)
-{
-    const SCfgRow row = mapsettables::TemplateRow(mapId);
-    return row.row != nullptr ? std::string(SCfgRow::GetStr(2, row)) : std::string();
-}
-
-// The mounted figure part: 2 or more shows the NPC's second model.
-constexpr int32_t kMountFigurePart = 6;
 // The local player's part that the mirrors never copy (the mount).
 constexpr int32_t kUnmirroredPart = 6;
 constexpr int32_t kReferencePlayer = 0;
@@ -320,6 +312,21 @@ void SMovieSceneMgr::SwitchCamera(const char* cameraName)
 
 // ---------------------------------------------------------------- lookups
 
+std::string SMovieSceneMgr::SceneNameOf(int32_t mapId)
+{
+    const SCfgRow row = mapsettables::TemplateRow(mapId);
+    return row.row != nullptr ? std::string(SCfgRow::GetStr(2, row)) : std::string();
+}
+
+SRepresentUnit* SMovieSceneMgr::ShownUnitOf(SNpc* npc)
+{
+    // Figure part 6 of 2 or more shows the mount's second model.
+    constexpr int32_t kMountFigurePart = 6;
+    if (npc->m_nFigureParts[kMountFigurePart] >= 2)
+        return &npc->m_represent.m_second;
+    return &npc->m_represent.m_body;
+}
+
 SNpc* SMovieSceneMgr::FindNpcRole(const char* roleName) const
 {
     if (roleName == nullptr)
@@ -351,11 +358,7 @@ SRepresentUnit* SMovieSceneMgr::GetRoleFocusNode(const char* roleName) const
         return nullptr;
     if (role->Type == kMovieRoleEntity) {
         SNpc* npc = static_cast<SMovieEntityRole*>(role)->GetNpc();
-        if (npc == nullptr)
-            return nullptr;
-        if (npc->m_nFigureParts[kMountFigurePart] >= 2)
-            return &npc->m_represent.m_second;
-        return &npc->m_represent.m_body;
+        return npc != nullptr ? ShownUnitOf(npc) : nullptr;
     }
     if (role->Type == kMovieRoleEffect)
         return &static_cast<SMovieEffectRole*>(role)->Effect;
