@@ -47,6 +47,9 @@
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
 #include "world/world_seams.h"
+#include "movie/preload_mgr.h"
+#include "movie/movie_scene_mgr.h"
+#include "movie/movie_scene_ports.h"
 
 #include <atomic>
 #include <cstdio>
@@ -241,12 +244,19 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The other-player view cache, and the item viewer answering the NPC
     // set's look switches.
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
+    // Loading ahead of maps and movies (the map set asks it in the tiny and
+    // web start modes); its link table must be there for the start.
+    SSetClientModuleFactory(EClientModule::PreloadMgr, SMakePreloadMgr);
     SSetItemsPort(SItemViewerWorldPort());
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());
     // The pets find and use the owner's items through it as well.
     SSetItemBoxPort(SItemListBoxPort());
+    // The cut-scene movies: the global MovieMgr, the 50 ms frame step, and
+    // the world objects' and the maps' questions about the movie playing.
+    SSetClientModuleFactory(EClientModule::MovieSceneMgr, SMakeMovieSceneMgr);
+    SInstallMoviePorts();
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/fixed_math.h"
 #include "core/client_modules.h"
@@ -218,6 +220,29 @@ public:
     static int32_t IntroMovieOf(int32_t prof);
 
 private:
+    // Keeps the roles that a walk over the roles (a tick, a seek, a jump,
+    // a role's script) took out of the scene alive until the outermost walk
+    // ends: the role whose script stopped the movie is still running.
+    class WalkGuard {
+    public:
+        explicit WalkGuard(SMovieSceneMgr& mgr);
+        ~WalkGuard();
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+
+    private:
+        SMovieSceneMgr& m_mgr;
+    };
+
+    void ClearState();
+    // The role names as they stand; walks look each one up again, since
+    // role scripts may change Roles under them.
+    std::vector<std::string> RoleNames() const;
+    // The scene a walk started in was destroyed (or replaced).
+    bool SceneGone(uint64_t serial) const;
+    void ForEachRoleByName(const std::function<void(SMovieRole&)>& fn);
+    void SpawnSceneNpcs(int32_t mapId);
+    void ReleaseSceneNpcs();
     void OnMovieStart();
     void StopWorldMusic();
     void LoadScene();
@@ -227,6 +252,10 @@ private:
     int32_t AddRole(const std::string& name, std::unique_ptr<SMovieRole> role);
 
     bool m_tickRegistered = false;
+    // Counts scene creations and destructions.
+    uint64_t m_sceneSerial = 0;
+    int32_t m_walkDepth = 0;
+    std::vector<std::unique_ptr<SMovieRole>> m_graveyard;
 };
 
 // The movie module of the client core's container, or the one a test
@@ -235,3 +264,5 @@ SMovieSceneMgr* SGetMovieSceneMgr();
 // Lets unit tests without a client core hand a manager to the roles; null
 // removes it.
 void SSetMovieSceneMgrForTest(SMovieSceneMgr* mgr);
+// The module factory the client wiring registers for its container slot.
+std::unique_ptr<IClientLogicModule> SMakeMovieSceneMgr();

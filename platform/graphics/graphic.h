@@ -1004,6 +1004,13 @@ public:
         (void)point, (void)duration;
         return 0;
     }
+
+    // ======== cut-scene movies: the image role's scaling over time (the
+    // image operations above scale at once only).
+    virtual void ScaleImageTo(int32_t handle, float sx, float sy, int32_t ms)
+    {
+        (void)handle, (void)sx, (void)sy, (void)ms;
+    }
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).
