@@ -1,9 +1,41 @@
 #include "movie/movie_channels.h"
 
+#include <vector>
+
 #include <lua.hpp>
 
 #include "script/script_env.h"
 #include "core/client_core.h"
+
+namespace {
+
+// The objects published to the scripts that run now, innermost last (a
+// role's script may make another role run its own).
+struct SPublished {
+    const char* global;
+    const void* object;
+};
+std::vector<SPublished> g_published;
+
+// The globals table carries the guard against new globals.
+bool GlobalsGuarded(IScriptEnv* env)
+{
+    lua_State* L = env->GetLuaState();
+    if (L == nullptr || lua_getmetatable(L, LUA_GLOBALSINDEX) == 0)
+        return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+void SetGlobalNil(IScriptEnv* env, const char* global)
+{
+    const int top = env->GetTop();
+    env->PushNil();
+    env->SetGlobal(global);
+    env->SetTop(top);
+}
+
+}  // namespace
 
 SMovieChannels::SMovieChannels(int32_t count) : m_channels(count > 0 ? static_cast<size_t>(count) : 0) {}
 
@@ -74,23 +106,34 @@ void SMovieRunRoleScript(const char* global, void* object, const char* typeName,
         return;
     // Publishing the role makes a global; the guard against new globals is
     // put back as it was found.
-    lua_State* L = env->GetLuaState();
     const int top = env->GetTop();
-    bool guarded = false;
-    if (L != nullptr && lua_getmetatable(L, LUA_GLOBALSINDEX) != 0) {
-        guarded = true;
-        lua_pop(L, 1);
-    }
+    const bool guarded = GlobalsGuarded(env);
     env->SetGlobalModiMode(true);
     if (object == nullptr || !env->PushUserType({object, typeName}))
         env->PushNil();
     env->SetGlobal(global);
     env->SetTop(top);
+    g_published.push_back({global, object});
     env->DoString(text.c_str());
-    env->SetTop(top);
-    env->PushNil();
-    env->SetGlobal(global);
-    env->SetTop(top);
+    g_published.pop_back();
+    SetGlobalNil(env, global);
     if (guarded)
         env->SetGlobalModiMode(false);
+}
+
+void SMovieForgetRoleScriptObject(const void* object)
+{
+    IScriptEnv* env = SGetScriptEnv();
+    for (SPublished& p : g_published) {
+        if (p.object != object || object == nullptr)
+            continue;
+        p.object = nullptr;
+        if (env != nullptr) {
+            const bool guarded = GlobalsGuarded(env);
+            env->SetGlobalModiMode(true);
+            SetGlobalNil(env, p.global);
+            if (guarded)
+                env->SetGlobalModiMode(false);
+        }
+    }
 }

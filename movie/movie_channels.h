@@ -43,3 +43,6 @@ private:
 // a script environment or for an empty text; a failing script is reported
 // by the environment and skipped.
 void SMovieRunRoleScript(const char* global, void* object, const char* typeName, const std::string& text);
+// `object` is going away: while one of its scripts still runs, the global
+// that publishes it becomes nil, so the rest of the script cannot reach it.
+void SMovieForgetRoleScriptObject(const void* object);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "config/npc_tables.h"
 #include "core/client_interface.h"
@@ -308,8 +309,11 @@ void SMovieEntityRole::Show(int32_t flag)
 
 void SMovieEntityRole::Step()
 {
+    const std::shared_ptr<const bool> alive = AliveFlag();
     m_stepping = true;
     SMovieRole::Step();
+    if (!*alive)
+        return;
     m_stepping = false;
     // The key frame's commands may have released the NPC; look it up again.
     SNpc* npc = GetNpc();
@@ -325,9 +329,11 @@ int32_t SMovieEntityRole::AddKeyFrame(uint32_t frame, const SMovieKeyFrame& key)
     SMovieRole::AddKeyFrame(frame, key);
     Channels.EraseFrame(frame);
     if (!key.Script.empty()) {
+        const std::shared_ptr<const bool> alive = AliveFlag();
         RecordFrame = static_cast<int32_t>(frame);
         SMovieRunRoleScript("CurMovieRole", this, "SMovieEntityRole", key.Script);
-        RecordFrame = -1;
+        if (*alive)
+            RecordFrame = -1;
     }
     return 1;
 }
@@ -412,6 +418,7 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     // movie playing forward, never to a seek or a jump, not even one that
     // lands exactly on the key frame while the movie plays.
     const bool headInfo = m_stepping && MoviePlaying() && int64_t{frame} == Frame;
+    const std::shared_ptr<const bool> alive = AliveFlag();
     for (int32_t channel = 0; channel < Moviedef::entity_script_typenum; ++channel) {
         if (channel == Moviedef::entity_script_headinfo && !headInfo)
             continue;
@@ -421,8 +428,8 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
         // A copy: the command may change the role's channels.
         const std::string text = *command;
         RunNpcCommand(npc, text);
-        // The command may have ended the role's NPC.
-        if ((npc = GetNpc()) == nullptr)
+        // The command may have ended the role, or its NPC.
+        if (!*alive || (npc = GetNpc()) == nullptr)
             return;
     }
     unit = ShownUnit(*npc);
@@ -436,6 +443,7 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
 
 void SMovieEntityRole::RunScript(uint32_t frame)
 {
+    const std::shared_ptr<const bool> alive = AliveFlag();
     Activate(1);
     SNpc* npc = GetNpc();
     if (npc == nullptr || npc->IsDead())
@@ -452,7 +460,7 @@ void SMovieEntityRole::RunScript(uint32_t frame)
         } else {
             CopyFigureFrom(*npc, Reference, part);
         }
-        if ((npc = GetNpc()) == nullptr)
+        if (!*alive || (npc = GetNpc()) == nullptr)
             return;
     }
     if (!MovieInWorld())
@@ -482,13 +490,13 @@ void SMovieEntityRole::RunScript(uint32_t frame)
     } else {
         const std::string text = *action;
         RunNpcCommand(npc, text);
-        if ((npc = GetNpc()) == nullptr)
+        if (!*alive || (npc = GetNpc()) == nullptr)
             return;
         npc->AdvanceModelTime(static_cast<int32_t>(frame - actionAt));
     }
 
     SRaiseNpcEvent("OnChatEvent", "HideNpcMsg", {npc});
-    if ((npc = GetNpc()) == nullptr)
+    if (!*alive || (npc = GetNpc()) == nullptr)
         return;
 
     // The state channels: their latest command, or the state a character
@@ -499,7 +507,7 @@ void SMovieEntityRole::RunScript(uint32_t frame)
         if (const std::string* command = Channels.LatestBefore(channel, frame)) {
             const std::string text = *command;
             RunNpcCommand(npc, text);
-            if ((npc = GetNpc()) == nullptr)
+            if (!*alive || (npc = GetNpc()) == nullptr)
                 return;
             continue;
         }

@@ -4,7 +4,11 @@
 
 SMovieRole::SMovieRole(const std::string& name, int32_t type) : Type(type), Name(name) {}
 
-SMovieRole::~SMovieRole() = default;
+SMovieRole::~SMovieRole()
+{
+    *m_alive = false;
+    SMovieForgetRoleScriptObject(this);
+}
 
 int32_t SMovieRole::SetParam(const std::string& key, const std::string& value)
 {
@@ -93,13 +97,17 @@ void SMovieRole::Goto(int32_t frame)
         Activate(0);
         return;
     }
+    const std::shared_ptr<const bool> alive = AliveFlag();
     RunScript(at);
-    // RunScript may run role scripts that change the key frames; look again.
+    // RunScript runs role scripts: they may have destroyed the role or
+    // changed its key frames; look again.
+    if (!*alive)
+        return;
     auto it = KeyFrames.find(at);
     if (it == KeyFrames.end())
         return;
     ApplyAt(it, 0);
-    if (frame > static_cast<int64_t>(at))
+    if (*alive && frame > static_cast<int64_t>(at))
         Advance(static_cast<int32_t>(frame - static_cast<int64_t>(at)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "luaapi/consts/moviedef.h"
@@ -114,4 +115,11 @@ protected:
     // Applies the key frame at `at` (an iterator of KeyFrames) with its
     // follower and the given previous move kind.
     void ApplyAt(SMovieKeyFrameMap::const_iterator at, int32_t prevKind);
+    // False once the role is destroyed. A role's scripts may destroy the
+    // scene, and the role with it; an operation that runs scripts keeps a
+    // copy and looks at it before it touches the role again.
+    std::shared_ptr<const bool> AliveFlag() const { return m_alive; }
+
+private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

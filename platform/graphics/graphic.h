@@ -995,13 +995,6 @@ public:
     virtual void PreloadResource(const char* name, int32_t kind) { (void)name, (void)kind; }
     virtual void PreloadResources(const SPreloadRecord* records, int32_t count) { (void)records, (void)count; }
 
-    // ======== cut-scene movies: the image role's scaling over time (the
-    // image operations above scale at once only).
-    virtual void ScaleImageTo(int32_t handle, float sx, float sy, int32_t ms)
-    {
-        (void)handle, (void)sx, (void)sy, (void)ms;
-    }
-
     // ======== movie roles: the camera's focus on a point
     // LockCameraFocus of kind kCameraFocusPoint: the camera keeps the world
     // point {x, y, z} in focus for `duration`. The node record of
@@ -1010,6 +1003,13 @@ public:
     {
         (void)point, (void)duration;
         return 0;
+    }
+
+    // ======== cut-scene movies: the image role's scaling over time (the
+    // image operations above scale at once only).
+    virtual void ScaleImageTo(int32_t handle, float sx, float sy, int32_t ms)
+    {
+        (void)handle, (void)sx, (void)sy, (void)ms;
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ int LuaDrop(lua_State*)
     return 0;
 }
 
+// KillRole(): destroys the role the test hands over (a script that ends
+// the scene, and the role with it).
+std::unique_ptr<SMovieRole>* g_killTarget = nullptr;
+int LuaKillRole(lua_State*)
+{
+    if (g_killTarget != nullptr)
+        g_killTarget->reset();
+    return 0;
+}
+
 class MovieEntityTest : public MovieRoleWorld {
 protected:
     void SetUp() override
@@ -37,10 +48,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         lua_register(L(), "Drop", LuaDrop);
+        lua_register(L(), "KillRole", LuaKillRole);
     }
     void TearDown() override
     {
         g_dropTarget = nullptr;
+        g_killTarget = nullptr;
         MovieRoleWorld::TearDown();
     }
     int32_t BodyHandle(SMovieEntityRole* role) { return role->GetNpc()->m_represent.m_body.m_nHandle; }
@@ -462,6 +475,48 @@ TEST_F(MovieEntityTest, ACommandThatEndsItsOwnNpcStopsTheRest)
     role->Goto(0);
     EXPECT_EQ(role->GetNpc(), nullptr);
     EXPECT_EQ(std::count(events.begin(), events.end(), "after"), 0);
+}
+
+TEST_F(MovieEntityTest, ARoleEndedByItsOwnScriptIsNotTouchedAgain)
+{
+    struct Case {
+        const char* what;
+        uint32_t killAt;     // frame of the key frame whose command ends the role
+        int32_t channel;     // channel of that command
+        int how;             // 0 step onto it, 1 seek past it, 2 jump onto it
+    };
+    const std::vector<Case> cases = {
+        {"an action command while stepping", 3, Moviedef::entity_script_action, 0},
+        {"a common command on a jump", 3, Moviedef::entity_script_common, 2},
+        {"a figure command replayed by a seek", 3, Moviedef::entity_script_figure_begin + 4, 1},
+        {"a state command replayed by a seek", 3, Moviedef::entity_script_scale, 1},
+        {"an action replayed by a seek", 3, Moviedef::entity_script_action, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        roles.push_back(std::make_unique<SMovieEntityRole>(c.what, 5, Moviedef::runtime_npc_normal));
+        std::unique_ptr<SMovieRole>& slot = roles.back();
+        auto* role = static_cast<SMovieEntityRole*>(slot.get());
+        role->AddKeyFrame(0, Key(1000, 1000, 0));
+        role->AddKeyFrame(c.killAt, Key(1000, 1000, 0, 0,
+                                        "Exc(" + std::to_string(c.channel) + ", 'KillRole()')"));
+        role->AddKeyFrame(8, Key(1000, 1000, 0));
+        role->Goto(c.killAt - 1);
+        g_killTarget = &slot;
+        if (c.how == 0)
+            role->Step();
+        else if (c.how == 1)
+            role->Goto(6);
+        else
+            role->JumpToKeyFrame(static_cast<int32_t>(c.killAt));
+        EXPECT_EQ(slot, nullptr);
+        g_killTarget = nullptr;
+    }
+    // A key frame's script that ends the role while it records.
+    roles.push_back(std::make_unique<SMovieEntityRole>("recording", 5, Moviedef::runtime_npc_normal));
+    g_killTarget = &roles.back();
+    roles.back()->AddKeyFrame(2, Key(0, 0, 0, 0, "KillRole() Exc(0, 'x()')"));
+    EXPECT_EQ(roles.back(), nullptr);
 }
 
 TEST_F(MovieEntityTest, SetParamReplacesTheNpc)

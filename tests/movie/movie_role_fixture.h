@@ -27,10 +27,26 @@
 
 namespace movierole {
 
-// The recording graphics with the camera focus calls logged as well.
+// The recording graphics with the camera calls of the scene environment
+// and the camera focus logged as well.
 class FocusGraphic : public zktest::RecordingGraphic {
 public:
     using zktest::RecordingGraphic::RecordingGraphic;
+    void SetCameraMode(int32_t mode, int32_t a, int32_t b, int32_t c, int32_t d) override
+    {
+        log.Add("IGraphic::SetCameraMode", mode, a, b, c, d);
+    }
+    void SetCameraPosition(int32_t x, int32_t y, int32_t z, int32_t flag) override
+    {
+        log.Add("IGraphic::SetCameraPosition", x, y, z, flag);
+    }
+    void ApplyCamera() override { log.Add("IGraphic::ApplyCamera"); }
+    void StartCameraTrack(const char* track, int32_t flag, const char* scene, const int32_t r[4][3], int32_t anchored,
+                          int32_t blendMs, int32_t continued) override
+    {
+        log.Add("IGraphic::StartCameraTrack", track, flag, scene, r[0][0], r[0][1], r[0][2], r[1][0], r[1][1], r[1][2],
+                r[2][0], r[2][1], r[2][2], r[3][0], r[3][1], r[3][2], anchored, blendMs, continued);
+    }
     int32_t LockCameraFocus(int32_t kind, const SCameraFocusNode* focus, int32_t duration) override
     {
         if (focus == nullptr)

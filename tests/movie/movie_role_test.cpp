@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,33 @@ TEST_F(MovieRoleTest, KeyFramesChangedDuringApplyOrRunScriptAreNotTouchedAfterwa
     role.Goto(12);
     // The key frame the seek found is gone: nothing is applied from it.
     EXPECT_EQ(log.Calls(), (std::vector<std::string>{"RunScript(10)"}));
+}
+
+// A role's scripts may destroy the scene and the role with it, in the
+// middle of the role's own seek.
+TEST(MovieRoleLife, ARoleDestroyedByItsOwnScriptsIsNotTouchedAgain)
+{
+    struct Case {
+        const char* what;
+        bool inRunScript;  // else in Apply
+    };
+    for (const Case& c : {Case{"while rebuilding the state", true}, Case{"while applying the key frame", false}}) {
+        SCOPED_TRACE(c.what);
+        CallLog log;
+        auto owner = std::make_unique<LoggingRole>(log);
+        owner->AddKeyFrame(10, Key(100));
+        auto end = [&] { owner.reset(); };
+        if (c.inRunScript)
+            owner->onRunScript = end;
+        else
+            owner->onApply = end;
+        owner->Goto(15);
+        EXPECT_EQ(owner, nullptr);
+        const std::vector<std::string> expected =
+            c.inRunScript ? std::vector<std::string>{"RunScript(10)"}
+                          : std::vector<std::string>{"RunScript(10)", "Apply(10,100,-1,0,0)"};
+        EXPECT_EQ(log.Calls(), expected);
+    }
 }
 
 TEST(MovieChannels, RecordJoinsCommandsAndIgnoresWhatIsOutOfRange)
