@@ -20,6 +20,7 @@
 #include "movie/movie_script_role.h"
 #include "movie/movie_subtitle_role.h"
 #include "sys/clock.h"
+#include "tests/movie/movie_role_fixture.h"
 #include "tests/movie/movie_roles_more_fixture.h"
 #include "world/scene/scene_env.h"
 
@@ -30,17 +31,7 @@ using moviemore::IntArg;
 using moviemore::Self;
 using moviemore::TextArg;
 
-SMovieKeyFrame Key(int32_t x, int32_t y, int32_t z, int32_t moveKind = Moviedef::movie_trans_null,
-                   const std::string& script = "")
-{
-    SMovieKeyFrame k;
-    k.Pos[0] = x;
-    k.Pos[1] = y;
-    k.Pos[2] = z;
-    k.MoveKind = moveKind;
-    k.Script = script;
-    return k;
-}
+using movierole::Key;
 
 SMovieKeyFrame Scripted(const std::string& script)
 {
@@ -487,8 +478,9 @@ TEST_F(MovieRolesMore, SoundEndsWithItsRoleUnlessKeptOrChained)
             log.Clear();
         }
         EXPECT_EQ(log.Count("IAudio::StopSound"), c.stops ? 1u : 0u);
-        if (c.stops)
+        if (c.stops) {
             EXPECT_EQ(Named("IAudio::StopSound").front(), "IAudio::StopSound('snd_theme',7)");
+        }
         EXPECT_EQ(ctrl->movieMusic, c.stops ? 0 : 1) << "the scene music flag";
         ctrl->movieMusic = 0;
     }
