@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr const char* kImageRoleType = "SImageRole";
 constexpr int32_t kTravelOverlapMs = 50;
 
 float Percent(int32_t value) { return static_cast<float>(value) / 100.0f; }
@@ -12,7 +11,7 @@ float Percent(int32_t value) { return static_cast<float>(value) / 100.0f; }
 } // namespace
 
 SMovieImageRole::SMovieImageRole(const std::string& name, const std::string& imageName)
-    : SMovieRole(name, kMovieRoleImage), Channels(Moviedef::image_script_typenum), ImageName(imageName)
+    : SMovieChannelRole(name, kMovieRoleImage, Moviedef::image_script_typenum, "SImageRole"), ImageName(imageName)
 {
 }
 
@@ -43,27 +42,6 @@ void SMovieImageRole::Preload()
 {
     if (IGraphic* g = SGetGraphic())
         g->PreloadResource(ImageName.c_str(), 6);
-}
-
-int32_t SMovieImageRole::AddKeyFrame(uint32_t frame, const SMovieKeyFrame& key)
-{
-    SMovieRole::AddKeyFrame(frame, key);
-    Channels.EraseFrame(frame);
-    if (!key.Script.empty()) {
-        const SMovieRoleLife::Watch life(m_life);
-        RecordFrame = static_cast<int32_t>(frame);
-        SMovieRunRoleScript("CurMovieRole", this, kImageRoleType, key.Script);
-        if (life.Alive())
-            RecordFrame = -1;
-    }
-    return 1;
-}
-
-int32_t SMovieImageRole::RemoveKeyFrame(uint32_t frame)
-{
-    const int32_t removed = SMovieRole::RemoveKeyFrame(frame);
-    Channels.EraseFrame(frame);
-    return removed;
 }
 
 void SMovieImageRole::Show(int32_t flag)
@@ -123,17 +101,7 @@ void SMovieImageRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SMo
                 g->ScaleImageTo(h, Percent(n.Rot[2]), Percent(n.Rot[2]), d);
         }
     }
-    // Copies: a command may rewrite the channels under the loop, or end
-    // the scene with this role.
-    const SMovieRoleLife::Watch life(m_life);
-    for (int32_t channel : {Moviedef::image_script_alpha, Moviedef::image_script_fullscreen}) {
-        if (!life.Alive())
-            return;
-        if (const std::string* command = Channels.At(channel, frame)) {
-            const std::string text = *command;
-            SMovieRunRoleScript("CurMovieRole", this, kImageRoleType, text);
-        }
-    }
+    RunCommandsAt(frame, {Moviedef::image_script_alpha, Moviedef::image_script_fullscreen});
 }
 
 void SMovieImageRole::Advance(int32_t frames)
@@ -144,21 +112,15 @@ void SMovieImageRole::Advance(int32_t frames)
 
 void SMovieImageRole::RunScript(uint32_t frame)
 {
-    const SMovieRoleLife::Watch life(m_life);
-    if (const std::string* alpha = Channels.LatestBefore(Moviedef::image_script_alpha, frame)) {
-        const std::string text = *alpha;
-        SMovieRunRoleScript("CurMovieRole", this, kImageRoleType, text);
-    } else if (IGraphic* g = ImageScene()) {
-        g->SetImageAlpha(Image.m_nHandle, 1.0f);
-    }
-    if (!life.Alive())
+    const int32_t alpha = RunLatestBefore(Moviedef::image_script_alpha, frame);
+    if (alpha < 0)
         return;
-    if (const std::string* full = Channels.LatestBefore(Moviedef::image_script_fullscreen, frame)) {
-        const std::string text = *full;
-        SMovieRunRoleScript("CurMovieRole", this, kImageRoleType, text);
-    } else if (IGraphic* g = ImageScene()) {
-        g->SetImageFullScreen(Image.m_nHandle, 0);
-    }
+    if (alpha == 0)
+        if (IGraphic* g = ImageScene())
+            g->SetImageAlpha(Image.m_nHandle, 1.0f);
+    if (RunLatestBefore(Moviedef::image_script_fullscreen, frame) == 0)
+        if (IGraphic* g = ImageScene())
+            g->SetImageFullScreen(Image.m_nHandle, 0);
 }
 
 void SMovieImageRole::ChgAlpha(int32_t alpha, int32_t ms)
@@ -176,9 +138,4 @@ void SMovieImageRole::FullScreen(int32_t flag)
 {
     if (IGraphic* g = ImageScene())
         g->SetImageFullScreen(Image.m_nHandle, flag != 0 ? 1 : 0);
-}
-
-void SMovieImageRole::ExcScript(int32_t channel, const char* text)
-{
-    Channels.Record(RecordFrame, channel, text != nullptr ? text : "");
 }

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <string>
 
-#include "movie/movie_channels.h"
 #include "movie/movie_role.h"
 #include "movie/movie_script_role.h"
 #include "world/represent/represent_unit.h"
@@ -13,7 +12,7 @@
 // alpha 0. Like the script role it records commands on 2 channels (alpha,
 // full screen) that its key frames run, and a seek re-runs the latest of
 // each. The scripts know the class as SImageRole.
-class SMovieImageRole : public SMovieRole {
+class SMovieImageRole : public SMovieChannelRole {
 public:
     SMovieImageRole(const std::string& name, const std::string& imageName);
     ~SMovieImageRole() override;
@@ -21,8 +20,6 @@ public:
     // "ImageName": another picture, re-applied at the current frame.
     int32_t SetParam(const std::string& key, const std::string& value) override;
     void Preload() override;
-    int32_t AddKeyFrame(uint32_t frame, const SMovieKeyFrame& key) override;
-    int32_t RemoveKeyFrame(uint32_t frame) override;
     void Show(int32_t flag) override;
     void Activate(int32_t flag) override;
     void Apply(uint32_t frame, const SMovieKeyFrame* key, const SMovieKeyFrame* next, int32_t distance,
@@ -34,11 +31,8 @@ public:
     // alpha in percent; at once when ms is 0, else faded over ms.
     void ChgAlpha(int32_t alpha, int32_t ms);
     void FullScreen(int32_t flag);
-    // Records `text` on channel 0 or 1 at RecordFrame.
-    void ExcScript(int32_t channel, const char* text);
+    // ExcScript takes channels 0 and 1.
 
-    int32_t RecordFrame = -1;
-    SMovieChannels Channels;
     std::string ImageName;
     SImageUnit Image;
 
@@ -46,8 +40,6 @@ private:
     // The graphics object while the role holds an image; null otherwise.
     IGraphic* ImageScene() const;
     void ReleaseImage();
-
-    SMovieRoleLife m_life;
 };
 
 // The scripts' name of the class.

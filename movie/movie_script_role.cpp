@@ -15,91 +15,109 @@
 
 namespace {
 
-constexpr const char* kScriptRoleType = "SMovieScriptRole";
 // "player_hit_clear_time" of the player settings' first section.
 constexpr int32_t kPlayerCfgHitClearTime = 106;
 
-// The channels whose commands a key frame runs, in this order; the load
-// channel only keeps what the load script noted.
-constexpr int32_t kAppliedChannels[] = {
-    Moviedef::common_script_fog_ctrl,    Moviedef::common_script_scene_ef_ctrl,
-    Moviedef::common_script_def,         Moviedef::common_script_play_only,
-    Moviedef::common_script_scene_switch, Moviedef::common_script_camera_focus,
-};
-
 } // namespace
 
-SMovieScriptRole::SMovieScriptRole(const std::string& name)
-    : SMovieRole(name, kMovieRoleScript), Channels(Moviedef::common_script_typenum)
+SMovieChannelRole::SMovieChannelRole(const std::string& name, int32_t type, int32_t channels, const char* typeName)
+    : SMovieRole(name, type), Channels(channels), m_typeName(typeName)
 {
 }
 
-SMovieScriptRole::~SMovieScriptRole() = default;
+SMovieChannelRole::~SMovieChannelRole() = default;
 
-int32_t SMovieScriptRole::AddKeyFrame(uint32_t frame, const SMovieKeyFrame& key)
+int32_t SMovieChannelRole::AddKeyFrame(uint32_t frame, const SMovieKeyFrame& key)
 {
     SMovieRole::AddKeyFrame(frame, key);
     Channels.EraseFrame(frame);
     if (!key.Script.empty()) {
         const SMovieRoleLife::Watch life(m_life);
         RecordFrame = static_cast<int32_t>(frame);
-        SMovieRunRoleScript("CurMovieRole", this, kScriptRoleType, key.Script);
+        RunAsCurrent(key.Script);
         if (life.Alive())
             RecordFrame = -1;
     }
     return 1;
 }
 
-int32_t SMovieScriptRole::RemoveKeyFrame(uint32_t frame)
+int32_t SMovieChannelRole::RemoveKeyFrame(uint32_t frame)
 {
     const int32_t removed = SMovieRole::RemoveKeyFrame(frame);
     Channels.EraseFrame(frame);
     return removed;
 }
 
+void SMovieChannelRole::ExcScript(int32_t channel, const char* text)
+{
+    Channels.Record(RecordFrame, channel, text != nullptr ? text : "");
+}
+
+void SMovieChannelRole::RunAsCurrent(const std::string& text)
+{
+    SMovieRunRoleScript("CurMovieRole", this, m_typeName, text);
+}
+
+bool SMovieChannelRole::RunCommandsAt(uint32_t frame, std::initializer_list<int32_t> channels)
+{
+    // Copies: a command may add or remove this role's key frames, which
+    // rewrites the channels under the loop, or end the scene with the role.
+    const SMovieRoleLife::Watch life(m_life);
+    for (int32_t channel : channels) {
+        if (const std::string* command = Channels.At(channel, frame)) {
+            const std::string text = *command;
+            RunAsCurrent(text);
+            if (!life.Alive())
+                return false;
+        }
+    }
+    return true;
+}
+
+int32_t SMovieChannelRole::RunLatestBefore(int32_t channel, uint32_t frame)
+{
+    const std::string* command = Channels.LatestBefore(channel, frame);
+    if (command == nullptr)
+        return 0;
+    const SMovieRoleLife::Watch life(m_life);
+    const std::string text = *command;
+    RunAsCurrent(text);
+    return life.Alive() ? 1 : -1;
+}
+
+SMovieScriptRole::SMovieScriptRole(const std::string& name)
+    : SMovieChannelRole(name, kMovieRoleScript, Moviedef::common_script_typenum, "SMovieScriptRole")
+{
+}
+
+SMovieScriptRole::~SMovieScriptRole() = default;
+
 void SMovieScriptRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SMovieKeyFrame* next,
                              int32_t distance, int32_t prevKind)
 {
     (void)key, (void)next, (void)distance, (void)prevKind;
-    // Copies: a command may add or remove this role's key frames, which
-    // rewrites the channels under the loop.
-    const SMovieRoleLife::Watch life(m_life);
-    for (int32_t channel : kAppliedChannels) {
-        if (!life.Alive())
-            return;
-        if (const std::string* command = Channels.At(channel, frame)) {
-            const std::string text = *command;
-            SMovieRunRoleScript("CurMovieRole", this, kScriptRoleType, text);
-        }
-    }
+    // The load channel only keeps what the load script noted.
+    RunCommandsAt(frame, {Moviedef::common_script_fog_ctrl, Moviedef::common_script_scene_ef_ctrl,
+                          Moviedef::common_script_def, Moviedef::common_script_play_only,
+                          Moviedef::common_script_scene_switch, Moviedef::common_script_camera_focus});
 }
 
 void SMovieScriptRole::RunScript(uint32_t frame)
 {
     const SMovieSceneMgr* mgr = SGetMovieSceneMgr();
     const bool ownScene = mgr == nullptr || mgr->InWorld == 0;
-    const SMovieRoleLife::Watch life(m_life);
     if (ownScene) {
-        if (const std::string* fog = Channels.LatestBefore(Moviedef::common_script_fog_ctrl, frame)) {
-            const std::string text = *fog;
-            SMovieRunRoleScript("CurMovieRole", this, kScriptRoleType, text);
-        } else if (IGraphic* g = SGetGraphic()) {
-            g->EnableFog(1);
-        }
+        const int32_t fog = RunLatestBefore(Moviedef::common_script_fog_ctrl, frame);
+        if (fog < 0)
+            return;
+        if (fog == 0)
+            if (IGraphic* g = SGetGraphic())
+                g->EnableFog(1);
     }
-    if (!life.Alive())
+    if (RunLatestBefore(Moviedef::common_script_scene_ef_ctrl, frame) < 0)
         return;
-    if (const std::string* ef = Channels.LatestBefore(Moviedef::common_script_scene_ef_ctrl, frame)) {
-        const std::string text = *ef;
-        SMovieRunRoleScript("CurMovieRole", this, kScriptRoleType, text);
-    }
     if (IGraphic* g = SGetGraphic())
         g->BlurOff();
-}
-
-void SMovieScriptRole::ExcScript(int32_t channel, const char* text)
-{
-    Channels.Record(RecordFrame, channel, text != nullptr ? text : "");
 }
 
 void SMovieScriptRole::EnableFog(int32_t on)

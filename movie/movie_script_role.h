@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -25,29 +26,60 @@ private:
     std::shared_ptr<const char> m_token = std::make_shared<const char>('\0');
 };
 
+// A role whose key frames' scripts record commands on a fixed set of
+// channels (ExcScript) instead of acting at once: the script and image
+// roles. Adding a key frame runs its script once, with the role as
+// CurMovieRole and RecordFrame at the key frame, after dropping what that
+// frame had recorded before.
+class SMovieChannelRole : public SMovieRole {
+public:
+    // `typeName`: the role's user type for the scripts.
+    SMovieChannelRole(const std::string& name, int32_t type, int32_t channels, const char* typeName);
+    ~SMovieChannelRole() override;
+
+    int32_t AddKeyFrame(uint32_t frame, const SMovieKeyFrame& key) override;
+    int32_t RemoveKeyFrame(uint32_t frame) override;
+
+    // Records `text` on a channel at RecordFrame; ignored outside the
+    // channels or while no key frame is being added.
+    void ExcScript(int32_t channel, const char* text);
+
+    int32_t RecordFrame = -1;
+    SMovieChannels Channels;
+
+protected:
+    // Runs, in the order given, the commands recorded exactly at `frame`;
+    // false when a command ended the role (nothing of it may be touched).
+    bool RunCommandsAt(uint32_t frame, std::initializer_list<int32_t> channels);
+    // Runs the latest command of the channel before `frame`: 1 when one
+    // ran, 0 when there was none, -1 when it ended the role.
+    int32_t RunLatestBefore(int32_t channel, uint32_t frame);
+    // Runs one text with the role as CurMovieRole.
+    void RunAsCurrent(const std::string& text);
+
+    SMovieRoleLife m_life;
+
+private:
+    const char* m_typeName;
+};
+
 // A role without an object of its own whose key frames drive the scene: fog
 // and scene effects, fades, blur, screen shakes, scene switches, the time
-// scale. A key frame's script runs once when the key frame is added and
-// records commands on the role's 7 channels (ExcScript); applying the key
-// frame runs the commands recorded at its frame. After a seek the fog and
+// scale. Its key frames record commands on 7 channels; applying a key frame
+// runs the commands recorded at its frame. After a seek the fog and
 // scene-effect channels re-run their latest command, as those are states
 // that the frames before the seek would have left. The role "GlobalScript"
 // of every scene is one.
-class SMovieScriptRole : public SMovieRole {
+class SMovieScriptRole : public SMovieChannelRole {
 public:
     explicit SMovieScriptRole(const std::string& name);
     ~SMovieScriptRole() override;
 
-    int32_t AddKeyFrame(uint32_t frame, const SMovieKeyFrame& key) override;
-    int32_t RemoveKeyFrame(uint32_t frame) override;
     void Apply(uint32_t frame, const SMovieKeyFrame* key, const SMovieKeyFrame* next, int32_t distance,
                int32_t prevKind) override;
     void RunScript(uint32_t frame) override;
 
-    // ---- the scripts' methods (CurMovieRole)
-    // Records `text` on a channel (0 to 6) at RecordFrame; ignored outside
-    // the channels or while no key frame is being added.
-    void ExcScript(int32_t channel, const char* text);
+    // ---- the scripts' methods (CurMovieRole; ExcScript takes channels 0 to 6)
     void EnableFog(int32_t on);
     // The scheduler's time scale becomes n / 1000 (0 leaves it).
     void ChgSceneTimeScale(int32_t n);
@@ -70,10 +102,4 @@ public:
     void ChkShowAccount(int32_t n);
     // OnRepresentEvent.OnHitCnt(n, the hit counter's clear time).
     void Hit(int32_t n);
-
-    int32_t RecordFrame = -1;
-    SMovieChannels Channels;
-
-private:
-    SMovieRoleLife m_life;
 };

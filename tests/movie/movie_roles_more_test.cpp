@@ -13,12 +13,14 @@
 #include "control/player_ctrl_mgr.h"
 #include "core/frame_scheduler.h"
 #include "movie/movie_audio_role.h"
+#include "movie/movie_camera_role.h"
 #include "movie/movie_director.h"
 #include "movie/movie_effect_role.h"
 #include "movie/movie_image_role.h"
 #include "movie/movie_script_role.h"
 #include "movie/movie_subtitle_role.h"
 #include "sys/clock.h"
+#include "tests/movie/movie_role_fixture.h"
 #include "tests/movie/movie_roles_more_fixture.h"
 #include "world/scene/scene_env.h"
 
@@ -29,17 +31,7 @@ using moviemore::IntArg;
 using moviemore::Self;
 using moviemore::TextArg;
 
-SMovieKeyFrame Key(int32_t x, int32_t y, int32_t z, int32_t moveKind = Moviedef::movie_trans_null,
-                   const std::string& script = "")
-{
-    SMovieKeyFrame k;
-    k.Pos[0] = x;
-    k.Pos[1] = y;
-    k.Pos[2] = z;
-    k.MoveKind = moveKind;
-    k.Script = script;
-    return k;
-}
+using movierole::Key;
 
 SMovieKeyFrame Scripted(const std::string& script)
 {
@@ -98,6 +90,10 @@ protected:
         });
         BindMethod(L, "SMovieSubtitileRole", "ClearContent", [](lua_State* L) {
             Self<SMovieSubtitileRole>(L)->ClearContent();
+            return 0;
+        });
+        BindMethod(L, "SMovieDirector", "SwitchCamera", [](lua_State* L) {
+            Self<SMovieDirector>(L)->SwitchCamera(TextArg(L, 2));
             return 0;
         });
         log.Clear();
@@ -482,8 +478,9 @@ TEST_F(MovieRolesMore, SoundEndsWithItsRoleUnlessKeptOrChained)
             log.Clear();
         }
         EXPECT_EQ(log.Count("IAudio::StopSound"), c.stops ? 1u : 0u);
-        if (c.stops)
+        if (c.stops) {
             EXPECT_EQ(Named("IAudio::StopSound").front(), "IAudio::StopSound('snd_theme',7)");
+        }
         EXPECT_EQ(ctrl->movieMusic, c.stops ? 0 : 1) << "the scene music flag";
         ctrl->movieMusic = 0;
     }
@@ -545,6 +542,45 @@ TEST_F(MovieRolesMore, SubtitleTextFollowsEverySeek)
         role.Goto(c.target);
         EXPECT_EQ(Events(), c.events);
     }
+}
+
+TEST_F(MovieRolesMore, DirectorActsOnlyWhenActive)
+{
+    SMovieDirector director("Director");
+    director.AddKeyFrame(0, Scripted("events[#events + 1] = 'directed'"));
+    director.Goto(0);
+    EXPECT_TRUE(Events().empty());
+    director.Active = 1;
+    director.Goto(0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"directed"}));
+
+    SMovieKeyFrame key;
+    key.Visible = 0;
+    director.InitKeyFrame(&key);
+    EXPECT_EQ(key.Visible, 1);
+}
+
+// The director's scripts pick the scene manager's current camera.
+TEST_F(MovieRolesMore, DirectorSwitchesTheCamera)
+{
+    mgr->Roles["wide"] = std::make_unique<SMovieCameraRole>("wide");
+    mgr->Roles["close"] = std::make_unique<SMovieCameraRole>("close");
+    SMovieDirector director("Director");
+    director.Active = 1;
+    director.AddKeyFrame(0, Scripted("CurMovieRole:SwitchCamera('wide')"));
+    director.AddKeyFrame(5, Scripted("CurMovieRole:SwitchCamera('close')"));
+    director.AddKeyFrame(9, Scripted("CurMovieRole:SwitchCamera('nobody')"));
+    director.Goto(0);
+    ASSERT_NE(mgr->CurCamera, nullptr);
+    EXPECT_EQ(mgr->CurCamera->Name, "wide");
+    StepTo(director, 5);
+    EXPECT_EQ(mgr->CurCamera->Name, "close");
+    EXPECT_EQ(mgr->CurCamera->Active, 1);
+    EXPECT_EQ(static_cast<SMovieCameraRole*>(mgr->Roles["wide"].get())->Active, 0);
+    StepTo(director, 9);
+    EXPECT_EQ(mgr->CurCamera->Name, "close") << "an unknown camera changes nothing";
+    mgr->CurCamera = nullptr;
+    mgr->Roles.clear();
 }
 
 // ======================================================================
