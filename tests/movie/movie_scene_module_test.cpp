@@ -9,6 +9,8 @@
 #include "config/res_bundle.h"
 #include "core/frame_scheduler.h"
 #include "movie/movie_scene_mgr.h"
+#include "movie/movie_scene_ports.h"
+#include "world/ports.h"
 #include "tests/config/table_fixture.h"
 #include "tests/movie/movie_fixture.h"
 
@@ -91,6 +93,34 @@ TEST_F(MovieModule, ThePlayTickIsTheOneRestartedByPlay)
     plat::AdvanceTestClock(1);
     core->GetScheduler().Tick();
     EXPECT_EQ(mgr->CurFrame, 1);
+}
+
+TEST_F(MovieModule, TheWorldsQuestionsReachTheModule)
+{
+    SInstallMoviePorts();
+    IWorldMoviesPort* port = SGetMoviesPort();
+    ASSERT_NE(port, nullptr);
+    DefineMovie(1, 10);
+    EXPECT_FALSE(port->HasScene());
+    // The server's order: a movie in a scene of its own, started at once.
+    EXPECT_TRUE(port->PlayServerMovie(1));
+    EXPECT_TRUE(port->HasScene());
+    EXPECT_TRUE(port->IsPlaying());
+    EXPECT_EQ(mgr->InWorld, 0);
+    port->StopMovie();
+    EXPECT_FALSE(port->HasScene());
+    // A world object's movie plays in the world at its place and heading.
+    EXPECT_TRUE(port->Play(1, SPoint3{10, 20, 30}, 900));
+    EXPECT_EQ(mgr->InWorld, 1);
+    EXPECT_EQ(mgr->Origin[1], 20);
+    EXPECT_EQ(mgr->OriginRot[2], 900);
+    EXPECT_EQ(mgr->PlayState, 1);
+    // A movie whose load script makes no scene never plays.
+    port->StopMovie();
+    EXPECT_FALSE(port->PlayServerMovie(2));
+    EXPECT_FALSE(port->IsPlaying());
+    SRemoveMoviePorts();
+    EXPECT_EQ(SGetMoviesPort(), nullptr);
 }
 
 TEST(MovieModuleAlone, InitNeedsACore)
