@@ -83,12 +83,7 @@ void SMovieSceneMgr::ClearState()
     SceneMapId = 0;
     SceneNpcs.clear();
     TotalFrames = 0;
-    for (int i = 0; i < 3; ++i) {
-        RelativePos[i] = 0;
-        RelativeRot[i] = 0;
-        Origin[i] = 0;
-        OriginRot[i] = 0;
-    }
+    ClearPlacement();
     PlayState = 0;
     QueuedMovieId = 0;
     FirstChainMovieId = 0;
@@ -106,6 +101,16 @@ void SMovieSceneMgr::ClearState()
     MovieId = 0;
     BackgroundMode = 0;
     CurCamera = nullptr;
+}
+
+void SMovieSceneMgr::ClearPlacement()
+{
+    for (int i = 0; i < 3; ++i) {
+        RelativePos[i] = 0;
+        RelativeRot[i] = 0;
+        Origin[i] = 0;
+        OriginRot[i] = 0;
+    }
 }
 
 bool SMovieSceneMgr::PublishToLua() { return SSetLuaGlobalObject("MovieMgr", this, "SMovieSceneMgr"); }

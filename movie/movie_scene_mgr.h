@@ -240,6 +240,8 @@ private:
     };
 
     void ClearState();
+    // The anchor and the reference of the key-frame coordinates back to 0.
+    void ClearPlacement();
     // The role names as they stand; walks look each one up again, since
     // role scripts may change Roles under them.
     std::vector<std::string> RoleNames() const;

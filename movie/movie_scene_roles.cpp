@@ -138,12 +138,7 @@ void SMovieSceneMgr::DestroyScene()
     if (InWorld == 0)
         SReleaseMapSlot();
 
-    for (int i = 0; i < 3; ++i) {
-        RelativePos[i] = 0;
-        RelativeRot[i] = 0;
-        Origin[i] = 0;
-        OriginRot[i] = 0;
-    }
+    ClearPlacement();
     SceneMapId = 0;
     TotalFrames = 0;
     PlayState = 0;
