@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,20 @@ TEST_F(MovieCameraTest, FocusOnAPointIsPlacedLikeAKeyFrame)
     log.Clear();
     cam->StopFocus();
     EXPECT_EQ(Calls(), (Log{"IGraphic::LockCameraFocus(0,'null',0)"}));
+}
+
+TEST_F(MovieCameraTest, FocusOnANodeOfAnotherRolesModel)
+{
+    auto hero = std::make_unique<SMovieEntityRole>("Hero", 5, Moviedef::runtime_npc_normal);
+    hero->Activate(1);
+    ASSERT_NE(hero->GetNpc(), nullptr);
+    const int32_t h = hero->GetNpc()->m_represent.m_body.m_nHandle;
+    mgr->Roles.emplace("Hero", std::move(hero));
+    SMovieCameraRole* cam = Camera();
+    log.Clear();
+    cam->LockFocusNode("Hero", 700, 1, "Bip01");
+    EXPECT_EQ(Calls(), (Log{"IGraphic::LockCameraFocus(1," + std::to_string(h) + ",1,'Bip01',700)"}));
+    mgr->Roles.clear();
 }
 
 TEST_F(MovieCameraTest, FocusIsIgnoredWhileTheEditingCameraIsCurrentOrWithoutATarget)
