@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ protected:
         cam->AddKeyFrame(10, a);
         cam->AddKeyFrame(20, b);
         return cam;
+    }
+    // The movie's anchor in the world and its reference point.
+    void Anchor(const SPoint3& origin, const SPoint3& relative)
+    {
+        const int32_t o[3] = {origin.x, origin.y, origin.z};
+        const int32_t r[3] = {relative.x, relative.y, relative.z};
+        for (int i = 0; i < 3; ++i) {
+            mgr->Origin[i] = o[i];
+            mgr->RelativePos[i] = r[i];
+        }
     }
 };
 
@@ -154,13 +165,8 @@ TEST_F(MovieCameraTest, AReturningMovieOpeningWithATravelStartsFromTheView)
 TEST_F(MovieCameraTest, ACurveStartsTheNamedTrackAtTheAnchor)
 {
     mgr->SceneMapId = 1;
-    mgr->Origin[0] = 10;
-    mgr->Origin[1] = 20;
-    mgr->Origin[2] = 30;
+    Anchor({10, 20, 30}, {1, 2, 3});
     mgr->OriginRot[1] = 5;
-    mgr->RelativePos[0] = 1;
-    mgr->RelativePos[1] = 2;
-    mgr->RelativePos[2] = 3;
     mgr->RelativeRot[2] = 9;
     SMovieCameraRole* cam = Camera();
     SMovieKeyFrame a = Key(0, 0, 0, Moviedef::movie_trans_curve);
@@ -168,7 +174,9 @@ TEST_F(MovieCameraTest, ACurveStartsTheNamedTrackAtTheAnchor)
     cam->Apply(0, &a, nullptr, 0, Moviedef::movie_trans_curve);
     const Log tracks = log.Named("IGraphic::StartCameraTrack");
     ASSERT_EQ(tracks.size(), 1u);
-    EXPECT_NE(tracks[0].find("'track1'"), std::string::npos) << tracks[0];
+    // Origin, its angles, the reference point and angles; anchored, and
+    // continuing the curve that led here.
+    EXPECT_EQ(tracks[0], "IGraphic::StartCameraTrack('track1',0,'scene1',10,20,30,0,5,0,1,2,3,0,0,9,1,300,1)");
 
     // A scene map without a template row starts no track.
     mgr->SceneMapId = 999;
@@ -251,19 +259,27 @@ TEST_F(MovieCameraTest, TheEditingKindLooksAtFrameZero)
 TEST_F(MovieCameraTest, FocusOnAPointIsPlacedLikeAKeyFrame)
 {
     SMovieCameraRole* cam = Camera();
-    mgr->Origin[0] = 1000;
-    mgr->Origin[1] = 2000;
-    mgr->Origin[2] = 0;
-    mgr->RelativePos[0] = 0;
-    mgr->RelativePos[1] = 0;
-    mgr->RelativePos[2] = 0;
-    const SPoint3 placed = mgr->PlacePoint(10, 20, 30);
+    // Without a turn the point only moves from the reference to the anchor.
+    Anchor({1000, 2000, 0}, {5, 5, 0});
     cam->LockFocusPos(10, 20, 30, 700);
-    EXPECT_EQ(Calls(), (Log{"IGraphic::LockCameraFocus(2," + std::to_string(placed.x) + "," +
-                              std::to_string(placed.y) + "," + std::to_string(placed.z) + ",700)"}));
+    EXPECT_EQ(Calls(), (Log{"IGraphic::LockCameraFocus(2,1005,2015,30,700)"}));
     log.Clear();
     cam->StopFocus();
     EXPECT_EQ(Calls(), (Log{"IGraphic::LockCameraFocus(0,'null',0)"}));
+}
+
+TEST_F(MovieCameraTest, FocusOnANodeOfAnotherRolesModel)
+{
+    auto hero = std::make_unique<SMovieEntityRole>("Hero", 5, Moviedef::runtime_npc_normal);
+    hero->Activate(1);
+    ASSERT_NE(hero->GetNpc(), nullptr);
+    const int32_t h = hero->GetNpc()->m_represent.m_body.m_nHandle;
+    mgr->Roles.emplace("Hero", std::move(hero));
+    SMovieCameraRole* cam = Camera();
+    log.Clear();
+    cam->LockFocusNode("Hero", 700, 1, "Bip01");
+    EXPECT_EQ(Calls(), (Log{"IGraphic::LockCameraFocus(1," + std::to_string(h) + ",1,'Bip01',700)"}));
+    mgr->Roles.clear();
 }
 
 TEST_F(MovieCameraTest, FocusIsIgnoredWhileTheEditingCameraIsCurrentOrWithoutATarget)
