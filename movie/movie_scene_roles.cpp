@@ -400,7 +400,8 @@ void SMovieSceneMgr::OnSelfRPChged(int32_t npcIndex, int32_t part, int32_t value
 
 void SMovieSceneMgr::SpawnSceneNpcs(int32_t mapId)
 {
-    // Built with the scene's spawn tables; see ReleaseSceneNpcs.
+    // Not built yet: a movie's own scene shows no NPCs of its map's spawn
+    // table, and SceneNpcs stays empty.
     (void)mapId;
 }
 
