@@ -56,6 +56,9 @@
 #include "world/pet/ride.h"
 #include "world/pet/creature.h"
 #include "world/world_seams.h"
+#include "movie/preload_mgr.h"
+#include "movie/movie_scene_mgr.h"
+#include "movie/movie_scene_ports.h"
 
 #include <atomic>
 #include <cstdio>
@@ -254,6 +257,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The other-player view cache, and the item viewer answering the NPC
     // set's look switches.
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
+    // Loading ahead of maps and movies (the map set asks it in the tiny and
+    // web start modes); its link table must be there for the start.
+    SSetClientModuleFactory(EClientModule::PreloadMgr, SMakePreloadMgr);
     SSetItemsPort(SItemViewerWorldPort());
     // The activities: sign-up data (137), star signs (138), the quiz (140),
     // duels, and the first gift with the server-open and festival tasks.
@@ -276,6 +282,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // (message 132, the global RankMgr).
     SSetClientModuleFactory(EClientModule::BattleRaceMgr, SMakeBattleRaceMgr);
     SSetClientModuleFactory(EClientModule::RankingMgr, SMakeRankingMgr);
+    // The cut-scene movies: the global MovieMgr, the 50 ms frame step, and
+    // the world objects' and the maps' questions about the movie playing.
+    SSetClientModuleFactory(EClientModule::MovieSceneMgr, SMakeMovieSceneMgr);
+    SInstallMoviePorts();
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

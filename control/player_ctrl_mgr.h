@@ -451,6 +451,9 @@ public:
     std::string sceneMusic;
     std::string sceneExtra;
     int32_t sceneMusicSet = 0;
+    // 1 while a movie's sound plays as the background music (the movie's
+    // audio roles set and clear it).
+    int32_t movieMusic = 0;
     uint32_t sceneChangeTime = 0;
     int32_t cameraRequest[4] = {};  // pending flag, three values
     uint32_t edgeVisibleTime = 0;

@@ -77,6 +77,11 @@ int32_t SWaitAndPump(int32_t ms)
     }
     return static_cast<int32_t>(std::min<uint32_t>(passed, INT32_MAX));
 }
+void SSetPumpFuncForTest(SPumpFunc pump, void* context)
+{
+    g_pPump = pump;
+    g_pPumpContext = context;
+}
 SFlashWindowFunc SGetFlashWindowFunc() { return g_pFlash; }
 
 void SPlayMessageSound(const char* name)

@@ -117,6 +117,9 @@ bool SHasPumpFunc();
 // over and over; answers the milliseconds that passed (0 for 0 or less,
 // without running the pump).
 int32_t SWaitAndPump(int32_t ms);
+// Gives the logic a pump function without InitLogic (tests that count the
+// pumps of a wait); null removes it.
+void SSetPumpFuncForTest(SPumpFunc pump, void* context);
 SFlashWindowFunc SGetFlashWindowFunc();
 // Plays the sound of a system message through the audio device given to
 // InitLogic: nothing without one, for an empty name, or when the logic runs

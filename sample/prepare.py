@@ -29,7 +29,7 @@ TEXT_WITH_CRLF = (".ini", ".txt")
 BUNDLES = {
     "motion": ["settings/npc/motion/"], "quest": ["scripts/task/"], "npcres": ["settings/npc/res/"],
     "revive": ["settings/map/revive/"], "spawn": ["settings/map/spawn/"], "trap": ["settings/map/trap/"],
-    "movie": [], "dlg": ["scripts/dialogue/"], "item": ["settings/item/"],
+    "movie": ["scripts/movie/"], "dlg": ["scripts/dialogue/"], "item": ["settings/item/"],
     "scui": ["scripts/ui/"],
 }
 
@@ -47,8 +47,9 @@ BUNDLES = {
 # avatar, is brought up to date and ends; a bolt of the avatar flies and ends;
 # the role's two pets arrive and the first one gains a level; the
 # creature-fight board arrives with a won fight; the role's items arrive and
-# its money rises. An item move the client asks for is answered with the
-# server's move. The connection stays open until the client closes it.
+# its money rises; then the opening movie plays. An item move the client
+# asks for is answered with the server's move. The connection stays open
+# until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
@@ -234,6 +235,11 @@ SCENARIO = {"timeout": 20, "steps": [
                                                  {"rank": 2, "name1": "Aldric", "score": 850}]}},
               {"race": {"msg": 143, "sub": 0, "p1": 3, "p2": 1,
                         "records": [{"rank": 2, "name": "Aldric"}, {"rank": 1, "name": "Brenna"}]}}]},
+    # The server plays the opening movie (one second); the client asks to
+    # stop it as it ends.
+    {"sleep_ms": 200},
+    {"send": [{"call": {"name": "PlayMovie", "args": [{"i": 1}]}}]},
+    {"expect": {"request": "ReqStopMovie"}},
     {"wait_close": True},
 ]}
 

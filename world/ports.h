@@ -72,6 +72,24 @@ public:
         (void)roleName;
         return nullptr;
     }
+    // ---- the movie module's own (issue 28)
+    // A movie scene exists (the map set ends it on a switch).
+    virtual bool HasScene() { return false; }
+    // Ends the movie at once (nothing when none plays).
+    virtual void StopMovie() {}
+    // The server's play order: prepares and starts the movie in a scene of
+    // its own; true when its scene was made.
+    virtual bool PlayServerMovie(int32_t movieId)
+    {
+        (void)movieId;
+        return false;
+    }
+    // movie_cfg_webnouse of the movie's row (the web client skips it).
+    virtual bool IsWebNoUse(int32_t movieId)
+    {
+        (void)movieId;
+        return false;
+    }
 
 protected:
     ~IWorldMoviesPort() = default;

@@ -10,12 +10,14 @@
 #include "core/client_interface.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "movie/preload_mgr.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "skill/missile/missle.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
+#include "world/ports.h"
 
 // ================================================================ shared
 
@@ -305,11 +307,23 @@ bool SWorldMapNpcs::IsBodyVisible(int32_t npc)
 
 // ================================================================ map set
 
-// Movies come with the movie scene manager; music and preloading are the
-// scene environment's (world_seams_ground.cpp).
-bool SWorldMapSetNpcs::IsMoviePlaying() { return false; }
-void SWorldMapSetNpcs::StopMovie() {}
-void SWorldMapSetNpcs::PreloadMapRes(int32_t) {}
+// Movies are the movie module's (through its port); music is the scene
+// environment's (world_seams_ground.cpp); loading ahead the preload module's.
+bool SWorldMapSetNpcs::IsMoviePlaying()
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr && movies->HasScene();
+}
+void SWorldMapSetNpcs::StopMovie()
+{
+    if (IWorldMoviesPort* movies = SGetMoviesPort())
+        movies->StopMovie();
+}
+void SWorldMapSetNpcs::PreloadMapRes(int32_t mapId)
+{
+    if (SPreloadMgr* preload = SGetPreloadMgr())
+        preload->PreloadMapRes(mapId);
+}
 
 bool SWorldMapSetNpcs::FindBestFunctionNpc(uint32_t* functionType)
 {
@@ -489,10 +503,22 @@ void SWorldPlayerNpcs::MoveAvatarTo(int32_t npcIndex)
         avatar->MoveTo(target->m_pos, 0, 1);
 }
 
-// Movies come with the movie scene manager.
-bool SWorldPlayerNpcs::MovieIsWebNoUse(int32_t) { return false; }
-bool SWorldPlayerNpcs::PlayMovieScene(int32_t) { return false; }
-void SWorldPlayerNpcs::StopMovieScene() {}
+// Movies are the movie module's, through its port.
+bool SWorldPlayerNpcs::MovieIsWebNoUse(int32_t movieId)
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr && movies->IsWebNoUse(movieId);
+}
+bool SWorldPlayerNpcs::PlayMovieScene(int32_t movieId)
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr && movies->PlayServerMovie(movieId);
+}
+void SWorldPlayerNpcs::StopMovieScene()
+{
+    if (IWorldMoviesPort* movies = SGetMoviesPort())
+        movies->StopMovie();
+}
 
 // The player control's and the graphics library's share of a death come
 // with the actions' death step.

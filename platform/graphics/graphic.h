@@ -397,6 +397,7 @@ struct SCameraFocusNode {
 // The kinds of LockCameraFocus.
 inline constexpr int32_t kCameraFocusRelease = 0;
 inline constexpr int32_t kCameraFocusNode = 1;
+inline constexpr int32_t kCameraFocusPoint = 2;  // movie roles: LockCameraFocusPoint
 
 class IGraphic : public IZenkar {
 public:
@@ -993,6 +994,23 @@ public:
     // One resource to load ahead (kinds as SPreloadRecord's), or a list of them.
     virtual void PreloadResource(const char* name, int32_t kind) { (void)name, (void)kind; }
     virtual void PreloadResources(const SPreloadRecord* records, int32_t count) { (void)records, (void)count; }
+
+    // ======== movie roles: the camera's focus on a point
+    // LockCameraFocus of kind kCameraFocusPoint: the camera keeps the world
+    // point {x, y, z} in focus for `duration`. The node record of
+    // LockCameraFocus cannot carry a point, hence an operation of its own.
+    virtual int32_t LockCameraFocusPoint(const int32_t point[3], int32_t duration)
+    {
+        (void)point, (void)duration;
+        return 0;
+    }
+
+    // ======== cut-scene movies: the image role's scaling over time (the
+    // image operations above scale at once only).
+    virtual void ScaleImageTo(int32_t handle, float sx, float sy, int32_t ms)
+    {
+        (void)handle, (void)sx, (void)sy, (void)ms;
+    }
 };
 
 // The graphics object of this build: the null backend (null_graphic.h).

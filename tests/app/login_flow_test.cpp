@@ -431,6 +431,13 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_LT(money.find("\"OnItemEvent.MoneyChged\" 2 500"), money.find("\"OnItemEvent.MoneyChged\" 3 0"))
         << money;
 
+    // Then the server plays the opening movie: the scripts hear its start
+    // and, a second later, its end.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnPlayerEvent.EndMovie\" 0 1") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    const std::string movie = printed();
+    EXPECT_LT(movie.find("\"OnPlayerEvent.StartMovie\""), movie.find("\"OnPlayerEvent.EndMovie\" 0 1")) << movie;
+
     // An item move the client asks for comes back as the server's move: a
     // potion in the last open slot of the item box goes to the first free
     // one once the server answers.

@@ -531,6 +531,10 @@ public:
         log.Add("IGraphic::MoveImageTo", handle, x, y, z, ms, flag);
     }
     void ScaleImageTo(int32_t handle, float sx, float sy) override { log.Add("IGraphic::ScaleImageTo", handle, sx, sy); }
+    void ScaleImageTo(int32_t handle, float sx, float sy, int32_t ms) override
+    {
+        log.Add("IGraphic::ScaleImageTo", handle, sx, sy, ms);
+    }
     void SetImageAlpha(int32_t handle, float alpha) override { log.Add("IGraphic::SetImageAlpha", handle, alpha); }
     void FadeImageTo(int32_t handle, float alpha) override { log.Add("IGraphic::FadeImageTo", handle, alpha); }
 

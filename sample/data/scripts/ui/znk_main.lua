@@ -85,6 +85,19 @@ function S2CGate.AutoSelectRole()
 end
 function OnLoginEvent.ExitGame() log("OnLoginEvent.ExitGame") end
 
+-- The server's order to play a cut-scene movie, and the movie's start and
+-- end as the movie module tells them.
+function S2CGate.PlayMovie(id)
+  log("S2CGate.PlayMovie", id, Me ~= nil and Me:PlayMovie(id) or "(no Me)")
+end
+OnPlayerEvent = OnPlayerEvent or {}
+function OnPlayerEvent.StartMovie(edge, process) log("OnPlayerEvent.StartMovie", edge, process) end
+function OnPlayerEvent.EndMovie(zero, id) log("OnPlayerEvent.EndMovie", zero, id) end
+-- A movie in a scene of its own hides the head plates of the world while
+-- it plays.
+HeadInfo = HeadInfo or {}
+function HeadInfo.SetSceneObjsVisible(shown) log("HeadInfo.SetSceneObjsVisible", shown) end
+
 OnCoreEvent = OnCoreEvent or {}
 function OnCoreEvent.StartGame()
   log("OnCoreEvent.StartGame: in game as", Me ~= nil and Me:GetName() or "(no Me)")

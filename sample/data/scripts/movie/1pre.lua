@@ -1,0 +1,2 @@
+-- The opening movie needs nothing loaded ahead.
+MovieEnv = MovieEnv or {}
