@@ -33,7 +33,7 @@ uint32_t RandomDirectTask(const SPlayerTask& tasks)
     return id > 0 && SIsTaskRowValid(id) ? static_cast<uint32_t>(id) : 0;
 }
 
-bool HasDoneCount(uint32_t taskId) { return taskId >= 1 && taskId <= static_cast<uint32_t>(kPlayerTaskDoneIds); }
+bool HasDoneCount(uint32_t taskId) { return taskId >= 1 && taskId <= static_cast<uint32_t>(kTaskDoneCountIds); }
 
 } // namespace
 
