@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include "fuzz/fuzz_support.h"
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "player/constellation.h"
@@ -61,7 +62,7 @@ struct World {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World* world = new World();
+    static World* world = zkfuzz::KeptWorld<World>();
     if (size < 2 || size > 4096)
         return 0;
     // Byte 0 picks the module and byte 1 the sub-id among the handled ones.

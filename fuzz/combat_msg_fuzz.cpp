@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "base/fixed_math.h"
 #include "config/cfg_list.h"
 #include "config/skill_tables.h"
@@ -123,7 +124,7 @@ struct CombatWorld {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CombatWorld* world = new CombatWorld();
+    static CombatWorld* world = zkfuzz::KeptWorld<CombatWorld>();
     if (size < 1 || size > 1024)
         return 0;
     SNpc* caster = world->Caster();

@@ -1,10 +1,13 @@
 #pragma once
-// Helpers shared by the fuzz targets that need files on disk.
+// Helpers shared by the fuzz targets: files on disk, worlds kept for the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+
+#include <sanitizer/lsan_interface.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,6 +47,17 @@ inline void WriteWholeFile(const std::string& path, const uint8_t* data, size_t 
         done += static_cast<size_t>(n);
     }
     ::close(fd);
+}
+
+// A world made once for the run and kept. The objects it puts in the logic
+// pools live in the pools' own pages, which go back without their
+// destructors, so what those objects allocate while the world is built is
+// not reported as leaked at exit; what an input leaks still is.
+template <class World, class... Args>
+World* KeptWorld(Args&&... args)
+{
+    __lsan::ScopedDisabler keep;
+    return new World(std::forward<Args>(args)...);
 }
 
 } // namespace zkfuzz

@@ -4,8 +4,9 @@
 // 104 + byte % 20. Every handler reads only inside its message (the buffer
 // is exactly the message's size), the script stack is left as found, and
 // nothing is lost: the item pool holds exactly the items of the local
-// player's id map and the stones in their slots. After each input the list
-// is emptied and the pool must be empty.
+// player's id map and the stones in their slots, and what the item viewer
+// holds of other players. After each input the list and the viewer are
+// emptied and the pool must be empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -94,9 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w.items.Mgr().OnMessage(msg.get(), static_cast<uint32_t>(body + 1));
         if (lua_gettop(L) != top)
             std::abort();
-        if (g_Items.GetLiveCount() != ItemMsgWorld::Reachable(list))
+        if (g_Items.GetLiveCount() != ItemMsgWorld::Reachable(list) + me->GetItemViewer().CountPoolItems())
             std::abort();
     }
+    me->GetItemViewer().Clear();
     list.Clear();
     list.Reset(list.GetOwner());
     if (g_Items.GetLiveCount() != 0)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "base/fixed_math.h"
 #include "config/cfg_list.h"
 #include "config/motion_table.h"
@@ -175,7 +176,7 @@ struct MissleWorld {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static MissleWorld* world = new MissleWorld();
+    static MissleWorld* world = zkfuzz::KeptWorld<MissleWorld>();
     if (size < 1 || size > 1024)
         return 0;
     world->Place();

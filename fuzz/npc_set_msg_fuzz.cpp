@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "base/fixed_math.h"
 #include "core/logic_pools.h"
 #include "world/npc/npc.h"
@@ -78,7 +79,7 @@ struct NpcWorld {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NpcWorld* world = new NpcWorld();
+    static NpcWorld* world = zkfuzz::KeptWorld<NpcWorld>();
     if (size < 1 || size > 1024)
         return 0;
     world->Refill();

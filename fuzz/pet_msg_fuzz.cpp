@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "config/cfg_list.h"
 #include "config/npc_tables.h"
 #include "config/pet_tables.h"
@@ -113,7 +114,7 @@ struct PetWorld {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PetWorld* world = new PetWorld();
+    static PetWorld* world = zkfuzz::KeptWorld<PetWorld>();
     if (size < 1 || size > 2048)
         return 0;
     for (size_t at = 0; at < size;) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <lua.hpp>
+#include <sanitizer/lsan_interface.h>
 
 #include "core/client_core.h"
 #include "core/logic_pools.h"
@@ -56,6 +57,10 @@ struct PlayerWorld {
         enter[0] = 4;
         enter[1] = 7;
         enter[55] = 'A';
+        // The player lives in the player pool's own pages, which go back
+        // without its destructor: what it allocates as it is made is not
+        // a leak of the input.
+        __lsan::ScopedDisabler keep;
         Feed(enter);
         if (SGetMe() == nullptr)
             std::abort();

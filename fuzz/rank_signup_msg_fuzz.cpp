@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "fuzz/player_fuzz_world.h"
 #include "player/recharge_rank.h"
 #include "player/signup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zkfuzz::PlayerWorld* world = new zkfuzz::PlayerWorld();
+    static zkfuzz::PlayerWorld* world = zkfuzz::KeptWorld<zkfuzz::PlayerWorld>();
     if (size < 2 || size > 1024)
         return 0;
     world->EnsurePlayer();

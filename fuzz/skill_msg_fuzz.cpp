@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "config/cfg_list.h"
 #include "config/skill_tables.h"
 #include "core/logic_pools.h"
@@ -136,7 +137,7 @@ struct SkillWorld {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SkillWorld* world = new SkillWorld();
+    static SkillWorld* world = zkfuzz::KeptWorld<SkillWorld>();
     if (size < 1 || size > 2048)
         return 0;
     for (size_t at = 0; at < size;) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "config/cfg_list.h"
 #include "config/status_table.h"
 #include "core/logic_pools.h"
@@ -112,7 +113,7 @@ struct StatusWorld {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static StatusWorld* world = new StatusWorld();
+    static StatusWorld* world = zkfuzz::KeptWorld<StatusWorld>();
     if (size < 1 || size > 1024)
         return 0;
     for (size_t at = 0; at < size;) {

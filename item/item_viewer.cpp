@@ -159,6 +159,24 @@ int32_t SPlayerItemViewer::CountRecords() const
     return n;
 }
 
+int32_t SPlayerItemViewer::CountPoolItems() const
+{
+    const auto stones = [](const SItem& item) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < item.GetSlotCount(); ++i)
+            n += item.GetSlotItem(i) != nullptr ? 1 : 0;
+        return n;
+    };
+    int32_t n = 0;
+    for (const Record& record : m_aRecords)
+        if (record.itemId != 0)
+            n += stones(record.item);
+    for (int32_t entry : m_aEquip)
+        if (const SItem* item = SGetLiveItem(entry))
+            n += 1 + stones(*item);
+    return n;
+}
+
 SPlayerItemViewer::Record* SPlayerItemViewer::TakeRecord()
 {
     for (Record& record : m_aRecords)

@@ -79,6 +79,9 @@ public:
     int32_t CountRecords() const;
     // The item of the record of an item id; null when none holds it.
     SItem* FindRecordItem(uint32_t itemId) const;
+    // The items of the item pool the viewer holds: the stones of its
+    // records' items, the viewed equipment and its stones.
+    int32_t CountPoolItems() const;
     const SArmorsetMonitor& GetMonitor() const { return m_monitor; }
 
     // Needed parts and NPC slot of a view kind (10, refused, for other
