@@ -253,7 +253,7 @@ void SMovieSceneMgr::LoadScene()
         if (graphic != nullptr)
             graphic->EnableSceneUpdate(0);
         if (ctrl != nullptr)
-            ctrl->BeginGLoad(scene, 0, 0);
+            ctrl->BeginGLoad(scene, int32_t{0}, 0u);
         RunLuaFormat("MovieEnv:Load%dPreDo()", MovieId);
         if (ctrl != nullptr) {
             ctrl->EndGLoad(1, 0);
@@ -372,7 +372,7 @@ void SMovieSceneMgr::RestoreWorld()
             SMap* current = maps != nullptr ? maps->GetCurMap() : nullptr;
             if (current != nullptr && ctrl != nullptr) {
                 const std::string scene = SceneNameOf(current->GetTemplateID());
-                ctrl->BeginGLoad(scene, 0, 0);
+                ctrl->BeginGLoad(scene, int32_t{0}, 0u);
                 ctrl->EndGLoad(1, 0);
                 ctrl->ChangeScene(scene, 1, 1, (PlayFlags & kMoviePlayQuickReturn) != 0 ? 1 : 0);
             }
