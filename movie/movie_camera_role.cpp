@@ -97,7 +97,7 @@ void SMovieCameraRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
                           int64_t{frame} + distance == int64_t{mgr->TotalFrames} - 1;
     // A returning movie that opens with a travel starts from where the view is.
     const bool atStart = returnCamera != 0 && mgr != nullptr && mgr->CurFrame == 0 &&
-                         key->MoveKind == Moviedef::movie_trans_normal;
+                         key->MoveKind == MovieDefs::movie_trans_normal;
 
     int32_t angles[3];
     if (gotoExact == 0 && prevKind == 0 && !atStart) {
@@ -108,7 +108,7 @@ void SMovieCameraRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
         }
     }
 
-    if (graphic != nullptr && next != nullptr && key->MoveKind == Moviedef::movie_trans_normal) {
+    if (graphic != nullptr && next != nullptr && key->MoveKind == MovieDefs::movie_trans_normal) {
         // One frame longer than the segment, so that travels overlap.
         const int32_t ms = SMovieFramesToMs(distance) + 50;
         if (endGlide) {
@@ -123,7 +123,7 @@ void SMovieCameraRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
         }
     }
 
-    if (key->MoveKind == Moviedef::movie_trans_curve && mgr != nullptr) {
+    if (key->MoveKind == MovieDefs::movie_trans_curve && mgr != nullptr) {
         const SCfgRow row = SGetMapTemplateRow(SGetFixedCfg(SCfgSlotOf(kMapTemplateName)), mgr->SceneMapId);
         if (row.row != nullptr) {
             const int32_t anchored = (mgr->Origin[0] | mgr->Origin[1] | mgr->Origin[2] | mgr->OriginRot[0] |
@@ -132,7 +132,7 @@ void SMovieCameraRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
                                          : 0;
             SStartCameraTrack(key->Param1.c_str(), mgr->Origin[0], mgr->Origin[1], SCfgRow::GetStr(kMapTplResName, row),
                               mgr->Origin[2], mgr->OriginRot, mgr->RelativePos, mgr->RelativeRot, anchored,
-                              prevKind == Moviedef::movie_trans_curve ? 1 : 0);
+                              prevKind == MovieDefs::movie_trans_curve ? 1 : 0);
         }
     }
 
@@ -185,7 +185,7 @@ void SMovieCameraRole::RunScript(uint32_t frame)
 
 const SMovieKeyFrame* SMovieCameraRole::CurrentKeyFrame() const
 {
-    if (Kind != Moviedef::movie_camera_edit)
+    if (Kind != MovieDefs::movie_camera_edit)
         return SMovieRole::CurrentKeyFrame();
     auto it = KeyFrames.find(0);
     return it == KeyFrames.end() ? nullptr : &it->second;

@@ -28,8 +28,8 @@ public:
                        const std::string& nodeName = "");
     void StopFocus();
 
-    // Moviedef::movie_camera_main or movie_camera_edit.
-    int32_t Kind = Moviedef::movie_camera_main;
+    // MovieDefs::movie_camera_main or movie_camera_edit.
+    int32_t Kind = MovieDefs::movie_camera_main;
     // 1 while the role is the scene manager's `CurCamera`.
     int32_t Active = 0;
 };

@@ -112,7 +112,7 @@ void SMovieEffectRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     const SMovieKeyFrame& k = *key;
     EnsureEffect(k.Pos[0], k.Pos[1], k.Pos[2]);
 
-    if (prevKind != Moviedef::movie_trans_null) {
+    if (prevKind != MovieDefs::movie_trans_null) {
         // Already on its way here: only smooth the arrival, never jump back.
         Effect.MoveTo(k.Pos[0], k.Pos[1], k.Pos[2], kArriveMoveMs, 0);
         Effect.RotateTo(k.Rot[2], k.Rot[1], k.Rot[0], kArriveTurnMs);
@@ -129,13 +129,13 @@ void SMovieEffectRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     if (next == nullptr)
         return;
     const int32_t segmentMs = SMovieFramesToMs(distance);
-    if (k.MoveKind == Moviedef::movie_trans_normal) {
+    if (k.MoveKind == MovieDefs::movie_trans_normal) {
         const uint32_t d = static_cast<uint32_t>(segmentMs + kTravelOverlapMs);
         if (!SamePos(k, *next))
             Effect.MoveTo(next->Pos[0], next->Pos[1], next->Pos[2], d, 0);
         if (!SameRot(k, *next))
             Effect.RotateTo(next->Rot[2], next->Rot[1], next->Rot[0], d);
-    } else if (k.MoveKind == Moviedef::movie_trans_curve) {
+    } else if (k.MoveKind == MovieDefs::movie_trans_curve) {
         Effect.MoveAlongPath(static_cast<uint32_t>(segmentMs), k.Param1.c_str());
     }
 }

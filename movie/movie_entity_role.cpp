@@ -57,7 +57,7 @@ int32_t ParamNumber(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
-bool IsMember(int32_t reference) { return reference >= 1 && reference < Moviedef::runtime_npc_num; }
+bool IsMember(int32_t reference) { return reference >= 1 && reference < MovieDefs::runtime_npc_num; }
 
 // Team member `reference` (1 to 4): its figure and, when its avatar is in
 // view, that NPC. False when there is no such member.
@@ -79,7 +79,7 @@ bool FindMember(int32_t reference, int32_t* figure, SNpc** npc)
 // a team member's (1 to 4); null when there is none.
 SNpc* ReferencedNpc(int32_t reference)
 {
-    if (reference == Moviedef::runtime_npc_player)
+    if (reference == MovieDefs::runtime_npc_player)
         return SGetMyNpc();
     int32_t figure = 0;
     SNpc* npc = nullptr;
@@ -156,7 +156,7 @@ SNpc* SMovieEntityRole::GetNpc() const { return NpcIndex >= 0 ? SGetNpc(NpcIndex
 int32_t SMovieEntityRole::TemplateFor() const
 {
     const int32_t fallback = TemplateId != 0 ? TemplateId : 2;
-    if (Reference == Moviedef::runtime_npc_player) {
+    if (Reference == MovieDefs::runtime_npc_player) {
         const SNpc* me = SGetMyNpc();
         return me != nullptr ? me->m_nTemplateId : fallback;
     }
@@ -223,7 +223,7 @@ int32_t SMovieEntityRole::CreateOwnNpc(int32_t templateId)
 
 int32_t SMovieEntityRole::CreateRefNpc(int32_t reference, int32_t templateId)
 {
-    if (reference < Moviedef::runtime_npc_player || reference >= Moviedef::runtime_npc_num)
+    if (reference < MovieDefs::runtime_npc_player || reference >= MovieDefs::runtime_npc_num)
         return -1;
     if (MovieInWorld()) {
         // In the world the players themselves act.
@@ -234,7 +234,7 @@ int32_t SMovieEntityRole::CreateRefNpc(int32_t reference, int32_t templateId)
         return real->m_nIndex;
     }
     int32_t made = templateId != 0 ? templateId : 2;
-    if (reference == Moviedef::runtime_npc_player) {
+    if (reference == MovieDefs::runtime_npc_player) {
         if (const SNpc* me = SGetMyNpc())
             made = me->m_nTemplateId;
     } else {
@@ -285,7 +285,7 @@ void SMovieEntityRole::Activate(int32_t flag)
 {
     SNpc* npc = GetNpc();
     if (npc == nullptr) {
-        const int32_t index = Reference == Moviedef::runtime_npc_normal ? CreateOwnNpc(TemplateId)
+        const int32_t index = Reference == MovieDefs::runtime_npc_normal ? CreateOwnNpc(TemplateId)
                                                                          : CreateRefNpc(Reference, TemplateId);
         npc = SGetNpc(index);
         NpcIndex = npc != nullptr ? index : -1;
@@ -362,7 +362,7 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     // Placement: the previous key frame's move kind tells whether the NPC
     // is already on its way here.
     switch (prevKind) {
-    case Moviedef::movie_trans_null:
+    case MovieDefs::movie_trans_null:
         if (npc->m_nMapIndex < 0) {
             if (SMap* map = MovieMap())
                 map->AddNpc(pos, npc->m_nIndex);
@@ -376,12 +376,12 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
         npc->SetDirection(key->Rot[2], 1, 1, 1, 0);
         unit->SetRotation(key->Rot[2], key->Rot[1], key->Rot[0]);
         break;
-    case Moviedef::movie_trans_walk:
+    case MovieDefs::movie_trans_walk:
         npc->ForceIdle();
         npc->SetDirection(key->Rot[2], 0, 1, 1, 0);
         unit->RotateTo(key->Rot[2], key->Rot[1], key->Rot[0], kWalkTurnMs);
         break;
-    case Moviedef::movie_trans_keep:
+    case MovieDefs::movie_trans_keep:
         npc->SetDirection(key->Rot[2], 1, 1, 1, 0);
         unit->SetRotation(key->Rot[2], key->Rot[1], key->Rot[0]);
         break;
@@ -393,7 +393,7 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     int32_t ms = SMovieFramesToMs(distance);
     if (next != nullptr) {
         switch (key->MoveKind) {
-        case Moviedef::movie_trans_normal:
+        case MovieDefs::movie_trans_normal:
             // One frame longer than the segment, so that travels overlap.
             ms += 50;
             if (!SamePos(*key, *next)) {
@@ -402,11 +402,11 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
                              npc->GetPosBlockState() == 1 ? 1 : 0);
             }
             break;
-        case Moviedef::movie_trans_walk:
+        case MovieDefs::movie_trans_walk:
             npc->ClientRunTo(ParamNumber(key->Param2), next->Pos[0], next->Pos[1], next->Pos[2],
                              ParamNumber(key->Param1));
             break;
-        case Moviedef::movie_trans_curve:
+        case MovieDefs::movie_trans_curve:
             unit->MoveAlongPath(static_cast<uint32_t>(ms), key->Param1.c_str());
             break;
         default:
@@ -419,8 +419,8 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     // lands exactly on the key frame while the movie plays.
     const bool headInfo = m_stepping && MoviePlaying() && int64_t{frame} == Frame;
     const std::shared_ptr<const bool> alive = AliveFlag();
-    for (int32_t channel = 0; channel < Moviedef::entity_script_typenum; ++channel) {
-        if (channel == Moviedef::entity_script_headinfo && !headInfo)
+    for (int32_t channel = 0; channel < MovieDefs::entity_script_typenum; ++channel) {
+        if (channel == MovieDefs::entity_script_headinfo && !headInfo)
             continue;
         const std::string* command = Channels.At(channel, frame);
         if (command == nullptr)
@@ -434,7 +434,7 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     }
     unit = ShownUnit(*npc);
 
-    if (next != nullptr && key->MoveKind == Moviedef::movie_trans_normal && !SameRot(*key, *next)) {
+    if (next != nullptr && key->MoveKind == MovieDefs::movie_trans_normal && !SameRot(*key, *next)) {
         npc->SetDirection(next->Rot[2], 0, 1, 1, 0);
         unit->RotateTo(next->Rot[2], next->Rot[1], next->Rot[0], static_cast<uint32_t>(ms));
     }
@@ -451,11 +451,11 @@ void SMovieEntityRole::RunScript(uint32_t frame)
 
     // Figure parts: the latest change before the frame, else the default look.
     for (int32_t part = 0; part < kNpcFigureParts; ++part) {
-        const std::string* command = Channels.LatestBefore(Moviedef::entity_script_figure_begin + part, frame);
+        const std::string* command = Channels.LatestBefore(MovieDefs::entity_script_figure_begin + part, frame);
         if (command != nullptr) {
             const std::string text = *command;
             RunNpcCommand(npc, text);
-        } else if (Reference == Moviedef::runtime_npc_normal) {
+        } else if (Reference == MovieDefs::runtime_npc_normal) {
             npc->ClientChgFigure(part, 1);
         } else {
             CopyFigureFrom(*npc, Reference, part);
@@ -471,7 +471,7 @@ void SMovieEntityRole::RunScript(uint32_t frame)
     int64_t walkEnd = -1;
     for (auto it = KeyFrames.lower_bound(frame); it != KeyFrames.begin();) {
         --it;
-        if (it->second.MoveKind == Moviedef::movie_trans_walk) {
+        if (it->second.MoveKind == MovieDefs::movie_trans_walk) {
             auto follower = std::next(it);
             if (follower != KeyFrames.end())
                 walkEnd = follower->first;
@@ -479,7 +479,7 @@ void SMovieEntityRole::RunScript(uint32_t frame)
         }
     }
     uint32_t actionAt = 0;
-    const std::string* action = Channels.LatestBefore(Moviedef::entity_script_action, frame, &actionAt);
+    const std::string* action = Channels.LatestBefore(MovieDefs::entity_script_action, frame, &actionAt);
     if (action == nullptr || (walkEnd != -1 && int64_t{actionAt} < walkEnd)) {
         for (SMeshUnit* unit : {&npc->m_represent.m_body, &npc->m_represent.m_second}) {
             unit->StopAnimation(0, 0);
@@ -501,9 +501,9 @@ void SMovieEntityRole::RunScript(uint32_t frame)
 
     // The state channels: their latest command, or the state a character
     // starts a movie with.
-    for (int32_t channel : {int32_t{Moviedef::entity_script_actrate}, int32_t{Moviedef::entity_script_scale},
-                            int32_t{Moviedef::entity_script_sound_scale},
-                            int32_t{Moviedef::entity_script_sound_alpha}}) {
+    for (int32_t channel : {int32_t{MovieDefs::entity_script_actrate}, int32_t{MovieDefs::entity_script_scale},
+                            int32_t{MovieDefs::entity_script_sound_scale},
+                            int32_t{MovieDefs::entity_script_sound_alpha}}) {
         if (const std::string* command = Channels.LatestBefore(channel, frame)) {
             const std::string text = *command;
             RunNpcCommand(npc, text);
@@ -512,13 +512,13 @@ void SMovieEntityRole::RunScript(uint32_t frame)
             continue;
         }
         switch (channel) {
-        case Moviedef::entity_script_actrate:
+        case MovieDefs::entity_script_actrate:
             npc->SetSyncAttr(kNpcActRateAttr, ActRate);
             break;
-        case Moviedef::entity_script_scale:
+        case MovieDefs::entity_script_scale:
             npc->ClientChgScale(1000);
             break;
-        case Moviedef::entity_script_sound_scale:
+        case MovieDefs::entity_script_sound_scale:
             npc->ResetSoundScale(1000);
             break;
         default:
@@ -545,13 +545,13 @@ int32_t SMovieEntityRole::SetParam(const std::string& key, const std::string& va
         templateId = ParamNumber(value);
         if (templateId == TemplateId)
             return 0;
-        index = Reference == Moviedef::runtime_npc_normal ? CreateOwnNpc(templateId)
+        index = Reference == MovieDefs::runtime_npc_normal ? CreateOwnNpc(templateId)
                                                           : CreateRefNpc(Reference, templateId);
     } else if (key == "NpcType") {
         reference = ParamNumber(value);
-        if (reference == Moviedef::runtime_npc_normal && templateId < 1)
+        if (reference == MovieDefs::runtime_npc_normal && templateId < 1)
             templateId = 2;
-        index = reference == Moviedef::runtime_npc_normal ? CreateOwnNpc(templateId)
+        index = reference == MovieDefs::runtime_npc_normal ? CreateOwnNpc(templateId)
                                                           : CreateRefNpc(reference, templateId);
     } else {
         return 0;

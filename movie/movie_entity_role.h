@@ -13,7 +13,7 @@ class SNpc;
 // world) when the role is destroyed.
 class SMovieEntityRole : public SMovieRole {
 public:
-    // `reference` is Moviedef::runtime_npc_normal (-1) for a role with an
+    // `reference` is MovieDefs::runtime_npc_normal (-1) for a role with an
     // NPC of its own, 0 to 4 otherwise. In the scene manager's background
     // mode the NPC is made at once.
     SMovieEntityRole(const std::string& name, int32_t templateId, int32_t reference);
@@ -42,10 +42,10 @@ public:
     // Copies figure part `part` (all 24 for -1) from the referenced player's NPC.
     void CopyFigure(int32_t part);
 
-    SMovieChannels Channels{Moviedef::entity_script_typenum};
+    SMovieChannels Channels{MovieDefs::entity_script_typenum};
     int32_t RecordFrame = -1;
     int32_t NpcIndex = -1;
-    int32_t Reference = Moviedef::runtime_npc_normal;
+    int32_t Reference = MovieDefs::runtime_npc_normal;
     int32_t TemplateId = 0;
     // The NPC's action rate when the role took it over; restored on seeks
     // and on release.

@@ -11,7 +11,7 @@ float Percent(int32_t value) { return static_cast<float>(value) / 100.0f; }
 } // namespace
 
 SMovieImageRole::SMovieImageRole(const std::string& name, const std::string& imageName)
-    : SMovieChannelRole(name, kMovieRoleImage, Moviedef::image_script_typenum, "SImageRole"), ImageName(imageName)
+    : SMovieChannelRole(name, kMovieRoleImage, MovieDefs::image_script_typenum, "SImageRole"), ImageName(imageName)
 {
 }
 
@@ -73,7 +73,7 @@ void SMovieImageRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SMo
     Activate(1);
     if (IGraphic* g = ImageScene()) {
         const int32_t h = Image.m_nHandle;
-        if (prevKind == Moviedef::movie_trans_null) {
+        if (prevKind == MovieDefs::movie_trans_null) {
             g->SetImagePosition(h, k.Pos[0], k.Pos[1], k.Pos[2]);
             g->SetImageRotation(h, k.Rot[0]);
             Image.SetAlpha(Shown == 1 ? Percent(k.Rot[1]) : 0.0f);
@@ -81,13 +81,13 @@ void SMovieImageRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SMo
         }
         if (k.Visible == 0)
             g->SetImageAlpha(h, 0.0f);
-        const bool travels = k.MoveKind == Moviedef::movie_trans_normal || k.MoveKind == Moviedef::movie_trans_accmove;
+        const bool travels = k.MoveKind == MovieDefs::movie_trans_normal || k.MoveKind == MovieDefs::movie_trans_accmove;
         if (next != nullptr && travels) {
             const int32_t d = SMovieFramesToMs(distance) + kTravelOverlapMs;
             const SMovieKeyFrame& n = *next;
             if (n.Pos[0] != k.Pos[0] || n.Pos[1] != k.Pos[1] || n.Pos[2] != k.Pos[2])
                 Image.MoveTo(n.Pos[0], n.Pos[1], n.Pos[2], static_cast<uint32_t>(d),
-                             k.MoveKind == Moviedef::movie_trans_accmove ? 1 : 0);
+                             k.MoveKind == MovieDefs::movie_trans_accmove ? 1 : 0);
             if (n.Rot[0] != k.Rot[0])
                 g->RotateImageTo(h, n.Rot[0], d);
             if (n.Rot[1] != k.Rot[1]) {
@@ -101,7 +101,7 @@ void SMovieImageRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SMo
                 g->ScaleImageTo(h, Percent(n.Rot[2]), Percent(n.Rot[2]), d);
         }
     }
-    RunCommandsAt(frame, {Moviedef::image_script_alpha, Moviedef::image_script_fullscreen});
+    RunCommandsAt(frame, {MovieDefs::image_script_alpha, MovieDefs::image_script_fullscreen});
 }
 
 void SMovieImageRole::Advance(int32_t frames)
@@ -112,13 +112,13 @@ void SMovieImageRole::Advance(int32_t frames)
 
 void SMovieImageRole::RunScript(uint32_t frame)
 {
-    const int32_t alpha = RunLatestBefore(Moviedef::image_script_alpha, frame);
+    const int32_t alpha = RunLatestBefore(MovieDefs::image_script_alpha, frame);
     if (alpha < 0)
         return;
     if (alpha == 0)
         if (IGraphic* g = ImageScene())
             g->SetImageAlpha(Image.m_nHandle, 1.0f);
-    if (RunLatestBefore(Moviedef::image_script_fullscreen, frame) == 0)
+    if (RunLatestBefore(MovieDefs::image_script_fullscreen, frame) == 0)
         if (IGraphic* g = ImageScene())
             g->SetImageFullScreen(Image.m_nHandle, 0);
 }

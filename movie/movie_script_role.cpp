@@ -86,7 +86,7 @@ int32_t SMovieChannelRole::RunLatestBefore(int32_t channel, uint32_t frame)
 }
 
 SMovieScriptRole::SMovieScriptRole(const std::string& name)
-    : SMovieChannelRole(name, kMovieRoleScript, Moviedef::common_script_typenum, "SMovieScriptRole")
+    : SMovieChannelRole(name, kMovieRoleScript, MovieDefs::common_script_typenum, "SMovieScriptRole")
 {
 }
 
@@ -97,9 +97,9 @@ void SMovieScriptRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
 {
     (void)key, (void)next, (void)distance, (void)prevKind;
     // The load channel only keeps what the load script noted.
-    RunCommandsAt(frame, {Moviedef::common_script_fog_ctrl, Moviedef::common_script_scene_ef_ctrl,
-                          Moviedef::common_script_def, Moviedef::common_script_play_only,
-                          Moviedef::common_script_scene_switch, Moviedef::common_script_camera_focus});
+    RunCommandsAt(frame, {MovieDefs::common_script_fog_ctrl, MovieDefs::common_script_scene_ef_ctrl,
+                          MovieDefs::common_script_def, MovieDefs::common_script_play_only,
+                          MovieDefs::common_script_scene_switch, MovieDefs::common_script_camera_focus});
 }
 
 void SMovieScriptRole::RunScript(uint32_t frame)
@@ -107,14 +107,14 @@ void SMovieScriptRole::RunScript(uint32_t frame)
     const SMovieSceneMgr* mgr = SGetMovieSceneMgr();
     const bool ownScene = mgr == nullptr || mgr->InWorld == 0;
     if (ownScene) {
-        const int32_t fog = RunLatestBefore(Moviedef::common_script_fog_ctrl, frame);
+        const int32_t fog = RunLatestBefore(MovieDefs::common_script_fog_ctrl, frame);
         if (fog < 0)
             return;
         if (fog == 0)
             if (IGraphic* g = SGetGraphic())
                 g->EnableFog(1);
     }
-    if (RunLatestBefore(Moviedef::common_script_scene_ef_ctrl, frame) < 0)
+    if (RunLatestBefore(MovieDefs::common_script_scene_ef_ctrl, frame) < 0)
         return;
     if (IGraphic* g = SGetGraphic())
         g->BlurOff();

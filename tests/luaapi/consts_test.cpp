@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "luaapi/consts/all_consts.h"
+#include "movie/movie_role.h"
 #include "tests/script/script_test_util.h"
 #include "tolua++.h"
 
@@ -125,6 +126,41 @@ static_assert(Mapdef::instclean_error_ininstance == 13);
 static_assert(Moviedef::entity_script_figure_begin == 2);
 static_assert(Moviedef::entity_script_figure_end == 28 && Moviedef::entity_script_typenum == 35);
 static_assert(Moviedef::runtime_npc_normal == -1 && Moviedef::runtime_npc_num == 5);
+// The movie logic keeps its own copy of Moviedef: every value as the scripts see it.
+static_assert(MovieDefs::ZNK_SCRIPT_ROLE_FIGURE_RESERVED == Moviedef::ZNK_SCRIPT_ROLE_FIGURE_RESERVED);
+static_assert(MovieDefs::entity_script_action == Moviedef::entity_script_action);
+static_assert(MovieDefs::entity_script_common == Moviedef::entity_script_common);
+static_assert(MovieDefs::entity_script_figure_begin == Moviedef::entity_script_figure_begin);
+static_assert(MovieDefs::entity_script_figure_end == Moviedef::entity_script_figure_end);
+static_assert(MovieDefs::entity_script_headinfo == Moviedef::entity_script_headinfo);
+static_assert(MovieDefs::entity_script_actrate == Moviedef::entity_script_actrate);
+static_assert(MovieDefs::entity_script_scale == Moviedef::entity_script_scale);
+static_assert(MovieDefs::entity_script_ai == Moviedef::entity_script_ai);
+static_assert(MovieDefs::entity_script_sound_scale == Moviedef::entity_script_sound_scale);
+static_assert(MovieDefs::entity_script_sound_alpha == Moviedef::entity_script_sound_alpha);
+static_assert(MovieDefs::entity_script_typenum == Moviedef::entity_script_typenum);
+static_assert(MovieDefs::runtime_npc_normal == Moviedef::runtime_npc_normal);
+static_assert(MovieDefs::runtime_npc_player == Moviedef::runtime_npc_player);
+static_assert(MovieDefs::runtime_npc_num == Moviedef::runtime_npc_num);
+static_assert(MovieDefs::movie_trans_null == Moviedef::movie_trans_null);
+static_assert(MovieDefs::movie_trans_normal == Moviedef::movie_trans_normal);
+static_assert(MovieDefs::movie_trans_walk == Moviedef::movie_trans_walk);
+static_assert(MovieDefs::movie_trans_curve == Moviedef::movie_trans_curve);
+static_assert(MovieDefs::movie_trans_accmove == Moviedef::movie_trans_accmove);
+static_assert(MovieDefs::movie_trans_keep == Moviedef::movie_trans_keep);
+static_assert(MovieDefs::common_script_fog_ctrl == Moviedef::common_script_fog_ctrl);
+static_assert(MovieDefs::common_script_scene_ef_ctrl == Moviedef::common_script_scene_ef_ctrl);
+static_assert(MovieDefs::common_script_def == Moviedef::common_script_def);
+static_assert(MovieDefs::common_script_play_only == Moviedef::common_script_play_only);
+static_assert(MovieDefs::common_script_load == Moviedef::common_script_load);
+static_assert(MovieDefs::common_script_scene_switch == Moviedef::common_script_scene_switch);
+static_assert(MovieDefs::common_script_camera_focus == Moviedef::common_script_camera_focus);
+static_assert(MovieDefs::common_script_typenum == Moviedef::common_script_typenum);
+static_assert(MovieDefs::image_script_alpha == Moviedef::image_script_alpha);
+static_assert(MovieDefs::image_script_fullscreen == Moviedef::image_script_fullscreen);
+static_assert(MovieDefs::image_script_typenum == Moviedef::image_script_typenum);
+static_assert(MovieDefs::movie_camera_main == Moviedef::movie_camera_main);
+static_assert(MovieDefs::movie_camera_edit == Moviedef::movie_camera_edit);
 
 static_assert(Rankdef::player_ranking_invalid == -1 && Rankdef::player_ranking_insttime == 12);
 static_assert(Rankdef::player_ranking_end == 17);

@@ -20,7 +20,7 @@ protected:
     SMovieCameraRole* TwoKeyCamera()
     {
         SMovieCameraRole* cam = Camera();
-        SMovieKeyFrame a = Key(100, 200, 300, Moviedef::movie_trans_normal);
+        SMovieKeyFrame a = Key(100, 200, 300, MovieDefs::movie_trans_normal);
         a.Rot[0] = 1;
         a.Rot[1] = 2;
         a.Rot[2] = 3;
@@ -86,13 +86,13 @@ TEST_F(MovieCameraTest, TravelCases)
         {"an exact jump travels even to the same place, without placing", true, 1, 0,
          {"IGraphic::StopCameraAction()", "IGraphic::MoveCameraTo(100,200,300,550)",
           "IGraphic::RotateCameraTo(0,0,0,550)"}},
-        {"already travelling here: no placing", false, 0, Moviedef::movie_trans_normal,
+        {"already travelling here: no placing", false, 0, MovieDefs::movie_trans_normal,
          {"IGraphic::StopCameraAction()", "IGraphic::MoveCameraTo(400,500,600,550)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SMovieCameraRole* cam = Camera();
-        const SMovieKeyFrame a = Key(100, 200, 300, Moviedef::movie_trans_normal);
+        const SMovieKeyFrame a = Key(100, 200, 300, MovieDefs::movie_trans_normal);
         const SMovieKeyFrame b = c.samePlace ? a : Key(400, 500, 600);
         mgr->GotoExact = c.gotoExact;
         log.Clear();
@@ -156,7 +156,7 @@ TEST_F(MovieCameraTest, AReturningMovieOpeningWithATravelStartsFromTheView)
     mgr->ReturnCamera = 1;
     mgr->CurFrame = 0;
     SMovieCameraRole* cam = Camera();
-    const SMovieKeyFrame a = Key(1, 2, 3, Moviedef::movie_trans_normal);
+    const SMovieKeyFrame a = Key(1, 2, 3, MovieDefs::movie_trans_normal);
     const SMovieKeyFrame b = Key(4, 5, 6);
     cam->Apply(0, &a, &b, 4, 0);
     EXPECT_EQ(Calls(), (Log{"IGraphic::StopCameraAction()", "IGraphic::MoveCameraTo(4,5,6,250)"}));
@@ -169,9 +169,9 @@ TEST_F(MovieCameraTest, ACurveStartsTheNamedTrackAtTheAnchor)
     mgr->OriginRot[1] = 5;
     mgr->RelativeRot[2] = 9;
     SMovieCameraRole* cam = Camera();
-    SMovieKeyFrame a = Key(0, 0, 0, Moviedef::movie_trans_curve);
+    SMovieKeyFrame a = Key(0, 0, 0, MovieDefs::movie_trans_curve);
     a.Param1 = "track1";
-    cam->Apply(0, &a, nullptr, 0, Moviedef::movie_trans_curve);
+    cam->Apply(0, &a, nullptr, 0, MovieDefs::movie_trans_curve);
     const Log tracks = log.Named("IGraphic::StartCameraTrack");
     ASSERT_EQ(tracks.size(), 1u);
     // Origin, its angles, the reference point and angles; anchored, and
@@ -188,8 +188,8 @@ TEST_F(MovieCameraTest, ACurveStartsTheNamedTrackAtTheAnchor)
 TEST_F(MovieCameraTest, KeyFrameScriptRunsAsCurCameraAndRestartsTheFocus)
 {
     SMovieCameraRole* cam = Camera();
-    const SMovieKeyFrame a = Key(0, 0, 0, Moviedef::movie_trans_null, "Note(CurCamera ~= nil)");
-    cam->Apply(0, &a, nullptr, 0, Moviedef::movie_trans_normal);
+    const SMovieKeyFrame a = Key(0, 0, 0, MovieDefs::movie_trans_null, "Note(CurCamera ~= nil)");
+    cam->Apply(0, &a, nullptr, 0, MovieDefs::movie_trans_normal);
     EXPECT_EQ(Events(), (std::vector<std::string>{"true"}));
     EXPECT_EQ(Calls(), (Log{"IGraphic::StopCameraAction()", "IGraphic::SeekCameraFocus(0)"}));
     // The global is cleared afterwards.
@@ -201,9 +201,9 @@ TEST_F(MovieCameraTest, KeyFrameScriptRunsAsCurCameraAndRestartsTheFocus)
 TEST_F(MovieCameraTest, SeekReplaysTheLatestFocusScriptBeforeTheFrame)
 {
     SMovieCameraRole* cam = Camera();
-    cam->AddKeyFrame(0, Key(0, 0, 0, Moviedef::movie_trans_null, "Note('focus0')"));
+    cam->AddKeyFrame(0, Key(0, 0, 0, MovieDefs::movie_trans_null, "Note('focus0')"));
     cam->AddKeyFrame(4, Key(0, 0, 0));
-    cam->AddKeyFrame(8, Key(0, 0, 0, Moviedef::movie_trans_null, "Note('focus8')"));
+    cam->AddKeyFrame(8, Key(0, 0, 0, MovieDefs::movie_trans_null, "Note('focus8')"));
     struct Case {
         uint32_t frame;
         std::vector<std::string> events;
@@ -251,7 +251,7 @@ TEST_F(MovieCameraTest, TheEditingKindLooksAtFrameZero)
     cam->Frame = 10;
     ASSERT_NE(cam->CurrentKeyFrame(), nullptr);
     EXPECT_EQ(cam->CurrentKeyFrame()->Pos[0], 100);
-    cam->Kind = Moviedef::movie_camera_edit;
+    cam->Kind = MovieDefs::movie_camera_edit;
     ASSERT_NE(cam->CurrentKeyFrame(), nullptr);
     EXPECT_EQ(cam->CurrentKeyFrame()->Pos[0], 5);
 }
@@ -270,7 +270,7 @@ TEST_F(MovieCameraTest, FocusOnAPointIsPlacedLikeAKeyFrame)
 
 TEST_F(MovieCameraTest, FocusOnANodeOfAnotherRolesModel)
 {
-    auto hero = std::make_unique<SMovieEntityRole>("Hero", 5, Moviedef::runtime_npc_normal);
+    auto hero = std::make_unique<SMovieEntityRole>("Hero", 5, MovieDefs::runtime_npc_normal);
     hero->Activate(1);
     ASSERT_NE(hero->GetNpc(), nullptr);
     const int32_t h = hero->GetNpc()->m_represent.m_body.m_nHandle;

@@ -100,12 +100,12 @@ TEST_F(MovieEntityTest, NpcCreationFailures)
         int32_t reference;
     };
     const std::vector<Case> cases = {
-        {"template 0", 0, Moviedef::runtime_npc_normal},
-        {"negative template", -4, Moviedef::runtime_npc_normal},
-        {"template without a row", 99, Moviedef::runtime_npc_normal},
-        {"template whose figure has no row", 6, Moviedef::runtime_npc_normal},
+        {"template 0", 0, MovieDefs::runtime_npc_normal},
+        {"negative template", -4, MovieDefs::runtime_npc_normal},
+        {"template without a row", 99, MovieDefs::runtime_npc_normal},
+        {"template whose figure has no row", 6, MovieDefs::runtime_npc_normal},
         {"team member without a team", 0, 1},
-        {"reference past the team", 0, Moviedef::runtime_npc_num},
+        {"reference past the team", 0, MovieDefs::runtime_npc_num},
         {"reference below -1", 0, -2},
     };
     for (const Case& c : cases) {
@@ -129,7 +129,7 @@ TEST_F(MovieEntityTest, TheLocalPlayerIsLentInTheWorldAndGivenBackAsFound)
     ASSERT_NE(me, nullptr);
     me->m_nSync[kSyncActSpeed] = 130;
     mgr->InWorld = 1;
-    SMovieEntityRole* role = Actor("Me", 0, Moviedef::runtime_npc_player);
+    SMovieEntityRole* role = Actor("Me", 0, MovieDefs::runtime_npc_player);
     role->Activate(1);
     ASSERT_EQ(role->GetNpc(), me);
     EXPECT_EQ(me->m_bMovieRole, 1);
@@ -150,7 +150,7 @@ TEST_F(MovieEntityTest, InASceneOfItsOwnAStandInWearsWhatThePlayerWears)
     ASSERT_NE(me, nullptr);
     me->ClientChgFigure(3, 7);
     me->ClientChgFigure(23, 4);
-    SMovieEntityRole* role = Actor("Me", 0, Moviedef::runtime_npc_player);
+    SMovieEntityRole* role = Actor("Me", 0, MovieDefs::runtime_npc_player);
     EXPECT_EQ(role->TemplateFor(), 1);
     role->Activate(1);
     SNpc* standIn = role->GetNpc();
@@ -179,11 +179,11 @@ TEST_F(MovieEntityTest, TemplateOfTheRolesNpc)
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {"own NPC", 5, Moviedef::runtime_npc_normal, false, 5},
-        {"own NPC without a template", 0, Moviedef::runtime_npc_normal, false, 2},
-        {"the player without an avatar", 0, Moviedef::runtime_npc_player, false, 2},
-        {"the player without an avatar, template given", 4, Moviedef::runtime_npc_player, false, 4},
-        {"the player", 0, Moviedef::runtime_npc_player, true, 1},
+        {"own NPC", 5, MovieDefs::runtime_npc_normal, false, 5},
+        {"own NPC without a template", 0, MovieDefs::runtime_npc_normal, false, 2},
+        {"the player without an avatar", 0, MovieDefs::runtime_npc_player, false, 2},
+        {"the player without an avatar, template given", 4, MovieDefs::runtime_npc_player, false, 4},
+        {"the player", 0, MovieDefs::runtime_npc_player, true, 1},
         {"a member without a team", 3, 2, true, 3},
     };
     for (const Case& c : cases) {
@@ -232,7 +232,7 @@ TEST_F(MovieEntityTest, KeyFrameScriptsRecordCommandsOnTheirFrame)
 TEST_F(MovieEntityTest, NormalTravelBetweenTwoKeyFrames)
 {
     SMovieEntityRole* role = Actor("A");
-    SMovieKeyFrame a = Key(1000, 1000, 0, Moviedef::movie_trans_normal);
+    SMovieKeyFrame a = Key(1000, 1000, 0, MovieDefs::movie_trans_normal);
     a.Rot[2] = 100;
     SMovieKeyFrame b = Key(1600, 1000, 0);
     b.Rot[2] = 900;
@@ -291,9 +291,9 @@ TEST_F(MovieEntityTest, PlacementByThePreviousMoveKind)
         {"first key frame, near while playing: left where it is", 0, 1, 0, 1050, 1050, "IGraphic::SetObjectOrientation"},
         {"first key frame, near while seeking: placed", 0, 0, 0, 1050, 1000, "IGraphic::SetObjectOrientation"},
         {"first key frame, near in the world: placed", 0, 1, 1, 1050, 1000, "IGraphic::SetObjectOrientation"},
-        {"after a walk: turns over 200 ms", Moviedef::movie_trans_walk, 1, 0, 5000, 5000, "IGraphic::TurnObjectTo"},
-        {"after a keep: turns at once", Moviedef::movie_trans_keep, 1, 0, 5000, 5000, "IGraphic::SetObjectOrientation"},
-        {"after a curve: nothing", Moviedef::movie_trans_curve, 1, 0, 5000, 5000, nullptr},
+        {"after a walk: turns over 200 ms", MovieDefs::movie_trans_walk, 1, 0, 5000, 5000, "IGraphic::TurnObjectTo"},
+        {"after a keep: turns at once", MovieDefs::movie_trans_keep, 1, 0, 5000, 5000, "IGraphic::SetObjectOrientation"},
+        {"after a curve: nothing", MovieDefs::movie_trans_curve, 1, 0, 5000, 5000, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,10 +327,10 @@ TEST_F(MovieEntityTest, WalkAndCurveTravel)
 {
     SMovieEntityRole* role = Actor("A");
     role->Activate(1);
-    SMovieKeyFrame walk = Key(1000, 1000, 0, Moviedef::movie_trans_walk);
+    SMovieKeyFrame walk = Key(1000, 1000, 0, MovieDefs::movie_trans_walk);
     walk.Param1 = "1";
     walk.Param2 = "150";
-    SMovieKeyFrame curve = Key(1000, 1000, 0, Moviedef::movie_trans_curve);
+    SMovieKeyFrame curve = Key(1000, 1000, 0, MovieDefs::movie_trans_curve);
     curve.Param1 = "path7";
     const SMovieKeyFrame next = Key(3000, 1000, 0);
     role->Apply(0, &curve, &next, 8, 0);
@@ -407,10 +407,10 @@ TEST_F(MovieEntityTest, SeekReplaysTheActionUnlessAWalkEndedItSince)
         bool replayed;
     };
     const std::vector<Case> cases = {
-        {"action where the walk starts", 0, Moviedef::movie_trans_walk, false},
-        {"action where the walk ends", 10, Moviedef::movie_trans_walk, true},
-        {"action after the walk", 12, Moviedef::movie_trans_walk, true},
-        {"no walk", 0, Moviedef::movie_trans_null, true},
+        {"action where the walk starts", 0, MovieDefs::movie_trans_walk, false},
+        {"action where the walk ends", 10, MovieDefs::movie_trans_walk, true},
+        {"action after the walk", 12, MovieDefs::movie_trans_walk, true},
+        {"no walk", 0, MovieDefs::movie_trans_null, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -486,15 +486,15 @@ TEST_F(MovieEntityTest, ARoleEndedByItsOwnScriptIsNotTouchedAgain)
         int how;             // 0 step onto it, 1 seek past it, 2 jump onto it
     };
     const std::vector<Case> cases = {
-        {"an action command while stepping", 3, Moviedef::entity_script_action, 0},
-        {"a common command on a jump", 3, Moviedef::entity_script_common, 2},
-        {"a figure command replayed by a seek", 3, Moviedef::entity_script_figure_begin + 4, 1},
-        {"a state command replayed by a seek", 3, Moviedef::entity_script_scale, 1},
-        {"an action replayed by a seek", 3, Moviedef::entity_script_action, 1},
+        {"an action command while stepping", 3, MovieDefs::entity_script_action, 0},
+        {"a common command on a jump", 3, MovieDefs::entity_script_common, 2},
+        {"a figure command replayed by a seek", 3, MovieDefs::entity_script_figure_begin + 4, 1},
+        {"a state command replayed by a seek", 3, MovieDefs::entity_script_scale, 1},
+        {"an action replayed by a seek", 3, MovieDefs::entity_script_action, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        roles.push_back(std::make_unique<SMovieEntityRole>(c.what, 5, Moviedef::runtime_npc_normal));
+        roles.push_back(std::make_unique<SMovieEntityRole>(c.what, 5, MovieDefs::runtime_npc_normal));
         std::unique_ptr<SMovieRole>& slot = roles.back();
         auto* role = static_cast<SMovieEntityRole*>(slot.get());
         role->AddKeyFrame(0, Key(1000, 1000, 0));
@@ -513,7 +513,7 @@ TEST_F(MovieEntityTest, ARoleEndedByItsOwnScriptIsNotTouchedAgain)
         g_killTarget = nullptr;
     }
     // A key frame's script that ends the role while it records.
-    roles.push_back(std::make_unique<SMovieEntityRole>("recording", 5, Moviedef::runtime_npc_normal));
+    roles.push_back(std::make_unique<SMovieEntityRole>("recording", 5, MovieDefs::runtime_npc_normal));
     g_killTarget = &roles.back();
     roles.back()->AddKeyFrame(2, Key(0, 0, 0, 0, "KillRole() Exc(0, 'x()')"));
     EXPECT_EQ(roles.back(), nullptr);

@@ -73,7 +73,7 @@ inline int LuaExc(lua_State* L)
     return 0;
 }
 
-inline SMovieKeyFrame Key(int32_t x, int32_t y, int32_t z, int32_t moveKind = Moviedef::movie_trans_null,
+inline SMovieKeyFrame Key(int32_t x, int32_t y, int32_t z, int32_t moveKind = MovieDefs::movie_trans_null,
                           const std::string& script = "")
 {
     SMovieKeyFrame k;
@@ -156,7 +156,7 @@ protected:
     }
 
     SMovieEntityRole* Actor(const std::string& name, int32_t templateId = 5,
-                            int32_t reference = Moviedef::runtime_npc_normal)
+                            int32_t reference = MovieDefs::runtime_npc_normal)
     {
         roles.push_back(std::make_unique<SMovieEntityRole>(name, templateId, reference));
         return static_cast<SMovieEntityRole*>(roles.back().get());

@@ -43,7 +43,7 @@ public:
     std::function<void()> onRunScript;
 };
 
-SMovieKeyFrame Key(int32_t x, int32_t moveKind = Moviedef::movie_trans_null, int32_t visible = 1)
+SMovieKeyFrame Key(int32_t x, int32_t moveKind = MovieDefs::movie_trans_null, int32_t visible = 1)
 {
     SMovieKeyFrame k;
     k.Pos[0] = x;
@@ -57,8 +57,8 @@ protected:
     // Key frames at 10 (x 100, normal travel) and 20 (x 200, hidden).
     void SetUp() override
     {
-        role.AddKeyFrame(10, Key(100, Moviedef::movie_trans_normal));
-        role.AddKeyFrame(20, Key(200, Moviedef::movie_trans_null, 0));
+        role.AddKeyFrame(10, Key(100, MovieDefs::movie_trans_normal));
+        role.AddKeyFrame(20, Key(200, MovieDefs::movie_trans_null, 0));
     }
     CallLog log;
     LoggingRole role{log};
@@ -68,7 +68,7 @@ TEST(MovieKeyFrame, DefaultsAreAShownKeyFrameWithoutTravel)
 {
     const SMovieKeyFrame k;
     EXPECT_EQ(k.Visible, 1);
-    EXPECT_EQ(k.MoveKind, Moviedef::movie_trans_null);
+    EXPECT_EQ(k.MoveKind, MovieDefs::movie_trans_null);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(k.Pos[i], 0);
         EXPECT_EQ(k.Rot[i], 0);
@@ -77,7 +77,7 @@ TEST(MovieKeyFrame, DefaultsAreAShownKeyFrameWithoutTravel)
 
     CallLog log;
     LoggingRole role(log);
-    SMovieKeyFrame filled = Key(5, Moviedef::movie_trans_walk, 0);
+    SMovieKeyFrame filled = Key(5, MovieDefs::movie_trans_walk, 0);
     role.InitKeyFrame(&filled);
     EXPECT_EQ(filled.Pos[0], 0);
     EXPECT_EQ(filled.Visible, 1);
@@ -229,7 +229,7 @@ TEST(MovieRoleLife, ARoleDestroyedByItsOwnScriptsIsNotTouchedAgain)
 
 TEST(MovieChannels, RecordJoinsCommandsAndIgnoresWhatIsOutOfRange)
 {
-    SMovieChannels channels(Moviedef::entity_script_typenum);
+    SMovieChannels channels(MovieDefs::entity_script_typenum);
     EXPECT_EQ(channels.Count(), 35);
     EXPECT_TRUE(channels.Record(4, 0, "a()"));
     EXPECT_TRUE(channels.Record(4, 0, "b()"));

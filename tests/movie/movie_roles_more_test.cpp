@@ -125,7 +125,7 @@ TEST_F(MovieRolesMore, EffectTravelsOnAndIsNotSnappedBackWhenItArrives)
         return out;
     };
     SMovieEffectRole role("spark", "fx_spark");
-    role.AddKeyFrame(10, Key(100, 0, 0, Moviedef::movie_trans_normal));
+    role.AddKeyFrame(10, Key(100, 0, 0, MovieDefs::movie_trans_normal));
     role.AddKeyFrame(20, Key(200, 0, 0));
     role.Goto(0);
     StepTo(role, 9);
@@ -170,7 +170,7 @@ TEST_F(MovieRolesMore, EffectSeekRestartsAndWindsOnFromTheFirstKeyFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         SMovieEffectRole role("spark", "fx_spark");
-        role.AddKeyFrame(10, Key(100, 0, 0, Moviedef::movie_trans_normal));
+        role.AddKeyFrame(10, Key(100, 0, 0, MovieDefs::movie_trans_normal));
         role.AddKeyFrame(20, Key(200, 0, 0));
         log.Clear();
         graphic->nextHandle = 1;
@@ -248,26 +248,26 @@ TEST_F(MovieRolesMore, ScriptRoleRecordsCommandsWhileAKeyFrameIsAdded)
                                  "CurMovieRole:ExcScript(7, 'lost()') CurMovieRole:ExcScript(-1, 'lost()') "
                                  "CurMovieRole:ExcScript(4, 'load()')"));
     EXPECT_EQ(role.RecordFrame, -1);
-    ASSERT_NE(role.Channels.At(Moviedef::common_script_def, 5), nullptr);
-    EXPECT_EQ(*role.Channels.At(Moviedef::common_script_def, 5), " a() b()");
-    EXPECT_EQ(*role.Channels.At(Moviedef::common_script_load, 5), " load()");
+    ASSERT_NE(role.Channels.At(MovieDefs::common_script_def, 5), nullptr);
+    EXPECT_EQ(*role.Channels.At(MovieDefs::common_script_def, 5), " a() b()");
+    EXPECT_EQ(*role.Channels.At(MovieDefs::common_script_load, 5), " load()");
     EXPECT_EQ(Lua("assert(CurMovieRole == nil)"), true) << "the role is the scripts' only while its script runs";
 
     // Outside a key frame's script nothing is recorded.
     role.ExcScript(2, "late()");
-    EXPECT_EQ(*role.Channels.At(Moviedef::common_script_def, 5), " a() b()");
+    EXPECT_EQ(*role.Channels.At(MovieDefs::common_script_def, 5), " a() b()");
 
     // Adding the key frame again starts its commands afresh; an empty script
     // records nothing.
     role.AddKeyFrame(5, Scripted("CurMovieRole:ExcScript(0, 'fog()')"));
-    EXPECT_EQ(role.Channels.At(Moviedef::common_script_def, 5), nullptr);
-    EXPECT_EQ(*role.Channels.At(Moviedef::common_script_fog_ctrl, 5), " fog()");
+    EXPECT_EQ(role.Channels.At(MovieDefs::common_script_def, 5), nullptr);
+    EXPECT_EQ(*role.Channels.At(MovieDefs::common_script_fog_ctrl, 5), " fog()");
     role.AddKeyFrame(5, SMovieKeyFrame{});
-    EXPECT_EQ(role.Channels.At(Moviedef::common_script_fog_ctrl, 5), nullptr);
+    EXPECT_EQ(role.Channels.At(MovieDefs::common_script_fog_ctrl, 5), nullptr);
 
     role.AddKeyFrame(6, Scripted("CurMovieRole:ExcScript(1, 'ef()')"));
     EXPECT_EQ(role.RemoveKeyFrame(6), 1);
-    EXPECT_EQ(role.Channels.At(Moviedef::common_script_scene_ef_ctrl, 6), nullptr);
+    EXPECT_EQ(role.Channels.At(MovieDefs::common_script_scene_ef_ctrl, 6), nullptr);
     EXPECT_EQ(role.RemoveKeyFrame(6), 0);
 }
 
@@ -588,7 +588,7 @@ TEST_F(MovieRolesMore, DirectorSwitchesTheCamera)
 
 // Key frames read as screen position, rotation, alpha and scale (percent).
 SMovieKeyFrame ImageKey(int32_t x, int32_t angle, int32_t alpha, int32_t scale,
-                        int32_t moveKind = Moviedef::movie_trans_null, int32_t visible = 1)
+                        int32_t moveKind = MovieDefs::movie_trans_null, int32_t visible = 1)
 {
     SMovieKeyFrame k = Key(x, 20, 0, moveKind);
     k.Rot[0] = angle;
@@ -607,23 +607,23 @@ TEST_F(MovieRolesMore, ImagePlacesAtOnceAndTravelsToTheNextKeyFrame)
         Lines calls;
     };
     const Case cases[] = {
-        {"normal travel", Moviedef::movie_trans_normal, 1,
+        {"normal travel", MovieDefs::movie_trans_normal, 1,
          {"IGraphic::CreateImage('pic_sky')", "IGraphic::SetImagePosition(1,10,20,0)",
           "IGraphic::SetImageRotation(1,100)", "IGraphic::SetImageAlpha(1,0.5)", "IGraphic::SetImageScale(1,1,1)",
           "IGraphic::MoveImageTo(1,30,20,0,550,0)", "IGraphic::RotateImageTo(1,200,550)",
           "IGraphic::FadeImageTo(1,1,550)", "IGraphic::ScaleImageTo(1,2,2,550)"}},
-        {"accelerated travel", Moviedef::movie_trans_accmove, 1,
+        {"accelerated travel", MovieDefs::movie_trans_accmove, 1,
          {"IGraphic::CreateImage('pic_sky')", "IGraphic::SetImagePosition(1,10,20,0)",
           "IGraphic::SetImageRotation(1,100)", "IGraphic::SetImageAlpha(1,0.5)", "IGraphic::SetImageScale(1,1,1)",
           "IGraphic::MoveImageTo(1,30,20,0,550,1)", "IGraphic::RotateImageTo(1,200,550)",
           "IGraphic::FadeImageTo(1,1,550)", "IGraphic::ScaleImageTo(1,2,2,550)"}},
         // A role not shown fades to nothing, not to the key frame's alpha.
-        {"not shown", Moviedef::movie_trans_normal, 0,
+        {"not shown", MovieDefs::movie_trans_normal, 0,
          {"IGraphic::CreateImage('pic_sky')", "IGraphic::SetImagePosition(1,10,20,0)",
           "IGraphic::SetImageRotation(1,100)", "IGraphic::SetImageAlpha(1,0)", "IGraphic::SetImageScale(1,1,1)",
           "IGraphic::MoveImageTo(1,30,20,0,550,0)", "IGraphic::RotateImageTo(1,200,550)",
           "IGraphic::SetImageAlpha(1,0)", "IGraphic::ScaleImageTo(1,2,2,550)"}},
-        {"no travel", Moviedef::movie_trans_null, 1,
+        {"no travel", MovieDefs::movie_trans_null, 1,
          {"IGraphic::CreateImage('pic_sky')", "IGraphic::SetImagePosition(1,10,20,0)",
           "IGraphic::SetImageRotation(1,100)", "IGraphic::SetImageAlpha(1,0.5)",
           "IGraphic::SetImageScale(1,1,1)"}},
@@ -649,8 +649,8 @@ TEST_F(MovieRolesMore, ImagePlacesAtOnceAndTravelsToTheNextKeyFrame)
 TEST_F(MovieRolesMore, ImageKeyFrameHiddenOrArrivedUpon)
 {
     SMovieImageRole role("sky", "pic_sky");
-    role.AddKeyFrame(0, ImageKey(10, 100, 50, 100, Moviedef::movie_trans_normal));
-    role.AddKeyFrame(5, ImageKey(30, 200, 100, 200, Moviedef::movie_trans_null, 0));
+    role.AddKeyFrame(0, ImageKey(10, 100, 50, 100, MovieDefs::movie_trans_normal));
+    role.AddKeyFrame(5, ImageKey(30, 200, 100, 200, MovieDefs::movie_trans_null, 0));
     role.Goto(0);
     const int32_t h = role.Image.m_nHandle;
     log.Clear();
