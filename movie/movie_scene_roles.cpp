@@ -6,6 +6,8 @@
 #include "base/fixed_math.h"
 #include "config/cfg_list.h"
 #include "config/map_tables.h"
+#include "config/tab_config.h"
+#include "core/frame_scheduler.h"
 #include "core/client_interface.h"
 #include "map/map.h"
 #include "map/map_set.h"
@@ -398,11 +400,60 @@ void SMovieSceneMgr::OnSelfRPChged(int32_t npcIndex, int32_t part, int32_t value
 
 // ---------------------------------------------------------------- scene NPCs
 
+namespace {
+
+// The movie's own NPCs are client-side: the server never names them.
+constexpr int32_t kSceneNpcMovieMark = 2;
+constexpr int32_t kSceneNpcStateSet = 0x10;
+constexpr int32_t kSceneNpcStateClear = 0x20;
+// Rows closer than this to the local player are left to the world's own NPCs.
+constexpr int32_t kSceneNpcMinDistance = 4096;
+
+} // namespace
+
 void SMovieSceneMgr::SpawnSceneNpcs(int32_t mapId)
 {
-    // Not built yet: a movie's own scene shows no NPCs of its map's spawn
-    // table, and SceneNpcs stays empty.
-    (void)mapId;
+    if (mapId < 1 || mapId > kMapCfgCount)
+        return;
+    ILogicCfg* spawns = SGetMapSpawnTable(SGetClientCfgList().m_maps, mapId);
+    SNpcSet* set = SGetNpcSet();
+    if (spawns == nullptr || set == nullptr)
+        return;
+    const int32_t rows = SCfgGetRowCount(spawns);
+    for (int32_t r = 0; r < rows; ++r) {
+        if (SCfgGetInt(kSpawnObjType, spawns, r) != 0 || SCfgGetInt(kSpawnMovieStay, spawns, r) == 0)
+            continue;
+        // The player's NPC is looked up for every row: a row's NPC may take
+        // the pool's storage along with it.
+        const SNpc* me = SGetMyNpc();
+        if (me == nullptr)
+            continue;
+        const SPoint3 pos{SCfgGetInt(kSpawnX, spawns, r), SCfgGetInt(kSpawnY, spawns, r),
+                          SCfgGetInt(kSpawnZ, spawns, r)};
+        if (SDist2D(SPoint2{pos.x, pos.y}, SPoint2{me->m_pos.x, me->m_pos.y}) < kSceneNpcMinDistance ||
+            set->FindNpcBySpawnRow(r) != nullptr)
+            continue;
+        uint32_t serial = 0;
+        const int32_t index = set->AllocSlot(0, &serial);
+        SNpc* npc = SGetNpcRecord(index);
+        if (npc == nullptr)
+            continue;  // the pool is full
+        if (npc->Init(index, serial) != 1 ||
+            !npc->SetTemplate(-1, SCfgGetInt(kSpawnObjId, spawns, r), 1, 1, BackgroundMode != 0 ? 0 : 1, 1)) {
+            npc->Clear();
+            set->FreeSlot(index, 0);
+            continue;
+        }
+        npc->m_bMovieRole = kSceneNpcMovieMark;
+        npc->m_nKind = kNpcKindPlain;
+        npc->m_nSync[kSyncStateFlags] = (npc->m_nSync[kSyncStateFlags] | kSceneNpcStateSet) & ~kSceneNpcStateClear;
+        npc->m_represent.SetOutlineSelected();
+        npc->m_represent.m_body.SetAlpha(0);
+        npc->m_represent.m_second.SetAlpha(0);
+        npc->SetDirection(SCfgGetInt(kSpawnDir, spawns, r), 0, 0, 1, 0);
+        npc->SetPositionRaw(pos, 0, 0);
+        SceneNpcs.insert(index);
+    }
 }
 
 void SMovieSceneMgr::ReleaseSceneNpcs()
