@@ -1,9 +1,11 @@
 // The recharge and cost rankings: the three list messages and the reward rows
 // of the ranking tables.
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "tests/support/test_support.h"
 #include "config/rank_tables.h"
 #include "player/recharge_rank.h"
 #include "tests/player/player_feature_util.h"
@@ -17,10 +19,12 @@ using Events = std::vector<std::string>;
 
 class RechargeRankTest : public playertest::PlayerCore {
 protected:
+    // The tests read local times in a zone of their own; the previous one comes back.
+    std::optional<zktest::ScopedTimeZone> tz;
+
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        tz.emplace("UTC");
         PlayerCore::SetUp();
         ASSERT_EQ(initOk, 1);
         Enter();
@@ -29,8 +33,7 @@ protected:
     void TearDown() override
     {
         PlayerCore::TearDown();
-        unsetenv("TZ");
-        tzset();
+        tz.reset();
     }
     // Message 132 with a sub-id, a header of `header` bytes after the count
     // and `records` zero-filled records; the count byte says `count`.

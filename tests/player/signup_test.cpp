@@ -1,9 +1,11 @@
 // Daily sign-up and member gifts: the month's data message, the sign-up day
 // in local time, the tick's reminder and events, the member-gift clocks.
+#include <optional>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 
+#include "tests/support/test_support.h"
 #include "config/activity_tables.h"
 #include "player/signup.h"
 #include "tests/player/player_feature_util.h"
@@ -36,10 +38,12 @@ public:
 
 class SignupTest : public playertest::PlayerCore {
 protected:
+    // The tests read local times in a zone of their own; the previous one comes back.
+    std::optional<zktest::ScopedTimeZone> tz;
+
     void SetUp() override
     {
-        setenv("TZ", "EST5", 1);
-        tzset();
+        tz.emplace("EST5");
         PlayerCore::SetUp();
         ASSERT_EQ(initOk, 1);
         Enter();
@@ -59,8 +63,7 @@ protected:
     {
         SSetSignupHost(nullptr);
         PlayerCore::TearDown();
-        unsetenv("TZ");
-        tzset();
+        tz.reset();
     }
     static void SetServerTime(uint32_t t)
     {

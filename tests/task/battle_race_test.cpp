@@ -1,5 +1,6 @@
 // The battle race: message 143 and its lists, the local checks of the
 // tournament requests (as tables), the requests sent and the refusals shown.
+#include <optional>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "base/file_utils.h"
 #include "config/quiz_race_tables.h"
 #include "task/battle_race.h"
@@ -138,10 +140,12 @@ Msg& RaceSide(Msg& m, uint32_t prof, uint32_t base)
 
 class BattleRaceTest : public playertest::PlayerRequests {
 protected:
+    // The tests read local times in a zone of their own; the previous one comes back.
+    std::optional<zktest::ScopedTimeZone> tz;
+
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        tz.emplace("UTC");
         PlayerRequests::SetUp();
         ASSERT_EQ(initOk, 1);
         lua_State* L = this->L();
@@ -173,8 +177,7 @@ protected:
         cfgReader.reset();
         cfg.reset();
         PlayerRequests::TearDown();
-        unsetenv("TZ");
-        tzset();
+        tz.reset();
     }
     void InstallCfg(const std::string& text)
     {

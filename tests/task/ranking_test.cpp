@@ -1,6 +1,7 @@
 // The rankings: list order and descriptions, the formatting of raw rows by
 // the column definitions, message 132 with its page cache and instance
 // caches, the requests, and malformed messages.
+#include <optional>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "base/file_utils.h"
 #include "config/map_tables.h"
 #include "config/rank_tables.h"
@@ -202,10 +204,12 @@ OnPlayerEvent.OnFirstKill = function(r) events[#events + 1] = "OnPlayerEvent.OnF
 
 class RankingTest : public playertest::PlayerRequests {
 protected:
+    // The tests read local times in a zone of their own; the previous one comes back.
+    std::optional<zktest::ScopedTimeZone> tz;
+
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        tz.emplace("UTC");
         PlayerRequests::SetUp();
         ASSERT_EQ(initOk, 1);
         lua_State* L = this->L();
@@ -245,8 +249,7 @@ protected:
         readers.clear();
         tables.clear();
         PlayerRequests::TearDown();
-        unsetenv("TZ");
-        tzset();
+        tz.reset();
     }
     void Install(int32_t slot, TablePtr table)
     {
