@@ -9,6 +9,7 @@
 #include "config/player_tables.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
+#include "player/player_world.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
 
@@ -375,9 +376,28 @@ int32_t SPlayer::GetCurFatigueMax() const
     return RowInt(row, "fatigue_attr_refresh_limit");
 }
 
-// The avatar is the NPC module's: until it exists every player is without one.
-int32_t SPlayer::GetLevel() const { return 0; }
-int32_t SPlayer::GetProf() const { return 0; }
+// The avatar's level and profession, read through the installed world; 0
+// without an avatar (or without a world, as in the feature tests).
+namespace {
+bool AvatarLevelProf(int32_t npcIndex, int32_t* level, int32_t* prof)
+{
+    IPlayerWorld* world = SGetPlayerWorld();
+    return npcIndex >= 0 && world != nullptr && world->GetNpcLevelProf(npcIndex, level, prof);
+}
+} // namespace
+
+int32_t SPlayer::GetLevel() const
+{
+    int32_t level = 0;
+    int32_t prof = 0;
+    return AvatarLevelProf(NpcIndex, &level, &prof) ? level : 0;
+}
+int32_t SPlayer::GetProf() const
+{
+    int32_t level = 0;
+    int32_t prof = 0;
+    return AvatarLevelProf(NpcIndex, &level, &prof) ? prof : 0;
+}
 int32_t SPlayer::GetSex() const
 {
     const int32_t prof = GetProf();

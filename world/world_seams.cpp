@@ -466,6 +466,16 @@ bool SWorldPlayerNpcs::GetNpcId(int32_t npcIndex, uint32_t* id)
     return true;
 }
 
+bool SWorldPlayerNpcs::GetNpcLevelProf(int32_t npcIndex, int32_t* level, int32_t* prof)
+{
+    const SNpc* npc = SGetNpc(npcIndex);
+    if (npc == nullptr || level == nullptr || prof == nullptr)
+        return false;
+    *level = npc->m_nLevel;
+    *prof = npc->m_nProfession;
+    return true;
+}
+
 bool SWorldPlayerNpcs::IsAvatarInNpcRange(int32_t npcIndex)
 {
     const SNpc* npc = SGetNpc(npcIndex);

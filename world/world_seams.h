@@ -120,6 +120,7 @@ public:
     int32_t CountItemsInBag(int32_t general, int32_t detail, int32_t particular) override;
     bool FindItemInBag(int32_t general, int32_t detail, int32_t particular, int32_t level) override;
     bool GetNpcId(int32_t npcIndex, uint32_t* id) override;
+    bool GetNpcLevelProf(int32_t npcIndex, int32_t* level, int32_t* prof) override;
     bool IsAvatarInNpcRange(int32_t npcIndex) override;
     bool IsNpcHandleInAvatarMap(uint32_t id, int32_t npcIndex) override;
     int32_t FindNpcIndex(uint32_t id) override;

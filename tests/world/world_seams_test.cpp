@@ -355,6 +355,21 @@ TEST_F(WorldSeamsTest, PlayerSeesItsAvatar)
     SPlayerMapFacts facts;
     EXPECT_FALSE(world->GetAvatarMap(&facts));
     EXPECT_FALSE(world->ObjectsAroundAvatar());
+
+    // The player's level and profession are its avatar's; without an avatar
+    // (or without the world) both are 0.
+    SPlayer* me = SGetMe();
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(me->GetLevel(), 42);
+    EXPECT_EQ(me->GetProf(), 3);
+    EXPECT_EQ(me->GetSex(), 1);
+    me->NpcIndex = -1;
+    EXPECT_EQ(me->GetLevel(), 0);
+    EXPECT_EQ(me->GetProf(), 0);
+    me->NpcIndex = avatarIndex;
+    SRemoveWorldSeams();
+    EXPECT_EQ(me->GetLevel(), 0);
+    SInstallWorldSeams();
 }
 
 // The player control's avatar questions read the avatar, its NPC questions
