@@ -8,6 +8,7 @@
 #include "config/tab_config.h"
 #include "control/robot_mgr.h"
 #include "core/client_interface.h"
+#include "item/player_item_list.h"
 #include "map/map.h"
 #include "map/map_set.h"
 #include "movie/preload_mgr.h"
@@ -451,11 +452,27 @@ bool SWorldPlayerNpcs::ObjectsAroundAvatar()
     return std::any_of(cells, cells + n, [](const SMapCell* c) { return c != nullptr && !c->Objs.Empty(); });
 }
 
-// The bag comes with the item module; ground objects are answered in
-// world_seams_ground.cpp.
-int32_t SWorldPlayerNpcs::BagFullState() { return -1; }
-int32_t SWorldPlayerNpcs::CountItemsInBag(int32_t, int32_t, int32_t) { return -1; }
-bool SWorldPlayerNpcs::FindItemInBag(int32_t, int32_t, int32_t, int32_t) { return false; }
+// The bag is the local player's item list's bag box (it exists with the
+// player); ground objects are answered in world_seams_ground.cpp.
+int32_t SWorldPlayerNpcs::BagFullState()
+{
+    const SPlayer* me = SGetMe();
+    if (me == nullptr)
+        return -1;
+    return me->GetItemList().IsItemBoxFull() ? 1 : 0;
+}
+
+int32_t SWorldPlayerNpcs::CountItemsInBag(int32_t general, int32_t detail, int32_t particular)
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr ? me->GetItemList().CountItemInBox(general, detail, particular) : -1;
+}
+
+bool SWorldPlayerNpcs::FindItemInBag(int32_t general, int32_t detail, int32_t particular, int32_t level)
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr && me->GetItemList().FindItemInItemBox(general, detail, particular, level) != nullptr;
+}
 
 bool SWorldPlayerNpcs::GetNpcId(int32_t npcIndex, uint32_t* id)
 {

@@ -13,6 +13,7 @@
 #include "config/cfg_list.h"
 #include "core/global_data.h"
 #include "core/logic_pools.h"
+#include "item/item_box.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "world/npc/npc.h"
@@ -370,6 +371,17 @@ TEST_F(WorldSeamsTest, PlayerSeesItsAvatar)
     SRemoveWorldSeams();
     EXPECT_EQ(me->GetLevel(), 0);
     SInstallWorldSeams();
+
+    // The bag is the player's bag box: room while a slot is open and free,
+    // full once none is; no revive item in an empty bag.
+    SItemBox* bag = me->GetItemList().BoxOfPlace(1);
+    ASSERT_NE(bag, nullptr);
+    bag->Reset(4);
+    EXPECT_EQ(world->BagFullState(), 0);
+    EXPECT_EQ(world->CountItemsInBag(1, 2, 3), 0);
+    EXPECT_FALSE(world->FindItemInBag(1, 2, 3, -1));
+    bag->Reset(0);
+    EXPECT_EQ(world->BagFullState(), 1);
 }
 
 // The player control's avatar questions read the avatar, its NPC questions
