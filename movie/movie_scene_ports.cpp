@@ -92,6 +92,23 @@ public:
         return SCfgGetIntById(movieId, SGetFixedCfg(SCfgSlotOf(kMovieName)), kMovieWebNoUse) == 1;
     }
 
+    int32_t LoadedMovieId() override
+    {
+        SMovieSceneMgr* mgr = SGetMovieSceneMgr();
+        return mgr != nullptr ? mgr->MovieId : 0;
+    }
+    void JumpLoaded(int32_t frame, int32_t exact) override
+    {
+        SMovieSceneMgr* mgr = SGetMovieSceneMgr();
+        if (mgr != nullptr && mgr->SceneCreated == 1)
+            mgr->Goto(frame, exact);
+    }
+    bool PlaysInWorld() override
+    {
+        SMovieSceneMgr* mgr = SGetMovieSceneMgr();
+        return mgr != nullptr && mgr->PlayState == 1 && mgr->InWorld == 1;
+    }
+
     // IMapMovies: the map's NPCs that stay for movies look at it.
     bool IsMoviePlaying() override { return HasScene(); }
 };

@@ -90,6 +90,18 @@ public:
         (void)movieId;
         return false;
     }
+    // The movie loaded in the scene manager; 0 for none.
+    virtual int32_t LoadedMovieId() { return 0; }
+    // With a scene loaded: jump to the frame (exact 1: only the key frames
+    // on it) and play on; nothing without a scene.
+    virtual void JumpLoaded(int32_t frame, int32_t exact)
+    {
+        (void)frame;
+        (void)exact;
+    }
+    // A movie plays inside the world scene: the game's sounds, messages and
+    // the avatar's own effects stay on.
+    virtual bool PlaysInWorld() { return false; }
 
 protected:
     ~IWorldMoviesPort() = default;

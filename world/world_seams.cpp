@@ -622,6 +622,28 @@ bool SWorldFeatureNpcs::NpcTemplateFunction(int32_t templateId, int32_t* value)
     return true;
 }
 
+// The instance result's movie: the loaded one, played at the avatar's place,
+// jumped within its scene.
+int32_t SWorldFeatureNpcs::LoadedMovieId()
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr ? movies->LoadedMovieId() : 0;
+}
+
+void SWorldFeatureNpcs::PlayMovieAtAvatar(int32_t movieId)
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    const SNpc* avatar = SGetMyNpc();
+    if (movies != nullptr && avatar != nullptr)
+        movies->Play(movieId, avatar->m_pos, 0);
+}
+
+void SWorldFeatureNpcs::JumpLoadedMovie(int32_t position, int32_t kind)
+{
+    if (IWorldMoviesPort* movies = SGetMoviesPort())
+        movies->JumpLoaded(position, kind);
+}
+
 // ================================================================ house
 
 uint32_t SWorldHouseNpcs::NpcId(int32_t index)

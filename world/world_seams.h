@@ -149,6 +149,9 @@ public:
     int32_t NpcCurAct(int32_t npcIndex) override;
     uint32_t NpcDisplayFlags(int32_t npcIndex) override;
     bool NpcTemplateFunction(int32_t templateId, int32_t* value) override;
+    int32_t LoadedMovieId() override;
+    void PlayMovieAtAvatar(int32_t movieId) override;
+    void JumpLoadedMovie(int32_t position, int32_t kind) override;
 };
 
 // The league house's NPCs.
@@ -238,6 +241,8 @@ public:
     void ReqPick(uint32_t id) override;
     void* GetObjObject(int32_t objIndex) override;
     std::string CurrentSceneName() override;
+    bool MovieKeepsSounds() override;
+    bool MovieKeepsLocalEffects() override;
     void HoldScene(const std::string& scene) override;
     void SwitchScene(const std::string& scene) override;
     bool LoadScene(const std::string& scene) override;

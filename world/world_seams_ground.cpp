@@ -7,6 +7,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
+#include "world/ports.h"
 #include "world/scene/scene_env.h"
 #include "world/world_seams.h"
 
@@ -128,6 +129,14 @@ void SWorldCtrlNpcs::ReqPick(uint32_t id)
 void* SWorldCtrlNpcs::GetObjObject(int32_t objIndex) { return SGetObj(objIndex); }
 
 std::string SWorldCtrlNpcs::CurrentSceneName() { return SGetCurrentSceneName(); }
+// A movie inside the world scene leaves the game's sounds and the avatar's
+// own effects on; one in a scene of its own (or none) does not matter here.
+bool SWorldCtrlNpcs::MovieKeepsSounds()
+{
+    IWorldMoviesPort* movies = SGetMoviesPort();
+    return movies != nullptr && movies->PlaysInWorld();
+}
+bool SWorldCtrlNpcs::MovieKeepsLocalEffects() { return MovieKeepsSounds(); }
 void SWorldCtrlNpcs::HoldScene(const std::string& scene) { SHoldScene(scene.c_str()); }
 void SWorldCtrlNpcs::SwitchScene(const std::string& scene) { SSwitchScene(scene.c_str()); }
 bool SWorldCtrlNpcs::LoadScene(const std::string& scene) { return SLoadScene(scene.c_str()) != 0; }

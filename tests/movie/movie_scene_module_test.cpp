@@ -107,14 +107,24 @@ TEST_F(MovieModule, TheWorldsQuestionsReachTheModule)
     EXPECT_TRUE(port->HasScene());
     EXPECT_TRUE(port->IsPlaying());
     EXPECT_EQ(mgr->InWorld, 0);
+    EXPECT_EQ(port->LoadedMovieId(), 1);
+    EXPECT_FALSE(port->PlaysInWorld()) << "a scene of its own silences the game";
+    // A jump into the loaded scene happens at the next frame step.
+    port->JumpLoaded(7, 1);
+    EXPECT_EQ(mgr->GotoFrame, 7);
+    EXPECT_EQ(mgr->GotoExact, 1);
     port->StopMovie();
     EXPECT_FALSE(port->HasScene());
+    const int32_t before = mgr->GotoFrame;
+    port->JumpLoaded(3, 0);
+    EXPECT_EQ(mgr->GotoFrame, before) << "no scene, no jump";
     // A world object's movie plays in the world at its place and heading.
     EXPECT_TRUE(port->Play(1, SPoint3{10, 20, 30}, 900));
     EXPECT_EQ(mgr->InWorld, 1);
     EXPECT_EQ(mgr->Origin[1], 20);
     EXPECT_EQ(mgr->OriginRot[2], 900);
     EXPECT_EQ(mgr->PlayState, 1);
+    EXPECT_TRUE(port->PlaysInWorld());
     // A movie whose load script makes no scene never plays.
     port->StopMovie();
     EXPECT_FALSE(port->PlayServerMovie(2));

@@ -21,6 +21,7 @@
 #include "tests/map/map_object_fixture.h"
 #include "tests/map/map_test_util.h"
 #include "world/npc/npc_set.h"
+#include "world/ports.h"
 
 namespace {
 
@@ -488,3 +489,63 @@ TEST_F(WorldSeamsTest, LifePlantReadsItsNpc)
 }
 
 } // namespace
+
+namespace {
+
+// The movie module as the seams see it: what was asked of it.
+class RecordingMovies final : public IWorldMoviesPort {
+public:
+    bool IsPlaying() override { return false; }
+    int32_t GetMovieCfgFlag(int32_t) override { return 0; }
+    bool Play(int32_t movieId, const SPoint3& pos, int32_t heading) override
+    {
+        calls.push_back("Play " + std::to_string(movieId) + " " + std::to_string(pos.x) + "," +
+                        std::to_string(pos.y) + "," + std::to_string(pos.z) + " " + std::to_string(heading));
+        return true;
+    }
+    void BeginPlay() override {}
+    SNpc* FindNpcRole(const char*) override { return nullptr; }
+    SNpc* FindRoleNpcById(uint32_t) override { return nullptr; }
+    void RelinkRoleNpc(const char*) override {}
+    void OnSelfRPChged(int32_t, int32_t) override {}
+    int32_t LoadedMovieId() override { return loaded; }
+    void JumpLoaded(int32_t frame, int32_t exact) override
+    {
+        calls.push_back("Jump " + std::to_string(frame) + " " + std::to_string(exact));
+    }
+    bool PlaysInWorld() override { return inWorld; }
+
+    int32_t loaded = 0;
+    bool inWorld = false;
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+// The features' and the player control's movie questions reach the movie
+// module: the loaded movie, a movie at the avatar's place, a jump, and
+// whether the playing movie leaves the game's sounds and effects on.
+TEST_F(WorldSeamsTest, MovieQuestionsReachTheMovieModule)
+{
+    IPlayerFeatureWorld& features = SPlayerFeatureWorld();
+    IPlayerCtrlWorld& ctrl = SGetPlayerCtrlWorld();
+    // Without the movie module nothing is loaded and nothing plays.
+    EXPECT_EQ(features.LoadedMovieId(), 0);
+    features.PlayMovieAtAvatar(5);
+    features.JumpLoadedMovie(450, 1);
+    EXPECT_FALSE(ctrl.MovieKeepsSounds());
+
+    RecordingMovies movies;
+    SSetMoviesPort(&movies);
+    movies.loaded = 9;
+    EXPECT_EQ(features.LoadedMovieId(), 9);
+    features.PlayMovieAtAvatar(5);
+    features.JumpLoadedMovie(450, 1);
+    EXPECT_FALSE(ctrl.MovieKeepsSounds());
+    EXPECT_FALSE(ctrl.MovieKeepsLocalEffects());
+    movies.inWorld = true;
+    EXPECT_TRUE(ctrl.MovieKeepsSounds());
+    EXPECT_TRUE(ctrl.MovieKeepsLocalEffects());
+    EXPECT_EQ(movies.calls, (std::vector<std::string>{"Play 5 4100,8200,30 0", "Jump 450 1"}));
+    SSetMoviesPort(nullptr);
+}
