@@ -5,59 +5,12 @@
 #include <string>
 
 #include "movie/movie_channels.h"
+#include "movie/moviedef.h"
 
 // The constants the movie scripts know as the table `Moviedef` (move
 // kinds, channel numbers, references, camera kinds), under their script
-// names. The logic keeps its own copy (the script tables sit in a higher
-// layer); a test holds the two equal.
-namespace MovieDefs {
-
-enum : int {
-    ZNK_SCRIPT_ROLE_FIGURE_RESERVED = 3,
-
-    entity_script_action = 0,
-    entity_script_common = 1,
-    entity_script_figure_begin = 2,
-
-    entity_script_figure_end = 28,
-    entity_script_headinfo = 29,
-    entity_script_actrate = 30,
-    entity_script_scale = 31,
-    entity_script_ai = 32,
-    entity_script_sound_scale = 33,
-    entity_script_sound_alpha = 34,
-    entity_script_typenum = 35,
-
-    runtime_npc_normal = -1,
-    runtime_npc_player = 0,
-    runtime_npc_num = 5,
-
-    movie_trans_null = 0,
-    movie_trans_normal = 1,
-    movie_trans_walk = 2,
-    movie_trans_curve = 3,
-    movie_trans_accmove = 4,
-    movie_trans_keep = 5,
-
-    common_script_fog_ctrl = 0,
-    common_script_scene_ef_ctrl = 1,
-    common_script_def = 2,
-    common_script_play_only = 3,
-    common_script_load = 4,
-    common_script_scene_switch = 5,
-    common_script_camera_focus = 6,
-    common_script_typenum = 7,
-
-    image_script_alpha = 0,
-    image_script_fullscreen = 1,
-    image_script_typenum = 2,
-
-    movie_camera_main = 0,
-    movie_camera_edit = 1,
-};
-
-
-} // namespace MovieDefs
+// names; the header is generated from the same data as the scripts' table.
+namespace MovieDefs = Moviedef;
 
 // The role types (`SMovieRole::Type`).
 inline constexpr int32_t kMovieRoleCamera = 0;

@@ -126,7 +126,7 @@ static_assert(Mapdef::instclean_error_ininstance == 13);
 static_assert(Moviedef::entity_script_figure_begin == 2);
 static_assert(Moviedef::entity_script_figure_end == 28 && Moviedef::entity_script_typenum == 35);
 static_assert(Moviedef::runtime_npc_normal == -1 && Moviedef::runtime_npc_num == 5);
-// The movie logic keeps its own copy of Moviedef: every value as the scripts see it.
+// The movie logic names Moviedef MovieDefs: every value as the scripts see it.
 static_assert(MovieDefs::ZNK_SCRIPT_ROLE_FIGURE_RESERVED == Moviedef::ZNK_SCRIPT_ROLE_FIGURE_RESERVED);
 static_assert(MovieDefs::entity_script_action == Moviedef::entity_script_action);
 static_assert(MovieDefs::entity_script_common == Moviedef::entity_script_common);
