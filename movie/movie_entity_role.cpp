@@ -88,13 +88,6 @@ SNpc* ReferencedNpc(int32_t reference)
     return npc;
 }
 
-// The model unit the NPC shows now: the second model while it is in use.
-SRepresentUnit* ShownUnit(SNpc& npc)
-{
-    SMeshUnit* second = npc.m_represent.GetSecondModelInUse();
-    return second != nullptr ? static_cast<SRepresentUnit*>(second) : &npc.m_represent.m_body;
-}
-
 bool SamePos(const SMovieKeyFrame& a, const SMovieKeyFrame& b)
 {
     return a.Pos[0] == b.Pos[0] && a.Pos[1] == b.Pos[1] && a.Pos[2] == b.Pos[2];
@@ -356,7 +349,7 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     SNpc* npc = GetNpc();
     if (npc == nullptr || npc->IsDead())
         return;
-    SRepresentUnit* unit = ShownUnit(*npc);
+    SRepresentUnit* unit = SMovieSceneMgr::ShownUnitOf(npc);
     const SPoint3 pos = PosOf(*key);
 
     // Placement: the previous key frame's move kind tells whether the NPC
@@ -432,7 +425,7 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
         if (!*alive || (npc = GetNpc()) == nullptr)
             return;
     }
-    unit = ShownUnit(*npc);
+    unit = SMovieSceneMgr::ShownUnitOf(npc);
 
     if (next != nullptr && key->MoveKind == MovieDefs::movie_trans_normal && !SameRot(*key, *next)) {
         npc->SetDirection(next->Rot[2], 0, 1, 1, 0);

@@ -317,11 +317,8 @@ std::string SMovieSceneMgr::SceneNameOf(int32_t mapId)
 
 SRepresentUnit* SMovieSceneMgr::ShownUnitOf(SNpc* npc)
 {
-    // Figure part 6 of 2 or more shows the mount's second model.
-    constexpr int32_t kMountFigurePart = 6;
-    if (npc->m_nFigureParts[kMountFigurePart] >= 2)
-        return &npc->m_represent.m_second;
-    return &npc->m_represent.m_body;
+    // The second model while the NPC uses it, else the body.
+    return static_cast<SRepresentUnit*>(npc->m_represent.GetActiveModel());
 }
 
 SNpc* SMovieSceneMgr::FindNpcRole(const char* roleName) const
