@@ -325,6 +325,46 @@ def decode_request(body: bytes):
     return name.decode("latin-1"), decode_values(body[1 + REQUEST_NAME_BYTES:])
 
 
+def encode_layout_request(name: str, layouts: dict, fields: dict, what: str) -> bytes:
+    """A named request whose arguments are laid out as layouts[name], a list
+    of (field, tag), from its fields by name; "u" values go in as unsigned
+    32-bit. A request not in the layouts or a field too many is an error, a
+    missing field a KeyError."""
+    layout = layouts.get(name)
+    if layout is None:
+        raise WireError(f"request {name!r} is not {what} request")
+    fields = dict(fields)
+    args = []
+    for field, tag in layout:
+        value = fields.pop(field)
+        args.append((tag, u32(value) if tag == "u" else value))
+    if fields:
+        raise WireError(f"{name} has no field {sorted(fields)[0]}")
+    return encode_request(name, args)
+
+
+def decode_layout_values(name: str, values, layout) -> dict:
+    """{"request": name, field: value ...} of decoded request values laid
+    out as `layout`; another count or tag is an error."""
+    if len(values) != len(layout):
+        raise WireError(f"{name} takes {len(layout)} arguments, not {len(values)}")
+    out = {"request": name}
+    for (field, tag), value in zip(layout, values):
+        if value[0] != tag:
+            raise WireError(f"{name} {field} tagged {value[0]!r}, not {tag!r}")
+        out[field] = value[1]
+    return out
+
+
+def decode_layout_request(body: bytes, layouts: dict, what: str) -> dict:
+    """The fields of a named request laid out as in `layouts`; a request not
+    in them is an error."""
+    name, values = decode_request(body)
+    if name not in layouts:
+        raise WireError(f"request {name!r} is not {what} request")
+    return decode_layout_values(name, values, layouts[name])
+
+
 # ---------------------------------------------------------------- ping
 
 def ping(ms: int) -> bytes:

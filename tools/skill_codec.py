@@ -167,15 +167,7 @@ def request(name, **fields) -> bytes:
         if fields:
             raise WireError(f"{SET_PRAY} has no field {sorted(fields)[0]}")
         return game_wire.encode_request(name, [("t", pairs)])
-    if name not in REQUESTS:
-        raise WireError(f"request {name!r} is not a skill request")
-    args = []
-    for field, tag in REQUESTS[name]:
-        value = fields.pop(field)
-        args.append((tag, _u32(value) if tag == "u" else value))
-    if fields:
-        raise WireError(f"{name} has no field {sorted(fields)[0]}")
-    return game_wire.encode_request(name, args)
+    return game_wire.encode_layout_request(name, REQUESTS, fields, "a skill")
 
 
 def decode_request(body: bytes) -> dict:
@@ -195,14 +187,7 @@ def decode_request(body: bytes) -> dict:
         return out
     if name not in REQUESTS:
         raise WireError(f"request {name!r} is not a skill request")
-    layout = REQUESTS[name]
-    if len(values) != len(layout):
-        raise WireError(f"{name} takes {len(layout)} arguments, not {len(values)}")
-    for (field, tag), value in zip(layout, values):
-        if value[0] != tag:
-            raise WireError(f"{name} {field} tagged {value[0]!r}, not {tag!r}")
-        out[field] = value[1]
-    return out
+    return game_wire.decode_layout_values(name, values, REQUESTS[name])
 
 
 def decode_client(body: bytes) -> dict:

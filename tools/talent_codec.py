@@ -142,15 +142,7 @@ def request(name, **fields) -> bytes:
             pairs.append((_pre_add_key(n, "V"), ("i", points)))
         pairs.append((("s", b"Cnt"), ("i", len(entries))))
         return game_wire.encode_request(name, [("i", style), ("t", pairs)])
-    if name not in REQUESTS:
-        raise WireError(f"request {name!r} is not a talent request")
-    args = []
-    for field, tag in REQUESTS[name]:
-        value = fields.pop(field)
-        args.append((tag, _u32(value) if tag == "u" else value))
-    if fields:
-        raise WireError(f"{name} has no field {sorted(fields)[0]}")
-    return game_wire.encode_request(name, args)
+    return game_wire.encode_layout_request(name, REQUESTS, fields, "a talent")
 
 
 def _decode_pre_add(values) -> dict:
@@ -181,15 +173,7 @@ def decode_request(body: bytes) -> dict:
         return _decode_pre_add(values)
     if name not in REQUESTS:
         raise WireError(f"request {name!r} is not a talent request")
-    layout = REQUESTS[name]
-    if len(values) != len(layout):
-        raise WireError(f"{name} takes {len(layout)} arguments, not {len(values)}")
-    out = {"request": name}
-    for (field, tag), value in zip(layout, values):
-        if value[0] != tag:
-            raise WireError(f"{name} {field} tagged {value[0]!r}, not {tag!r}")
-        out[field] = value[1]
-    return out
+    return game_wire.decode_layout_values(name, values, REQUESTS[name])
 
 
 # ---------------------------------------------------------------- the record

@@ -209,29 +209,11 @@ def decode_client_task(body: bytes) -> dict:
 
 
 def request(name, **fields) -> bytes:
-    if name not in REQUESTS:
-        raise WireError(f"request {name!r} is not a task request")
-    args = []
-    for field, tag in REQUESTS[name]:
-        args.append((tag, _u32(fields.pop(field))))
-    if fields:
-        raise WireError(f"{name} has no field {sorted(fields)[0]}")
-    return game_wire.encode_request(name, args)
+    return game_wire.encode_layout_request(name, REQUESTS, fields, "a task")
 
 
 def decode_request(body: bytes) -> dict:
-    name, values = game_wire.decode_request(body)
-    if name not in REQUESTS:
-        raise WireError(f"request {name!r} is not a task request")
-    layout = REQUESTS[name]
-    if len(values) != len(layout):
-        raise WireError(f"{name} takes {len(layout)} arguments, not {len(values)}")
-    out = {"request": name}
-    for (field, tag), value in zip(layout, values):
-        if value[0] != tag:
-            raise WireError(f"{name} {field} tagged {value[0]!r}, not {tag!r}")
-        out[field] = value[1]
-    return out
+    return game_wire.decode_layout_request(body, REQUESTS, "a task")
 
 
 def decode_client(body: bytes) -> dict:
