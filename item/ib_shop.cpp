@@ -236,13 +236,14 @@ int SClientIBShop::OnSearchRet(const uint8_t* data, uint32_t length)
 {
     if (data == nullptr || length < 2)
         return 0;
-    // The unpacked body is read from a zero-filled buffer: bytes the body
-    // does not fill read as 0, as the server's short bodies expect.
+    // The body is read only as far as it unpacked: a header or records
+    // past its end make the whole message rejected, rather than read as the
+    // zero bytes of the buffer.
     std::memset(m_unpack.get(), 0, kIbSearchBufferBytes);
     lzo_uint outLen = kIbSearchBufferBytes;
     if (lzo1x_decompress_safe(data + 2, length - 2, m_unpack.get(), &outLen, nullptr) != LZO_E_OK)
         return 0;
-    return ApplySearchBody(m_unpack.get(), kIbSearchBufferBytes);
+    return ApplySearchBody(m_unpack.get(), static_cast<uint32_t>(outLen));
 }
 
 int SClientIBShop::ApplySearchBody(const uint8_t* body, uint32_t length)
@@ -761,7 +762,7 @@ void SClientIBShop::OnSmeltGoldSuc(int32_t n)
     SPlayer* me = SGetMe();
     if (me == nullptr)
         return;
-    me->GetTask().SetTaskVal(kIbSmeltCountTaskVal, n);
+    me->GetTask().SetTaskVal(n, kIbSmeltCountTaskVal);
     SRaiseLuaEvent("OnPlayerEvent", "OnSmeltGoldSuc");
 }
 
