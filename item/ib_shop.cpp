@@ -395,6 +395,15 @@ SClientIbItemDesc* SClientIBShop::ByClass(const std::vector<int32_t>& list, int3
     return GetSellItemByIdx(list[static_cast<size_t>(i)]);
 }
 
+bool SClientIBShop::ClassListsValid() const
+{
+    for (const std::vector<int32_t>* list : {&m_rank, &m_timeLimit, &m_totalCnt, &m_personalCnt, &m_free})
+        for (int32_t i : *list)
+            if (i < 0 || i >= GetSellItemsCnt())
+                return false;
+    return true;
+}
+
 SClientIbExtSrhItemDesc* SClientIBShop::GetExtSrhItemByIdx(int32_t i)
 {
     return i >= 0 && i < GetExtSrhItemsCnt() ? &m_exact[static_cast<size_t>(i)] : nullptr;

@@ -220,6 +220,8 @@ public:
     const SIbSearchArgs& GetDeferredSearch() const { return m_deferred; }
     bool IsDeferredArmed() const { return m_deferredArmed; }
     const SIbAvatarTry& GetAvatarTry() const { return m_avatarTry; }
+    // True when every class list entry is an index of the sell list.
+    bool ClassListsValid() const;
 
 private:
     SClientIbItemDesc* ByClass(const std::vector<int32_t>& list, int32_t i);

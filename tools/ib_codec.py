@@ -35,6 +35,8 @@ from game_wire import WireError  # noqa: E402
 
 import lzo  # noqa: E402  Debian's python3-lzo
 
+JSON_KINDS = ("ib",)
+
 MSG = 133
 RECORD = 360
 SEARCH_HEADER = 9
