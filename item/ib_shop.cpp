@@ -121,6 +121,45 @@ void SendUInt(const char* name, uint32_t value)
 
 } // namespace
 
+SNpc* SIbPreviewNpc()
+{
+    SNpcSet* set = SGetNpcSet();
+    return set != nullptr ? SGetNpc(set->m_nDisplay[kIbPreviewSlot]) : nullptr;
+}
+
+void SIbDestroyPreview()
+{
+    SNpcSet* set = SGetNpcSet();
+    if (set == nullptr)
+        return;
+    const int32_t index = set->m_nDisplay[kIbPreviewSlot];
+    if (SNpc* npc = SGetNpc(index)) {
+        npc->Clear();
+        set->FreeSlot(index, 0);
+    }
+    set->m_nDisplay[kIbPreviewSlot] = -1;
+}
+
+SNpc* SIbCreatePreview(int32_t templateId)
+{
+    SIbDestroyPreview();
+    SNpcSet* set = SGetNpcSet();
+    return set != nullptr ? set->CreateLocalNpc(kIbPreviewSlot, templateId) : nullptr;
+}
+
+void SIbCopyLook(SNpc& avatar, SNpc& preview)
+{
+    // Channel 6 is the base figure the preview's own template gives.
+    for (int32_t channel = 0; channel < kFigureChannels; ++channel)
+        if (channel != kSyncBaseFigure)
+            preview.ClientChgFigure(channel, avatar.m_nFigureParts[channel]);
+    if (avatar.m_nSync[kSyncHairColor] != preview.m_nSync[kSyncHairColor]) {
+        preview.m_nSync[kSyncHairColor] = avatar.m_nSync[kSyncHairColor];
+        preview.ApplyHairColor(preview.m_nSync[kSyncHairColor]);
+        preview.OnHairColorChged();
+    }
+}
+
 int32_t SIbResultStringId(int32_t result) { return result >= 1 && result <= 23 ? kResultStrings[result] : 0; }
 
 int32_t SIbSearchMask(int32_t a3)
@@ -783,14 +822,80 @@ void SClientIBShop::Open(int32_t mode)
     if (SPlayer* me = SGetMe())
         me->GetItemList().ClearTryBox();
     m_openMode = mode;
+    SNpc* avatar = AvatarOf(SGetMe());
+    if (avatar == nullptr)
+        return;
+    if (SNpc* preview = SIbCreatePreview(avatar->m_nTemplateId))
+        SIbCopyLook(*avatar, *preview);
 }
 
 void SClientIBShop::Close()
 {
     m_openMode = 0;
+    SIbDestroyPreview();
     UndoAvatarTry();
     if (SPlayer* me = SGetMe())
         me->GetItemList().ClearTryBox();
+}
+
+int32_t SClientIBShop::PreviewProf(const SPlayer& me) const
+{
+    return m_modelProf >= 0 && m_modelProf <= 3 ? m_modelProf : me.GetProf();
+}
+
+void SClientIBShop::ChgModelByProf(int32_t profession)
+{
+    if (static_cast<uint32_t>(profession) > 3)
+        return;
+    m_modelProf = profession;
+    SPlayer* me = SGetMe();
+    SNpc* avatar = AvatarOf(me);
+    if (avatar == nullptr)
+        return;
+    SNpc* preview = SIbCreatePreview(profession * 2 + SGetProfModelVariant(profession) + 1);
+    if (preview != nullptr && profession == me->GetProf())
+        SIbCopyLook(*avatar, *preview);
+    SRaiseLuaEvent("OnIBEvent", "ChgModelReady");
+}
+
+void SClientIBShop::OnlyTry(uint32_t goodsId)
+{
+    SPlayer* me = SGetMe();
+    SItemMgr* items = SGetItemMgr();
+    if (m_state != kIbStateIdle || me == nullptr || items == nullptr)
+        return;
+    const int32_t at = FindSell(goodsId);
+    if (at < 0)
+        return;
+    const SItemTemplateId& kind = m_sell[static_cast<size_t>(at)].TmltId;
+    SItem* desc = items->GetDescItem(kind.general, kind.detail, kind.particular, kind.level);
+    if (desc == nullptr)
+        return;
+    const int32_t prof = PreviewProf(*me);
+    const int32_t channel = desc->GetFigurePart();
+    const int32_t value = desc->GetResId(prof, SGetProfModelVariant(prof));
+    SNpc* preview = SIbPreviewNpc();
+    if (preview == nullptr)
+        return;
+    preview->ClientChgFigure(channel, value);
+    SRaiseLuaEvent("OnIBEvent", "OnlyTrySucess", {SLuaUserArg{desc, "SItem"}});
+}
+
+void SClientIBShop::OnlyClearTryed(int32_t channel)
+{
+    SPlayer* me = SGetMe();
+    if (m_state != kIbStateIdle || me == nullptr)
+        return;
+    SNpc* preview = SIbPreviewNpc();
+    SNpc* avatar = AvatarOf(me);
+    if (preview == nullptr || avatar == nullptr)
+        return;
+    if (PreviewProf(*me) == me->GetProf())
+        preview->ClientChgFigure(channel,
+                                 channel >= 0 && channel < kFigureChannels ? avatar->m_nFigureParts[channel] : 0);
+    else
+        preview->ClientChgFigure(channel, 1);
+    SRaiseLuaEvent("OnIBEvent", "OnlyClearTryedSucess", {channel});
 }
 
 void SClientIBShop::ClearTryed()
@@ -851,6 +956,9 @@ void SClientIBShop::Try(int32_t general, int32_t detail, int32_t particular, int
 
 void SClientIBShop::AvatarTry(const SClientIbItemDesc& goods)
 {
+    // The look the avatar had before any try comes back first: saving the
+    // tried look of an earlier try would keep it on the avatar for good.
+    UndoAvatarTry();
     m_avatarTry = SIbAvatarTry{};
     SNpc* avatar = AvatarOf(SGetMe());
     const SCfgRowPos row = SGetItemTemplateIndex().FindTemplate(goods.TmltId);

@@ -109,6 +109,20 @@ inline constexpr uint32_t kIbDeferredSearchDelayMs = 200;
 // The task value that holds the player's smelt count.
 inline constexpr int32_t kIbSmeltCountTaskVal = 60;
 
+// The preview model: a client-only NPC in display slot 9 of the NPC set.
+inline constexpr int32_t kIbPreviewSlot = 9;
+struct SNpc;
+class SPlayer;
+// The preview model; null when there is none.
+SNpc* SIbPreviewNpc();
+// Clears and destroys the preview model and frees its NPC pool index.
+void SIbDestroyPreview();
+// A new preview model of an NPC template (the old one destroyed first).
+SNpc* SIbCreatePreview(int32_t templateId);
+// The avatar's look on the preview model: every figure channel but 6, and
+// the hair colour when it differs.
+void SIbCopyLook(SNpc& avatar, SNpc& preview);
+
 // The string id shown for an operation result: 1..23 from the table, any
 // other value 0.
 int32_t SIbResultStringId(int32_t result);
@@ -155,6 +169,9 @@ public:
     void ClearTryed();
     void ReqRmvIBSuit(int32_t column);
     void MoveAllTryedToBox(const char* friendText);
+    void OnlyTry(uint32_t goodsId);
+    void OnlyClearTryed(int32_t channel);
+    void ChgModelByProf(int32_t profession);
     void TryRecommanded() {}
     void IBCxhAutoSell(int32_t, int32_t, int32_t = -1, int32_t = -1, int32_t = -1) {}
     void IBCxhAutoSellIB(int32_t, int32_t, int32_t = -1, int32_t = -1, int32_t = -1) {}
@@ -220,6 +237,7 @@ public:
     const SIbSearchArgs& GetDeferredSearch() const { return m_deferred; }
     bool IsDeferredArmed() const { return m_deferredArmed; }
     const SIbAvatarTry& GetAvatarTry() const { return m_avatarTry; }
+    int32_t GetModelProf() const { return m_modelProf; }
     // True when every class list entry is an index of the sell list.
     bool ClassListsValid() const;
 
@@ -231,6 +249,9 @@ private:
     void EndOperation();
     void UndoAvatarTry();
     void AvatarTry(const SClientIbItemDesc& goods);
+    // The profession the preview model shows: the chosen one when it is 0
+    // to 3, else the local player's.
+    int32_t PreviewProf(const SPlayer& me) const;
     void PutIntoTryBox(const SItemTemplateId& kind, uint32_t goodsId, int32_t price, int32_t cut);
     int OnMoneyOffers(const uint8_t* data, uint32_t length, const char* event);
     // Shared refusal: state not idle shows 29.
