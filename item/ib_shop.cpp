@@ -175,15 +175,7 @@ int32_t SIbDisplayPrice(int32_t price, int32_t cut)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int64_t SIbTotalPrice(const std::vector<SIbBoxEntry>& box)
-{
-    int64_t sum = 0;
-    for (const SIbBoxEntry& e : box) {
-        const int64_t count = std::max<int64_t>(e.goods.count, 1);
-        sum += count * SIbDisplayPrice(e.goods.Price, e.goods.Cut);
-    }
-    return sum;
-}
+void SFireMaxSmeltCntChged() { SRaiseLuaEvent("OnPlayerEvent", "OnMaxSmeltCntChged"); }
 
 // ---------------------------------------------------------------- module
 

@@ -131,8 +131,9 @@ int32_t SIbSearchMask(int32_t a3);
 // A goods record's display price Price x Cut / 100 in 64 bits, clamped to
 // the int32 range.
 int32_t SIbDisplayPrice(int32_t price, int32_t cut);
-// A sum of IB prices, count x price summed in 64 bits.
-int64_t SIbTotalPrice(const std::vector<SIbBoxEntry>& box);
+// OnPlayerEvent.OnMaxSmeltCntChged(); the avatar's synchronised-attribute
+// handler calls it when the VIP level changes the smelting maximum.
+void SFireMaxSmeltCntChged();
 
 class SClientIBShop final : public IClientLogicModule, public IWorldCashShopPort {
 public:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/activity_tables.h"
 #include "tests/item/item_move_fixture.h"
 #include "tests/item/item_side_fixture.h"
 #include "tests/world/codec_peer.h"
@@ -127,6 +128,39 @@ TEST_F(IBShopPreview, PreviewModelCopiesTheAvatarButTheBaseFigure)
     EXPECT_EQ(preview->m_nFigureParts[3], 44) << "profession 1's look, its second variant";
     shop->OnlyClearTryed(3);
     EXPECT_EQ(preview->m_nFigureParts[3], 1);
+}
+
+} // namespace
+
+namespace {
+
+// The smelting maximum: the base of the player settings plus the VIP
+// level's row; a missing or negative row adds nothing.
+TEST_F(IBShopPreview, SmeltMaximumAddsTheVipRow)
+{
+    InstallPlayerCfg("[PlayerCommonVar]\r\nplayer_smeltgold_base_maxcnt=3\r\n");
+    sidetest::FixedTables vip;
+    vip.Install(SCfgSlotOf("vipcfg"), gVIPCfgCreator,
+                {{{0, "1"}, {14, "2"}}, {{0, "2"}, {14, "-1"}}});
+    struct Case {
+        int32_t vipLevel, max;
+    } cases[] = {{0, 3}, {1, 5}, {2, 3}, {3, 3}, {-1, 3}};
+    for (const Case& c : cases) {
+        avatar->m_nSync[kSyncVip] = c.vipLevel;
+        EXPECT_EQ(shop->GetMaxSmeltCnt(), c.max) << c.vipLevel;
+    }
+    // Smelting goes out while the count is below the maximum.
+    avatar->m_nSync[kSyncVip] = 1;
+    requests.frames.clear();
+    SGetMe()->GetTask().SetTaskVal(4, kIbSmeltCountTaskVal);
+    shop->ReqSmeltGold();
+    SGetMe()->GetTask().SetTaskVal(5, kIbSmeltCountTaskVal);
+    shop->ReqSmeltGold();
+    ASSERT_EQ(requests.frames.size(), 1u);
+    EXPECT_EQ(requests.frames[0].substr(1, 9), "SmeltGold");
+    ClearRaised();
+    SFireMaxSmeltCntChged();
+    EXPECT_EQ(Raised(), (listtest::Events{"OnPlayerEvent.OnMaxSmeltCntChged"}));
 }
 
 } // namespace

@@ -105,13 +105,6 @@ TEST(IBShopRules, SearchMaskResultStringsAndPrices)
     EXPECT_EQ(SIbDisplayPrice(INT32_MAX, 255), INT32_MAX);
     EXPECT_EQ(SIbDisplayPrice(50000000, 80), 40000000);
     EXPECT_EQ(SIbDisplayPrice(INT32_MIN, 255), INT32_MIN);
-    std::vector<SIbBoxEntry> box(3);
-    for (SIbBoxEntry& e : box) {
-        e.goods.Price = INT32_MAX;
-        e.goods.Cut = 100;
-        e.goods.count = 2;
-    }
-    EXPECT_EQ(SIbTotalPrice(box), int64_t{INT32_MAX} * 6);
 }
 
 TEST_F(IBShopTest, PeerSearchResultFillsTheSellAndClassLists)
