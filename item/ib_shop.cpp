@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <lzo/lzo1x.h>
 
@@ -100,22 +101,14 @@ std::vector<int32_t>* ClassListOf(const SClientIbItemDesc& d, int32_t listType, 
     return nullptr;
 }
 
-void SendTypeValue(const char* name, int32_t type, int32_t value)
+// A named request of integer arguments.
+void SendInts(const char* name, std::initializer_list<int32_t> values)
 {
     SRpcMsg msg;
     if (msg.Begin(name) == 0)
         return;
-    msg.Args().PutInt(type);
-    msg.Args().PutInt(value);
-    msg.Send();
-}
-
-void SendUInt(const char* name, uint32_t value)
-{
-    SRpcMsg msg;
-    if (msg.Begin(name) == 0)
-        return;
-    msg.Args().PutUInt(value);
+    for (int32_t v : values)
+        msg.Args().PutInt(v);
     msg.Send();
 }
 
@@ -515,12 +508,7 @@ void SClientIBShop::OnTick()
 void SClientIBShop::ExactSearch(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                                 int32_t a8)
 {
-    SRpcMsg msg;
-    if (msg.Begin("IBExtSrh") == 0)
-        return;
-    for (int32_t v : {a1, a2, a3, a4, a5, a6, a7, a8})
-        msg.Args().PutInt(v);
-    msg.Send();
+    SendInts("IBExtSrh", {a1, a2, a3, a4, a5, a6, a7, a8});
 }
 
 // ---------------------------------------------------------------- box
@@ -661,101 +649,75 @@ bool SClientIBShop::RefuseWhenBusy()
     return true;
 }
 
-void SClientIBShop::IBCxhSearch(int32_t type, int32_t value)
+bool SClientIBShop::StartExchange(bool allowed, const char* name, int32_t type, int32_t value, int32_t state)
+{
+    if (RefuseWhenBusy())
+        return false;
+    if (!allowed) {
+        SSysMessageId(kStrRefused, 0);
+        return false;
+    }
+    SendInts(name, {type, value});
+    m_state = state;
+    return true;
+}
+
+void SClientIBShop::BuyOffer(const char* name, uint32_t offerId, int32_t state)
 {
     if (RefuseWhenBusy())
         return;
-    if (SGetMe() == nullptr || static_cast<uint32_t>(type) > 3 || GetAmount(type) <= 0) {
-        SSysMessageId(kStrRefused, 0);
-        return;
+    SRpcMsg msg;
+    if (msg.Begin(name) != 0) {
+        msg.Args().PutUInt(offerId);
+        msg.Send();
     }
-    SendTypeValue("IBSearchMoney", type, value);
-    m_moneySearchType = type;
-    m_moneySearchValue = value;
-    m_state = kIbStateMoneySearch;
+    m_state = state;
+}
+
+void SClientIBShop::IBCxhSearch(int32_t type, int32_t value)
+{
+    const bool allowed = SGetMe() != nullptr && static_cast<uint32_t>(type) <= 3 && GetAmount(type) > 0;
+    if (StartExchange(allowed, "IBSearchMoney", type, value, kIbStateMoneySearch)) {
+        m_moneySearchType = type;
+        m_moneySearchValue = value;
+    }
 }
 
 void SClientIBShop::IBCxhSearchIB(int32_t type, int32_t value)
 {
-    if (RefuseWhenBusy())
-        return;
-    if (SGetMe() == nullptr || static_cast<uint32_t>(type) > 5 || GetIBAmount(type) <= 0) {
-        SSysMessageId(kStrRefused, 0);
-        return;
+    const bool allowed = SGetMe() != nullptr && static_cast<uint32_t>(type) <= 5 && GetIBAmount(type) > 0;
+    if (StartExchange(allowed, "IBSearchMoneyIB", type, value, kIbStateIBSearch)) {
+        m_moneySearchType = type;
+        m_moneySearchValue = value;
     }
-    SendTypeValue("IBSearchMoneyIB", type, value);
-    m_moneySearchType = type;
-    m_moneySearchValue = value;
-    m_state = kIbStateIBSearch;
 }
 
-void SClientIBShop::IBCxhBuy(uint32_t offerId)
-{
-    if (RefuseWhenBusy())
-        return;
-    SendUInt("IBBuyMoney", offerId);
-    m_state = kIbStateBuyMoney;
-}
+void SClientIBShop::IBCxhBuy(uint32_t offerId) { BuyOffer("IBBuyMoney", offerId, kIbStateBuyMoney); }
 
-void SClientIBShop::IBCxhBuyIB(uint32_t offerId)
-{
-    if (RefuseWhenBusy())
-        return;
-    SendUInt("IBBuyMoneyIB", offerId);
-    m_state = kIbStateBuyMoneyIB;
-}
+void SClientIBShop::IBCxhBuyIB(uint32_t offerId) { BuyOffer("IBBuyMoneyIB", offerId, kIbStateBuyMoneyIB); }
 
 void SClientIBShop::IBCxhSellMoney(int32_t type, int32_t value)
 {
-    if (RefuseWhenBusy())
-        return;
-    if (value <= 0 || SGetMe() == nullptr || GetAmount(type) <= 0) {
-        SSysMessageId(kStrRefused, 0);
-        return;
-    }
-    SendTypeValue("IBSellMoney", type, value);
-    m_state = kIbStateSellMoney;
+    StartExchange(value > 0 && SGetMe() != nullptr && GetAmount(type) > 0, "IBSellMoney", type, value,
+                  kIbStateSellMoney);
 }
 
 void SClientIBShop::IBCxhSellIB(int32_t type, int32_t value)
 {
-    if (RefuseWhenBusy())
-        return;
-    if (value <= 0 || SGetMe() == nullptr || GetIBAmount(type) <= 0) {
-        SSysMessageId(kStrRefused, 0);
-        return;
-    }
-    SendTypeValue("IBSellMoneyIB", type, value);
-    m_state = kIbStateSellIB;
+    StartExchange(value > 0 && SGetMe() != nullptr && GetIBAmount(type) > 0, "IBSellMoneyIB", type, value,
+                  kIbStateSellIB);
 }
 
 // ---------------------------------------------------------------- smelting
 
-void SClientIBShop::ReqOpenIBTrade(int32_t value)
-{
-    SRpcMsg msg;
-    if (msg.Begin("ReqOpRMS") == 0)
-        return;
-    msg.Args().PutInt(value);
-    msg.Send();
-}
+void SClientIBShop::ReqOpenIBTrade(int32_t value) { SendInts("ReqOpRMS", {value}); }
 
-void SClientIBShop::ReqGetSmeltGainGold(int32_t value)
-{
-    SRpcMsg msg;
-    if (msg.Begin("ReqGSGG") == 0)
-        return;
-    msg.Args().PutInt(value);
-    msg.Send();
-}
+void SClientIBShop::ReqGetSmeltGainGold(int32_t value) { SendInts("ReqGSGG", {value}); }
 
 void SClientIBShop::ReqSmeltGold()
 {
-    if (GetCurSmeltCnt() >= GetMaxSmeltCnt())
-        return;
-    SRpcMsg msg;
-    if (msg.Begin("SmeltGold") != 0)
-        msg.Send();
+    if (GetCurSmeltCnt() < GetMaxSmeltCnt())
+        SendInts("SmeltGold", {});
 }
 
 int32_t SClientIBShop::GetCurSmeltCnt() const

@@ -255,8 +255,12 @@ private:
     int32_t PreviewProf(const SPlayer& me) const;
     void PutIntoTryBox(const SItemTemplateId& kind, uint32_t goodsId, int32_t price, int32_t cut);
     int OnMoneyOffers(const uint8_t* data, uint32_t length, const char* event);
-    // Shared refusal: state not idle shows 29.
+    // Refuses with message 29 while an operation runs.
     bool RefuseWhenBusy();
+    // A currency search or sale: refused while busy (29) or when not
+    // allowed (44); else sent, and the state set. True when sent.
+    bool StartExchange(bool allowed, const char* name, int32_t type, int32_t value, int32_t state);
+    void BuyOffer(const char* name, uint32_t offerId, int32_t state);
 
     std::vector<SClientIbItemDesc> m_sell;
     std::vector<SClientIbExtSrhItemDesc> m_exact;
