@@ -83,6 +83,23 @@ void ReadGoods(SLeReader& in, SClientIbItemDesc& d)
         d.GroupId = {};
 }
 
+// The head the search result's body and the offer messages share: two
+// bytes not read (the id and sub-id of the offers), values A and B, the
+// count and value C.
+struct ListHeader {
+    int32_t a, b, count, c;
+};
+ListHeader ReadListHeader(SLeReader& in)
+{
+    in.Skip(2);
+    ListHeader h{};
+    h.a = in.I16();
+    h.b = in.I16();
+    h.count = in.U8();
+    h.c = in.U8();
+    return h;
+}
+
 // The class list a goods record goes to (null: none).
 std::vector<int32_t>* ClassListOf(const SClientIbItemDesc& d, int32_t listType, std::vector<int32_t>& rank,
                                   std::vector<int32_t>& timeLimit, std::vector<int32_t>& totalCnt,
@@ -273,11 +290,8 @@ int SClientIBShop::OnSearchRet(const uint8_t* data, uint32_t length)
 int SClientIBShop::ApplySearchBody(const uint8_t* body, uint32_t length)
 {
     SLeReader in(body, length);
-    in.Skip(2);
-    const int32_t a = in.I16();
-    const int32_t b = in.I16();
-    const int32_t count = in.U8();
-    const int32_t c = in.U8();
+    const ListHeader h = ReadListHeader(in);
+    const int32_t a = h.a, b = h.b, count = h.count, c = h.c;
     const int32_t listType = in.U8();
     if (!in.Ok() || count > kIbMaxSearchRecords)
         return 0;
@@ -324,11 +338,8 @@ int SClientIBShop::ApplySearchBody(const uint8_t* body, uint32_t length)
 int SClientIBShop::OnMoneyOffers(const uint8_t* data, uint32_t length, const char* event)
 {
     SLeReader in(data, length);
-    in.Skip(2);
-    const int32_t a = in.I16();
-    const int32_t b = in.I16();
-    const int32_t count = in.U8();
-    const int32_t c = in.U8();
+    const ListHeader h = ReadListHeader(in);
+    const int32_t a = h.a, b = h.b, count = h.count, c = h.c;
     if (!in.Ok() || count > kIbMaxMoneyOffers)
         return 0;
     std::vector<SClientIbBuyMoneyDesc> offers(static_cast<size_t>(count));
