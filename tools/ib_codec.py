@@ -33,7 +33,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_wire  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
-import lzo  # noqa: E402  Debian's python3-lzo
+# Debian's python3-lzo, imported where a search result is packed or
+# unpacked, so that the game server loads without it.
 
 JSON_KINDS = ("ib",)
 
@@ -64,6 +65,7 @@ def ib_message(sub, records=(), offers=(), a=0, b=0, c=0, list_type=1, count=Non
                raw_body=None) -> bytes:
     n = (len(offers) if sub in (1, 2) else len(records)) if count is None else count
     if sub == 0:
+        import lzo
         body = bytes.fromhex(raw_body) if raw_body is not None else search_body(records, a, b, c, list_type, count)
         packed = lzo.compress(body, 1, False)
         if corrupt:
@@ -100,6 +102,7 @@ def decode(body: bytes) -> dict:
     sub = body[1]
     out = {"msg": MSG, "sub": sub}
     if sub == 0:
+        import lzo
         try:
             data = lzo.decompress(body[2:], False, SEARCH_BUFFER)
         except lzo.error as e:
