@@ -171,10 +171,11 @@ TEST_F(IBShopTest, BadSearchResultsChangeNothing)
         R"({"msg": 133, "sub": 0, "count": 3, "records": [{"id": 1}]})",
         R"({"msg": 133, "sub": 0, "records": [{"id": 1}], "cut": 1})",
         R"({"msg": 133, "sub": 0, "raw_body": "000001000200"})",
+        R"({"msg": 133, "sub": 0, "records": [{"id": 1}], "extra": 3})",
     });
-    ASSERT_EQ(bad.size(), 5u);
-    const char* what[] = {"stream cut inside", "count 109", "count above the records",
-                          "one byte", "body shorter than the header"};
+    ASSERT_EQ(bad.size(), 6u);
+    const char* what[] = {"stream cut inside",   "count 109", "count above the records", "one byte",
+                          "body shorter than the header", "bytes after the stream"};
     for (size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(what[i]);
         EXPECT_EQ(SendExact(*shop, bad[i]), 0);
