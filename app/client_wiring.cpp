@@ -15,6 +15,7 @@
 #include "core/client_interface.h"
 #include "core/global_data.h"
 #include "item/item.h"
+#include "item/ib_shop.h"
 #include "item/item_effect.h"
 #include "item/item_mgr.h"
 #include "item/item_viewer.h"
@@ -268,6 +269,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetClientModuleFactory(EClientModule::AnswerMgr, SMakeAnswerMgr);
     SSetClientModuleFactory(EClientModule::FightMgr, SMakeFightMgr);
     SSetClientModuleFactory(EClientModule::FirstGiftMgr, SMakeFirstGiftMgr);
+    // The cash shop: message 133 and the global IBMgr; it takes the tried
+    // goods of the fitting box into its shopping box.
+    SSetClientModuleFactory(EClientModule::IBShop, SMakeIBShop);
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());

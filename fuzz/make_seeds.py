@@ -394,6 +394,25 @@ def item_records():
     }
 
 
+def ib_msgs():
+    """Runs of cash shop messages: {u16 length of the body, sub-id byte,
+    body without the id and sub-id bytes}."""
+    import ib_codec
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1]]) + msg[2:]
+
+    goods = [{"id": 1, "tag": 3}, {"id": 2, "time": 60}, {"id": 3, "left": 2}, {"id": 4, "total": 5}]
+    msgs = (ib_codec.ib_message(0, goods, list_type=2), ib_codec.ib_message(0, goods[:2], list_type=8),
+            ib_codec.ib_message(1, offers=[[1, 2, 3, 0]]), ib_codec.ib_message(2, offers=[[4, 5, 6, 1]]),
+            ib_codec.ib_message(3, goods[:1]))
+    return {
+        "all.bin": b"".join(chunk(m) for m in msgs),
+        "cut.bin": chunk(ib_codec.ib_message(0, goods, corrupt=True)) + chunk(ib_codec.ib_message(1, count=5)) +
+        chunk(ib_codec.ib_message(3, goods[:1])[:100]),
+    }
+
+
 def item_msgs():
     """Runs of item module messages: {u16 length of the body, id byte
     (104 + byte % 20), body without its id byte}."""
@@ -506,6 +525,8 @@ def main(argv):
         seeds = item_records()
     elif name == "item_msg":
         seeds = item_msgs()
+    elif name == "ib_msg":
+        seeds = ib_msgs()
     elif name == "activity_msg":
         seeds = activity_msgs()
     elif name == "race_ranking_msg":

@@ -235,6 +235,11 @@ SCENARIO = {"timeout": 20, "steps": [
                                                  {"rank": 2, "name1": "Aldric", "score": 850}]}},
               {"race": {"msg": 143, "sub": 0, "p1": 3, "p2": 1,
                         "records": [{"rank": 2, "name": "Aldric"}, {"rank": 1, "name": "Brenna"}]}}]},
+    # A cash shop search result: two goods, the first of them free.
+    {"sleep_ms": 200},
+    {"send": [{"ib": {"msg": 133, "sub": 0, "a": 1, "b": 1, "list_type": 1,
+                      "records": [{"id": 501, "name": "Silk Hat", "tag": 3},
+                                  {"id": 502, "name": "Cloak", "price": 300, "cut": 90}]}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

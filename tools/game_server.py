@@ -154,6 +154,9 @@ MSG (each becomes one frame unless said otherwise):
   {"ranking": {"msg": 132, "sub": 0, "list": L, "score_type": T, "rows": [{...}, ...]}}
   {"race": {"msg": 143, "sub": 0, "p1": A, "p2": B, "records": [{...}, ...]}}   and the other sub-ids
         with the fields of those codecs; "cut" and "extra" as above
+  the cash shop's message 133 (tools/ib_codec.py; sub-id 0 bodies LZO1X-1 compressed):
+  {"ib": {"msg": 133, "sub": 0, "a": A, "b": B, "c": C, "list_type": T, "records": [{...}, ...]}}
+        and sub-ids 1 to 3 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -214,11 +217,13 @@ import task_codec  # noqa: E402
 # The rankings (message 132) and the battle race (143).
 import ranking_codec  # noqa: E402
 import race_codec  # noqa: E402
+# The cash shop's message 133.
+import ib_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
                  pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec,
-                 ranking_codec, race_codec)
+                 ranking_codec, race_codec, ib_codec)
 
 
 class StepFailed(Exception):

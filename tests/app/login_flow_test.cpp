@@ -477,6 +477,11 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("\"OnBattleRaceEvent.OnSrhQualityRankResult\" 1 3") != std::string::npos;
     })) << printed() << "\n" << server.Record();
     EXPECT_NE(std::string::npos, printed().find("\"OnPlayerEvent.OnSearchRank\" 1 2 -1")) << printed();
+    // Then a cash shop search result with two goods reaches the cash shop
+    // module, which the scripts hold as a global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("\"OnIBEvent.OnSearchRet\" 2 1 \"cash shop\" \"userdata\"") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -321,6 +321,11 @@ OnBattleRaceEvent = OnBattleRaceEvent or {}
 function OnBattleRaceEvent.OnSrhQualityRankResult(_, second, first)
   log("OnBattleRaceEvent.OnSrhQualityRankResult", second, first)
 end
+-- A cash shop search result: the number of goods and the list type.
+OnIBEvent = OnIBEvent or {}
+function OnIBEvent.OnSearchRet(_, count, _, list_type)
+  log("OnIBEvent.OnSearchRet", count, list_type, "cash shop", type(IBMgr))
+end
 -- The player's talent styles as the server sends them.
 OnTalentEvent = OnTalentEvent or {}
 function OnTalentEvent.AddMainTalent() log("OnTalentEvent.AddMainTalent") end
