@@ -16,6 +16,7 @@
 #include "core/rpc_msg.h"
 #include "item/item.h"
 #include "item/item_mgr.h"
+#include "item/item_upgrade_internal.h"
 #include "item/player_item_list.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
@@ -32,7 +33,6 @@ constexpr uint32_t kMergeWaitMs = 300;
 constexpr int32_t kRequirements = 8;   // the source and seven materials
 constexpr int32_t kGeneralEquip = 0;
 constexpr int32_t kGeneralMaterial = 2;
-constexpr int32_t kParticularUpgradeStone = 4;
 
 int g_waiting = 0;
 SCompoundPollFn g_poll = nullptr;
@@ -70,23 +70,7 @@ int32_t EntryRow(int32_t shop, int32_t index)
 
 void FireResult(int32_t code) { SRaiseLuaEvent("OnItemEvent", "CompoundResult", {static_cast<uint32_t>(code)}); }
 
-// Sends a named request of unsigned and signed arguments ('u' / 'i' per
-// character of `tags`).
-void SendRequest(const char* name, const char* tags, std::initializer_list<int64_t> values)
-{
-    SRpcMsg msg;
-    if (msg.Begin(name) == 0)
-        return;
-    const char* tag = tags;
-    for (int64_t v : values) {
-        const int32_t ok = *tag == 'u' ? msg.Args().PutUInt(static_cast<uint32_t>(v))
-                                       : msg.Args().PutInt(static_cast<int32_t>(v));
-        if (ok == 0)
-            return;
-        ++tag;
-    }
-    msg.Send();
-}
+using itemup::SendRequest;
 
 void SendComp(int32_t row, uint32_t source, const uint32_t ids[7], uint32_t extra, uint32_t creature)
 {
@@ -217,7 +201,7 @@ bool SCompoundHasUpgradeStone(const SPlayerItemList& list, const uint32_t ids[8]
     for (int32_t k = 0; k < 8; ++k) {
         const SItem* item = ids[k] != 0 ? list.SearchID(ids[k]) : nullptr;
         if (item != nullptr && item->GetGeneral() == kGeneralMaterial &&
-            item->GetParticular() == kParticularUpgradeStone)
+            item->GetParticular() == itemup::kParticularUpgradeStone)
             return true;
     }
     return false;
@@ -238,7 +222,7 @@ int32_t SCompoundDetectUpgrade(const SPlayerItemList& list, const uint32_t ids[8
         if (item->GetGeneral() == kGeneralEquip) {
             ++equips;
             equip = item;
-        } else if (item->GetGeneral() == kGeneralMaterial && item->GetParticular() == kParticularUpgradeStone) {
+        } else if (item->GetGeneral() == kGeneralMaterial && item->GetParticular() == itemup::kParticularUpgradeStone) {
             if (firstStone == nullptr)
                 firstStone = item;
             else if (item->TemplateInt(kItemAttrQuality) != firstStone->TemplateInt(kItemAttrQuality))
