@@ -274,6 +274,8 @@ TEST_F(CompoundWorld, ShopsAndTheirRules)
     EXPECT_EQ(Compound().GetCurShopId(), 1);
     EXPECT_STREQ(Compound().GetCurShopName(), "Smith");
     EXPECT_EQ(Compound().GetCost(2), 8);
+    EXPECT_EQ(Compound().GetCost(-1), 0);
+    EXPECT_EQ(Compound().GetCost(3), 0);
 
     // The row without a rule is left out.
     SClientCompound* rules = Compound().FilterRules();
@@ -310,6 +312,7 @@ TEST_F(CompoundWorld, ShopsAndTheirRules)
     EXPECT_EQ(Logged(), (Events{"OnPlayerEvent.OnLifeProduceOpen", "OnPlayerEvent.OpenCompound 5 -1"}));
     EXPECT_EQ(Compound().GetCurShopId(), 5);
     EXPECT_STREQ(Compound().GetCurShopName(), "");
+    EXPECT_EQ(Compound().GetCost(0), 0);
 
     requests.frames.clear();
     Compound().NotifyOpenShop(3);
