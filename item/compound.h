@@ -43,7 +43,7 @@ int32_t SCompoundPayerOf(int32_t costRule, bool anyBound);
 // never covers.
 bool SCompoundPayerCovers(int32_t payer, int64_t cost, int64_t times, int32_t money, int32_t bindMoney);
 
-// What a window request of upgrade stones with one piece of equipment asks.
+// What a window request of upgrade stones with one equipment item asks.
 struct SCompoundUpgrade {
     uint32_t equipId = 0;
     SItemKind stoneKind{};
@@ -53,7 +53,7 @@ struct SCompoundUpgrade {
 // particular 4) held in the list.
 bool SCompoundHasUpgradeStone(const SPlayerItemList& list, const uint32_t ids[8]);
 // The upgrade the eight ids describe: 0 with `out` filled, 23 for two
-// pieces of equipment, 24 for stones of two grades, 1 without equipment or
+// equipment items, 24 for stones of two grades, 1 without equipment or
 // without a stone. The stone count is capped at `maxStones`.
 int32_t SCompoundDetectUpgrade(const SPlayerItemList& list, const uint32_t ids[8], int32_t maxStones,
                                SCompoundUpgrade* out);

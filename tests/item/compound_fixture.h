@@ -1,7 +1,7 @@
 #pragma once
 // The local player with a compound shop: the rule table, shop 1 with its
 // rows in entry order, and the item kinds of the list fixture plus upgrade
-// stones of two grades and a second piece of equipment. Requests are
+// stones of two grades and a second equipment item. Requests are
 // recorded; events logged as in the list fixture.
 //
 // Rules by id:
@@ -31,7 +31,7 @@ using listtest::kRobe;
 
 inline constexpr SItemKind kStone1{2, 1, 4, 0};   // upgrade stone, grade 1
 inline constexpr SItemKind kStone2{2, 2, 4, 0};   // upgrade stone, grade 2
-inline constexpr SItemKind kHat{0, 1, 1, 1};      // a second piece of equipment
+inline constexpr SItemKind kHat{0, 1, 1, 1};      // a second equipment item
 
 inline const std::string kPotions = "1|3|0|0|2|-1|-1|-1|-1";
 inline const std::string kOnePotion = "1|3|0|0|1|-1|-1|-1|-1";

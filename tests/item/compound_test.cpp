@@ -154,7 +154,7 @@ TEST_F(CompoundWorld, PreCompoundKeepsTheRowAndGetCostReportsThePayer)
     EXPECT_TRUE(requests.frames.empty());
 }
 
-// Upgrade stones with one piece of equipment turn the window request into
+// Upgrade stones with one equipment item turn the window request into
 // an upgrade; the equipment may lie in any of the eight places.
 TEST_F(CompoundWorld, StonesWithEquipmentAreAnUpgrade)
 {
@@ -183,8 +183,8 @@ TEST_F(CompoundWorld, StonesWithEquipmentAreAnUpgrade)
         {"equipment in x", {21, 0, 0, 0, 0, 0, 0, 31}, 50, 0, 21, 10},
         {"seven stones of 10 capped at 50", {21, 31, 32, 34, 35, 36, 37, 38}, 50, 0, 21, 50},
         {"stones of two grades", {21, 31, 33}, 50, 24, 0, 0},
-        {"two pieces of equipment", {21, 22, 31}, 50, 23, 0, 0},
-        {"two pieces and two grades: the equipment first", {21, 22, 31, 33}, 50, 23, 0, 0},
+        {"two equipment items", {21, 22, 31}, 50, 23, 0, 0},
+        {"two equipment items and two grades: the equipment first", {21, 22, 31, 33}, 50, 23, 0, 0},
         {"no equipment", {31, 32}, 50, 1, 0, 0},
         {"equipment without stone", {21, 11}, 50, 1, 0, 0},
         {"a cap below 0 counts as 0", {21, 31}, -1, 0, 21, 0},
