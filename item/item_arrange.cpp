@@ -109,14 +109,18 @@ void SPlayerItemList::ReqArrange(int32_t place, int32_t order)
         SendMove(place, m.from % columns, m.from / columns, place, m.to % columns, m.to / columns);
 }
 
-void SPlayerItemList::StackUpKind(const SItemKind& kind)
+int32_t SPlayerItemList::StackUpKind(const SItemKind& kind)
 {
     const SItemBox& box = m_aBoxes[kBagBox];
     if (box.columns < 1)
-        return;
+        return 0;
     const std::vector<SArrangeSlot> slots = ArrangeSlots(box, &kind);
     std::vector<bool> emptied;
-    for (const SArrangeMove& m : PlanStacking(box, slots, &emptied))
-        SendMove(kPosItemBox, m.from % box.columns, m.from / box.columns, kPosItemBox, m.to % box.columns,
-                 m.to / box.columns);
+    int32_t moves = 0;
+    for (const SArrangeMove& m : PlanStacking(box, slots, &emptied)) {
+        if (SendMove(kPosItemBox, m.from % box.columns, m.from / box.columns, kPosItemBox, m.to % box.columns,
+                     m.to / box.columns))
+            ++moves;
+    }
+    return moves;
 }

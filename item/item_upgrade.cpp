@@ -39,9 +39,9 @@ int32_t FindInheritPair(const SPlayerItemList& list, uint32_t sourceId, uint32_t
     return SPlayerItemList::kOpNoError;
 }
 
-// Sends a named request of unsigned and signed arguments in the order given
-// ('u' or 'i' per character of `tags`).
-void SendRequest(const char* name, const char* tags, std::initializer_list<int64_t> values)
+} // namespace
+
+void itemup::SendRequest(const char* name, const char* tags, std::initializer_list<int64_t> values)
 {
     SRpcMsg msg;
     if (msg.Begin(name) == 0)
@@ -56,8 +56,6 @@ void SendRequest(const char* name, const char* tags, std::initializer_list<int64
     }
     msg.Send();
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- upgrade
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "config/item_improve_tables.h"
 #include "config/tab_config.h"
@@ -12,6 +13,11 @@ namespace itemup {
 // for three table factors) and cut to their low 32 bits.
 inline int32_t Wrap32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 inline uint64_t U64(int64_t v) { return static_cast<uint64_t>(v); }
+
+// Sends a named request of unsigned and signed arguments in the order given
+// ('u' or 'i' per character of `tags`); nothing when a value does not fit.
+// Compound sends its requests the same way.
+void SendRequest(const char* name, const char* tags, std::initializer_list<int64_t> values);
 
 // The materials of these operations, told apart by their particular kind.
 inline constexpr int32_t kParticularInheritStone = 3;

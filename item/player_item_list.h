@@ -428,8 +428,9 @@ public:
     // by reserved value, general, detail, colour and pool index (ascending
     // when `order` is not 0). The box changes when the server answers.
     void ReqArrange(int32_t place, int32_t order);
-    // The stacking pass of ReqArrange over the item box for one kind.
-    void StackUpKind(const SItemKind& kind);
+    // The stacking pass of ReqArrange over the item box for one kind; the
+    // number of merge moves it got sent.
+    int32_t StackUpKind(const SItemKind& kind);
 
     // The server's move (message 108): equip, unequip or box move, with the
     // bag sizes adjusted. Nothing for a move CanMove refuses or the table of

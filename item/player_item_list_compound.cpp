@@ -7,6 +7,7 @@
 #include "config/item_compound_tables.h"
 #include "config/item_rule.h"
 #include "config/tab_config.h"
+#include "item/compound.h"
 #include "item/item.h"
 #include "item/item_pool.h"
 #include "item/player_item_list.h"
@@ -18,11 +19,6 @@
 #include "world/pet/creature.h"
 
 namespace {
-
-constexpr int32_t kCompoundPassed = 0;
-constexpr int32_t kCompoundRefused = 1;
-constexpr int32_t kCompoundNoSource = 2;
-constexpr int32_t kCompoundNoRule = 4;
 
 const SItemCompoundRule* RuleTable()
 {
@@ -51,7 +47,7 @@ int32_t SPlayerItemList::CheckCompoundRule(int32_t ruleId, int32_t ownerSlot, SC
                                            uint32_t creatureId)
 {
     if (SOwnerPlayer(ownerSlot) == nullptr)
-        return kCompoundRefused;
+        return kCompoundFailed;
     const SItemCompoundRule* table = RuleTable();
     if (table == nullptr || !table->GetRule(ruleId).IsValid())
         return kCompoundNoRule;
@@ -64,7 +60,7 @@ int32_t SPlayerItemList::CheckCompound(int32_t ruleId, int32_t ownerSlot, SCompo
 {
     SPlayer* owner = SOwnerPlayer(ownerSlot);
     if (owner == nullptr || result == nullptr || materials == nullptr)
-        return kCompoundRefused;
+        return kCompoundFailed;
     const SItemCompoundRule* table = RuleTable();
     if (table == nullptr)
         return kCompoundNoRule;
@@ -81,7 +77,7 @@ int32_t SPlayerItemList::CheckCompound(int32_t ruleId, int32_t ownerSlot, SCompo
     *result = SCompoundCheckResult{};
 
     if (creatureId != 0 && owner->GetCreatureList().SearchID(creatureId) != nullptr && !RuleAllowsCreature(ruleType))
-        return kCompoundRefused;
+        return kCompoundFailed;
 
     const int32_t skillId = SCfgGetInt(kCompoundBindLifeSkillId, cfg, row);
     if (skillId > 0) {
@@ -95,9 +91,9 @@ int32_t SPlayerItemList::CheckCompound(int32_t ruleId, int32_t ownerSlot, SCompo
     if (!rule.source.IsEmpty() && !(rule.source == SItemRule::Zero())) {
         const SItem* source = SearchID(sourceId);
         if (source == nullptr)
-            return kCompoundNoSource;
+            return kCompoundLessSrcItem;
         if (!SItemMatchesRule(rule.source, *source, false))
-            return kCompoundRefused;
+            return kCompoundFailed;
     }
 
     const int32_t filterCount = std::clamp(rule.materialCount, 0, SCompoundCheckResult::kSlots);
@@ -143,19 +139,19 @@ int32_t SPlayerItemList::CheckCompound(int32_t ruleId, int32_t ownerSlot, SCompo
             }
         }
         if (!anyRequired)
-            return kCompoundRefused;
+            return kCompoundFailed;
         if (perfectMatch && !matched)
-            return kCompoundRefused;
+            return kCompoundFailed;
     }
 
     if (!anyUsable) {
         ClearTotals(result);
-        return kCompoundRefused;
+        return kCompoundFailed;
     }
     for (int32_t k = 0; k < filterCount; ++k)
         if (result->entries[k].condType == 1 && result->entries[k].satisfied == 0) {
             ClearTotals(result);
-            return kCompoundRefused;
+            return kCompoundFailed;
         }
-    return kCompoundPassed;
+    return kCompoundOk;
 }

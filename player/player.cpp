@@ -146,6 +146,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_BattleRace.Init(index);
     m_Talent.Init(index);
     m_TaskAgents.Init(index);
+    m_Compound.Reset(index);
     for (int32_t& p : UIPos)
         p = -1;
     BagNoticeShown = 0;
@@ -199,6 +200,7 @@ void SPlayer::Clear()
     m_Signup.Clear();
     m_RechargeRank.Clear();
     m_BattleRace.Clear();
+    m_Compound.Clear();
     m_RideList.Clear();
     m_RideViewer.Clear();
     m_Talent.Release();

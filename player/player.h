@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "item/compound.h"
 #include "item/item_viewer.h"
 #include "item/npc_shop.h"
 #include "item/player_item_list.h"
@@ -306,6 +307,8 @@ public:
     SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
     // The battle race requests.
     SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
+    // Compound: the current compound shop and the window requests.
+    SPlayerCompound& GetCompound() { return m_Compound; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -382,6 +385,7 @@ public:
     // requests read.
     SPlayerTaskAgents m_TaskAgents;
     SPlayerBattleRace m_BattleRace;
+    SPlayerCompound m_Compound;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

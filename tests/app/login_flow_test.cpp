@@ -462,6 +462,15 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
                                                       std::to_string(free) + ", 0]"))
         << server.Record();
 
+    // A local compound check over the role's items: the herbalist's shop
+    // opens and the cost of laying the potion is asked for (no rule takes
+    // it, so the shop's last entry answers: 100, money only).
+    SPlayerCompound& compound = me->GetCompound();
+    compound.OpenShop(1);
+    compound.ReqGetCost(0, potionId);
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"OnPlayerEvent.OpenCompound\" 1 0")) << printed();
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"OnItemEvent.CmpGetCostResult\" 100 2")) << printed();
+
     // Then the activities: the month's sign-ups reach the sign-up member and
     // a quiz question (the first, 4 of its 10 seconds gone) the quiz module,
     // which the scripts hold as a global.

@@ -307,6 +307,10 @@ function OnItemEvent.ItemBoxChged(place, column, item)
   log("OnItemEvent.ItemBoxChged", place, column, item ~= nil and (method(item, "GetName") or "an item") or "empty")
 end
 function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", place, money) end
+-- Compound: a shop opened and the local check of the items laid.
+function OnPlayerEvent.OpenCompound(shop, kind) log("OnPlayerEvent.OpenCompound", shop, kind) end
+function OnItemEvent.CmpGetCostResult(cost, payer) log("OnItemEvent.CmpGetCostResult", cost, payer) end
+function OnItemEvent.CompoundResult(code) log("OnItemEvent.CompoundResult", code) end
 -- The activities: the month's sign-ups and the quiz question with the
 -- seconds left to answer it.
 function OnPlayerEvent.OnSignupMonthData(month) log("OnPlayerEvent.OnSignupMonthData", month) end
