@@ -38,32 +38,34 @@ constexpr int32_t kMinistunFirstBit = 4;
 
 }  // namespace
 
-std::string SLuaNpcGetName(SNpc* npc) { return FieldText(npc->m_szName); }
-std::string SLuaNpcGetAppendName(SNpc* npc) { return FieldText(npc->m_szAppName); }
-uint32_t SLuaNpcGetID(SNpc* npc) { return npc->m_nId; }
-int32_t SLuaNpcGetIndex(SNpc* npc) { return npc->m_nIndex; }
-uint32_t SLuaNpcGetPlayerID(SNpc* npc) { return npc->m_nPlayerId; }
-int32_t SLuaNpcGetVip(SNpc* npc) { return npc->m_nSync[kSyncVip]; }
-int32_t SLuaNpcGetType(SNpc* npc) { return npc->m_nKind; }
-int32_t SLuaNpcIsPlayer(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindAvatar); }
-int32_t SLuaNpcIsNormal(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindPlain); }
-int32_t SLuaNpcIsCreature(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindOwned); }
-int32_t SLuaNpcIsDialoger(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindTaskState); }
-uint32_t SLuaNpcGetTemplateId(SNpc* npc) { return static_cast<uint32_t>(npc->m_nTemplateId); }
-int32_t SLuaNpcIsClientPlayer(SNpc* npc) { return Flag(npc->m_nPlayerSlot == 0); }
-int32_t SLuaNpcGetPosX(SNpc* npc) { return npc->m_pos.x; }
-int32_t SLuaNpcGetPosY(SNpc* npc) { return npc->m_pos.y; }
-int32_t SLuaNpcGetLevel(SNpc* npc) { return npc->m_nLevel; }
-uint32_t SLuaNpcGetProf(SNpc* npc) { return static_cast<uint32_t>(npc->m_nProfession); }
-uint32_t SLuaNpcGetSex(SNpc* npc) { return npc->m_nProfession == 1 || npc->m_nProfession == 3 ? 1u : 0u; }
-int32_t SLuaNpcNeedTabView(SNpc* npc) { return Flag((static_cast<uint32_t>(npc->NeedTabView()) & kNoTabViewBit) == 0); }
-int32_t SLuaNpcGetLife(SNpc* npc) { return npc->GetLifeClamped(); }
-int32_t SLuaNpcGetMana(SNpc* npc) { return npc->GetManaClamped(); }
-int32_t SLuaNpcGetDir(SNpc* npc) { return npc->m_nHeading; }
-uint32_t SLuaNpcGetTeamId(SNpc* npc) { return static_cast<uint32_t>(npc->m_nSync[kSyncTeamId]); }
-int32_t SLuaNpcIsCaptain(SNpc* npc) { return Flag((StateFlags(npc) & kNpcStateCaptain) != 0); }
+namespace zk_luanpc {
 
-void SLuaNpcSetTargetNpc(SNpc* npc, SNpc* target)
+std::string GetName(SNpc* npc) { return FieldText(npc->m_szName); }
+std::string GetAppendName(SNpc* npc) { return FieldText(npc->m_szAppName); }
+uint32_t GetID(SNpc* npc) { return npc->m_nId; }
+int32_t GetIndex(SNpc* npc) { return npc->m_nIndex; }
+uint32_t GetPlayerID(SNpc* npc) { return npc->m_nPlayerId; }
+int32_t GetVip(SNpc* npc) { return npc->m_nSync[kSyncVip]; }
+int32_t GetType(SNpc* npc) { return npc->m_nKind; }
+int32_t IsPlayer(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindAvatar); }
+int32_t IsNormal(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindPlain); }
+int32_t IsCreature(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindOwned); }
+int32_t IsDialoger(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindTaskState); }
+uint32_t GetTemplateId(SNpc* npc) { return static_cast<uint32_t>(npc->m_nTemplateId); }
+int32_t IsClientPlayer(SNpc* npc) { return Flag(npc->m_nPlayerSlot == 0); }
+int32_t GetPosX(SNpc* npc) { return npc->m_pos.x; }
+int32_t GetPosY(SNpc* npc) { return npc->m_pos.y; }
+int32_t GetLevel(SNpc* npc) { return npc->m_nLevel; }
+uint32_t GetProf(SNpc* npc) { return static_cast<uint32_t>(npc->m_nProfession); }
+uint32_t GetSex(SNpc* npc) { return npc->m_nProfession == 1 || npc->m_nProfession == 3 ? 1u : 0u; }
+int32_t NeedTabView(SNpc* npc) { return Flag((static_cast<uint32_t>(npc->NeedTabView()) & kNoTabViewBit) == 0); }
+int32_t GetLife(SNpc* npc) { return npc->GetLifeClamped(); }
+int32_t GetMana(SNpc* npc) { return npc->GetManaClamped(); }
+int32_t GetDir(SNpc* npc) { return npc->m_nHeading; }
+uint32_t GetTeamId(SNpc* npc) { return static_cast<uint32_t>(npc->m_nSync[kSyncTeamId]); }
+int32_t IsCaptain(SNpc* npc) { return Flag((StateFlags(npc) & kNpcStateCaptain) != 0); }
+
+void SetTargetNpc(SNpc* npc, SNpc* target)
 {
     if (target == nullptr)
         npc->ClearTargetNpc();
@@ -71,59 +73,59 @@ void SLuaNpcSetTargetNpc(SNpc* npc, SNpc* target)
         npc->SetTargetNpc(target->m_nIndex);
 }
 
-int32_t SLuaNpcGetTaskVersion(SNpc* npc) { return npc->m_nTaskVersion; }
-int32_t SLuaNpcIsActDead(SNpc* npc) { return Flag(npc->m_action.GetKind() == npcdo_death); }
-int32_t SLuaNpcGetMiniPosX(SNpc* npc) { return npc->m_nMapCoords[0]; }
-int32_t SLuaNpcGetMiniPosY(SNpc* npc) { return npc->m_nMapCoords[1]; }
-int32_t SLuaNpcGetTabPosX(SNpc* npc) { return npc->m_nMapCoords[2]; }
-int32_t SLuaNpcGetTabPosY(SNpc* npc) { return npc->m_nMapCoords[3]; }
-int32_t SLuaNpcNeedHeadInfo(SNpc* npc) { return npc->m_bHeadInfoShown & 1; }
-int32_t SLuaNpcChkFunctionType(SNpc* npc, int32_t mask) { return Flag((npc->GetFunctionType() & mask) != 0); }
-int32_t SLuaNpcIsHeadUIAf(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindAvatar && npc->m_szAppName[0] != '\0'); }
-int32_t SLuaNpcGetDoing(SNpc* npc) { return npc->m_action.GetKind(); }
+int32_t GetTaskVersion(SNpc* npc) { return npc->m_nTaskVersion; }
+int32_t IsActDead(SNpc* npc) { return Flag(npc->m_action.GetKind() == npcdo_death); }
+int32_t GetMiniPosX(SNpc* npc) { return npc->m_nMapCoords[0]; }
+int32_t GetMiniPosY(SNpc* npc) { return npc->m_nMapCoords[1]; }
+int32_t GetTabPosX(SNpc* npc) { return npc->m_nMapCoords[2]; }
+int32_t GetTabPosY(SNpc* npc) { return npc->m_nMapCoords[3]; }
+int32_t NeedHeadInfo(SNpc* npc) { return npc->m_bHeadInfoShown & 1; }
+int32_t ChkFunctionType(SNpc* npc, int32_t mask) { return Flag((npc->GetFunctionType() & mask) != 0); }
+int32_t IsHeadUIAf(SNpc* npc) { return Flag(npc->m_nKind == kNpcKindAvatar && npc->m_szAppName[0] != '\0'); }
+int32_t GetDoing(SNpc* npc) { return npc->m_action.GetKind(); }
 // The guard is cleared while an action started from the client side runs.
-int32_t SLuaNpcIsActionBusy(SNpc* npc) { return Flag(npc->m_action.free == 0); }
-uint32_t SLuaNpcGetCurCastSkillID(SNpc* npc) { return static_cast<uint32_t>(npc->GetCastingSkill()); }
+int32_t IsActionBusy(SNpc* npc) { return Flag(npc->m_action.free == 0); }
+uint32_t GetCurCastSkillID(SNpc* npc) { return static_cast<uint32_t>(npc->GetCastingSkill()); }
 
-int32_t SLuaNpcIsDoSpecial(SNpc* npc, int32_t stateId)
+int32_t IsDoSpecial(SNpc* npc, int32_t stateId)
 {
     if (npc->m_action.GetKind() != npcdo_specialaction)
         return 0;
     return Flag(stateId == -1 || stateId == npc->m_action.current.p1);
 }
 
-int32_t SLuaNpcCanActSkill(SNpc* npc, uint32_t skillId)
+int32_t CanActSkill(SNpc* npc, uint32_t skillId)
 {
     return Flag(npc->CanActSkill(static_cast<int32_t>(skillId)) == 0);
 }
 
-int32_t SLuaNpcIsFightState(SNpc* npc) { return Flag((StateFlags(npc) & kNpcStateFight) != 0); }
-int32_t SLuaNpcGetPKMode(SNpc* npc) { return npc->m_nSync[kSyncPkMode]; }
-int32_t SLuaNpcGetNpcTitleColor(SNpc* npc) { return npc->m_nSync[kSyncTitleColor]; }
-int32_t SLuaNpcIsEnableShowVip(SNpc* npc) { return Flag((StateFlags(npc) & kNpcStateShowVip) != 0); }
+int32_t IsFightState(SNpc* npc) { return Flag((StateFlags(npc) & kNpcStateFight) != 0); }
+int32_t GetPKMode(SNpc* npc) { return npc->m_nSync[kSyncPkMode]; }
+int32_t GetNpcTitleColor(SNpc* npc) { return npc->m_nSync[kSyncTitleColor]; }
+int32_t IsEnableShowVip(SNpc* npc) { return Flag((StateFlags(npc) & kNpcStateShowVip) != 0); }
 
-int32_t SLuaNpcIsMinistunTypeEnabled(SNpc* npc, int32_t type)
+int32_t IsMinistunTypeEnabled(SNpc* npc, int32_t type)
 {
     if (type < 0 || type >= kMinistunKinds)
         return 0;
     return (StateFlags(npc) >> (kMinistunFirstBit + type)) & 1;
 }
 
-void SLuaNpcSetElemAttr(SNpc* npc, int32_t element, int32_t kind, int32_t part, int32_t value)
+void SetElemAttr(SNpc* npc, int32_t element, int32_t kind, int32_t part, int32_t value)
 {
     if (static_cast<uint32_t>(element) >= 5 || static_cast<uint32_t>(kind) >= 5)
         return;
     npc->SetAttrPart(part, value, 20 + 5 * element + kind);
 }
 
-void SLuaNpcSetDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t value)
+void SetDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t value)
 {
     if (static_cast<uint32_t>(debuff) >= 6 || static_cast<uint32_t>(kind) >= 2)
         return;
     npc->SetAttrPart(part, value, 45 + 2 * debuff + kind);
 }
 
-void SLuaNpcModDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t amount)
+void ModDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t amount)
 {
     // A negative debuff would land on the element attributes below 45.
     if (debuff < 0)
@@ -131,11 +133,11 @@ void SLuaNpcModDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part,
     npc->ModDebuffAttr(debuff, kind, part, amount);
 }
 
-SNpcSkillList* SLuaNpcGetSkillList(SNpc* npc) { return &npc->m_skills; }
-SNpcStatusList* SLuaNpcGetStatusList(SNpc* npc) { return &npc->m_statuses; }
-uint32_t SLuaNpcGetRepresentID(SNpc* npc) { return static_cast<uint32_t>(npc->m_represent.m_body.m_nHandle); }
+SNpcSkillList* GetSkillList(SNpc* npc) { return &npc->m_skills; }
+SNpcStatusList* GetStatusList(SNpc* npc) { return &npc->m_statuses; }
+uint32_t GetRepresentID(SNpc* npc) { return static_cast<uint32_t>(npc->m_represent.m_body.m_nHandle); }
 
-uint32_t SLuaNpcGetModelID(SNpc*)
+uint32_t GetModelID(SNpc*)
 {
     SNpcSet* set = SGetNpcSet();
     const SNpc* model = set != nullptr ? SetObject(set->m_nModelNpc) : nullptr;
@@ -144,19 +146,19 @@ uint32_t SLuaNpcGetModelID(SNpc*)
 
 // ---------------------------------------------------------------- actions
 
-void SLuaNpcClientCastSkill(SNpc* npc, uint32_t skillId, int32_t) { npc->ClientCastSkill(static_cast<int32_t>(skillId)); }
+void ClientCastSkill(SNpc* npc, uint32_t skillId, int32_t) { npc->ClientCastSkill(static_cast<int32_t>(skillId)); }
 
-void SLuaNpcClientRunTo(SNpc* npc, int32_t x, int32_t y, int32_t z, int32_t, int32_t flag)
+void ClientRunTo(SNpc* npc, int32_t x, int32_t y, int32_t z, int32_t, int32_t flag)
 {
     npc->ClientRunTo(100, x, y, z, flag);
 }
 
-void SLuaNpcClientAddBodyEF(SNpc* npc, uint32_t effectId)
+void ClientAddBodyEF(SNpc* npc, uint32_t effectId)
 {
     SNpc::ClientAddBodyEF(static_cast<int32_t>(effectId), &npc->m_represent, 1);
 }
 
-void SLuaNpcClientCastSkillToMovieRole(SNpc* npc, const char* roleName, uint32_t skillId, int32_t level)
+void ClientCastSkillToMovieRole(SNpc* npc, const char* roleName, uint32_t skillId, int32_t level)
 {
     SMovieSceneMgr* movies = SGetMovieSceneMgr();
     SNpc* role = movies != nullptr ? movies->FindNpcRole(roleName != nullptr ? roleName : "") : nullptr;
@@ -164,7 +166,7 @@ void SLuaNpcClientCastSkillToMovieRole(SNpc* npc, const char* roleName, uint32_t
         SNpc::ClientCastSkillToNpc(role, npc, static_cast<int32_t>(skillId), level);
 }
 
-void SLuaNpcClientCastSkillToNpc(SNpc* npc, SNpc* target, uint32_t skillId, int32_t level)
+void ClientCastSkillToNpc(SNpc* npc, SNpc* target, uint32_t skillId, int32_t level)
 {
     // nil passes the object test; there is nobody to cast at.
     if (target == nullptr)
@@ -172,50 +174,51 @@ void SLuaNpcClientCastSkillToNpc(SNpc* npc, SNpc* target, uint32_t skillId, int3
     SNpc::ClientCastSkillToNpc(target, npc, static_cast<int32_t>(skillId), level);
 }
 
-void SLuaNpcClientCombatBlood(SNpc* npc, int32_t amount) { npc->ClientCombatBlood(npc, amount); }
+void ClientCombatBlood(SNpc* npc, int32_t amount) { npc->ClientCombatBlood(npc, amount); }
 
-void SLuaNpcClientSleepTrigger(SNpc* npc, const char* actionName, const char* triggerName)
+void ClientSleepTrigger(SNpc* npc, const char* actionName, const char* triggerName)
 {
     if (npc->m_represent.m_body.m_nHandle == -1 || SGetGraphic() == nullptr)
         return;
     SNpc::ClientSleepTrigger(&npc->m_represent.m_body, actionName, 0, triggerName);
 }
 
-void SLuaNpcSetFightState(SNpc* npc, int32_t flag, int32_t) { npc->SetFightState(flag); }
+void SetFightState(SNpc* npc, int32_t flag, int32_t) { npc->SetFightState(flag); }
 
-void SLuaNpcPreModAttr(SNpc* npc, SNpcAttrParam* param)
+void PreModAttr(SNpc* npc, SNpcAttrParam* param)
 {
     SNpc* preview = PreviewNpc();
     if (param != nullptr && preview != nullptr)
         SNpc::PreModAttr(npc, param, preview);
 }
 
-SNpc* SLuaNpcGetPreviewNpc(SNpc*) { return PreviewNpc(); }
+SNpc* GetPreModResult(SNpc*) { return PreviewNpc(); }
+SNpc* GetCompModResult(SNpc*) { return PreviewNpc(); }
 
-void SLuaNpcPreCompItemAttr(SNpc* npc, SItem* first, SItem* second)
+void PreCompItemAttr(SNpc* npc, SItem* first, SItem* second)
 {
     if (first == nullptr || second == nullptr)
         return;
     npc->PreCompItemAttr(first, second);
 }
 
-void SLuaNpcPreCompAttr(SNpc* npc, SNpcAttrParam* first, SNpcAttrParam* second)
+void PreCompAttr(SNpc* npc, SNpcAttrParam* first, SNpcAttrParam* second)
 {
     if (first == nullptr || second == nullptr)
         return;
     npc->PreCompAttr(first, second);
 }
 
-int32_t SLuaNpcIsUIStaticNpc(SNpc* npc) { return Flag((npc->GetFunctionType() & kUiFunctionMask) == 0); }
+int32_t IsUIStaticNpc(SNpc* npc) { return Flag((npc->GetFunctionType() & kUiFunctionMask) == 0); }
 
-void SLuaNpcFade(SNpc* npc, int32_t flag) { npc->m_represent.Fade(flag != 0 ? 1 : 2); }
+void Fade(SNpc* npc, int32_t flag) { npc->m_represent.Fade(flag != 0 ? 1 : 2); }
 
-void SLuaNpcEnableActTrigger(SNpc* npc, const char* triggerName, uint32_t flag)
+void EnableActTrigger(SNpc* npc, const char* triggerName, uint32_t flag)
 {
     SSetActTrigger(npc->GetCurAct(), triggerName, &npc->m_represent, static_cast<int32_t>(flag));
 }
 
-void SLuaNpcSetCamp(SNpc* npc, int32_t camp)
+void SetCamp(SNpc* npc, int32_t camp)
 {
     if (npc->m_nSync[kSyncCamp] == camp)
         return;
@@ -223,7 +226,7 @@ void SLuaNpcSetCamp(SNpc* npc, int32_t camp)
     npc->SetCamp();
 }
 
-void SLuaNpcResetSoundType(SNpc* npc, uint32_t type)
+void ResetSoundType(SNpc* npc, uint32_t type)
 {
     const int32_t handle = npc->m_represent.m_body.m_nHandle;
     IGraphic* graphic = SGetGraphic();
@@ -231,41 +234,41 @@ void SLuaNpcResetSoundType(SNpc* npc, uint32_t type)
         graphic->SetObjectSoundType(handle, type);
 }
 
-uint32_t SLuaNpcCurNeedShowName(SNpc* npc) { return static_cast<uint32_t>(npc->m_bNameInfoShown); }
+uint32_t CurNeedShowName(SNpc* npc) { return static_cast<uint32_t>(npc->m_bNameInfoShown); }
 
-std::string SLuaNpcGetSaleStr(SNpc* npc)
+std::string GetSaleStr(SNpc* npc)
 {
     return npc->m_nKind == kNpcKindAvatar ? FieldText(npc->m_szAppName) : std::string();
 }
 
-int32_t SLuaNpcGetHistroy(SNpc* npc) { return npc->m_nHistory; }
+int32_t GetHistroy(SNpc* npc) { return npc->m_nHistory; }
 
-uint32_t SLuaNpcGetTitle(SNpc* npc, int32_t slot)
+uint32_t GetTitle(SNpc* npc, int32_t slot)
 {
     if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(kNpcTitleSlots))
         return 0;
     return static_cast<uint32_t>(npc->m_nTitles[slot]);
 }
 
-int32_t SLuaNpcGetCreatureNpcColor(SNpc* npc) { return npc->m_nDisplayValues[0]; }
-int32_t SLuaNpcGetAchieveVal(SNpc* npc) { return npc->m_nDisplayValues[1]; }
-int32_t SLuaNpcGetPrayLv(SNpc* npc) { return npc->m_nDisplayValues[2]; }
-int32_t SLuaNpcGetConstellation(SNpc* npc) { return npc->m_nDisplayValues[3]; }
-int32_t SLuaNpcGetBattlePoint(SNpc* npc) { return npc->m_nDisplayValues[4]; }
-std::string SLuaNpcGetPlayerLeagueName(SNpc* npc) { return FieldText(npc->m_szDesc); }
-uint32_t SLuaNpcGetActiveCreatureId(SNpc* npc) { return npc->m_nActiveCreatureId; }
-uint32_t SLuaNpcGetActiveRideId(SNpc* npc) { return npc->m_nActiveRideId; }
-std::string SLuaNpcGetClientLgName(SNpc* npc) { return FieldText(npc->m_szLeagueName); }
-std::string SLuaNpcGetClientHeadLgName(SNpc* npc) { return FieldText(npc->m_szHeadLeagueName); }
-std::string SLuaNpcGetClientCoupleName(SNpc* npc) { return FieldText(npc->m_szCoupleName); }
+int32_t GetCreatureNpcColor(SNpc* npc) { return npc->m_nDisplayValues[0]; }
+int32_t GetAchieveVal(SNpc* npc) { return npc->m_nDisplayValues[1]; }
+int32_t GetPrayLv(SNpc* npc) { return npc->m_nDisplayValues[2]; }
+int32_t GetConstellation(SNpc* npc) { return npc->m_nDisplayValues[3]; }
+int32_t GetBattlePoint(SNpc* npc) { return npc->m_nDisplayValues[4]; }
+std::string GetPlayerLeagueName(SNpc* npc) { return FieldText(npc->m_szDesc); }
+uint32_t GetActiveCreatureId(SNpc* npc) { return npc->m_nActiveCreatureId; }
+uint32_t GetActiveRideId(SNpc* npc) { return npc->m_nActiveRideId; }
+std::string GetClientLgName(SNpc* npc) { return FieldText(npc->m_szLeagueName); }
+std::string GetClientHeadLgName(SNpc* npc) { return FieldText(npc->m_szHeadLeagueName); }
+std::string GetClientCoupleName(SNpc* npc) { return FieldText(npc->m_szCoupleName); }
 
 // ---------------------------------------------------------------- numeric
 
-int32_t SLuaNumericCalcDamageVal(SNpcNumeric*) { return 0; }
+int32_t CalcDamageVal(SNpcNumeric*) { return 0; }
 
 // ---------------------------------------------------------------- represent
 
-void SLuaRepresentCoverBeatEF(SNpcRepresent* represent, const char* effectName)
+void CoverBeatEF(SNpcRepresent* represent, const char* effectName)
 {
     const int32_t handle = represent->m_body.m_nHandle;
     IGraphic* graphic = SGetGraphic();
@@ -276,41 +279,41 @@ void SLuaRepresentCoverBeatEF(SNpcRepresent* represent, const char* effectName)
 
 // ---------------------------------------------------------------- the set
 
-uint32_t SLuaNpcSetReloadScripts(SNpcSet* set) { return set->ReloadScripts() ? 1u : 0u; }
+uint32_t ReloadScripts(SNpcSet* set) { return set->ReloadScripts() ? 1u : 0u; }
 
-SNpcAttrParam* SLuaNpcSetGetModParam(SNpcSet* set)
+SNpcAttrParam* GetModParam(SNpcSet* set)
 {
     set->m_modParam.Clear();
     return &set->m_modParam;
 }
 
-SNpcAttrParam* SLuaNpcSetGetCompParam(SNpcSet* set)
+SNpcAttrParam* GetCompParam(SNpcSet* set)
 {
     set->m_compParam.Clear();
     return &set->m_compParam;
 }
 
-void SLuaNpcSetGetNpcTasks(SNpcSet*, const char*, int32_t) {}
+void GetNpcTasks(SNpcSet*, const char*, int32_t) {}
 
-void SLuaNpcSetProcessNpcName(SNpcSet* set, uint32_t id, const char* name)
+void ProcessNpcName(SNpcSet* set, uint32_t id, const char* name)
 {
     if (SNpc* npc = set->FindNpcByID(id))
         npc->SetName(name != nullptr ? name : "");
 }
 
-void SLuaNpcSetProcessNpcAppName(SNpcSet* set, uint32_t id, const char* text)
+void ProcessNpcAppName(SNpcSet* set, uint32_t id, const char* text)
 {
     if (SNpc* npc = set->FindNpcByID(id))
         npc->SetAppName(text != nullptr ? text : "");
 }
 
-void SLuaNpcSetProcessNpcCoupleName(SNpcSet* set, uint32_t id, const char* name)
+void ProcessNpcCoupleName(SNpcSet* set, uint32_t id, const char* name)
 {
     if (SNpc* npc = set->FindNpcByID(id))
         npc->SetCoupleName(name != nullptr ? name : "");
 }
 
-void SLuaNpcSetProcessNpcSynvValBuff(SNpcSet* set, uint32_t id, int32_t index, int32_t value)
+void ProcessNpcSynvValBuff(SNpcSet* set, uint32_t id, int32_t index, int32_t value)
 {
     SNpc* npc = set->FindNpcByID(id);
     if (npc == nullptr || static_cast<uint32_t>(index) >= 6)
@@ -318,18 +321,20 @@ void SLuaNpcSetProcessNpcSynvValBuff(SNpcSet* set, uint32_t id, int32_t index, i
     npc->m_nDisplayValues[index] = value;
 }
 
-std::string SLuaNpcSetGetNpcUserTabFlagImage(SNpcSet* set, uint32_t templateId)
+std::string GetNpcUserTabFlagImage(SNpcSet* set, uint32_t templateId)
 {
     const char* text = set->GetNpcUserTabFlagImage(static_cast<int32_t>(templateId));
     return text != nullptr ? text : "";
 }
 
-std::string SLuaNpcSetGetNpcUserTabClickFlagImag(SNpcSet* set, uint32_t templateId)
+std::string GetNpcUserTabClickFlagImag(SNpcSet* set, uint32_t templateId)
 {
     const char* text = set->GetNpcUserTabClickFlagImag(static_cast<int32_t>(templateId));
     return text != nullptr ? text : "";
 }
 
-SNpc* SLuaNpcSetGetIBModelNpc(SNpcSet* set) { return SetObject(set->m_nIBModelNpc); }
-SNpc* SLuaNpcSetGetIBTryModelNpc(SNpcSet* set) { return SetObject(set->m_nIBTryModelNpc); }
-uint32_t SLuaNpcSetGetVisibleForOtherPlayers(SNpcSet* set) { return static_cast<uint32_t>(set->m_bVisibleForAll); }
+SNpc* GetIBModelNpc(SNpcSet* set) { return SetObject(set->m_nIBModelNpc); }
+SNpc* GetIBTryModelNpc(SNpcSet* set) { return SetObject(set->m_nIBTryModelNpc); }
+uint32_t GetVisibleForOtherPlayers(SNpcSet* set) { return static_cast<uint32_t>(set->m_bVisibleForAll); }
+
+}  // namespace zk_luanpc

@@ -3,7 +3,9 @@
 // SNpcRepresent that the package reads or drives through a wrapper, because
 // the logic keeps the value in a field, computes it from several, or takes
 // its arguments in another order. Each takes the object as its first
-// argument, never null (the binding checks self first).
+// argument, never null (the binding checks self first). They carry the
+// Lua names, so a binding's messages name the function the script called;
+// the package sees them through a using-directive.
 #include <cstdint>
 #include <string>
 
@@ -15,110 +17,116 @@
 class SItem;
 class SMap;
 
+namespace zk_luanpc {
+
 // ---- identity and kind
-std::string SLuaNpcGetName(SNpc* npc);
-std::string SLuaNpcGetAppendName(SNpc* npc);
-uint32_t SLuaNpcGetID(SNpc* npc);
-int32_t SLuaNpcGetIndex(SNpc* npc);
-uint32_t SLuaNpcGetPlayerID(SNpc* npc);
-int32_t SLuaNpcGetVip(SNpc* npc);
-int32_t SLuaNpcGetType(SNpc* npc);
-int32_t SLuaNpcIsPlayer(SNpc* npc);
-int32_t SLuaNpcIsNormal(SNpc* npc);
-int32_t SLuaNpcIsCreature(SNpc* npc);
-int32_t SLuaNpcIsDialoger(SNpc* npc);
-uint32_t SLuaNpcGetTemplateId(SNpc* npc);
-int32_t SLuaNpcIsClientPlayer(SNpc* npc);
-int32_t SLuaNpcGetPosX(SNpc* npc);
-int32_t SLuaNpcGetPosY(SNpc* npc);
-int32_t SLuaNpcGetLevel(SNpc* npc);
-uint32_t SLuaNpcGetProf(SNpc* npc);
-uint32_t SLuaNpcGetSex(SNpc* npc);
-int32_t SLuaNpcNeedTabView(SNpc* npc);
-int32_t SLuaNpcGetLife(SNpc* npc);
-int32_t SLuaNpcGetMana(SNpc* npc);
-int32_t SLuaNpcGetDir(SNpc* npc);
-uint32_t SLuaNpcGetTeamId(SNpc* npc);
-int32_t SLuaNpcIsCaptain(SNpc* npc);
-void SLuaNpcSetTargetNpc(SNpc* npc, SNpc* target);
-int32_t SLuaNpcGetTaskVersion(SNpc* npc);
-int32_t SLuaNpcIsActDead(SNpc* npc);
-int32_t SLuaNpcGetMiniPosX(SNpc* npc);
-int32_t SLuaNpcGetMiniPosY(SNpc* npc);
-int32_t SLuaNpcGetTabPosX(SNpc* npc);
-int32_t SLuaNpcGetTabPosY(SNpc* npc);
-int32_t SLuaNpcNeedHeadInfo(SNpc* npc);
-int32_t SLuaNpcChkFunctionType(SNpc* npc, int32_t mask);
-int32_t SLuaNpcIsHeadUIAf(SNpc* npc);
-int32_t SLuaNpcGetDoing(SNpc* npc);
-int32_t SLuaNpcIsActionBusy(SNpc* npc);
-uint32_t SLuaNpcGetCurCastSkillID(SNpc* npc);
-int32_t SLuaNpcIsDoSpecial(SNpc* npc, int32_t stateId);
-int32_t SLuaNpcCanActSkill(SNpc* npc, uint32_t skillId);
-int32_t SLuaNpcIsFightState(SNpc* npc);
-int32_t SLuaNpcGetPKMode(SNpc* npc);
-int32_t SLuaNpcGetNpcTitleColor(SNpc* npc);
-int32_t SLuaNpcIsEnableShowVip(SNpc* npc);
-int32_t SLuaNpcIsMinistunTypeEnabled(SNpc* npc, int32_t type);
-void SLuaNpcSetElemAttr(SNpc* npc, int32_t element, int32_t kind, int32_t part, int32_t value);
-void SLuaNpcSetDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t value);
-void SLuaNpcModDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t amount);
-SNpcSkillList* SLuaNpcGetSkillList(SNpc* npc);
-SNpcStatusList* SLuaNpcGetStatusList(SNpc* npc);
-uint32_t SLuaNpcGetRepresentID(SNpc* npc);
-uint32_t SLuaNpcGetModelID(SNpc* npc);
+std::string GetName(SNpc* npc);
+std::string GetAppendName(SNpc* npc);
+uint32_t GetID(SNpc* npc);
+int32_t GetIndex(SNpc* npc);
+uint32_t GetPlayerID(SNpc* npc);
+int32_t GetVip(SNpc* npc);
+int32_t GetType(SNpc* npc);
+int32_t IsPlayer(SNpc* npc);
+int32_t IsNormal(SNpc* npc);
+int32_t IsCreature(SNpc* npc);
+int32_t IsDialoger(SNpc* npc);
+uint32_t GetTemplateId(SNpc* npc);
+int32_t IsClientPlayer(SNpc* npc);
+int32_t GetPosX(SNpc* npc);
+int32_t GetPosY(SNpc* npc);
+int32_t GetLevel(SNpc* npc);
+uint32_t GetProf(SNpc* npc);
+uint32_t GetSex(SNpc* npc);
+int32_t NeedTabView(SNpc* npc);
+int32_t GetLife(SNpc* npc);
+int32_t GetMana(SNpc* npc);
+int32_t GetDir(SNpc* npc);
+uint32_t GetTeamId(SNpc* npc);
+int32_t IsCaptain(SNpc* npc);
+void SetTargetNpc(SNpc* npc, SNpc* target);
+int32_t GetTaskVersion(SNpc* npc);
+int32_t IsActDead(SNpc* npc);
+int32_t GetMiniPosX(SNpc* npc);
+int32_t GetMiniPosY(SNpc* npc);
+int32_t GetTabPosX(SNpc* npc);
+int32_t GetTabPosY(SNpc* npc);
+int32_t NeedHeadInfo(SNpc* npc);
+int32_t ChkFunctionType(SNpc* npc, int32_t mask);
+int32_t IsHeadUIAf(SNpc* npc);
+int32_t GetDoing(SNpc* npc);
+int32_t IsActionBusy(SNpc* npc);
+uint32_t GetCurCastSkillID(SNpc* npc);
+int32_t IsDoSpecial(SNpc* npc, int32_t stateId);
+int32_t CanActSkill(SNpc* npc, uint32_t skillId);
+int32_t IsFightState(SNpc* npc);
+int32_t GetPKMode(SNpc* npc);
+int32_t GetNpcTitleColor(SNpc* npc);
+int32_t IsEnableShowVip(SNpc* npc);
+int32_t IsMinistunTypeEnabled(SNpc* npc, int32_t type);
+void SetElemAttr(SNpc* npc, int32_t element, int32_t kind, int32_t part, int32_t value);
+void SetDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t value);
+void ModDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t amount);
+SNpcSkillList* GetSkillList(SNpc* npc);
+SNpcStatusList* GetStatusList(SNpc* npc);
+uint32_t GetRepresentID(SNpc* npc);
+uint32_t GetModelID(SNpc* npc);
 
 // ---- client-side actions, previews and presentation
-void SLuaNpcClientCastSkill(SNpc* npc, uint32_t skillId, int32_t unused);
-void SLuaNpcClientRunTo(SNpc* npc, int32_t x, int32_t y, int32_t z, int32_t unused, int32_t flag);
-void SLuaNpcClientAddBodyEF(SNpc* npc, uint32_t effectId);
-void SLuaNpcClientCastSkillToMovieRole(SNpc* npc, const char* roleName, uint32_t skillId, int32_t level);
-void SLuaNpcClientCastSkillToNpc(SNpc* npc, SNpc* target, uint32_t skillId, int32_t level);
-void SLuaNpcClientCombatBlood(SNpc* npc, int32_t amount);
-void SLuaNpcClientSleepTrigger(SNpc* npc, const char* actionName, const char* triggerName);
-void SLuaNpcSetFightState(SNpc* npc, int32_t flag, int32_t unused);
-void SLuaNpcPreModAttr(SNpc* npc, SNpcAttrParam* param);
-SNpc* SLuaNpcGetPreviewNpc(SNpc* npc);
-void SLuaNpcPreCompItemAttr(SNpc* npc, SItem* first, SItem* second);
-void SLuaNpcPreCompAttr(SNpc* npc, SNpcAttrParam* first, SNpcAttrParam* second);
-int32_t SLuaNpcIsUIStaticNpc(SNpc* npc);
-void SLuaNpcFade(SNpc* npc, int32_t flag);
-void SLuaNpcEnableActTrigger(SNpc* npc, const char* triggerName, uint32_t flag);
-void SLuaNpcSetCamp(SNpc* npc, int32_t camp);
-void SLuaNpcResetSoundType(SNpc* npc, uint32_t type);
-uint32_t SLuaNpcCurNeedShowName(SNpc* npc);
-std::string SLuaNpcGetSaleStr(SNpc* npc);
-int32_t SLuaNpcGetHistroy(SNpc* npc);
-uint32_t SLuaNpcGetTitle(SNpc* npc, int32_t slot);
-int32_t SLuaNpcGetCreatureNpcColor(SNpc* npc);
-int32_t SLuaNpcGetAchieveVal(SNpc* npc);
-int32_t SLuaNpcGetPrayLv(SNpc* npc);
-int32_t SLuaNpcGetConstellation(SNpc* npc);
-int32_t SLuaNpcGetBattlePoint(SNpc* npc);
-std::string SLuaNpcGetPlayerLeagueName(SNpc* npc);
-uint32_t SLuaNpcGetActiveCreatureId(SNpc* npc);
-uint32_t SLuaNpcGetActiveRideId(SNpc* npc);
-std::string SLuaNpcGetClientLgName(SNpc* npc);
-std::string SLuaNpcGetClientHeadLgName(SNpc* npc);
-std::string SLuaNpcGetClientCoupleName(SNpc* npc);
+void ClientCastSkill(SNpc* npc, uint32_t skillId, int32_t unused);
+void ClientRunTo(SNpc* npc, int32_t x, int32_t y, int32_t z, int32_t unused, int32_t flag);
+void ClientAddBodyEF(SNpc* npc, uint32_t effectId);
+void ClientCastSkillToMovieRole(SNpc* npc, const char* roleName, uint32_t skillId, int32_t level);
+void ClientCastSkillToNpc(SNpc* npc, SNpc* target, uint32_t skillId, int32_t level);
+void ClientCombatBlood(SNpc* npc, int32_t amount);
+void ClientSleepTrigger(SNpc* npc, const char* actionName, const char* triggerName);
+void SetFightState(SNpc* npc, int32_t flag, int32_t unused);
+void PreModAttr(SNpc* npc, SNpcAttrParam* param);
+// Both give the NPC set's preview object (nil when there is none).
+SNpc* GetPreModResult(SNpc* npc);
+SNpc* GetCompModResult(SNpc* npc);
+void PreCompItemAttr(SNpc* npc, SItem* first, SItem* second);
+void PreCompAttr(SNpc* npc, SNpcAttrParam* first, SNpcAttrParam* second);
+int32_t IsUIStaticNpc(SNpc* npc);
+void Fade(SNpc* npc, int32_t flag);
+void EnableActTrigger(SNpc* npc, const char* triggerName, uint32_t flag);
+void SetCamp(SNpc* npc, int32_t camp);
+void ResetSoundType(SNpc* npc, uint32_t type);
+uint32_t CurNeedShowName(SNpc* npc);
+std::string GetSaleStr(SNpc* npc);
+int32_t GetHistroy(SNpc* npc);
+uint32_t GetTitle(SNpc* npc, int32_t slot);
+int32_t GetCreatureNpcColor(SNpc* npc);
+int32_t GetAchieveVal(SNpc* npc);
+int32_t GetPrayLv(SNpc* npc);
+int32_t GetConstellation(SNpc* npc);
+int32_t GetBattlePoint(SNpc* npc);
+std::string GetPlayerLeagueName(SNpc* npc);
+uint32_t GetActiveCreatureId(SNpc* npc);
+uint32_t GetActiveRideId(SNpc* npc);
+std::string GetClientLgName(SNpc* npc);
+std::string GetClientHeadLgName(SNpc* npc);
+std::string GetClientCoupleName(SNpc* npc);
 
 // ---- the numeric part
-int32_t SLuaNumericCalcDamageVal(SNpcNumeric* numeric);
+int32_t CalcDamageVal(SNpcNumeric* numeric);
 
 // ---- the representation
-void SLuaRepresentCoverBeatEF(SNpcRepresent* represent, const char* effectName);
+void CoverBeatEF(SNpcRepresent* represent, const char* effectName);
 
 // ---- the NPC set
-uint32_t SLuaNpcSetReloadScripts(SNpcSet* set);
-SNpcAttrParam* SLuaNpcSetGetModParam(SNpcSet* set);
-SNpcAttrParam* SLuaNpcSetGetCompParam(SNpcSet* set);
-void SLuaNpcSetGetNpcTasks(SNpcSet* set, const char* text, int32_t value);
-void SLuaNpcSetProcessNpcName(SNpcSet* set, uint32_t id, const char* name);
-void SLuaNpcSetProcessNpcAppName(SNpcSet* set, uint32_t id, const char* text);
-void SLuaNpcSetProcessNpcCoupleName(SNpcSet* set, uint32_t id, const char* name);
-void SLuaNpcSetProcessNpcSynvValBuff(SNpcSet* set, uint32_t id, int32_t index, int32_t value);
-std::string SLuaNpcSetGetNpcUserTabFlagImage(SNpcSet* set, uint32_t templateId);
-std::string SLuaNpcSetGetNpcUserTabClickFlagImag(SNpcSet* set, uint32_t templateId);
-SNpc* SLuaNpcSetGetIBModelNpc(SNpcSet* set);
-SNpc* SLuaNpcSetGetIBTryModelNpc(SNpcSet* set);
-uint32_t SLuaNpcSetGetVisibleForOtherPlayers(SNpcSet* set);
+uint32_t ReloadScripts(SNpcSet* set);
+SNpcAttrParam* GetModParam(SNpcSet* set);
+SNpcAttrParam* GetCompParam(SNpcSet* set);
+void GetNpcTasks(SNpcSet* set, const char* text, int32_t value);
+void ProcessNpcName(SNpcSet* set, uint32_t id, const char* name);
+void ProcessNpcAppName(SNpcSet* set, uint32_t id, const char* text);
+void ProcessNpcCoupleName(SNpcSet* set, uint32_t id, const char* name);
+void ProcessNpcSynvValBuff(SNpcSet* set, uint32_t id, int32_t index, int32_t value);
+std::string GetNpcUserTabFlagImage(SNpcSet* set, uint32_t templateId);
+std::string GetNpcUserTabClickFlagImag(SNpcSet* set, uint32_t templateId);
+SNpc* GetIBModelNpc(SNpcSet* set);
+SNpc* GetIBTryModelNpc(SNpcSet* set);
+uint32_t GetVisibleForOtherPlayers(SNpcSet* set);
+
+}  // namespace zk_luanpc
