@@ -12,6 +12,7 @@
 #include "core/client_interface.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/fakes/recording_graphic.h"
+#include "tests/world/world_fixture.h"
 #include "tolua++.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
@@ -290,6 +291,62 @@ TEST_F(NpcBind, TemplateColumnsWithoutATable)
                              "return NpcSet:GetNpcUserTabClickFlagImag(99)"})
         EXPECT_EQ(Eval(code), "") << code;
     EXPECT_EQ(Eval("return NpcSet:GetNpcDlgId(0), NpcSet:GetNpcMapId(0), NpcSet:GetNpcUserTabFlagX(0)"), "0|0|0");
+}
+
+TEST_F(NpcBind, TemplateColumnsFromTheTable)
+{
+    const std::vector<worldtest::Named> rows = {
+        {{"npcta_id", "1"}, {"npcta_name", "Warden"}, {"npcta_cate_0", "7"}, {"npcta_special_flag", "0"}, {"npcta_flag_param", "flag.tga"},
+         {"npcta_flag_param_x", "3"}, {"npcta_flag_param_y", "4"}, {"npcta_flag_click_param", "click.tga"},
+         {"npcta_flag_click_param_x", "5"}, {"npcta_flag_click_param_y", "6"}},
+        {{"npcta_id", "2"}, {"npcta_name", "Ferry"}, {"npcta_special_flag", "4194304"}},
+    };
+    {
+        worldtest::ScopedTables tables;
+        ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kNpcTemplateName), gNpcTemplateSetCreator, rows));
+        struct Case {
+            const char* code;
+            const char* want;
+        } cases[] = {
+            {"return NpcSet:GetNpcName(1), NpcSet:GetNpcName(2), NpcSet:GetNpcName(0), NpcSet:GetNpcName(3)",
+             "Warden|Ferry||"},
+            {"return NpcSet:GetNpcUserTabFlagImage(1), NpcSet:GetNpcUserTabFlagX(1), NpcSet:GetNpcUserTabFlagY(1)",
+             "flag.tga|3|4"},
+            {"return NpcSet:GetNpcUserTabClickFlagImag(1), NpcSet:GetNpcUserTabClickFlagX(1), "
+             "NpcSet:GetNpcUserTabClickFlagY(1)",
+             "click.tga|5|6"},
+            {"return NpcSet:GetNpcUserTabFlagImage(3), NpcSet:GetNpcUserTabFlagX(3)", "|0"},
+            {"return NpcSet:IsNpcCate(1, 7), NpcSet:IsNpcCate(1, 8)", "1|0"},
+            {"return NpcSet:IsNpcAutoLsVisible(1), NpcSet:IsNpcAutoLsVisible(2)", "1|0"},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Eval(c.code), c.want) << c.code;
+    }
+    // A table without the column: the number reads -1.
+    worldtest::ScopedTables tables;
+    ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kNpcTemplateName), gNpcTemplateSetCreator, rows,
+                                  {"npcta_flag_param_x"}));
+    EXPECT_EQ(Eval("return NpcSet:GetNpcUserTabFlagX(2), NpcSet:GetNpcName(2)"), "-1|Ferry");
+}
+
+TEST_F(NpcBind, ArgumentsReachTheLogic)
+{
+    SNpc* npc = Place(101);
+    npc->m_represent.m_body.m_nHandle = 8;
+    EXPECT_EQ(Eval("npc:ClientChgScale() npc:ClientChgScale(500)"), "");
+    EXPECT_EQ(log.Named("IGraphic::SetObjectScale"),
+              (std::vector<std::string>{"IGraphic::SetObjectScale(8,1)", "IGraphic::SetObjectScale(8,0.5)"}));
+    EXPECT_EQ(Eval("npc:ResetSoundScale(250)"), "");
+    EXPECT_EQ(log.Named("IGraphic::SetObjectSoundScale"),
+              (std::vector<std::string>{"IGraphic::SetObjectSoundScale(8,0.25)"}));
+    // The run goes at the constant pace of 100 whatever the script passes
+    // as its fourth number.
+    npc->m_attrs[2].parts[kNpcAttrPartFinal] = 40;
+    EXPECT_EQ(Eval("npc:ClientRunTo(300, 400, 5, 9)"), "");
+    EXPECT_EQ(npc->m_attrs[2].parts[kNpcAttrPartFinal], 100);
+    EXPECT_EQ(npc->m_attrs[3].parts[kNpcAttrPartFinal], 100);
+    EXPECT_EQ(Eval("npc:ClientRunTo(1, 2, 3)"),
+              "ERROR: error in function 'ClientRunTo'.\n     argument #5 is '[no object]'; 'number' expected.\n");
 }
 
 TEST_F(NpcBind, ScriptHandlesAreLentAndGivenBackOnce)
