@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "core/client_core.h"
 #include "core/client_interface.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/fakes/recording_graphic.h"
@@ -409,7 +410,7 @@ TEST_F(NpcBind, NilObjectArgumentsDoNothing)
     preview->m_attrs[0].parts[0] = 123;
     for (const char* code : {"npc:PreCompAttr(nil, nil)", "npc:PreCompAttr(NpcSet:GetModParam(), nil)",
                              "npc:PreCompItemAttr(nil, nil)", "npc:PreModAttr(nil)",
-                             "npc:ClientCastSkillToNpc(nil, 1, 1)"})
+                             "npc:ClientCastSkillToNpc(nil, 1, 1)", "npc:ClientCastSkillToMovieRole('nobody', 1, 1)"})
         EXPECT_EQ(Eval(code), "") << code;
     EXPECT_EQ(preview->m_attrs[0].parts[0], 123);
     EXPECT_EQ(Eval("return npc:GetPreModResult():GetIndex() == npc:GetCompModResult():GetIndex() and 1 or 0"), "1");
@@ -440,6 +441,38 @@ TEST_F(NpcBind, AStaleValueReadsTheReusedSlot)
     ASSERT_EQ(again, index) << "the pool reuses the slot it was given back";
     SGetNpcRecord(again)->Init(again, 92);
     EXPECT_EQ(Eval("return old:GetID()"), "92");
+}
+
+// The events some client-side actions raise reach the scripts of the core
+// with the object itself.
+TEST(NpcBindEvents, TalkAndCombatNumbersRaiseTheirEvents)
+{
+    SClientCoreHooks hooks;
+    hooks.openLuaApi = client_all_open;
+    SSetClientCoreHooks(hooks);
+    static SClientModuleFactories none;
+    ASSERT_EQ(1, SNewClientCore(&none));
+    ASSERT_TRUE(SInitNpcPool());
+    {
+        auto set = std::make_unique<SNpcSet>();
+        uint32_t serial = 0;
+        const int32_t index = set->AllocSlot(0, &serial);
+        SNpc* npc = SGetNpcRecord(index);
+        npc->Init(index, 606);
+        lua_State* L = SGetScriptEnv()->GetLuaState();
+        tolua_pushusertype(L, npc, "SNpc");
+        lua_setglobal(L, "npc");
+        ASSERT_TRUE(SGetScriptEnv()->DoString(
+            "heard = '' "
+            "OnChatEvent = {ShowNpcMsg = function(o, t) heard = heard .. o:GetID() .. ':' .. t .. ';' end} "
+            "OnRepresentEvent = {OnCombatInfo = function(o, a, b, v) "
+            "  heard = heard .. o:GetID() .. ':' .. a .. ',' .. b .. ',' .. v .. ';' end} "
+            "npc:ClientTalk('well met') npc:ClientCombatBlood(-35.9)"));
+        EXPECT_EQ(zkluaapi_test::EvalOn(L, "return heard"), "606:well met;606:0,0,-35;");
+    }
+    SReleaseNpcPool();
+    SDeleteClientCore();
+    SSetClientCoreHooks({});
 }
 
 } // namespace
