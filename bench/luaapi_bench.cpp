@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include "config/string_tables.h"
+#include "bench/lua_loop.h"
 #include "luaapi/client_all.h"
 #include "script/script_env.h"
 #include "tolua++.h"
@@ -68,15 +69,7 @@ struct Api {
         SSetLuaApiHost(SLuaApiHost());
         g_table = nullptr;
     }
-    void Loop(const char* fn, int count)
-    {
-        lua_State* L = env->GetLuaState();
-        lua_getglobal(L, fn);
-        lua_pushinteger(L, count);
-        lua_call(L, 1, 1);
-        benchmark::DoNotOptimize(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-    }
+    void Loop(const char* fn, int count) { RunLuaLoop(env->GetLuaState(), fn, count); }
 };
 
 constexpr int kCalls = 1000000;

@@ -698,6 +698,10 @@ public:
     virtual void SetObjectAlpha(int32_t handle, int32_t mode, float alpha) { (void)handle, (void)mode, (void)alpha; }
     // The loudness of the sounds the object's animations play.
     virtual void SetObjectSoundScale(int32_t handle, float scale) { (void)handle, (void)scale; }
+    // The kind of sounds a model's animations play (footsteps, cloth).
+    virtual void SetObjectSoundType(int32_t handle, uint32_t type) { (void)handle, (void)type; }
+    // A named effect laid over a model's beats; a null name clears it.
+    virtual void SetObjectBeatCover(int32_t handle, const char* name) { (void)handle, (void)name; }
     virtual void SetObjectGeometryInfo(int32_t handle, const SObjectGeometryInfo& info) { (void)handle, (void)info; }
     // The local avatar's model mode (0: none).
     virtual void SetLocalAvatarMode(int32_t mode) { (void)mode; }

@@ -354,6 +354,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_TRUE(TickUntil([&] { return printed().find("\"heads shown\" 3") != std::string::npos; }))
         << printed() << "\n" << server.Record();
     EXPECT_NE(std::string::npos, printed().find("\"OnRepresentEvent.UpdateBloodInfo\"")) << printed();
+    // The first other character whose head comes up is read back through
+    // the NPC set by its id: name, level and life percent.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"npc in view\"") != std::string::npos; })) << printed();
+    EXPECT_NE(std::string::npos,
+              printed().find("[sample ui] \"npc in view\" \"Merchant Oda\" \"level\" 30 \"life\" 100"))
+        << printed();
     // Then the avatar's skill list arrives and changes: the learnt skill is
     // announced, the known one becomes usable, the first is set back and
     // gains an extra level, and the skill points change.

@@ -137,6 +137,11 @@ int32_t SNpc::Init(int32_t poolIndex, uint32_t id)
     ClearText(m_szDesc);
     for (int32_t& v : m_nDisplayValues)
         v = 0;
+    m_nActiveCreatureId = 0;
+    m_nActiveRideId = 0;
+    m_nTaskVersion = 0;
+    m_nHistory = 0;
+    ClearText(m_szHeadLeagueName);
     m_nMapIndex = -1;
     m_nCellIndex = -1;
     m_obstacle = SNpcObstacle();

@@ -215,6 +215,14 @@ struct SNpc {
     uint32_t m_nLastAttackerId = 0;
     int32_t m_nLastAttackerFlag = 0;
 
+    // Values the scripts read: the pet and the mount in use, the task
+    // version, the history value and the league name of the head bar.
+    uint32_t m_nActiveCreatureId = 0;
+    uint32_t m_nActiveRideId = 0;
+    int32_t m_nTaskVersion = 0;
+    int32_t m_nHistory = 0;
+    char m_szHeadLeagueName[256] = {};
+
     // ====================================================== npc.cpp: life cycle
     SNpc();
     ~SNpc();
@@ -542,6 +550,10 @@ struct SNpc {
     void CheckOwnPlant();
     // Fires "OnCombatInfo"(target, 0, 0, value).
     void ClientCombatBlood(SNpc* target, int32_t value);
+    // Fires "OnChatEvent"."ShowNpcMsg"(this, text).
+    void ClientTalk(const char* text);
+    // The history value as the UI shows it.
+    std::string GetDisplyHistroy() const;
     // The main talent-group id of another player's view (0 none).
     int32_t m_nMainTalentGroup = 0;
 

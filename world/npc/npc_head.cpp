@@ -386,6 +386,13 @@ void SNpc::ClientCombatBlood(SNpc* target, int32_t value)
     SRaiseLuaEvent("OnRepresentEvent", "OnCombatInfo", {Self(target), 0, 0, value});
 }
 
+void SNpc::ClientTalk(const char* text)
+{
+    SRaiseLuaEvent("OnChatEvent", "ShowNpcMsg", {Self(this), text != nullptr ? text : ""});
+}
+
+std::string SNpc::GetDisplyHistroy() const { return std::to_string(m_nHistory); }
+
 // ---------------------------------------------------------------- per tick
 
 void SNpc::RefreshCampDisplay()

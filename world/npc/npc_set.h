@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ public:
     int32_t m_bMiniRefresh = 0;
     int32_t m_bSecondPending = 0;
     int32_t m_bTaskMarksChanged = 0;
+    // Pool slots of the model-preview object and of the cash shop's model
+    // and try-on model objects, -1 none.
+    int32_t m_nModelNpc = -1;
+    int32_t m_nIBModelNpc = -1;
+    int32_t m_nIBTryModelNpc = -1;
+    // Bare scene objects lent to the scripts and not given back yet.
+    std::set<uint32_t> m_scriptHandles;
 
     // ================================================== npc_set.cpp: module
     SNpcSet();
@@ -201,6 +209,12 @@ public:
     void SwitchRPByNpc(SNpc* npc, int32_t handle);
     void ApplyLookToModel(int32_t profession, int32_t handle, const int32_t parts[24], int32_t hairColor);
     bool ReloadScripts();
+    // A bare mesh object for a UI view: its handle, remembered until it is
+    // abandoned; 4294967295 without the graphics object (or when it fails).
+    uint32_t RequireRPID();
+    // Destroys a handle that RequireRPID lent and that was not abandoned
+    // yet; any other number is left alone.
+    void AbandonRPID(uint32_t handle);
 };
 
 // The newest NPC set alive (the core's), or null.

@@ -538,3 +538,25 @@ bool SNpcSet::ReloadScripts()
     }
     return true;
 }
+
+uint32_t SNpcSet::RequireRPID()
+{
+    IGraphic* graphic = SGetGraphic();
+    if (graphic == nullptr)
+        return 0xFFFFFFFFu;
+    const int32_t handle = graphic->CreateMesh(0, 0);
+    if (handle == -1)
+        return 0xFFFFFFFFu;
+    m_scriptHandles.insert(static_cast<uint32_t>(handle));
+    return static_cast<uint32_t>(handle);
+}
+
+void SNpcSet::AbandonRPID(uint32_t handle)
+{
+    // A script may pass any number: only a handle it was lent, once, may
+    // reach the library, or it would destroy a model someone else owns.
+    if (m_scriptHandles.erase(handle) == 0)
+        return;
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->DestroyObject(static_cast<int32_t>(handle));
+}

@@ -881,6 +881,13 @@ void SNpcRepresent::SetGroundFlag(int32_t flag)
     }
 }
 
+void SNpcRepresent::Fade(int32_t mode)
+{
+    m_nFadeMode = mode;
+    if (Ready(m_body))
+        Gfx()->SetObjectAlpha(m_body.m_nHandle, 1, mode == 1 ? 1.0f : 0.0f);
+}
+
 void SNpcRepresent::SetLocalAvatarMode(int32_t mode)
 {
     if (mode == m_nLocalAvatarMode)

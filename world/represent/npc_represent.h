@@ -42,6 +42,8 @@ public:
     int32_t m_nOutlineMode = 0;
     int32_t m_nFlags = 0;
     int32_t m_nLocalAvatarMode = 0;
+    // The last fade asked for: 1 in, 2 out, 0 none.
+    int32_t m_nFadeMode = 0;
 
     SNpcRepresent();
     ~SNpcRepresent();
@@ -110,6 +112,8 @@ public:
     void SetPickMask(int32_t mask);
     void SetGroundFlag(int32_t flag);
     void SetLocalAvatarMode(int32_t mode);
+    // Fades the body in (1: opaque) or out (2: transparent).
+    void Fade(int32_t mode);
     void LinkModels(int32_t value);
     // The geometry record: move mode, agent kind, 3, 3, the 12-word shape.
     void SetGeometryInfo(const int32_t* record, int32_t words);

@@ -248,6 +248,14 @@ public:
         log.Add("IGraphic::DestroyObject", handle);
         return destroyResult;
     }
+    void SetObjectSoundType(int32_t handle, uint32_t type) override
+    {
+        log.Add("IGraphic::SetObjectSoundType", handle, type);
+    }
+    void SetObjectBeatCover(int32_t handle, const char* name) override
+    {
+        log.Add("IGraphic::SetObjectBeatCover", handle, name);
+    }
     int32_t CreateMesh(int32_t resourceId, int32_t kind) override
     {
         log.Add("IGraphic::CreateMesh", resourceId, kind);

@@ -232,9 +232,23 @@ end
 -- count is shown with each new one.
 local heads_shown = 0
 local show_head = OnRepresentEvent.ShowHeadInfo
+-- The first other character whose head comes up is read back through the
+-- NPC set by its id, the way a target panel reads what it shows.
+local npc_in_view_logged = false
+local function log_npc_in_view(npc)
+  if npc_in_view_logged or type(NpcSet) ~= "userdata" or method(npc, "IsClientPlayer") ~= 0 then
+    return
+  end
+  local found = NpcSet:FindNpcByID(npc:GetID())
+  if found ~= nil then
+    npc_in_view_logged = true
+    log("npc in view", found:GetName(), "level", found:GetLevel(), "life", found:GetLifePercent())
+  end
+end
 function OnRepresentEvent.ShowHeadInfo(npc)
   heads_shown = heads_shown + 1
   log("heads shown", heads_shown)
+  log_npc_in_view(npc)
   show_head(npc)
 end
 -- Ground objects as they are dropped and taken away (shown by id while
