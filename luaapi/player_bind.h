@@ -3,9 +3,11 @@
 #include "player/player.h"
 #include "player/player_set.h"
 
-namespace zk_luaapi {
+// Wrappers carry the Lua names: tolua++ names the C++ function in its
+// argument errors, and the scripts must read the name they called.
+namespace zk_luaplayer {
 
 // The 64-bit experience as a Lua number (exact up to 2^53).
-inline double PlayerGetExp(SPlayer* self) { return self != nullptr ? static_cast<double>(self->GetExp()) : 0.0; }
+inline double GetExp(SPlayer* self) { return self != nullptr ? static_cast<double>(self->GetExp()) : 0.0; }
 
-} // namespace zk_luaapi
+} // namespace zk_luaplayer

@@ -101,3 +101,20 @@ TEST_F(LoginBinding, RoleRecordsAndSelectRoleOnlyOnTheRoleScreen)
 }
 
 } // namespace
+
+namespace {
+
+// A call without its object names the function the script called, also where
+// the binding goes through a wrapper of its own.
+TEST_F(LoginBinding, NilSelfNamesTheScriptsFunction)
+{
+    for (const char* name : {"SelectRole", "ShowNewRole", "MouseDBClick", "CancelLogin"}) {
+        SCOPED_TRACE(name);
+        const std::string chunk = std::string("local ok, e = pcall(LoginMgr.") + name +
+                                  ", nil, 1, 2) out = tostring(e)";
+        EXPECT_NE(Eval(chunk).find(std::string("invalid 'self' in function '") + name + "'"), std::string::npos)
+            << Eval(chunk);
+    }
+}
+
+} // namespace

@@ -32,6 +32,7 @@ TEST_F(PlayerBinding, MeAndPlayerSetFromLua)
         {"Me:GetID()", "3000000000"},
         {"Me:GetIndex()", "0"},
         {"Me:GetExp() == 2^40 + 3", "true"},
+        {"select(2, pcall(Me.GetExp, nil))", "invalid 'self' in function 'GetExp'"},
         {"Me:GetLevel()", "0"},
         {"Me:GetProf()", "0"},
         {"Me:GetSex()", "0"},
