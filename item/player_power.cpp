@@ -1036,14 +1036,6 @@ SPlayerPowerViewer::~SPlayerPowerViewer() = default;
 
 void SPlayerPowerViewer::Reset(int32_t owner) { m_owner = owner; }
 
-void SPlayerPowerViewer::ReqViewEquip(uint32_t playerId)
-{
-    const SPlayer* player = SOwnerPlayer(m_owner);
-    if (player == nullptr || player->GetID() == playerId)
-        return;
-    SSendPowerViewRequest(playerId);
-}
-
 void SPlayerPowerViewer::ReleaseRecords()
 {
     for (SPower*& slot : m_slots) {

@@ -251,8 +251,8 @@ public:
     // The viewed records back to the pool.
     void Clear();
 
-    // Asks for another player's powers (22/15); nothing without a valid
-    // owner or for the owner's own id.
+    // Asks for another player's powers (22/15); the power module's file
+    // holds it.
     void ReqViewEquip(uint32_t playerId);
     int32_t GetSoarPhase() const { return m_soarPhase; }
     int32_t GetWingLevel() const { return m_wingLevel; }
