@@ -108,6 +108,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_nExpOwner = index;
     m_ItemList.Reset(index);
     m_BuySell.Reset(index);
+    m_Trade.Reset(index);
     m_CreatureList.Init(index);
     m_CreatureViewer.Init(index);
     CreatureContinueWin = 0;
@@ -175,6 +176,7 @@ void SPlayer::Clear()
     m_Task.Clean();
     m_Task.owner = -1;
     m_BattleMan.owner = -1;
+    m_Trade.Reset(-1);
     m_Prayer.Clear();
     m_InstResults.Reset();
     WorldGifts.clear();
