@@ -617,6 +617,22 @@ TEST_F(PowerCore, PowerViewBounds)
     EXPECT_TRUE(Raised().empty());
 }
 
+// Two entries for one place: the second replaces the first, whose record
+// goes back to the pool instead of being lost.
+TEST_F(PowerCore, PowerViewEntryForAnOccupiedPlaceReplacesIt)
+{
+    const int32_t before = SGetPowerRecordLiveCount();
+    ViewState v;
+    v.powers = {{1, 0, 1, 500, kTplPlain, 0}, {1, 0, 2, 501, kTplPlain, 0}};
+    const Bytes m = ViewMsg(v);
+    ASSERT_TRUE(viewer().OnEquipView(m.data(), static_cast<uint32_t>(m.size())));
+    ASSERT_NE(viewer().FindPowerByPos(1, 0), nullptr);
+    EXPECT_EQ(viewer().FindPowerByPos(1, 0)->GetID(), 501u);
+    EXPECT_EQ(SGetPowerRecordLiveCount(), before + 1);
+    viewer().Clear();
+    EXPECT_EQ(SGetPowerRecordLiveCount(), before);
+}
+
 // One full collection (20 + 3 x 8) and one full view (24) at once; Clear
 // gives every record back.
 TEST_F(PowerCore, FullCollectionAndFullViewFitThePool)
