@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "item/power_mgr.h"
+
 // The local player's powers: four rooms (room 0 the store, rooms 1 to 3 the
 // equipment rooms that make up the winger), the ex-store of template ids
 // waiting to be picked up or sold, the five power NPCs, the winger's
@@ -25,57 +27,8 @@
 
 class SPower;
 
-// Client message 22 and its sub-operations.
-inline constexpr uint8_t kMsgClientPower = 22;
-enum EPowerClientOp : uint8_t {
-    kPowerOpRemove = 1,
-    kPowerOpMove = 2,
-    kPowerOpOfferNpc = 3,
-    kPowerOpRouseNpc = 4,
-    kPowerOpPickUp = 5,
-    kPowerOpSell = 6,
-    kPowerOpDevour = 7,
-    kPowerOpBuy = 8,
-    kPowerOpUnlock = 9,
-    kPowerOpAllDevour = 10,
-    kPowerOpAllOffer = 11,
-    kPowerOpAllPickUp = 12,
-    kPowerOpAllSell = 13,
-    kPowerOpWingVisible = 14,
-    kPowerOpViewEquip = 15,
-};
-
-// Server message 142 and its sub-ids.
-inline constexpr uint8_t kMsgPower = 142;
-enum EPowerMsgSub : uint8_t {
-    kPowerMsgSet = 0,
-    kPowerMsgRemoved = 1,
-    kPowerMsgMoved = 2,
-    kPowerMsgFieldSet = 3,
-    kPowerMsgWingerAttr = 4,
-    kPowerMsgRoomSize = 5,
-    kPowerMsgSync = 6,
-    kPowerMsgNpcOffer = 7,
-    kPowerMsgExStoreAdd = 8,
-    kPowerMsgExStoreRemove = 9,
-    kPowerMsgEquipView = 10,
-};
-// Exact lengths of the fixed sub-messages (the bytes read, from byte 0).
-inline constexpr uint32_t kPowerMsgSetLen = 18;
-inline constexpr uint32_t kPowerMsgRemovedLen = 6;
-inline constexpr uint32_t kPowerMsgMovedLen = 6;
-inline constexpr uint32_t kPowerMsgFieldSetLen = 11;
-inline constexpr uint32_t kPowerMsgWingerAttrLen = 7;
-inline constexpr uint32_t kPowerMsgRoomSizeLen = 4;
-inline constexpr uint32_t kPowerMsgNpcOfferLen = 5;
-inline constexpr uint32_t kPowerMsgExStoreAddLen = 6;
-inline constexpr uint32_t kPowerMsgExStoreRemoveLen = 3;
-// Full state: the fixed head, then 4 bytes per ex-store entry and 15 per
-// power entry.
-inline constexpr uint32_t kPowerSyncHeadLen = 52;
-inline constexpr uint32_t kPowerEntryLen = 15;
-// Power view: the fixed head, then entries of 15 bytes.
-inline constexpr uint32_t kPowerViewHeadLen = 30;
+// Message ids, sub-ids, lengths and error texts are the power module's
+// (item/power_mgr.h).
 
 // Rooms.
 inline constexpr int32_t kPowerRoomCount = 4;
@@ -127,17 +80,7 @@ enum EPowerError : int32_t {
     kPowerErrNoOpenPos = 14,
     kPowerErrNoEquip = 15,
     kPowerErrRouseLimit = 16,
-    kPowerErrorCount = 20,
 };
-
-// Function flag bits of a power template.
-inline constexpr int32_t kPowerFuncPickUp = 1;
-inline constexpr int32_t kPowerFuncSell = 2;
-inline constexpr int32_t kPowerFuncDevour = 4;
-inline constexpr int32_t kPowerFuncEquip = 8;
-
-// The system message of an error code (codes above 19: 0).
-int32_t SPowerErrorMessageId(int32_t code);
 
 struct SPowerRoom {
     std::vector<uint32_t> slots;  // power ids by position, 0 empty
@@ -234,28 +177,18 @@ public:
 
     // ---- message 142, one entry per sub-id: the whole message (byte 0 =
     // 142, byte 1 the sub-id) and its length. False when the message does
-    // not fit its layout; a rejected message changes nothing.
-    bool OnPowerSetMsg(const uint8_t* msg, uint32_t len);        // 0
-    bool OnPowerRemovedMsg(const uint8_t* msg, uint32_t len);    // 1
-    bool OnPowerMovedMsg(const uint8_t* msg, uint32_t len);      // 2
-    bool OnPowerFieldSetMsg(const uint8_t* msg, uint32_t len);   // 3
-    bool OnWingerAttrSetMsg(const uint8_t* msg, uint32_t len);   // 4
-    bool OnRoomSizeSetMsg(const uint8_t* msg, uint32_t len);     // 5
-    bool OnSyncMsg(const uint8_t* msg, uint32_t len);            // 6
-    bool OnNpcCanOfferSetMsg(const uint8_t* msg, uint32_t len);  // 7 (also stores value 1)
-    bool OnExStoreAddMsg(const uint8_t* msg, uint32_t len);      // 8
-    bool OnExStoreRemoveMsg(const uint8_t* msg, uint32_t len);   // 9
-
-    // ---- the operations behind them, with decoded values
-    void OnPowerSet(int32_t room, int32_t pos, int32_t level, uint32_t id, int32_t templateId, int32_t exp);
-    void OnPowerRemoved(uint32_t id);
-    void OnPowerMoved(int32_t rs, int32_t ps, int32_t rd, int32_t pd);
-    void OnPowerFieldSet(int32_t field, uint32_t id, int32_t value);
-    void OnWingerAttrSet(int32_t index, int32_t value);
-    void OnRoomSizeSet(int32_t lastPos, int32_t room);
-    void OnNpcCanOfferSet(int32_t flag, int32_t npc);
-    void OnExStoreAdd(int32_t templateId);
-    void OnExStoreRemove(int32_t index);
+    // not fit its layout; a rejected message changes nothing. Each does
+    // nothing more while the owner is not a valid player.
+    bool OnPowerSet(const uint8_t* msg, uint32_t len);        // 0
+    bool OnPowerRemoved(const uint8_t* msg, uint32_t len);    // 1
+    bool OnPowerMoved(const uint8_t* msg, uint32_t len);      // 2
+    bool OnPowerFieldSet(const uint8_t* msg, uint32_t len);   // 3
+    bool OnWingerAttrSet(const uint8_t* msg, uint32_t len);   // 4
+    bool OnRoomSizeSet(const uint8_t* msg, uint32_t len);     // 5
+    bool OnSync(const uint8_t* msg, uint32_t len);            // 6: 2 (nothing) or 52 + 4e + 15n
+    bool OnNpcCanOfferSet(const uint8_t* msg, uint32_t len);  // 7: NPC 0 to 4; also stores value 1
+    bool OnExStoreAdd(const uint8_t* msg, uint32_t len);      // 8
+    bool OnExStoreRemove(const uint8_t* msg, uint32_t len);   // 9
 
     // ---- state for the module, the viewer and tests
     int32_t GetOwner() const { return m_owner; }
@@ -274,6 +207,15 @@ public:
     uint32_t PlaceNewPower(int32_t templateId, int32_t room, int32_t pos, uint32_t id);
 
 private:
+    void ApplyPowerSet(int32_t room, int32_t pos, int32_t level, uint32_t id, int32_t templateId, int32_t exp);
+    void ApplyPowerRemoved(uint32_t id);
+    void ApplyPowerMoved(int32_t rs, int32_t ps, int32_t rd, int32_t pd);
+    void ApplyFieldSet(int32_t field, uint32_t id, int32_t value);
+    void ApplyWingerAttr(int32_t index, int32_t value);
+    void ApplyRoomSize(int32_t lastPos, int32_t room);
+    void ApplyNpcCanOffer(int32_t flag, int32_t npc);
+    void ApplyExStoreAdd(int32_t templateId);
+    void ApplyExStoreRemove(int32_t index);
     bool OwnerValid() const;
     // The owner player's item list check and values; false / 0 without one.
     bool AffordGoods(int32_t goodsId, int32_t count) const;
@@ -309,7 +251,8 @@ public:
     // The viewed records back to the pool.
     void Clear();
 
-    // Sends 22/15 for another player (the power module's file holds it).
+    // Asks for another player's powers (22/15); the power module's file
+    // holds it.
     void ReqViewEquip(uint32_t playerId);
     int32_t GetSoarPhase() const { return m_soarPhase; }
     int32_t GetWingLevel() const { return m_wingLevel; }
@@ -323,8 +266,8 @@ public:
     SPower* FindPowerByPos(int32_t room, int32_t pos) const;
 
     // Message 142 sub-id 10; false when shorter than its head.
-    bool OnEquipViewMsg(const uint8_t* msg, uint32_t len);
-    void OnEquipView(const uint8_t* msg, uint32_t len) { OnEquipViewMsg(msg, len); }
+    // Entries whose count the message does not fill reject it whole.
+    bool OnEquipView(const uint8_t* msg, uint32_t len);
     int32_t GetOwner() const { return m_owner; }
     int32_t RecordCount() const;
 

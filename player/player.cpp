@@ -126,6 +126,8 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_IBProvider.Reset(index);
     m_RideList.Init(index);
     m_RideViewer.Init(index);
+    m_PowerList.Reset(index);
+    m_PowerViewer.Reset(index);
     m_MarriageCooper.Reset(index);
     m_FuncSwitch.Reset(index);
     m_InstClean.Init(index);
@@ -202,6 +204,8 @@ void SPlayer::Clear()
     m_BattleRace.Clear();
     m_RideList.Clear();
     m_RideViewer.Clear();
+    m_PowerList.Clear();
+    m_PowerViewer.Clear();
     m_Talent.Release();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;

@@ -7,6 +7,7 @@
 
 #include "item/item_viewer.h"
 #include "item/npc_shop.h"
+#include "item/player_power.h"
 #include "item/player_item_list.h"
 #include "item/trade.h"
 #include "map/instance_choice.h"
@@ -309,6 +310,9 @@ public:
     SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
     // The battle race requests.
     SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
+    // The powers and the last viewed powers of another player.
+    SPlayerPowerList& GetPowerList() { return m_PowerList; }
+    SPlayerPowerViewer& GetPowerViewer() { return m_PowerViewer; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -386,6 +390,8 @@ public:
     // requests read.
     SPlayerTaskAgents m_TaskAgents;
     SPlayerBattleRace m_BattleRace;
+    SPlayerPowerList m_PowerList;
+    SPlayerPowerViewer m_PowerViewer;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then
