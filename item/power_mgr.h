@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "config/power_tables.h"
 #include "core/client_modules.h"
 #include "world/represent/represent_unit.h"
 
@@ -90,15 +91,9 @@ int32_t SGetPowerErrorMsgId(int32_t code);
 
 // The handler calls, for the local player (slot 0, valid) only, with the
 // whole message (bytes 0 and 1 included) once it holds at least the length
-// SPowerMsgNeededLength gives:
-//   0 SPlayerPowerList::OnPowerSet(data, len)       1 OnPowerRemoved(data, len)
-//   2 OnPowerMoved(data, len)                       3 OnPowerFieldSet(data, len)
-//   4 OnWingerAttrSet(data, len)                    5 OnRoomSizeSet(data, len)
-//   6 OnSync(data, len)                             7 OnNpcCanOfferSet(data, len) (index 0 to 4;
-//                                                     it also stores byte 4 as value 1)
-//   8 OnExStoreAdd(data, len)                       9 OnExStoreRemove(data, len)
-//  10 SPlayerPowerViewer::OnEquipView(data, len)
-// each returning false when it rejects the message.
+// SPowerMsgNeededLength gives, SPlayerPowerList::OnPowerSet (sub-id 0) ...
+// OnExStoreRemove (9) and SPlayerPowerViewer::OnEquipView (10), each
+// returning false when it rejects the message.
 class SPowerMgr : public IClientLogicModule {
 public:
     SPowerMgr();
@@ -107,23 +102,47 @@ public:
     // Publishes the module as the global "PowerMgr" (script type
     // "SPowerMgr"); false without a core or script environment.
     bool Init() override;
-    // Message 142: 1 when a handler accepted it, 0 when it was ignored or
-    // rejected.
+    // Message 142 for the local player (slot 0, valid): 1 when a handler
+    // took it, 0 when it was ignored (sub-id above 10, no local player) or
+    // rejected whole (shorter than its layout needs).
     int OnMessage(const uint8_t* data, uint32_t length) override;
 
-    // "power_template_attr%d_id" of attribute index 0 to 4 of template t;
-    // -1 when absent or the index is out of range.
+    // ---- the scripts' table questions (template = template id)
+    const char* GetPowerName(int32_t templateId) const;
+    int32_t GetPowerAttrCnt() const { return kPowerAttrCount; }
+    // "power_template_attr%d_id" of attribute 0 to 4; -1 when absent.
     int32_t GetPowerAttrType(int32_t templateId, int32_t attrIndex) const;
+    // "power_template_attr%d_val" x level (saturating); -1 when absent.
+    int32_t GetPowerAttrValue(int32_t templateId, int32_t attrIndex, int32_t level = 1) const;
+    const char* GetPowerEffect(int32_t templateId) const;
+    int32_t GetPowerQuality(int32_t templateId) const;
+    int32_t GetPowerPrice(int32_t templateId) const;
+    int32_t GetPowerType(int32_t templateId) const;
     // One attribute among 0 to 3: its display name; several: the template's
     // attribute description; none: "".
     std::string GetPowerUserDesc(int32_t templateId) const;
+    // "power_soar_phase" of a grade section (1 to 3).
+    int32_t GetSoarPhase(int32_t grade) const;
     // "power_template_original_exp" x (2^L - 1) for 1 <= L <=
-    // "power_common_max_lv"; -1 otherwise. 64-bit: defined for any
-    // configured level (levels of 63 or more saturate).
+    // "power_common_max_lv"; -1 otherwise. 64-bit and defined for any
+    // configured level: the result saturates instead of shifting 31 or more.
     int64_t GetMaxExpByLv(int32_t templateId, int32_t level) const;
     // Rebuilds the user interface's winger model from "powermodel_modelres"
     // of model m.
     void ReCreateGlobalWingerRp(int32_t modelId);
+    // The winger unit's graphics handle; 4294967295 when it has none.
+    uint32_t GetGlobalWingerRp() const;
+    const char* GetWingerMiniImage(int32_t modelId) const;
+    // The template's function flags AND mask.
+    uint32_t CanPowerExcFunc(int32_t templateId, int32_t mask) const;
+    int32_t GetPowerShopTotalCnt() const;
+    int32_t GetPowerTempIDByIdxInShop(int32_t shopIndex) const;
+    const char* GetPowerDescByIdxInShop(int32_t shopIndex) const;
+    int32_t GetPowerPriceByIdxInShop(int32_t shopIndex) const;
+    // "power_wing_model" / "power_active_score_limit" of a grade section.
+    int32_t GetOriginalModelID(int32_t grade) const;
+    int32_t GetPowerDevourExp(int32_t templateId) const;
+    int32_t GetPowerScoreLimit(int32_t grade) const;
 
     SMeshUnit& GetWingerUnit() { return m_winger; }
 

@@ -214,11 +214,13 @@ import task_codec  # noqa: E402
 # The rankings (message 132) and the battle race (143).
 import ranking_codec  # noqa: E402
 import race_codec  # noqa: E402
+# The power module's message 142 and client message 22.
+import power_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
                  pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec,
-                 ranking_codec, race_codec)
+                 ranking_codec, race_codec, power_codec)
 
 
 class StepFailed(Exception):
