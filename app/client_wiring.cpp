@@ -38,6 +38,8 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
 #include "world/ports.h"
+#include "item/power.h"
+#include "item/trade.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
 #include "world/represent/represent_unit.h"
@@ -255,6 +257,11 @@ void SInstallClientWiring(const SLaunchParams& params)
     // (its local id counter starts again with the pool).
     data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
     SSetClientModuleFactory(EClientModule::ItemMgr, SMakeItemMgr);
+    // The item list asks the player's trade whether it runs and calls it
+    // off, and tells the player's tasks of quest items that left.
+    SSetItemListPort(SGetTradeItemListPort());
+    // The power records: one full collection and one full view.
+    data.createPool[static_cast<int32_t>(ELogicPool::Powers)] = SCreatePowerPool;
     // The other-player view cache, and the item viewer answering the NPC
     // set's look switches.
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);

@@ -42,7 +42,8 @@ inline constexpr const char* kCfgReaderNames[] = {
     "CreatureFightCost", "CreatureAward", "constellcfg", "CoolDownCfg", "TreasureCfg", "TreasureAreaCfg",
     "LotteryAreaCfg", "LotteryCfg", "SmeltGoldCfg", "MembershipCard", "FuncSwitch", "PriceFix", "ItemCostReward",
     "InstanceClean", "WelfareHouseReceiveItemCfg", "WelfareHouseItemBaseRandCfg", "WelfareHouseItemAmendRandCfg",
-    "WelfareHouseDiamondBaseRandCfg", "WelfareHouseCfg", "EquipAttrDescCfg", "LeagueWarAward", "BattleRaceCfg",
+    "WelfareHouseDiamondBaseRandCfg", "WelfareHouseCfg", "EquipAttrDescCfg", "LeagueWarAward", "PowerCommonCfg",
+    "PowerTemplateCfg", "PowerNpcCfg", "PowerModelCfg", "PowerShopCfg", "PowerGroupCfg", "BattleRaceCfg",
     "AttrGroupCfg", "SuitUpgradeCfg", "ActRankList",
 };
 inline constexpr int32_t kCfgReaderCount = static_cast<int32_t>(std::size(kCfgReaderNames));

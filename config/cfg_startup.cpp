@@ -22,6 +22,7 @@
 #include "config/pet_tables.h"
 #include "config/player_feature_tables.h"
 #include "config/player_tables.h"
+#include "config/power_tables.h"
 #include "config/quiz_race_tables.h"
 #include "config/rank_tables.h"
 #include "config/skill_tables.h"
@@ -307,6 +308,13 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kCrtAwardName, 1, &gCrtAwardCfgCreator),
     Table(kCrtFightAwardName, 1, &gCrtFightAwardCfgCreator),
     Table(kCrtFightCostName, 1, &gCrtFightCostCfgCreator),
+    // Power tables.
+    Table(kPowerCommonCfgName, 1, &gPowerCommonCfgCreator),
+    Table(kPowerTemplateCfgName, 1, &gPowerTemplateCfgCreator),
+    Table(kPowerNpcCfgName, 1, &gPowerNpcCfgCreator),
+    Table(kPowerModelCfgName, 1, &gPowerModelCfgCreator),
+    Table(kPowerShopCfgName, 1, &gPowerShopCfgCreator),
+    Table(kPowerGroupCfgName, 1, &gPowerGroupCfgCreator),
 };
 
 // Formats a family's name or path for number n (and 0 for the forms that

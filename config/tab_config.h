@@ -169,7 +169,13 @@ struct SCfgRow {
 
     // Readers of single columns, named by their column number (the level
     // tables' rows are read through them).
+    static int32_t GetIntCol0(const SCfgRow& view) { return GetInt(0, view); }
+    static int32_t GetIntCol2(const SCfgRow& view) { return GetInt(2, view); }
     static int32_t GetIntCol4(const SCfgRow& view) { return GetInt(4, view); }
+    static int32_t GetIntCol7(const SCfgRow& view) { return GetInt(7, view); }
+    static int32_t GetIntCol8(const SCfgRow& view) { return GetInt(8, view); }
+    static int32_t GetIntCol9(const SCfgRow& view) { return GetInt(9, view); }
+    static int32_t GetIntCol10(const SCfgRow& view) { return GetInt(10, view); }
     static int32_t GetIntCol6(const SCfgRow& view) { return GetInt(6, view); }
     static int32_t GetIntCol5(const SCfgRow& view) { return GetInt(5, view); }
     static int32_t GetIntCol11(const SCfgRow& view) { return GetInt(11, view); }

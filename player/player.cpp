@@ -109,6 +109,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_nExpOwner = index;
     m_ItemList.Reset(index);
     m_BuySell.Reset(index);
+    m_Trade.Reset(index);
     m_CreatureList.Init(index);
     m_CreatureViewer.Init(index);
     CreatureContinueWin = 0;
@@ -126,6 +127,8 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_IBProvider.Reset(index);
     m_RideList.Init(index);
     m_RideViewer.Init(index);
+    m_PowerList.Reset(index);
+    m_PowerViewer.Reset(index);
     m_MarriageCooper.Reset(index);
     m_FuncSwitch.Reset(index);
     m_InstClean.Init(index);
@@ -175,6 +178,7 @@ void SPlayer::Clear()
     m_Task.Clean();
     m_Task.owner = -1;
     m_BattleMan.owner = -1;
+    m_Trade.Reset(-1);
     m_Prayer.Clear();
     m_InstResults.Reset();
     WorldGifts.clear();
@@ -203,6 +207,8 @@ void SPlayer::Clear()
     m_Compound.Clear();
     m_RideList.Clear();
     m_RideViewer.Clear();
+    m_PowerList.Clear();
+    m_PowerViewer.Clear();
     m_Talent.Release();
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;

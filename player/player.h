@@ -8,7 +8,9 @@
 #include "item/compound.h"
 #include "item/item_viewer.h"
 #include "item/npc_shop.h"
+#include "item/player_power.h"
 #include "item/player_item_list.h"
+#include "item/trade.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
 #include "player/player_actions.h"
@@ -165,6 +167,8 @@ public:
     // The fatigue, 0 when negative.
     int32_t GetTotalFatigue() const { return m_Fatigue.Fatigue < 0 ? 0 : m_Fatigue.Fatigue; }
     SPlayerItemList& GetItemList() { return m_ItemList; }
+    // The trade with another player.
+    SPlayerTrade& GetTrade() { return m_Trade; }
     // 1 when an equipment slot holds a live item of that detail, particular
     // and level (the general kind is not compared), else 0.
     int32_t HaveItemEquiped(int32_t general, int32_t detail, int32_t particular, int32_t level) const;
@@ -309,6 +313,9 @@ public:
     SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
     // Compound: the current compound shop and the window requests.
     SPlayerCompound& GetCompound() { return m_Compound; }
+    // The powers and the last viewed powers of another player.
+    SPlayerPowerList& GetPowerList() { return m_PowerList; }
+    SPlayerPowerViewer& GetPowerViewer() { return m_PowerViewer; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -326,6 +333,7 @@ public:
     int32_t Histroy = 0;
     SPlayerItemList m_ItemList;
     SPlayerBuySell m_BuySell;
+    SPlayerTrade m_Trade;
     SPlayerTask m_Task;
     SPlayerShortCut m_ShortCut;
     SPlayerMovieState m_Movie;
@@ -386,6 +394,8 @@ public:
     SPlayerTaskAgents m_TaskAgents;
     SPlayerBattleRace m_BattleRace;
     SPlayerCompound m_Compound;
+    SPlayerPowerList m_PowerList;
+    SPlayerPowerViewer m_PowerViewer;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

@@ -219,11 +219,13 @@ import ranking_codec  # noqa: E402
 import race_codec  # noqa: E402
 # The cash shop's message 133.
 import ib_codec  # noqa: E402
+# The power module's message 142 and client message 22.
+import power_codec  # noqa: E402
 
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
                  pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec,
-                 ranking_codec, race_codec, ib_codec)
+                 ranking_codec, race_codec, ib_codec, power_codec)
 
 
 class StepFailed(Exception):
