@@ -8,6 +8,7 @@
 #include "item/item_viewer.h"
 #include "item/npc_shop.h"
 #include "item/player_item_list.h"
+#include "item/stall.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
 #include "player/player_actions.h"
@@ -306,6 +307,8 @@ public:
     SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
     // The battle race requests.
     SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
+    // The sale stall (own or viewed).
+    SPlayerSale& GetPlayerSale() { return m_Sale; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -382,6 +385,7 @@ public:
     // requests read.
     SPlayerTaskAgents m_TaskAgents;
     SPlayerBattleRace m_BattleRace;
+    SPlayerSale m_Sale;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then
