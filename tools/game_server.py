@@ -154,6 +154,9 @@ MSG (each becomes one frame unless said otherwise):
   {"ranking": {"msg": 132, "sub": 0, "list": L, "score_type": T, "rows": [{...}, ...]}}
   {"race": {"msg": 143, "sub": 0, "p1": A, "p2": B, "records": [{...}, ...]}}   and the other sub-ids
         with the fields of those codecs; "cut" and "extra" as above
+  the sale stall's message 111 (tools/stall_codec.py):
+  {"stall": {"msg": 111, "kind": 2, "id": N, "price": P, "record": {"template": T, ...pet record...}}}
+        and kinds 0, 1 and 3 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -219,6 +222,9 @@ import race_codec  # noqa: E402
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
                  pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec,
                  ranking_codec, race_codec)
+# The sale stall's message 111.
+import stall_codec  # noqa: E402
+MODULE_CODECS += (stall_codec,)
 
 
 class StepFailed(Exception):

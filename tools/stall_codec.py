@@ -38,6 +38,8 @@ import item_records  # noqa: E402
 import pet_codec  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
+JSON_KINDS = ("stall",)
+
 STALL = 111
 ITEM_ADDED, ITEM_REMOVED, CREATURE_ADDED, CREATURE_REMOVED = 0, 1, 2, 3
 LENGTHS = {ITEM_ADDED: 483, ITEM_REMOVED: 6, CREATURE_ADDED: 185, CREATURE_REMOVED: 6}

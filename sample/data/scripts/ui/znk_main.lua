@@ -307,6 +307,10 @@ function OnItemEvent.ItemBoxChged(place, column, item)
   log("OnItemEvent.ItemBoxChged", place, column, item ~= nil and (method(item, "GetName") or "an item") or "empty")
 end
 function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", place, money) end
+-- The goods of a sale stall as they arrive.
+OnSaleEvent = OnSaleEvent or {}
+function OnSaleEvent.AddCreatureSale(pet, price) log("OnSaleEvent.AddCreatureSale", price) end
+function OnSaleEvent.AddSale(item, price) log("OnSaleEvent.AddSale", price) end
 -- The activities: the month's sign-ups and the quiz question with the
 -- seconds left to answer it.
 function OnPlayerEvent.OnSignupMonthData(month) log("OnPlayerEvent.OnSignupMonthData", month) end
