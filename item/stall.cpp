@@ -1,6 +1,7 @@
 #include "item/stall.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "base/le_reader.h"
@@ -22,15 +23,6 @@
 #include "world/pet/creature.h"
 
 namespace {
-
-int32_t Saturate32(int64_t v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 // Copies at most `chars` characters of a text (null: "") and ends it.
 void CopyCut(char* out, size_t chars, const char* text)
@@ -320,7 +312,7 @@ void SPlayerSale::ExtendTime(int32_t duration)
         return;
     const int64_t added = TimeFor(duration).seconds;
     m_duration += added;
-    RaiseSale("OnTimeExtend", {Saturate32(added)});
+    RaiseSale("OnTimeExtend", {static_cast<int32_t>(std::clamp<int64_t>(added, INT32_MIN, INT32_MAX))});
 }
 
 int32_t SPlayerSale::Rename(const char* name)
