@@ -213,10 +213,11 @@ void SPlayerSale::ReqAddCreature(uint32_t creatureId, int32_t price)
 
 void SPlayerSale::ReqRmvCreature(uint32_t creatureId) { Request("ReqUsrRmvCreature").UInt(creatureId).Send(); }
 
-void SPlayerSale::ReqRename(const char* name)
+int32_t SPlayerSale::ReqRename(const char* name)
 {
     const std::string filtered = Filtered(name);
     Request("ReqRenameUS").Str(filtered.c_str()).Send();
+    return 1;
 }
 
 void SPlayerSale::ReqEditIntro(const char* text) { Request("ReqSaleEditIntro").Str(text).Send(); }

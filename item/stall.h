@@ -111,7 +111,8 @@ public:
     void ReqAddCreature(uint32_t creatureId, int32_t price);
     void ReqRmvCreature(uint32_t creatureId);
     // The name is filtered in a copy; the caller's text stays as it is.
-    void ReqRename(const char* name);
+    // Answers 1, as the scripts expect.
+    int32_t ReqRename(const char* name);
     void ReqEditIntro(const char* text);
     void ReqTimeExtend(int32_t duration);
     void ReqChat(const char* text);

@@ -534,7 +534,7 @@ TEST_F(StallTest, GoodsRequestsCheckThePlayersOwnLists)
 TEST_F(StallTest, RenameRequestFiltersACopyAndChatIsLimited)
 {
     const std::string name = "bad shop";
-    Sale().ReqRename(name.c_str());
+    EXPECT_EQ(Sale().ReqRename(name.c_str()), 1);
     EXPECT_EQ(name, "bad shop");  // the caller's text is left alone
     Sale().ReqChat(std::string(257, 'z').c_str());
     Sale().ReqChat(std::string(256, 'z').c_str());
