@@ -125,31 +125,11 @@ REQUESTS = {
 
 
 def stall_request(request, **args) -> bytes:
-    if request not in REQUESTS:
-        raise WireError(f"{request!r} is not a stall request")
-    values = []
-    for tag, key in REQUESTS[request]:
-        v = args[key]
-        if tag == "s":
-            values.append(("s", v.encode("latin-1")))
-        else:
-            values.append((tag, _u32(v) if tag == "u" else _i32(v)))
-    return game_wire.encode_request(request, values)
+    return game_wire.listed_request(REQUESTS, "stall", request, **args)
 
 
 def decode_stall_request(body: bytes) -> dict:
-    """{"request": NAME, KEY: VALUE, ...}; another request, or arguments of
-    other kinds or number, is an error."""
-    name, values = game_wire.decode_request(body)
-    if name not in REQUESTS:
-        raise WireError(f"request {name!r} is not a stall request")
-    want = REQUESTS[name]
-    if len(values) != len(want) or any(v[0] != tag for v, (tag, _) in zip(values, want)):
-        raise WireError(f"{name} takes {''.join(t for t, _ in want)!r}, not {values!r}")
-    out = {"request": name}
-    for v, (tag, key) in zip(values, want):
-        out[key] = v[1].decode("latin-1") if tag == "s" else v[1]
-    return out
+    return game_wire.decode_listed_request(REQUESTS, "stall", body)
 
 
 def _selftest() -> int:
