@@ -5,8 +5,9 @@
 // is exactly the message's size), the script stack is left as found, and
 // nothing is lost: the item pool holds exactly the items of the local
 // player's id map and the stones in their slots, and what the item viewer
-// holds of other players. After each input the list and the viewer are
-// emptied and the pool must be empty.
+// holds of other players, and the sale stall's items (message 111). After
+// each input the list, the viewer and the stall are emptied and the pool
+// must be empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -95,10 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w.items.Mgr().OnMessage(msg.get(), static_cast<uint32_t>(body + 1));
         if (lua_gettop(L) != top)
             std::abort();
-        if (g_Items.GetLiveCount() != ItemMsgWorld::Reachable(list) + me->GetItemViewer().CountPoolItems())
+        if (g_Items.GetLiveCount() != ItemMsgWorld::Reachable(list) + me->GetItemViewer().CountPoolItems() +
+                                          static_cast<int32_t>(me->GetPlayerSale().SaleItems().size()))
             std::abort();
     }
     me->GetItemViewer().Clear();
+    const int32_t owner = me->GetPlayerSale().GetOwner();
+    me->GetPlayerSale().Clear();
+    me->GetPlayerSale().Reset(owner);
     list.Clear();
     list.Reset(list.GetOwner());
     if (g_Items.GetLiveCount() != 0)

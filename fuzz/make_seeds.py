@@ -413,6 +413,23 @@ def ib_msgs():
     }
 
 
+def stall_msgs():
+    """Runs of stall messages: {u16 length of the body, body without its id
+    byte}."""
+    import stall_codec as sc
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 1) + msg[1:]
+
+    item = sc.stall_message(0, id=9, price=5, record={"general": 1, "detail": 1, "count": 3})
+    pet = sc.stall_message(2, id=7, price=9, record={"template": 1, "name": "Rex"})
+    return {
+        "adds.bin": chunk(item) + chunk(pet),
+        "all.bin": chunk(item) + chunk(pet) + chunk(sc.stall_message(1, id=9)) + chunk(sc.stall_message(3, id=7)),
+        "cut.bin": chunk(item[:482]) + chunk(pet[:184]) + chunk(sc.stall_message(1, id=9)[:5]),
+    }
+
+
 def item_msgs():
     """Runs of item module messages: {u16 length of the body, id byte
     (104 + byte % 20), body without its id byte}."""
@@ -527,6 +544,8 @@ def main(argv):
         seeds = item_msgs()
     elif name == "ib_msg":
         seeds = ib_msgs()
+    elif name == "stall_msg":
+        seeds = stall_msgs()
     elif name == "activity_msg":
         seeds = activity_msgs()
     elif name == "race_ranking_msg":

@@ -41,7 +41,7 @@ bool SItemMgr::Init()
 // welfare house (121) are not handled by this client yet.
 const SItemMgr::Handler SItemMgr::kHandlers[kItemMsgHandlerCount] = {
     &SItemMgr::OnItemAdd,   &SItemMgr::OnItemField,  &SItemMgr::OnItemDelete,  &SItemMgr::OnClearPlace,
-    &SItemMgr::OnItemMove,  &SItemMgr::OnResetAttr,  &SItemMgr::OnReplaceAttr, nullptr,
+    &SItemMgr::OnItemMove,  &SItemMgr::OnResetAttr,  &SItemMgr::OnReplaceAttr, &SItemMgr::OnSaleStall,
     &SItemMgr::OnMoney,     &SItemMgr::OnBindMoney,  &SItemMgr::OnItemView,    &SItemMgr::OnEquipView,
     &SItemMgr::OnItemSlots, &SItemMgr::OnShopOpen,   &SItemMgr::OnShopRow,     &SItemMgr::OnSuits,
     nullptr,                nullptr,                 &SItemMgr::OnSecretItems, &SItemMgr::OnCoolDown,

@@ -35,7 +35,7 @@ inline constexpr uint8_t kMsgItemClearPlace = 107;   // 4
 inline constexpr uint8_t kMsgItemMove = 108;         // 9
 inline constexpr uint8_t kMsgItemResetAttr = 109;    // 43
 inline constexpr uint8_t kMsgItemReplaceAttr = 110;  // 39
-inline constexpr uint8_t kMsgItemStall = 111;        // the sale stall's, not handled here yet
+inline constexpr uint8_t kMsgItemStall = 111;        // the sale stall's goods (item/stall.h)
 inline constexpr uint8_t kMsgItemMoney = 112;        // 14
 inline constexpr uint8_t kMsgItemBindMoney = 113;    // 10
 inline constexpr uint8_t kMsgItemView = 114;         // variable, at least 13
@@ -218,6 +218,7 @@ private:
     int OnItemMove(const uint8_t* data, uint32_t length);
     int OnResetAttr(const uint8_t* data, uint32_t length);
     int OnReplaceAttr(const uint8_t* data, uint32_t length);
+    int OnSaleStall(const uint8_t* data, uint32_t length);  // item/stall_msg.cpp
     int OnMoney(const uint8_t* data, uint32_t length);
     int OnBindMoney(const uint8_t* data, uint32_t length);
     int OnItemView(const uint8_t* data, uint32_t length);

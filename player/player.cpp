@@ -110,6 +110,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_ItemList.Reset(index);
     m_BuySell.Reset(index);
     m_Trade.Reset(index);
+    m_Sale.Reset(index);
     m_CreatureList.Init(index);
     m_CreatureViewer.Init(index);
     CreatureContinueWin = 0;
@@ -167,6 +168,8 @@ void SPlayer::Clear()
     // No avatar exists in this build (the NPC module creates it), so there
     // is none to destroy.
     NpcIndex = -1;
+    // The stall's goods go back to their pools before the lists do.
+    m_Sale.Clear();
     m_ItemList.Clear();
     m_CreatureList.Clear();
     m_CreatureViewer.Release();

@@ -11,6 +11,7 @@
 #include "item/player_power.h"
 #include "item/player_item_list.h"
 #include "item/trade.h"
+#include "item/stall.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
 #include "player/player_actions.h"
@@ -316,6 +317,8 @@ public:
     // The powers and the last viewed powers of another player.
     SPlayerPowerList& GetPowerList() { return m_PowerList; }
     SPlayerPowerViewer& GetPowerViewer() { return m_PowerViewer; }
+    // The sale stall (own or viewed).
+    SPlayerSale& GetPlayerSale() { return m_Sale; }
     const STalentList& GetTalent() const { return m_Talent; }
 
     int32_t Index = -1;
@@ -396,6 +399,7 @@ public:
     SPlayerCompound m_Compound;
     SPlayerPowerList m_PowerList;
     SPlayerPowerViewer m_PowerViewer;
+    SPlayerSale m_Sale;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

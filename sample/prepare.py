@@ -85,6 +85,9 @@ def npc_enters(npc_id, template, level, x, y, heading):
                     "run_speed": 100, "heading": heading, "action": 1}}
 
 
+# A pet offered at another player's sale stall (template 1 of the sample pet
+# table), as the server numbers it.
+STALL_PET_ID = 610001
 # The role's items (server item ids).
 ITEM_CHARM_ID, ITEM_POTION_ID, ITEM_MANA_ID = 700001, 700002, 700003
 
@@ -220,6 +223,10 @@ SCENARIO = {"timeout": 20, "steps": [
               {"item": {"msg": 104, "gain": 0, "id": ITEM_MANA_ID, "general": 1, "detail": 3, "particular": 0,
                         "level": 1, "place": 1, "column": 1, "count": 2}},
               {"item": {"msg": 112, "bag": 12500, "store": 500, "trade": 0, "announce": 1}}]},
+    # The role looks at another player's stall: a pet on offer arrives.
+    {"sleep_ms": 200},
+    {"send": [{"stall": {"msg": 111, "kind": 2, "id": STALL_PET_ID, "price": 1500,
+                         "record": {"template": 1, "level": 3, "name": "Pup"}}}]},
     # The activities: this month's sign-ups (two days so far) and a quiz
     # question with its ranking.
     {"sleep_ms": 200},

@@ -157,6 +157,9 @@ MSG (each becomes one frame unless said otherwise):
   the cash shop's message 133 (tools/ib_codec.py; sub-id 0 bodies LZO1X-1 compressed):
   {"ib": {"msg": 133, "sub": 0, "a": A, "b": B, "c": C, "list_type": T, "records": [{...}, ...]}}
         and sub-ids 1 to 3 with the fields of that codec; "cut" and "extra" as above
+  the sale stall's message 111 (tools/stall_codec.py):
+  {"stall": {"msg": 111, "kind": 2, "id": N, "price": P, "record": {"template": T, ...pet record...}}}
+        and kinds 0, 1 and 3 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -226,6 +229,9 @@ import power_codec  # noqa: E402
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
                  pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec,
                  ranking_codec, race_codec, ib_codec, power_codec)
+# The sale stall's message 111.
+import stall_codec  # noqa: E402
+MODULE_CODECS += (stall_codec,)
 
 
 class StepFailed(Exception):

@@ -363,6 +363,34 @@ def decode_layout_request(body: bytes, layouts: dict, what: str) -> dict:
     if name not in layouts:
         raise WireError(f"request {name!r} is not {what} request")
     return decode_layout_values(name, values, layouts[name])
+def listed_request(table: dict, what: str, request, **args) -> bytes:
+    """A named request of `table` (name -> ((tag, key), ...) in order, tags
+    'u', 'i' or 's') from its arguments by key; `what` names the table in
+    errors."""
+    if request not in table:
+        raise WireError(f"{request!r} is not a {what} request")
+    values = []
+    for tag, key in table[request]:
+        v = args[key]
+        if tag == "s":
+            values.append(("s", v.encode("latin-1")))
+        else:
+            v = u32(v)
+            values.append((tag, v if tag == "u" else v - (1 << 32) if v >= (1 << 31) else v))
+    return encode_request(request, values)
+
+
+def decode_listed_request(table: dict, what: str, body: bytes) -> dict:
+    """{"request": NAME, KEY: VALUE, ...} of a request of `table`; another
+    request, or arguments of other kinds or number, is an error."""
+    name, values = decode_request(body)
+    if name not in table:
+        raise WireError(f"request {name!r} is not a {what} request")
+    want = table[name]
+    if len(values) != len(want) or any(v[0] != tag for v, (tag, _) in zip(values, want)):
+        raise WireError(f"{name} takes {''.join(t for t, _ in want)!r}, not {values!r}")
+    return {"request": name, **{key: v[1].decode("latin-1") if tag == "s" else v[1]
+                                for v, (tag, key) in zip(values, want)}}
 
 
 # ---------------------------------------------------------------- ping

@@ -130,28 +130,10 @@ REQUESTS = {
 }
 
 
-def listed_request(table: dict, what: str, request, **args) -> bytes:
-    """A named request of `table` (name -> (tag, key) in order) from its
-    arguments by key; `what` names the table in errors."""
-    if request not in table:
-        raise WireError(f"{request!r} is not a {what} request")
-    values = [(tag, _u32(args[key]) if tag == "u" else i32(args[key])) for tag, key in table[request]]
-    return game_wire.encode_request(request, values)
-
-
-def decode_listed_request(table: dict, what: str, body: bytes) -> dict:
-    """{"request": NAME, KEY: VALUE, ...} of a request of `table`; another
-    request, or arguments of other kinds or number, is an error."""
-    name, values = game_wire.decode_request(body)
-    if name not in table:
-        raise WireError(f"request {name!r} is not a {what} request")
-    want = table[name]
-    if len(values) != len(want) or any(v[0] != tag for v, (tag, _) in zip(values, want)):
-        raise WireError(f"{name} takes {''.join(t for t, _ in want)!r}, not {values!r}")
-    out = {"request": name}
-    for v, (_, key) in zip(values, want):
-        out[key] = v[1]
-    return out
+# The listed requests now live with the wire helpers; kept here by name for
+# the codecs that call them through this module.
+listed_request = game_wire.listed_request
+decode_listed_request = game_wire.decode_listed_request
 
 
 def race_request(request, **args) -> bytes:

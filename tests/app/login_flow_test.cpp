@@ -436,6 +436,9 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     const std::string money = moneyLines();
     EXPECT_LT(money.find("\"OnItemEvent.MoneyChged\" 2 500"), money.find("\"OnItemEvent.MoneyChged\" 3 0"))
         << money;
+    // Then a pet offered at another player's stall arrives with its price.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnSaleEvent.AddCreatureSale\" 1500") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
 
     // Then the server plays the opening movie: the scripts hear its start
     // and, a second later, its end.

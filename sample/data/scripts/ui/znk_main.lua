@@ -325,6 +325,10 @@ function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", plac
 function OnPlayerEvent.OpenCompound(shop, kind) log("OnPlayerEvent.OpenCompound", shop, kind) end
 function OnItemEvent.CmpGetCostResult(cost, payer) log("OnItemEvent.CmpGetCostResult", cost, payer) end
 function OnItemEvent.CompoundResult(code) log("OnItemEvent.CompoundResult", code) end
+-- The goods of a sale stall as they arrive.
+OnSaleEvent = OnSaleEvent or {}
+function OnSaleEvent.AddCreatureSale(pet, price) log("OnSaleEvent.AddCreatureSale", price) end
+function OnSaleEvent.AddSale(item, price) log("OnSaleEvent.AddSale", price) end
 -- The activities: the month's sign-ups and the quiz question with the
 -- seconds left to answer it.
 function OnPlayerEvent.OnSignupMonthData(month) log("OnPlayerEvent.OnSignupMonthData", month) end
