@@ -325,19 +325,27 @@ def decode_request(body: bytes):
     return name.decode("latin-1"), decode_values(body[1 + REQUEST_NAME_BYTES:])
 
 
+def _layout_arg(tag: str, value):
+    """A request argument of tag "u", "i" (both taken modulo 2^32, "i" read
+    back as signed) or "s" (a text)."""
+    if tag == "s":
+        return ("s", value.encode("latin-1") if isinstance(value, str) else bytes(value))
+    v = u32(value)
+    return (tag, v if tag == "u" or v < (1 << 31) else v - (1 << 32))
+
+
 def encode_layout_request(name: str, layouts: dict, fields: dict, what: str) -> bytes:
     """A named request whose arguments are laid out as layouts[name], a list
-    of (field, tag), from its fields by name; "u" values go in as unsigned
-    32-bit. A request not in the layouts or a field too many is an error, a
-    missing field a KeyError."""
+    of (field, tag), from its fields by name (see _layout_arg). A request not
+    in the layouts or a field too many is an error, a missing field a
+    KeyError; `what` names the module in errors ("a task")."""
     layout = layouts.get(name)
     if layout is None:
         raise WireError(f"request {name!r} is not {what} request")
     fields = dict(fields)
     args = []
     for field, tag in layout:
-        value = fields.pop(field)
-        args.append((tag, u32(value) if tag == "u" else value))
+        args.append(_layout_arg(tag, fields.pop(field)))
     if fields:
         raise WireError(f"{name} has no field {sorted(fields)[0]}")
     return encode_request(name, args)
@@ -352,7 +360,7 @@ def decode_layout_values(name: str, values, layout) -> dict:
     for (field, tag), value in zip(layout, values):
         if value[0] != tag:
             raise WireError(f"{name} {field} tagged {value[0]!r}, not {tag!r}")
-        out[field] = value[1]
+        out[field] = value[1].decode("latin-1") if tag == "s" else value[1]
     return out
 
 
@@ -363,36 +371,6 @@ def decode_layout_request(body: bytes, layouts: dict, what: str) -> dict:
     if name not in layouts:
         raise WireError(f"request {name!r} is not {what} request")
     return decode_layout_values(name, values, layouts[name])
-def listed_request(table: dict, what: str, request, **args) -> bytes:
-    """A named request of `table` (name -> ((tag, key), ...) in order, tags
-    'u', 'i' or 's') from its arguments by key; `what` names the table in
-    errors."""
-    if request not in table:
-        raise WireError(f"{request!r} is not a {what} request")
-    values = []
-    for tag, key in table[request]:
-        v = args[key]
-        if tag == "s":
-            values.append(("s", v.encode("latin-1")))
-        else:
-            v = u32(v)
-            values.append((tag, v if tag == "u" else v - (1 << 32) if v >= (1 << 31) else v))
-    return encode_request(request, values)
-
-
-def decode_listed_request(table: dict, what: str, body: bytes) -> dict:
-    """{"request": NAME, KEY: VALUE, ...} of a request of `table`; another
-    request, or arguments of other kinds or number, is an error."""
-    name, values = decode_request(body)
-    if name not in table:
-        raise WireError(f"request {name!r} is not a {what} request")
-    want = table[name]
-    if len(values) != len(want) or any(v[0] != tag for v, (tag, _) in zip(values, want)):
-        raise WireError(f"{name} takes {''.join(t for t, _ in want)!r}, not {values!r}")
-    return {"request": name, **{key: v[1].decode("latin-1") if tag == "s" else v[1]
-                                for v, (tag, key) in zip(values, want)}}
-
-
 # ---------------------------------------------------------------- ping
 
 def ping(ms: int) -> bytes:

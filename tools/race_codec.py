@@ -113,35 +113,29 @@ def message_from_json(desc: dict) -> bytes:
 
 # ---------------------------------------------------------------- requests
 
-# Name -> the arguments in order as (tag, JSON key).
+# Name -> the arguments in order as (JSON key, tag).
 REQUESTS = {
-    "BRSrhQR": (("i", "n"),),
+    "BRSrhQR": (("n", "i"),),
     "BRSrhOPR": (),
     "BRSrhFA": (),
-    "BRSrhFRI": (("i", "a"), ("i", "b")),
+    "BRSrhFRI": (("a", "i"), ("b", "i")),
     "BRSignQR": (),
-    "BRPlyOp": (("i", "day"), ("i", "pairing"), ("i", "side"), ("i", "op"), ("i", "count")),
-    "BRWager": (("i", "day"), ("i", "pairing"), ("i", "side"), ("i", "kind"), ("i", "amount")),
-    "BRReceiveWA": (("i", "day"), ("i", "pairing")),
-    "BREnterW": (("i", "pairing"), ("i", "kind")),
+    "BRPlyOp": (("day", "i"), ("pairing", "i"), ("side", "i"), ("op", "i"), ("count", "i")),
+    "BRWager": (("day", "i"), ("pairing", "i"), ("side", "i"), ("kind", "i"), ("amount", "i")),
+    "BRReceiveWA": (("day", "i"), ("pairing", "i")),
+    "BREnterW": (("pairing", "i"), ("kind", "i")),
     "BREnterM": (),
-    "BRDrawLots": (("u", "n"),),
+    "BRDrawLots": (("n", "u"),),
     "BROpenShop": (),
 }
 
 
-# The listed requests now live with the wire helpers; kept here by name for
-# the codecs that call them through this module.
-listed_request = game_wire.listed_request
-decode_listed_request = game_wire.decode_listed_request
-
-
 def race_request(request, **args) -> bytes:
-    return listed_request(REQUESTS, "battle race", request, **args)
+    return game_wire.encode_layout_request(request, REQUESTS, args, "a battle race")
 
 
 def decode_race_request(body: bytes) -> dict:
-    return decode_listed_request(REQUESTS, "battle race", body)
+    return game_wire.decode_layout_request(body, REQUESTS, "a battle race")
 
 
 def _describe(body: bytes) -> str:

@@ -112,19 +112,19 @@ def message_from_json(desc: dict) -> bytes:
 # ---------------------------------------------------------------- requests
 
 REQUESTS = {
-    "ReqRkLs": (("u", "list"), ("u", "score_type"), ("i", "stamp"), ("u", "cached"), ("i", "label")),
-    "ReqSrhAR": (("u", "map"), ("i", "stamp")),
-    "ReqInstT": (("u", "a"), ("i", "b")),
-    "ReqFirstK": (("u", "a"), ("i", "b")),
+    "ReqRkLs": (("list", "u"), ("score_type", "u"), ("stamp", "i"), ("cached", "u"), ("label", "i")),
+    "ReqSrhAR": (("map", "u"), ("stamp", "i")),
+    "ReqInstT": (("a", "u"), ("b", "i")),
+    "ReqFirstK": (("a", "u"), ("b", "i")),
 }
 
 
 def ranking_request(request, **args) -> bytes:
-    return race_codec.listed_request(REQUESTS, "ranking", request, **args)
+    return game_wire.encode_layout_request(request, REQUESTS, args, "a ranking")
 
 
 def decode_ranking_request(body: bytes) -> dict:
-    return race_codec.decode_listed_request(REQUESTS, "ranking", body)
+    return game_wire.decode_layout_request(body, REQUESTS, "a ranking")
 
 
 def _describe(body: bytes) -> str:

@@ -108,28 +108,28 @@ game_wire.register_server_message(STALL, "stall", _describe)
 
 # Name -> the arguments in order as (tag, JSON key).
 REQUESTS = {
-    "ReqOpenUserSale": (("i", "duration"),),
-    "ReqUsrGAdd": (("u", "id"), ("i", "price")),
-    "ReqUsrGRmv": (("u", "id"),),
-    "ReqUsrAddCreature": (("u", "id"), ("i", "price")),
-    "ReqUsrRmvCreature": (("u", "id"),),
-    "ReqRenameUS": (("s", "name"),),
-    "ReqSaleEditIntro": (("s", "text"),),
-    "ReqExtendTime": (("i", "duration"),),
-    "ReqSaleChat": (("s", "text"),),
-    "ReqOpenView": (("u", "player"),),
-    "ReqUsBuy": (("u", "id"), ("i", "count")),
-    "ReqUsBuyCreature": (("u", "id"),),
+    "ReqOpenUserSale": (("duration", "i"),),
+    "ReqUsrGAdd": (("id", "u"), ("price", "i")),
+    "ReqUsrGRmv": (("id", "u"),),
+    "ReqUsrAddCreature": (("id", "u"), ("price", "i")),
+    "ReqUsrRmvCreature": (("id", "u"),),
+    "ReqRenameUS": (("name", "s"),),
+    "ReqSaleEditIntro": (("text", "s"),),
+    "ReqExtendTime": (("duration", "i"),),
+    "ReqSaleChat": (("text", "s"),),
+    "ReqOpenView": (("player", "u"),),
+    "ReqUsBuy": (("id", "u"), ("count", "i")),
+    "ReqUsBuyCreature": (("id", "u"),),
     "CloseDlg": (),
 }
 
 
 def stall_request(request, **args) -> bytes:
-    return game_wire.listed_request(REQUESTS, "stall", request, **args)
+    return game_wire.encode_layout_request(request, REQUESTS, args, "a stall")
 
 
 def decode_stall_request(body: bytes) -> dict:
-    return game_wire.decode_listed_request(REQUESTS, "stall", body)
+    return game_wire.decode_layout_request(body, REQUESTS, "a stall")
 
 
 def _selftest() -> int:
