@@ -8,6 +8,7 @@
 #include "item/item_viewer.h"
 #include "item/npc_shop.h"
 #include "item/player_item_list.h"
+#include "item/welfare_house.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
 #include "player/player_actions.h"
@@ -304,6 +305,8 @@ public:
     STalentList& GetTalent() { return m_Talent; }
     // The view of other players' items and equipment.
     SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
+    // The daily card-turning draw.
+    SWelfareHouse& GetWelfareHouse() { return m_WelfareHouse; }
     // The battle race requests.
     SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
     const STalentList& GetTalent() const { return m_Talent; }
@@ -376,6 +379,7 @@ public:
     // The talent styles.
     STalentList m_Talent;
     SPlayerItemViewer m_ItemViewer;
+    SWelfareHouse m_WelfareHouse;
     // Equipment reclaims done so far (the server keeps it up to date).
     int32_t EquipReclaimTimes = 0;
     // The upgrade guide, cool-down clearing and the counters the task
