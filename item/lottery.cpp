@@ -99,12 +99,14 @@ void SPlayerItemList::ReqLottery(int32_t panel, int32_t page, int32_t draws, int
         draws > kLotteryMaxDraws || GetTreasureBagRoom() < draws)
         return;
     const SItemKind goods = GoodsKind(AreaInt(kLotteryAreaGoodsId, GetLotteryAreaID(panel, page)));
-    // 64 bits: the table's numbers times the draws, and the price times the
-    // goods that are missing, must not wrap into an affordable amount.
+    // The table's numbers times the draws fit 64 bits; the price times the
+    // goods that are missing may not, so that product is taken in 128 bits:
+    // nothing may wrap into an affordable amount.
     const int64_t need = int64_t{GetLotteryItemCost(panel, page)} * draws;
     const int64_t have = Box(kBagBox).CountUnlocked(goods.general, goods.detail, goods.particular, goods.level);
     const int64_t used = std::min(need, have);
-    if (int64_t{owner->GetIB()} < int64_t{GetLotteryItemSinglePrice(panel, page)} * (need - used))
+    const __int128 price = static_cast<__int128>(GetLotteryItemSinglePrice(panel, page)) * (need - used);
+    if (owner->GetIB() < price)
         return;
     SSendIntRequest("ReqLottery", {panel, page, draws, option});
 }
