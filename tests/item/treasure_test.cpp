@@ -13,6 +13,8 @@
 #include "item/item_mgr.h"
 #include "item/treasure.h"
 #include "tests/item/treasure_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/world/codec_peer.h"
 
 namespace {
 
@@ -261,3 +263,61 @@ TEST_F(DrawWorld, CostRewardsCountTheTaskValueInIB)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the Python peer
+
+namespace peer {
+
+using namespace drawtest;
+
+// Messages 120 and 121 as the independent peer writes them, and the draw
+// requests as it encodes them: the client reads the one and sends the
+// other byte for byte.
+TEST_F(DrawWorld, PeerMessagesAndRequestsMatch)
+{
+    const auto messages = worldtest::EncodeWithPeer(
+        "treasure_codec.py", "treasure",
+        {R"({"msg": 120, "text": "Luck", "a": 3, "b": 4, "links": ["x1", "x2"]})",
+         R"({"msg": 120, "links": ["y"], "count": 2})",
+         R"({"msg": 121, "entries": [[3, 0, 0, 1], [8, 2, 1, 5]]})",
+         R"({"msg": 121, "entries": [[3, 1, 0, 0]], "count": 2})"});
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(worldtest::SendExact(*SGetItemMgr(), messages[0]), 1);
+    EXPECT_EQ(worldtest::SendExact(*SGetItemMgr(), messages[1]), 0);
+    EXPECT_EQ(worldtest::SendExact(*SGetItemMgr(), messages[2]), 1);
+    EXPECT_EQ(worldtest::SendExact(*SGetItemMgr(), messages[3]), 0);
+    ASSERT_EQ(list->GetTreasureLinkCnt(), 2);
+    EXPECT_STREQ(list->GetTreasureLinkInfoByIdx(1)->ItemLink, "x2");
+    EXPECT_EQ(house->GetWHItemInfo(8)->GainType, 2);
+    EXPECT_EQ(house->GetWHItemInfo(8)->RowIdx, 5);
+    EXPECT_EQ(house->GetWHItemInfo(3)->GainType, 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnReceiveTreasureLinkInfo Luck 3 4 2",
+                                                  "OnItemEvent.OnReceiveWHItem {1=3,2=8}"}));
+
+    me->Attr[kAttrIB] = 1000;
+    house->ChgAutoSyncAttr(kWHAttrDoubleLeft, 1);
+    list->ReqExploreTreasure(2, 1);
+    list->ReqLottery(0, 1, 3, -1);
+    house->ReqTurnOver(0);
+    house->ReqDiamondDoubleRand(7);
+    house->ReqGetReward(3);
+    const zktest::CommandResult r = zktest::RunTool(
+        "treasure_codec.py", {"encode"},
+        R"({"request": "ReqTrea", "args": [2, 1]})"
+        "\n"
+        R"({"request": "ReqLottery", "args": [0, 1, 3, -1]})"
+        "\n"
+        R"({"request": "ReqTurnOver", "args": [0]})"
+        "\n"
+        R"({"request": "ReqDDR", "args": [7]})"
+        "\n"
+        R"({"request": "ReqGetReward", "args": [3]})"
+        "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> hex = zktest::Lines(r.out);
+    ASSERT_EQ(hex.size(), sent.frames.size());
+    for (size_t i = 0; i < hex.size(); ++i)
+        EXPECT_EQ(zktest::FromHex(hex[i]), sent.frames[i]) << i;
+}
+
+} // namespace peer
