@@ -3,7 +3,6 @@
 // the server, the show draw of the panel and the treasure link texts of
 // message 120. The server draws; the results arrive as item messages.
 #include <array>
-#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -15,8 +14,8 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "item/item_internal.h"
 #include "item/item_mgr.h"
-#include "item/item_query_util.h"
 #include "item/player_item_list.h"
 #include "item/treasure.h"
 #include "player/player.h"
@@ -29,8 +28,6 @@ bool IsArea(int32_t area) { return static_cast<uint32_t>(area) < static_cast<uin
 bool IsDrawType(int32_t type) { return static_cast<uint32_t>(type) < static_cast<uint32_t>(kTreasureDrawTypes); }
 
 int32_t AreaInt(int32_t column, int32_t area) { return SCfgGetInt(column, SGetTreasureAreaTable(), area); }
-
-int32_t SaturateToInt32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
 
 } // namespace
 
@@ -205,7 +202,7 @@ int32_t SPlayerItemList::GetCurRewardCostIB(int32_t row) const
 {
     const int64_t count = GetCurRewardCost(row);
     const int64_t price = GetPriceFixCfgIB(CostRewardInt(kCostRewardItemId, row));
-    return SaturateToInt32(count * price);
+    return itemimpl::ClampToInt32(count * price);
 }
 
 int32_t SPlayerItemList::GetNeedCostCnt(int32_t row, int32_t type) const

@@ -3,7 +3,6 @@
 // turned positions of message 121.
 #include "item/welfare_house.h"
 
-#include <climits>
 #include <vector>
 
 #include "base/le_reader.h"
@@ -13,6 +12,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "item/item.h"
+#include "item/item_internal.h"
 #include "item/item_mgr.h"
 #include "item/player_item_list.h"
 #include "item/treasure.h"
@@ -75,7 +75,7 @@ int32_t SWelfareHouse::GetCDLeftTime() const
         return 0;
     const int64_t left =
         int64_t{m_nCoolDownStart} + m_aAttr[kWHAttrCoolDown] - int64_t{SSvrUnixTimeStamp()};
-    return left <= 0 ? 0 : left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left);
+    return left <= 0 ? 0 : itemimpl::ClampToInt32(left);
 }
 
 int32_t SWelfareHouse::GetCDTotalTime() const

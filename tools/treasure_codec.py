@@ -36,6 +36,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_wire  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
+JSON_KINDS = ("treasure",)
+
 LINKS = 120
 WELFARE = 121
 LINK_HEAD = 21

@@ -307,6 +307,10 @@ function OnItemEvent.ItemBoxChged(place, column, item)
   log("OnItemEvent.ItemBoxChged", place, column, item ~= nil and (method(item, "GetName") or "an item") or "empty")
 end
 function OnItemEvent.MoneyChged(place, money) log("OnItemEvent.MoneyChged", place, money) end
+-- The treasure links of the last draws and the welfare house board's
+-- turned cards (positions) as the server sends them.
+function OnItemEvent.OnReceiveTreasureLinkInfo(text, a, b, n) log("OnItemEvent.OnReceiveTreasureLinkInfo", text, a, b, n) end
+function OnItemEvent.OnReceiveWHItem(positions) log("OnItemEvent.OnReceiveWHItem", #positions, positions[1]) end
 -- The activities: the month's sign-ups and the quiz question with the
 -- seconds left to answer it.
 function OnPlayerEvent.OnSignupMonthData(month) log("OnPlayerEvent.OnSignupMonthData", month) end
