@@ -41,6 +41,7 @@
 #include "sys/clock.h"
 #include "tests/config/table_fixture.h"
 #include "tests/item/item_query_fixture.h"
+#include "tests/player/player_feature_util.h"
 #include "tests/support/fakes/recording_connection.h"
 
 namespace drawtest {
@@ -67,19 +68,13 @@ public:
     int32_t GetMemberGiftCoolDown() override { return -1; }
 };
 
-// One tagged 'i' argument as it goes over the wire.
-inline std::string I(int32_t v)
-{
-    std::string s(1, 'i');
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-    return s;
-}
+// A named request with its 'i' arguments as it goes over the wire, as
+// "name|args".
 inline std::string Req(const std::string& name, std::initializer_list<int32_t> args)
 {
     std::string s = name + "|";
     for (int32_t a : args)
-        s += I(a);
+        s += playertest::TaggedInt('i', static_cast<uint32_t>(a));
     return s;
 }
 
