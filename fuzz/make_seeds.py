@@ -430,6 +430,26 @@ def stall_msgs():
     }
 
 
+def treasure_welfare_msgs():
+    """Runs of messages 120 and 121: {u16 length of the body, selector byte
+    (even 120, odd 121), body without its id byte}."""
+    import treasure_codec as tc
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 1) + bytes([msg[0] & 1]) + msg[1:]
+
+    links = tc.treasure_links("luck", 1, 2, ["a", "b", "c"])
+    many = tc.treasure_links(links=["x"] * 60)
+    board = tc.welfare_items([[0, 0, 0, 1], [29, 2, 1, 4], [40, 1, 0, 0]])
+    return {
+        "links.bin": chunk(links) + chunk(tc.treasure_links()),
+        "many.bin": chunk(many),
+        "board.bin": chunk(board) + chunk(tc.welfare_items([[k % 30, 1, 0, k] for k in range(35)])),
+        "cut.bin": chunk(tc.treasure_links(links=["a"], count=4)) + chunk(tc.welfare_items([[1, 0, 0, 0]], count=3))
+        + chunk(links[:30]),
+    }
+
+
 def item_msgs():
     """Runs of item module messages: {u16 length of the body, id byte
     (104 + byte % 20), body without its id byte}."""
@@ -546,6 +566,8 @@ def main(argv):
         seeds = ib_msgs()
     elif name == "stall_msg":
         seeds = stall_msgs()
+    elif name == "treasure_welfare_msg":
+        seeds = treasure_welfare_msgs()
     elif name == "activity_msg":
         seeds = activity_msgs()
     elif name == "race_ranking_msg":

@@ -37,14 +37,13 @@ bool SItemMgr::Init()
     return SSetLuaGlobalObject("ItemMgr", this, "SItemMgr");
 }
 
-// 104 .. 123 in order; the stall (111), treasure links (120) and the
-// welfare house (121) are not handled by this client yet.
+// 104 .. 123 in order; the stall (111) is not handled by this client yet.
 const SItemMgr::Handler SItemMgr::kHandlers[kItemMsgHandlerCount] = {
     &SItemMgr::OnItemAdd,   &SItemMgr::OnItemField,  &SItemMgr::OnItemDelete,  &SItemMgr::OnClearPlace,
     &SItemMgr::OnItemMove,  &SItemMgr::OnResetAttr,  &SItemMgr::OnReplaceAttr, &SItemMgr::OnSaleStall,
     &SItemMgr::OnMoney,     &SItemMgr::OnBindMoney,  &SItemMgr::OnItemView,    &SItemMgr::OnEquipView,
     &SItemMgr::OnItemSlots, &SItemMgr::OnShopOpen,   &SItemMgr::OnShopRow,     &SItemMgr::OnSuits,
-    nullptr,                nullptr,                 &SItemMgr::OnSecretItems, &SItemMgr::OnCoolDown,
+    &SItemMgr::OnTreasureLinks, &SItemMgr::OnWelfareItems, &SItemMgr::OnSecretItems, &SItemMgr::OnCoolDown,
 };
 
 int SItemMgr::OnMessage(const uint8_t* data, uint32_t length)

@@ -44,8 +44,8 @@ inline constexpr uint8_t kMsgItemSlots = 116;        // 294
 inline constexpr uint8_t kMsgItemShopOpen = 117;     // variable, at least 21
 inline constexpr uint8_t kMsgItemShopRow = 118;      // 4
 inline constexpr uint8_t kMsgItemSuits = 119;        // variable: 5 + 124 per suit
-inline constexpr uint8_t kMsgItemTreasure = 120;     // not handled here yet
-inline constexpr uint8_t kMsgItemWelfare = 121;      // not handled here yet
+inline constexpr uint8_t kMsgItemTreasure = 120;     // variable: 21 + 256 per link record
+inline constexpr uint8_t kMsgItemWelfare = 121;      // variable: 2 + 12 per entry
 inline constexpr uint8_t kMsgItemSecret = 122;       // variable: 2 + 36 per record, at least 38
 inline constexpr uint8_t kMsgItemCoolDown = 123;     // 10
 
@@ -229,6 +229,9 @@ private:
     int OnSuits(const uint8_t* data, uint32_t length);
     int OnSecretItems(const uint8_t* data, uint32_t length);
     int OnCoolDown(const uint8_t* data, uint32_t length);
+    // 120 (item/treasure.cpp) and 121 (item/welfare_house.cpp).
+    int OnTreasureLinks(const uint8_t* data, uint32_t length);
+    int OnWelfareItems(const uint8_t* data, uint32_t length);
 
     // Makes a scratch item a description of the kind; false without
     // template.

@@ -97,7 +97,7 @@ int32_t SPlayerItemList::Reset(int32_t owner)
     m_nUpgradeCDStart = 0;
     m_nUpgradeCDLength = 0;
     m_nFreeMoveUses = 0;
-    std::memset(m_aTreasureState, 0, sizeof m_aTreasureState);
+    m_treasure.ClearShow();
     // No monitor reads as a cleared one.
     m_pArmorset.reset();
     SSetItemUsesChangedHook([](SItem* item, int32_t delta) {

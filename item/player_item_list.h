@@ -7,6 +7,7 @@
 
 #include "config/item_templates.h"
 #include "item/item_box.h"
+#include "item/treasure.h"
 
 class SItem;
 class SPlayer;
@@ -605,6 +606,67 @@ public:
     // The armour-set monitor's record of a set; null when it has none.
     const SArmorSetState* FindArmorSetState(int32_t setId) const;
 
+    // ---- treasure exploration, cost rewards and lottery (item/treasure.cpp, item/lottery.cpp)
+
+    // Area rows 0..5 of "TreasureAreaCfg", draw type 0..2. An area outside
+    // 0..5 answers 0 ("" for the name); a type outside 0..2 names no column
+    // and answers -1.
+    int32_t GetTreasureCost(int32_t area, int32_t type) const;
+    int32_t GetTreasureTimesCnt(int32_t area, int32_t type) const;
+    // which 0: the lowest level, 1: the highest; 0 for anything else.
+    int32_t GetTreasureAreaLvLimit(int32_t area, int32_t which) const;
+    static int32_t GetTreasureAreaTypeCnt() { return 6; }
+    const char* GetTreasureAreaNameByIdx(int32_t area) const;
+    int32_t GetTreasureAreaIsSort(int32_t area) const;
+    // "ReqTrea" (area, type) when the owner lives, area and type are in
+    // range, the treasure bag has room for the draws, the level is high
+    // enough and the IB pays; nothing otherwise.
+    void ReqExploreTreasure(int32_t area, int32_t type);
+    // Fills the show entries from the treasure table for the local
+    // player's profession and level range; nothing without a local player.
+    void RandomTreasureReward(int32_t area);
+    // Common entry 0..7 (null otherwise); the middle entry is never null.
+    STreasureInfo* GetCommonTreasureByIdx(int32_t i);
+    STreasureInfo* GetMiddleTreasure() { return &m_treasure.middle; }
+    // Link record i; null outside 0..count - 1.
+    SLinkInfo* GetTreasureLinkInfoByIdx(int32_t i);
+    int32_t GetTreasureLinkCnt() const { return static_cast<int32_t>(m_treasure.links.size()); }
+    // Message 120 (see item/treasure.h): false, with nothing changed, when
+    // the message does not carry every record its count names.
+    bool OnTreasureLinkInfo(const uint8_t* message, uint32_t length);
+    // Free open places of the treasure bag; 0 when it has no slots.
+    int32_t GetTreasureBagRoom() const;
+
+    // Cost rewards, by 0-based row of "ItemCostReward".
+    int32_t GetCurRewardCost(int32_t row) const;
+    // The spending in IB: the count times the goods' price, saturated to 32
+    // bits.
+    int32_t GetCurRewardCostIB(int32_t row) const;
+    static int32_t GetCostRewardTypeMaxCnt(double = 0) { return 5; }
+    static int32_t GetCostRewardItemMaxNum(double = 0, double = 0) { return 3; }
+    int32_t GetNeedCostCnt(int32_t row, int32_t type) const;
+    // The description item of a gift (shared with every description query).
+    SItem* GetCostRewardItemByIdx(int32_t row, int32_t type, uint32_t gift) const;
+    int32_t GetCostRewardItemCnt(int32_t row, int32_t type, uint32_t gift) const;
+
+    // Lottery panels 0..3, pages 0..4. The arguments come in the scripts'
+    // order (panel first).
+    int32_t GetLotteryPageCnt(int32_t panel) const;
+    uint32_t GetLotteryAreaID(int32_t panel, int32_t page) const;
+    int32_t GetLotteryItemCnt(int32_t panel, int32_t page) const;
+    const char* GetLotteryPageName(int32_t panel, int32_t page) const;
+    SItem* GetLotteryItemByIdx(int32_t panel, int32_t page, uint32_t i) const;
+    int32_t GetLotteryItemCost(int32_t panel, int32_t page) const;
+    int32_t GetLotteryItemSinglePrice(int32_t panel, int32_t page) const;
+    SItem* GetLotteryDeductionItem(int32_t panel, int32_t page) const;
+    // "ReqLottery" (panel, page, draws, option) when the owner lives, the
+    // panel is 0..3, draws at most 12 and within the treasure bag's room,
+    // and the IB pays for the goods the item box does not hold.
+    void ReqLottery(int32_t panel, int32_t page, int32_t draws, int32_t option);
+
+    STreasureState& TreasureState() { return m_treasure; }
+    const STreasureState& TreasureState() const { return m_treasure; }
+
     // ---- end of blocks
 
 private:
@@ -632,7 +694,7 @@ private:
     uint32_t m_nUpgradeCDStart = 0;
     int32_t m_nUpgradeCDLength = 0;
     int32_t m_nFreeMoveUses = 0;
-    uint8_t m_aTreasureState[kTreasureRecords][kTreasureRecordBytes] = {};
+    STreasureState m_treasure;
     std::vector<IdMap::iterator> m_vUpgradable;
     std::vector<SItemKind> m_vUpgradeStones;
 };

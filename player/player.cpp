@@ -144,6 +144,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_Answer.Reset(index);
     m_Fight.Reset(index);
     m_TreasureBowl.Reset(index);
+    m_WelfareHouse.Init(index);
     m_House.Init(index);
     m_Signup.Init(index);
     m_RechargeRank.Init(index);
@@ -203,6 +204,7 @@ void SPlayer::Clear()
     m_Answer.Clear();
     m_Fight.Clear();
     m_TreasureBowl.Clear();
+    m_WelfareHouse.Clear();
     m_House.Clear();
     m_Signup.Clear();
     m_RechargeRank.Clear();

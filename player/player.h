@@ -12,6 +12,7 @@
 #include "item/player_item_list.h"
 #include "item/trade.h"
 #include "item/stall.h"
+#include "item/welfare_house.h"
 #include "map/instance_choice.h"
 #include "map/instance_clean.h"
 #include "player/player_actions.h"
@@ -310,6 +311,8 @@ public:
     STalentList& GetTalent() { return m_Talent; }
     // The view of other players' items and equipment.
     SPlayerItemViewer& GetItemViewer() { return m_ItemViewer; }
+    // The daily card-turning draw.
+    SWelfareHouse& GetWelfareHouse() { return m_WelfareHouse; }
     // The battle race requests.
     SPlayerBattleRace& GetBattleRace() { return m_BattleRace; }
     // Compound: the current compound shop and the window requests.
@@ -390,6 +393,7 @@ public:
     // The talent styles.
     STalentList m_Talent;
     SPlayerItemViewer m_ItemViewer;
+    SWelfareHouse m_WelfareHouse;
     // Equipment reclaims done so far (the server keeps it up to date).
     int32_t EquipReclaimTimes = 0;
     // The upgrade guide, cool-down clearing and the counters the task

@@ -222,7 +222,11 @@ SCENARIO = {"timeout": 20, "steps": [
                         "level": 1, "place": 1, "column": 0, "count": 5}},
               {"item": {"msg": 104, "gain": 0, "id": ITEM_MANA_ID, "general": 1, "detail": 3, "particular": 0,
                         "level": 1, "place": 1, "column": 1, "count": 2}},
-              {"item": {"msg": 112, "bag": 12500, "store": 500, "trade": 0, "announce": 1}}]},
+              {"item": {"msg": 112, "bag": 12500, "store": 500, "trade": 0, "announce": 1}},
+              # What the last treasure draws brought, and a turned card of
+              # the welfare house board.
+              {"treasure": {"msg": 120, "text": "Aldric", "a": 1, "b": 2, "links": ["Aldric found a charm"]}},
+              {"treasure": {"msg": 121, "entries": [[3, 0, 0, 1]]}}]},
     # The role looks at another player's stall: a pet on offer arrives.
     {"sleep_ms": 200},
     {"send": [{"stall": {"msg": 111, "kind": 2, "id": STALL_PET_ID, "price": 1500,

@@ -146,6 +146,10 @@ MSG (each becomes one frame unless said otherwise):
             "place": P, "column": C, "count": K}}
   {"item": {"msg": 112, "bag": B, "store": S, "trade": T, "announce": A}}   and 105 to 110, 113
         to 119, 122 and 123 with the fields of that codec; "cut" and "extra" as above
+  the treasure links and the welfare house (tools/treasure_codec.py):
+  {"treasure": {"msg": 120, "text": S, "a": A, "b": B, "links": [TEXT, ...]}}
+  {"treasure": {"msg": 121, "entries": [[POSITION, GAIN_TYPE, RECEIVED, ROW], ...]}}
+        "count" names another record count; "cut" and "extra" as above
   the task module's message 127 (tools/task_codec.py):
   {"task": {"msg": 127, "sub": 0, "progress": P, "done": [[TASK, COUNT], ...],
             "tasks": [[TASK, [P0..P4], [T0..T4], FLAGS], ...]}}   and sub-ids 1 to 9 and
@@ -209,6 +213,8 @@ import talent_codec  # noqa: E402
 import head_codec  # noqa: E402
 # The item module's messages 104 to 110, 112 to 119, 122 and 123.
 import item_codec  # noqa: E402
+# The treasure links (120) and the welfare house (121) of the item module.
+import treasure_codec  # noqa: E402
 # The activities' messages 137, 138 and 140.
 import activity_codec  # noqa: E402
 # The client's item moves, use and throw (messages 12 to 15) and the
@@ -228,7 +234,7 @@ import power_codec  # noqa: E402
 # The modules' codecs whose JSON kinds are server messages.
 MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_codec, combat_codec, pet_codec,
                  pet_fight_codec, ride_codec, talent_codec, head_codec, item_codec, task_codec, activity_codec,
-                 ranking_codec, race_codec, ib_codec, power_codec)
+                 ranking_codec, race_codec, ib_codec, power_codec, treasure_codec)
 # The sale stall's message 111.
 import stall_codec  # noqa: E402
 MODULE_CODECS += (stall_codec,)

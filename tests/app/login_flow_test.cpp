@@ -436,6 +436,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     const std::string money = moneyLines();
     EXPECT_LT(money.find("\"OnItemEvent.MoneyChged\" 2 500"), money.find("\"OnItemEvent.MoneyChged\" 3 0"))
         << money;
+    // After the money the treasure links of the last draws and a turned card
+    // of the welfare house board.
+    ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnItemEvent.OnReceiveWHItem\" 1 3") != std::string::npos; }))
+        << printed() << "\n" << server.Record();
+    EXPECT_NE(printed().find("\"OnItemEvent.OnReceiveTreasureLinkInfo\" \"Aldric\" 1 2 1"), std::string::npos)
+        << printed();
     // Then a pet offered at another player's stall arrives with its price.
     ASSERT_TRUE(TickUntil([&] { return printed().find("\"OnSaleEvent.AddCreatureSale\" 1500") != std::string::npos; }))
         << printed() << "\n" << server.Record();

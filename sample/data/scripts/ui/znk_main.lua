@@ -329,6 +329,10 @@ function OnItemEvent.CompoundResult(code) log("OnItemEvent.CompoundResult", code
 OnSaleEvent = OnSaleEvent or {}
 function OnSaleEvent.AddCreatureSale(pet, price) log("OnSaleEvent.AddCreatureSale", price) end
 function OnSaleEvent.AddSale(item, price) log("OnSaleEvent.AddSale", price) end
+-- The treasure links of the last draws and the welfare house board's
+-- turned cards (positions) as the server sends them.
+function OnItemEvent.OnReceiveTreasureLinkInfo(text, a, b, n) log("OnItemEvent.OnReceiveTreasureLinkInfo", text, a, b, n) end
+function OnItemEvent.OnReceiveWHItem(positions) log("OnItemEvent.OnReceiveWHItem", #positions, positions[1]) end
 -- The activities: the month's sign-ups and the quiz question with the
 -- seconds left to answer it.
 function OnPlayerEvent.OnSignupMonthData(month) log("OnPlayerEvent.OnSignupMonthData", month) end
