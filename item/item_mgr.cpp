@@ -37,7 +37,7 @@ bool SItemMgr::Init()
     return SSetLuaGlobalObject("ItemMgr", this, "SItemMgr");
 }
 
-// 104 .. 123 in order; the stall (111) is not handled by this client yet.
+// 104 .. 123 in order: every message of the item module has its handler.
 const SItemMgr::Handler SItemMgr::kHandlers[kItemMsgHandlerCount] = {
     &SItemMgr::OnItemAdd,   &SItemMgr::OnItemField,  &SItemMgr::OnItemDelete,  &SItemMgr::OnClearPlace,
     &SItemMgr::OnItemMove,  &SItemMgr::OnResetAttr,  &SItemMgr::OnReplaceAttr, &SItemMgr::OnSaleStall,

@@ -435,7 +435,7 @@ TEST_F(ItemMgrMsg, InitPublishesTheModule)
 
 TEST_F(ItemMgrMsg, IdsWithoutHandler)
 {
-    for (uint8_t id : {103, 111, 124}) {
+    for (uint8_t id : {103, 124}) {
         Bytes m(40, 0);
         m[0] = id;
         EXPECT_EQ(Deliver(m), 0) << int(id);
