@@ -235,6 +235,13 @@ SCENARIO = {"timeout": 20, "steps": [
                                                  {"rank": 2, "name1": "Aldric", "score": 850}]}},
               {"race": {"msg": 143, "sub": 0, "p1": 3, "p2": 1,
                         "records": [{"rank": 2, "name": "Aldric"}, {"rank": 1, "name": "Brenna"}]}}]},
+    # The role's powers: a full state (one power in the store room, one
+    # template waiting in the ex-store), then a second template arrives in
+    # the ex-store.
+    {"sleep_ms": 200},
+    {"send": [{"power": {"sub": 6, "level": 1, "rooms": [5, 2, 0, 0], "ex_store": [3],
+                         "powers": [{"room": 0, "pos": 0, "id": 501, "template": 1, "level": 2, "exp": 30}]}},
+              {"power": {"sub": 8, "template": 2}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

@@ -477,6 +477,11 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("\"OnBattleRaceEvent.OnSrhQualityRankResult\" 1 3") != std::string::npos;
     })) << printed() << "\n" << server.Record();
     EXPECT_NE(std::string::npos, printed().find("\"OnPlayerEvent.OnSearchRank\" 1 2 -1")) << printed();
+    // Then the role's powers: after the full state a second template
+    // reaches the ex-store.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnPowerEvent.OnAddToExStore\" 2") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -123,7 +123,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                // tasks and activities
                                                "STaskMgr", "SPlayerTask", "SClientRankingMgr", "SBattleRaceMgr",
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
-                                               "SClientTeamMgr"};
+                                               "SClientTeamMgr",
+                                               // powers
+                                               "SPowerMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.
