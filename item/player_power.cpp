@@ -447,6 +447,18 @@ int32_t SPlayerPowerList::CheckUnlockPosition(int32_t room, int32_t pos) const
 
 void SPlayerPowerList::ShowError(int32_t code) const { SSysMessageId(SGetPowerErrorMsgId(code), 0); }
 
+namespace {
+
+// Shows the message of a failed check; true when it failed.
+bool Refused(const SPlayerPowerList& list, int32_t code)
+{
+    if (code != kPowerOk)
+        list.ShowError(code);
+    return code != kPowerOk;
+}
+
+} // namespace
+
 // ==================================================================== requests
 
 void SPlayerPowerList::ReqRmvPower(uint32_t id)
@@ -460,11 +472,8 @@ void SPlayerPowerList::ReqRmvPower(uint32_t id)
 
 void SPlayerPowerList::ReqMovePower(int32_t rs, int32_t ps, int32_t rd, int32_t pd)
 {
-    const int32_t code = CheckMovePower(rs, ps, rd, pd);
-    if (code != kPowerOk) {
-        ShowError(code);
+    if (Refused(*this, CheckMovePower(rs, ps, rd, pd)))
         return;
-    }
     // -1 (any free position) goes out as 255.
     const uint8_t m[6] = {kClientMsgPower,          kPowerReqMove,
                           static_cast<uint8_t>(rs), static_cast<uint8_t>(ps),
@@ -474,47 +483,32 @@ void SPlayerPowerList::ReqMovePower(int32_t rs, int32_t ps, int32_t rd, int32_t 
 
 void SPlayerPowerList::ReqOfferNpc(int32_t npc)
 {
-    const int32_t code = CheckOfferNpc(npc);
-    if (code != kPowerOk)
-        ShowError(code);
-    else
+    if (!Refused(*this, CheckOfferNpc(npc)))
         SendOpByte(kPowerReqOfferNpc, static_cast<uint8_t>(npc));
 }
 
 void SPlayerPowerList::ReqRouseNpc(int32_t npc)
 {
-    const int32_t code = CheckRouseNpc(npc);
-    if (code != kPowerOk)
-        ShowError(code);
-    else
+    if (!Refused(*this, CheckRouseNpc(npc)))
         SendOpByte(kPowerReqRouseNpc, static_cast<uint8_t>(npc));
 }
 
 void SPlayerPowerList::ReqPickUpPower(int32_t index)
 {
-    const int32_t code = CheckPickUpPower(index);
-    if (code != kPowerOk)
-        ShowError(code);
-    else
+    if (!Refused(*this, CheckPickUpPower(index)))
         SendOpByte(kPowerReqPickUp, static_cast<uint8_t>(index));
 }
 
 void SPlayerPowerList::ReqSellPower(int32_t index)
 {
-    const int32_t code = CheckSellPower(index);
-    if (code != kPowerOk)
-        ShowError(code);
-    else
+    if (!Refused(*this, CheckSellPower(index)))
         SendOpByte(kPowerReqSell, static_cast<uint8_t>(index));
 }
 
 void SPlayerPowerList::ReqDevour(uint32_t first, uint32_t second)
 {
-    const int32_t code = CheckDevour(first, second);
-    if (code != kPowerOk) {
-        ShowError(code);
+    if (Refused(*this, CheckDevour(first, second)))
         return;
-    }
     uint8_t m[10] = {kClientMsgPower, kPowerReqDevour};
     StoreLe32(m + 2, first);
     StoreLe32(m + 6, second);
@@ -523,20 +517,14 @@ void SPlayerPowerList::ReqDevour(uint32_t first, uint32_t second)
 
 void SPlayerPowerList::ReqBuyPower(int32_t shopRow)
 {
-    const int32_t code = CheckBuyPower(shopRow);
-    if (code != kPowerOk)
-        ShowError(code);
-    else
+    if (!Refused(*this, CheckBuyPower(shopRow)))
         SendOpU32(kPowerReqBuy, static_cast<uint32_t>(shopRow));
 }
 
 void SPlayerPowerList::ReqUnlockPosition(int32_t room, int32_t pos)
 {
-    const int32_t code = CheckUnlockPosition(room, pos);
-    if (code != kPowerOk) {
-        ShowError(code);
+    if (Refused(*this, CheckUnlockPosition(room, pos)))
         return;
-    }
     const uint8_t m[4] = {kClientMsgPower, kPowerReqUnlockPos, static_cast<uint8_t>(room), static_cast<uint8_t>(pos)};
     Send(m, sizeof m);
 }

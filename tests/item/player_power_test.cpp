@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tests/item/player_power_fixture.h"
+#include "tests/world/codec_peer.h"
 
 namespace {
 
@@ -617,6 +618,22 @@ TEST_F(PowerCore, PowerViewBounds)
     EXPECT_TRUE(Raised().empty());
 }
 
+// Two entries for one place: the second replaces the first, whose record
+// goes back to the pool instead of being lost.
+TEST_F(PowerCore, PowerViewEntryForAnOccupiedPlaceReplacesIt)
+{
+    const int32_t before = SGetPowerRecordLiveCount();
+    ViewState v;
+    v.powers = {{1, 0, 1, 500, kTplPlain, 0}, {1, 0, 2, 501, kTplPlain, 0}};
+    const Bytes m = ViewMsg(v);
+    ASSERT_TRUE(viewer().OnEquipView(m.data(), static_cast<uint32_t>(m.size())));
+    ASSERT_NE(viewer().FindPowerByPos(1, 0), nullptr);
+    EXPECT_EQ(viewer().FindPowerByPos(1, 0)->GetID(), 501u);
+    EXPECT_EQ(SGetPowerRecordLiveCount(), before + 1);
+    viewer().Clear();
+    EXPECT_EQ(SGetPowerRecordLiveCount(), before);
+}
+
 // One full collection (20 + 3 x 8) and one full view (24) at once; Clear
 // gives every record back.
 TEST_F(PowerCore, FullCollectionAndFullViewFitThePool)
@@ -663,6 +680,58 @@ TEST_F(PowerCore, PlayerReleaseGivesTheRecordsBack)
     EXPECT_EQ(SGetPowerRecordLiveCount(), before + 2);
     me->Clear();
     EXPECT_EQ(SGetPowerRecordLiveCount(), before);
+}
+
+// ------------------------------------------------------------ the Python peer
+
+// A full state and a power view built by the independent codec apply as
+// their layouts say; the requests the client sends decode there as sent.
+TEST_F(PowerCore, PeerMessagesApplyAndRequestsDecode)
+{
+    const auto msgs = worldtest::EncodeWithPeer(
+        "power_codec.py", "power",
+        {R"({"sub": 6, "level": 2, "visible": 1, "enable": 1, "rooms": [6, 8, 2, 0], "fragments": 70,)"
+         R"( "physical": 40, "npcs": [[1, 2, 3, 4], [1, 0, 1, 0]], "ex_store": [1, 3],)"
+         R"( "powers": [{"room": 0, "pos": 5, "level": 2, "id": 3000000000, "template": 1, "exp": -3},)"
+         R"( {"room": 2, "pos": 1, "level": 1, "id": 8, "template": 2, "exp": 9}]})",
+         R"({"sub": 10, "player": 4242, "soar": 1, "wing_level": 2, "score": 77, "rooms": [0, 8, 8, 8],)"
+         R"( "powers": [{"room": 3, "pos": 7, "level": 5, "id": 12, "template": 1, "exp": 0}]})"});
+    ASSERT_EQ(msgs.size(), 2u);
+    ASSERT_TRUE(list().OnSync(msgs[0].data(), static_cast<uint32_t>(msgs[0].size())));
+    EXPECT_EQ(list().GetWingerLevel(), 2);
+    EXPECT_EQ(list().GetCurWingerPhysical(), 40);
+    EXPECT_EQ(list().GetPowerFragmentCnt(), 70);
+    EXPECT_EQ(list().GetRoomValidSize(0), 6);
+    EXPECT_EQ(list().Npc(0).value3, 4);
+    EXPECT_EQ(list().CanPowerNpcOffer(1), 1);
+    EXPECT_EQ(list().ExStore(), std::vector<int32_t>({1, 3}));
+    ASSERT_NE(list().FindPowerByPos(0, 5), nullptr);
+    EXPECT_EQ(list().FindPowerByPos(0, 5)->GetID(), 3000000000u);
+    EXPECT_EQ(list().FindPowerByPos(0, 5)->GetExp(), -3);
+    ASSERT_NE(list().FindPowerByPos(2, 1), nullptr);
+    ASSERT_TRUE(viewer().OnEquipView(msgs[1].data(), static_cast<uint32_t>(msgs[1].size())));
+    EXPECT_EQ(viewer().GetViewedID(), 4242u);
+    EXPECT_EQ(viewer().GetPowerScore(), 77);
+    ASSERT_NE(viewer().FindPowerByPos(3, 7), nullptr);
+    EXPECT_EQ(viewer().FindPowerByPos(3, 7)->GetLevel(), 5);
+
+    Sent();
+    list().ReqMovePower(0, 5, 1);
+    list().ReqDevour(3000000000u, 8);
+    list().ReqLockPower(8);
+    list().ReqLockPower(-2);
+    list().ReqAllDevour(2);  // room 2 holds one power
+    list().ReqAllDevour(0);  // one power, two locked: nothing
+    list().ReqSellPower(1);
+    list().ClearLockPower();
+    std::string input;
+    for (const Bytes& m : Sent())
+        input += zktest::ToHex(std::string(m.begin(), m.end())) + "\n";
+    const zktest::CommandResult r = zktest::RunTool("power_codec.py", {"decode"}, input);
+    EXPECT_EQ(zktest::Lines(r.out), (std::vector<std::string>{
+                                        R"({"msg": 22, "op": 2, "bytes": [0, 5, 1, 255]})",
+                                        R"({"msg": 22, "op": 7, "ids": [3000000000, 8]})",
+                                        R"({"msg": 22, "op": 6, "bytes": [1]})"}));
 }
 
 } // namespace
