@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,14 @@ TEST_F(PowerMgrTables, MaxExpByLevelFollowsTheConfiguredLevels)
     }
     world.SetCommon("[PowerCommon]\r\n");  // no maximum level: -1 < any level
     EXPECT_EQ(mgr.GetMaxExpByLv(4, 1), -1);
+}
+
+TEST(PowerErrors, CodesPickTheirSystemMessages)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{0, 27}, {1, 44}, {2, 2456}, {7, 882}, {13, 3097},
+                                                 {16, 3107}, {17, 2479}, {19, 44}, {20, 0}, {-1, 0}};
+    for (const auto& [code, id] : cases)
+        EXPECT_EQ(SGetPowerErrorMsgId(code), id) << code;
 }
 
 // ---------------------------------------------------------------- message 142 lengths
