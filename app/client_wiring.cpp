@@ -39,6 +39,7 @@
 #include "world/npc/npc_action.h"
 #include "world/ports.h"
 #include "item/power.h"
+#include "item/power_mgr.h"
 #include "item/trade.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
@@ -262,6 +263,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetItemListPort(SGetTradeItemListPort());
     // The power records: one full collection and one full view.
     data.createPool[static_cast<int32_t>(ELogicPool::Powers)] = SCreatePowerPool;
+    // The powers: message 142 and the global PowerMgr.
+    SSetClientModuleFactory(EClientModule::PowerMgr, SMakePowerMgr);
     // The other-player view cache, and the item viewer answering the NPC
     // set's look switches.
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);

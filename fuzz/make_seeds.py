@@ -394,6 +394,28 @@ def item_records():
     }
 
 
+def power_msgs():
+    """Runs of power messages: {u16 length of the body after the sub-id,
+    sub-id byte, body}."""
+    import power_codec as pc
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1]]) + msg[2:]
+
+    powers = [{"room": 0, "pos": i, "id": 100 + i, "template": 1 + i % 3, "level": 1} for i in range(5)]
+    full = pc.full_state(ex_store=[1, 2, 3], powers=powers, rooms=(20, 8, 8, 8), npcs=[[1, 0, 1, 0]])
+    view = pc.power_view(9, [{"room": r, "pos": p, "id": 200 + 8 * r + p, "template": 1}
+                             for r in (1, 2, 3) for p in range(8)])
+    rest = (pc.power_set(0, 5, 300, 2), pc.power_moved(0, 0, 1, 0), pc.power_field(1, 101, 50),
+            pc.winger_attr(2, 30), pc.room_size(0, 9), pc.npc_offer(1, 1, 4), pc.ex_store_add(2),
+            pc.ex_store_remove(0), pc.power_removed(102))
+    return {
+        "full.bin": chunk(full) + chunk(full),
+        "all.bin": b"".join(chunk(m) for m in (full, view) + rest),
+        "cut.bin": chunk(full[:-1]) + chunk(pc.full_state(count=9)) + chunk(view[:40]) + chunk(pc.power_view(1, count=3)),
+    }
+
+
 def ib_msgs():
     """Runs of cash shop messages: {u16 length of the body, sub-id byte,
     body without the id and sub-id bytes}."""
@@ -562,6 +584,8 @@ def main(argv):
         seeds = item_records()
     elif name == "item_msg":
         seeds = item_msgs()
+    elif name == "power_msg":
+        seeds = power_msgs()
     elif name == "ib_msg":
         seeds = ib_msgs()
     elif name == "stall_msg":

@@ -51,8 +51,12 @@ int32_t SCalcTaxedAmount(int64_t amount, const STaxRecord& tax)
 {
     if (amount < 1)
         return 0;
-    // amount and rate are within 32 bits, so the product fits in 64.
-    const int64_t taxed = amount * int64_t{tax.rate} / kTaxRateUnit + tax.fee;
+    // Callers pass 32-bit amounts, whose product with the rate fits in 64
+    // bits; anything larger saturates rather than overflowing.
+    int64_t product = 0;
+    if (__builtin_mul_overflow(amount, int64_t{tax.rate}, &product))
+        return tax.rate > 0 ? static_cast<int32_t>(kTaxCap) : INT32_MIN;
+    const int64_t taxed = product / kTaxRateUnit + tax.fee;
     return static_cast<int32_t>(std::clamp<int64_t>(taxed, INT32_MIN, kTaxCap));
 }
 

@@ -251,6 +251,13 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"ib": {"msg": 133, "sub": 0, "a": 1, "b": 1, "list_type": 1,
                       "records": [{"id": 501, "name": "Silk Hat", "tag": 3},
                                   {"id": 502, "name": "Cloak", "price": 300, "cut": 90}]}}]},
+    # The role's powers: a full state (one power in the store room, one
+    # template waiting in the ex-store), then a second template arrives in
+    # the ex-store.
+    {"sleep_ms": 200},
+    {"send": [{"power": {"sub": 6, "level": 1, "rooms": [5, 2, 0, 0], "ex_store": [3],
+                         "powers": [{"room": 0, "pos": 0, "id": 501, "template": 1, "level": 2, "exp": 30}]}},
+              {"power": {"sub": 8, "template": 2}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

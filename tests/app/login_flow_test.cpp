@@ -506,6 +506,11 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_TRUE(TickUntil([&] {
         return printed().find("\"OnIBEvent.OnSearchRet\" 2 1 \"cash shop\" \"userdata\"") != std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then the role's powers: after the full state a second template
+    // reaches the ex-store.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnPowerEvent.OnAddToExStore\" 2") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -2,7 +2,10 @@
 // by level, the lengths message 142 needs per sub-id, and the power view
 // request.
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,15 @@
 
 #include "base/byte_order.h"
 #include "core/client_core.h"
+#include "item/player_power.h"
+#include "item/power.h"
 #include "item/power_mgr.h"
+#include "player/player.h"
+#include "player/player_set.h"
+#include "tests/support/lua_event_log.h"
 #include "tests/item/power_mgr_fixture.h"
 #include "tests/player/player_test_util.h"
-#include "tests/support/fakes/recording_connection.h"
+#include "tests/player/request_log.h"
 
 namespace {
 
@@ -130,6 +138,14 @@ TEST_F(PowerMgrTables, MaxExpByLevelFollowsTheConfiguredLevels)
     EXPECT_EQ(mgr.GetMaxExpByLv(4, 1), -1);
 }
 
+TEST(PowerErrors, CodesPickTheirSystemMessages)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{0, 27}, {1, 44}, {2, 2456}, {7, 882}, {13, 3097},
+                                                 {16, 3107}, {17, 2479}, {19, 44}, {20, 0}, {-1, 0}};
+    for (const auto& [code, id] : cases)
+        EXPECT_EQ(SGetPowerErrorMsgId(code), id) << code;
+}
+
 // ---------------------------------------------------------------- message 142 lengths
 
 std::vector<uint8_t> Msg(uint8_t sub, size_t length)
@@ -190,30 +206,178 @@ TEST(PowerMsgLength, ShortMessagesAndForeignSubIdsAreNotTaken)
     EXPECT_EQ(SGetPowerMgr(), &mgr);
 }
 
-// ---------------------------------------------------------------- 22/15
 
-class PowerOnCore : public playertest::PlayerCore {
+// ---------------------------------------------------------------- message 142 on the local player
+
+class PowerMessages : public playertest::PlayerCore {
 protected:
     void SetUp() override
     {
         PlayerCore::SetUp();
-        SSetServerConnection(&connection);
+        world = std::make_unique<powertest::PowerWorld>();
+        Enter();
+        Lua(zktest::LuaEventLoggerScript({"OnPowerEvent"}).c_str());
     }
     void TearDown() override
     {
-        SSetServerConnection(nullptr);
+        SGetMe()->GetPowerViewer().Clear();
+        SGetMe()->GetPowerList().Clear();
+        world.reset();
         PlayerCore::TearDown();
     }
-    zktest::RecordingConnection connection;
+    SPlayerPowerList& List() { return SGetMe()->GetPowerList(); }
+    SPlayerPowerViewer& Viewer() { return SGetMe()->GetPowerViewer(); }
+
+    // What a message may change, in one comparable text.
+    std::string Snapshot()
+    {
+        std::string s = "records " + std::to_string(List().RecordCount()) + " view " +
+                        std::to_string(Viewer().RecordCount()) + " ex";
+        for (int32_t t : List().ExStore())
+            s += " " + std::to_string(t);
+        s += " attr";
+        for (int32_t i = 0; i < kWingerAttrCount; ++i)
+            s += " " + std::to_string(List().Attr(i));
+        s += " rooms";
+        for (int32_t r = 0; r < kPowerRoomCount; ++r) {
+            s += " " + std::to_string(List().GetRoomValidSize(r)) + "/" + std::to_string(List().Room(r).count);
+            for (uint32_t id : List().Room(r).slots)
+                s += id != 0 ? "," + std::to_string(id) : "";
+        }
+        s += " npcs";
+        for (int32_t n = 0; n < kPowerNpcCount; ++n)
+            s += " " + std::to_string(List().Npc(n).offerOpen) + ":" + std::to_string(List().Npc(n).value1);
+        if (SPower* p = List().SearchID(501))
+            s += " p501 " + std::to_string(p->Level) + "/" + std::to_string(p->Exp);
+        return s + " viewed " + std::to_string(Viewer().GetViewedID());
+    }
+    int Feed(const std::vector<uint8_t>& m) { return mgr.OnMessage(m.data(), static_cast<uint32_t>(m.size())); }
+
+    std::unique_ptr<powertest::PowerWorld> world;
+    SPowerMgr mgr;
 };
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> head, size_t length)
+{
+    std::vector<uint8_t> m(length, 0);
+    size_t i = 0;
+    for (int b : head)
+        m[i++] = static_cast<uint8_t>(b);
+    return m;
+}
+
+// Each sub-message one byte short is dropped whole; the whole one is taken
+// and changes the collection.
+TEST_F(PowerMessages, EverySubIdCutShortChangesNothing)
+{
+    // A power in the store room first, so that every sub-id has something
+    // to act on.
+    ASSERT_EQ(Feed(Bytes({142, 0, 0, 0, 0, 2, 0xf5, 1, 0, 0, 1, 0, 0, 0, 30}, 18)), 1);
+    ASSERT_NE(List().SearchID(501), nullptr);
+    std::vector<uint8_t> full = Bytes({142, 6, 0, 1, 1, 1, 1, 1, 5, 2, 0, 0}, 52 + 4 + 15);
+    full[52] = 3;                                           // ex-store: template 3
+    const uint8_t entry[15] = {0, 1, 1, 0xf6, 1, 0, 0, 2};  // room 0, pos 1, id 502, template 2
+    std::copy(entry, entry + 15, full.begin() + 56);
+    std::vector<uint8_t> view = Bytes({142, 10, 9, 0, 0, 0, 1, 1, 1, 1}, 30 + 15);
+    view[27] = 8;                                           // room 1 open
+    const uint8_t viewed[15] = {1, 0, 1, 7, 2, 0, 0, 1};    // room 1, pos 0, id 519, template 1
+    std::copy(viewed, viewed + 15, view.begin() + 30);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> msg;
+    } const cases[] = {
+        {"set", Bytes({142, 0, 0, 0, 1, 3, 0xf5, 1, 0, 0, 1, 0, 0, 0, 40}, 18)},
+        {"field", Bytes({142, 3, 1, 0xf5, 1, 0, 0, 99}, 11)},
+        {"winger", Bytes({142, 4, 2, 50}, 7)},
+        {"room size", Bytes({142, 5, 0, 6}, 4)},
+        {"npc offer", Bytes({142, 7, 1, 1, 9}, 5)},
+        {"ex-store add", Bytes({142, 8, 2}, 6)},
+        {"ex-store remove", Bytes({142, 9, 0}, 3)},
+        {"full state", full},
+        {"view", view},
+        {"moved", Bytes({142, 2, 0, 0, 0, 4}, 6)},
+        {"removed", Bytes({142, 1, 0xf5, 1}, 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Snapshot();
+        ClearRaised();
+        std::vector<uint8_t> cut(c.msg.begin(), c.msg.end() - 1);
+        EXPECT_EQ(Feed(cut), 0);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Raised(), std::vector<std::string>{});
+        EXPECT_EQ(Feed(c.msg), 1);
+        EXPECT_NE(Snapshot(), before);
+    }
+    EXPECT_EQ(List().SearchID(501), nullptr) << "the last case removed it";
+}
+
+TEST_F(PowerMessages, OtherSubIdsNpcIndexesAndPlayersAreDropped)
+{
+    const std::string before = Snapshot();
+    EXPECT_EQ(Feed(Bytes({142, 11, 0, 0}, 18)), 0);
+    EXPECT_EQ(Feed(Bytes({142, 255}, 18)), 0);
+    EXPECT_EQ(Feed(Bytes({142, 7, 5, 1, 9}, 5)), 0) << "only five NPCs";
+    EXPECT_EQ(Feed(Bytes({142, 6, 0}, 3)), 0) << "neither empty nor a whole head";
+    EXPECT_EQ(Feed(Bytes({142, 6}, 2)), 1) << "an empty full state";
+    EXPECT_EQ(Snapshot(), before);
+
+    // Without a valid local player nothing is handed on.
+    SPlayer* me = SGetMe();
+    const uint32_t id = me->Id;
+    me->Id = 0;
+    EXPECT_EQ(Feed(Bytes({142, 8, 2}, 6)), 0);
+    me->Id = id;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// The pool holds a whole collection (20 + 3 x 8 powers) and a whole view of
+// another player's equipment (3 x 8) at the same time.
+TEST_F(PowerMessages, FullCollectionAndFullViewFitTogether)
+{
+    std::vector<uint8_t> full = Bytes({142, 6, 0, 0, 44, 3, 0, 1, 20, 8, 8, 8}, 52 + 15 * 44);
+    for (int k = 0; k < 44; ++k) {
+        uint8_t* e = full.data() + 52 + 15 * k;
+        e[0] = static_cast<uint8_t>(k < 20 ? 0 : 1 + (k - 20) / 8);
+        e[1] = static_cast<uint8_t>(k < 20 ? k : (k - 20) % 8);
+        StoreLe32(e + 3, static_cast<uint32_t>(1000 + k));
+        StoreLe32(e + 7, static_cast<uint32_t>(k < 20 ? kEmber : kShard));  // no group rules in the equipment rooms
+    }
+    std::vector<uint8_t> view = Bytes({142, 10, 9, 0, 0, 0, 1, 1, 1, 24}, 30 + 15 * 24);
+    view[27] = view[28] = view[29] = 8;
+    for (int k = 0; k < 24; ++k) {
+        uint8_t* e = view.data() + 30 + 15 * k;
+        e[0] = static_cast<uint8_t>(1 + k / 8);
+        e[1] = static_cast<uint8_t>(k % 8);
+        StoreLe32(e + 3, static_cast<uint32_t>(2000 + k));
+        StoreLe32(e + 7, static_cast<uint32_t>(kGale));
+    }
+    ASSERT_EQ(Feed(full), 1);
+    ASSERT_EQ(Feed(view), 1);
+    EXPECT_EQ(List().RecordCount(), 44u);
+    EXPECT_EQ(Viewer().RecordCount(), 24);
+    EXPECT_EQ(SGetPowerRecordLiveCount(), 68);
+    ASSERT_NE(Viewer().FindPowerByPos(3, 7), nullptr);
+    EXPECT_EQ(Viewer().FindPowerByPos(3, 7)->GetID(), 2023u);
+    ASSERT_NE(List().FindPowerByPos(3, 7), nullptr);
+    EXPECT_EQ(List().FindPowerByPos(3, 7)->GetID(), 1043u);
+
+    // A second full state places nothing twice and keeps one ex-store.
+    ASSERT_EQ(Feed(full), 1);
+    EXPECT_EQ(SGetPowerRecordLiveCount(), 68);
+}
+
+// ---------------------------------------------------------------- 22/15
+
+using PowerOnCore = playertest::PlayerRequests;
 
 TEST_F(PowerOnCore, ViewRequestSendsTheViewedPlayersId)
 {
     EXPECT_EQ(SSendPowerViewRequest(0x01020304u), 1);
     EXPECT_EQ(SSendPowerViewRequest(0xfffffffeu), 1);
-    ASSERT_EQ(connection.frames.size(), 2u);
-    EXPECT_EQ(connection.frames[0], std::string("\x16\x0f\x04\x03\x02\x01", 6));
-    EXPECT_EQ(connection.frames[1], std::string("\x16\x0f\xfe\xff\xff\xff", 6));
+    ASSERT_EQ(connection.sent.size(), 2u);
+    EXPECT_EQ(connection.sent[0], (std::vector<uint8_t>{22, 15, 4, 3, 2, 1}));
+    EXPECT_EQ(connection.sent[1], (std::vector<uint8_t>{22, 15, 0xfe, 0xff, 0xff, 0xff}));
     SSetServerConnection(nullptr);
     EXPECT_EQ(SSendPowerViewRequest(7), 0) << "no connection";
 }

@@ -40,6 +40,8 @@ TEST(TradeTax, TaxedAmountTruncatesAddsTheFeeAndCaps)
         {2000000000, 2000000000, 10000, 2147483647},  // the cap
         {2147483647, 0, 2147483647, 2147483647},      // the product needs 64 bits
         {100, -300, 0, -300},                         // a negative fee passes through
+        {int64_t{1} << 62, 0, 10000, 2147483647},    // a product past 64 bits saturates
+        {int64_t{1} << 62, 0, -5, INT32_MIN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SCalcTaxedAmount(c.amount, {c.fee, c.rate}), c.want)

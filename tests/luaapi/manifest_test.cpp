@@ -124,7 +124,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
                                                // cash shop
-                                               "SClientIBShop"};
+                                               "SClientIBShop",
+                                               // powers
+                                               "SPowerMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

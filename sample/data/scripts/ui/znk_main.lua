@@ -416,3 +416,7 @@ end
 if SExit == nil then
   function SExit() log("SExit") end
 end
+
+-- The role's powers: a template that reaches the ex-store.
+OnPowerEvent = OnPowerEvent or {}
+function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore", template) end
