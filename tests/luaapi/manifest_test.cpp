@@ -115,7 +115,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SNpc",
                                                "SNpcSet", "SNpcRepresent", "SStatus", "SNpcStatusList",
                                                "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr",
-                                               "SCreature", "SCreatureMgr", "SRide", "SItem", "SItemMgr",
+                                               "SItem", "SItemMgr",
                                                // cut-scene movies
                                                "SMovieSceneMgr", "SMoviePreloadMgr", "SMovieCameraRole",
                                                "SMovieEntityRole", "SMovieScriptRole", "SMovieAudioRole",
