@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "control/player_ctrl_mgr.h"
 #include "luaapi/client_all.h"
+#include "tests/control/ctrl_world_fake.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/world/ride_fixture.h"
 #include "world/pet/ride.h"
@@ -159,6 +161,33 @@ TEST_F(RideBinding, ActivationByIdAndRenameByTheServer)
     EXPECT_EQ(Eval("Rides:ProcessActiveRide(99) return Rides:GetCurActivatedRide()"), "nil");
     EXPECT_EQ(Eval("Rides:ProcessRename(4, 'Dun') return Rides:FindRideByID(4):GetName()"), "Dun");
     EXPECT_EQ(Eval("Rides:ProcessRename(4, '') return Rides:FindRideByID(4):GetName()"), "Dun");
+}
+
+// The control world of the summon: it records which skill the control
+// module looks up, and has none, so nothing further happens.
+class SummonWorld : public ctrltest::FakeCtrlWorld {
+public:
+    using FakeCtrlWorld::FakeCtrlWorld;
+    bool SkillTemplateExists(uint32_t skill) override
+    {
+        log.Add("SkillTemplateExists", skill);
+        return false;
+    }
+};
+
+TEST_F(RideBinding, SummonCastsTheRideSkillThroughTheControlModule)
+{
+    // Without a control module the summon does nothing.
+    EXPECT_EQ(Eval("Rides:ReqSummon() return 0"), "0");
+    zktest::CallLog calls;
+    SummonWorld world(calls);
+    ctrltest::ScopedCtrlWorld scoped(&world);
+    SClientPlayerCtrMgr ctrl;
+    EXPECT_EQ(Eval("Rides:ReqSummon() return 0"), "0");
+    EXPECT_EQ(calls.Named("SkillTemplateExists"), std::vector<std::string>{"SkillTemplateExists(12)"});
+    EXPECT_EQ(Eval("return Rides:ReqSummon(1)"),
+              "ERROR: error in function 'ReqSummon'.\n     argument #2 is 'number'; '[no object]' expected.\n");
+    EXPECT_EQ(calls.Count("SkillTemplateExists"), 1u);
 }
 
 } // namespace
