@@ -61,7 +61,7 @@ SCrtFightChallengeInfo* SCreatureActivity::PutChallenge(const SCrtFightChallenge
             slot = challengeFree.back();
             challengeFree.pop_back();
         } else {
-            slot = &challengeStore.emplace_back();
+            slot = challengeStore.emplace_back(std::make_unique<SCrtFightChallengeInfo>()).get();
         }
     }
     *slot = info;
@@ -73,7 +73,7 @@ void SCreatureActivity::FreeRecords()
     challenges.clear();
     challengeCursor = kCursorAtEnd;
     std::vector<SCrtFightChallengeInfo*>().swap(challengeFree);
-    std::deque<SCrtFightChallengeInfo>().swap(challengeStore);
+    std::vector<std::unique_ptr<SCrtFightChallengeInfo>>().swap(challengeStore);
     std::vector<SClientCrtFightRankDesc>().swap(fightRanks);
     fightRankCount = 0;
 }

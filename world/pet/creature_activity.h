@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The local player's creature-fight state: the own rank, the players that
@@ -144,6 +144,6 @@ public:
 private:
     SPlayer* OwnerPlayer() const;
 
-    std::deque<SCrtFightChallengeInfo> challengeStore;
+    std::vector<std::unique_ptr<SCrtFightChallengeInfo>> challengeStore;
     std::vector<SCrtFightChallengeInfo*> challengeFree;
 };
