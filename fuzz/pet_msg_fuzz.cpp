@@ -100,7 +100,7 @@ struct PetWorld {
         // The list lives in the player pool's own pages, where the leak
         // checker cannot see its buffers.
         std::vector<SCreature*>().swap(list.pets);
-        std::vector<SClientCrtFightRankDesc>().swap(list.activity.fightRanks);
+        list.activity.FreeRecords();
         list.selfTradePets.clear();
         list.targetTradePets.clear();
         list.Init(0);

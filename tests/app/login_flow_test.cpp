@@ -387,6 +387,10 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         at = at == std::string::npos ? 0 : at + 1;
     }
     EXPECT_EQ(std::string::npos, pets.find("OnCreatureEvent.OnCreatureMaximum")) << pets;
+    // The script reads the list through the bindings: both pets, the first
+    // one by name and its new level.
+    EXPECT_NE(std::string::npos, pets.find("\"Me.GetCreatureList\" 2 \"Grey Wolf\" 5", pets.find("OnLevelUp")))
+        << pets;
     // Then the creature-fight board: the rank list, one challenge and a result.
     ASSERT_TRUE(
         TickUntil([&] { return printed().find("\"OnCreatureEvent.OnCrtFightResult\"") != std::string::npos; }))
@@ -410,8 +414,9 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_TRUE(TickUntil([&] { return rideChanges() >= 2; })) << printed() << "\n" << server.Record();
     const std::string rides = printed();
     at = 0;
-    for (const char* event : {"\"OnRideEvent.OnRideAdd\" \"a ride\"", "\"OnRideEvent.OnRideChged\" \"a ride\"",
-                              "\"OnRideEvent.OnRideChged\" \"a ride\""}) {
+    // The mount's id is read through its binding.
+    for (const char* event : {"\"OnRideEvent.OnRideAdd\" 700001", "\"OnRideEvent.OnRideChged\" 700001",
+                              "\"OnRideEvent.OnRideChged\" 700001"}) {
         at = rides.find(event, at);
         EXPECT_NE(std::string::npos, at) << event << "\n" << rides;
         at = at == std::string::npos ? 0 : at + 1;

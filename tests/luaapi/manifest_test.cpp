@@ -114,7 +114,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SStatus", "SNpcStatusList",
                                                "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr",
-                                               "SCreature", "SCreatureMgr", "SRide", "SItem", "SItemMgr",
+                                               "SItem", "SItemMgr",
                                                // cut-scene movies
                                                "SMovieSceneMgr", "SMoviePreloadMgr", "SMovieCameraRole",
                                                "SMovieEntityRole", "SMovieScriptRole", "SMovieAudioRole",

@@ -108,7 +108,7 @@ TEST_F(PetMix, PetModuleHandsSubIdsFiveToEightToTheLocalList)
     SCreatureActivity& activity = me->GetCreatureList().GetActivity();
     EXPECT_EQ(activity.GetFightRankNum(), 1);
     ASSERT_EQ(activity.challenges.count(8), 1u);
-    EXPECT_STREQ(activity.challenges[8].RoleName, "Bo");
+    EXPECT_STREQ(activity.challenges[8]->RoleName, "Bo");
     ASSERT_NE(me->GetCreatureViewer().GetViewPet(), nullptr);
     EXPECT_STREQ(me->GetCreatureViewer().GetViewPet()->name, "Viewed");
     EXPECT_EQ(Events(), (Strings{"OnCreatureEvent.RcvCreatureView 12 pet4:2:Viewed",
@@ -131,8 +131,7 @@ TEST_F(PetMix, PetModuleRefusesCutFightMessages)
     SCreatureActivity& activity = me->GetCreatureList().GetActivity();
     for (const auto& msg : m) {
         for (size_t cut = 0; cut < msg.size(); ++cut) {
-            activity.challenges.clear();
-            activity.challengeCursor = activity.challenges.end();
+            activity.ClearChallenges();
             ClearEvents();
             // A copy of exactly `cut` bytes, so that a read past it is caught.
             const std::vector<uint8_t> part(msg.begin(), msg.begin() + static_cast<std::ptrdiff_t>(cut));

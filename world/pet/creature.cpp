@@ -137,6 +137,9 @@ void SCreature::Free(SCreature* pet)
     if (pet == nullptr)
         return;
     pet->ReleaseNpc();
+    // The object stays in the pool and is reused in place; a script still
+    // holding it must find an empty skill list there, not a freed buffer.
+    std::vector<int32_t>().swap(pet->descSkills);
     if (g_CreaturePool.IsCreated())
         g_CreaturePool.Delete(pet);
 }

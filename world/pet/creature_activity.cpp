@@ -42,8 +42,40 @@ void SCreatureActivity::Init(int32_t owner)
 {
     ownerIndex = owner;
     selfRank = 0;
+    ClearChallenges();
+}
+
+void SCreatureActivity::ClearChallenges()
+{
+    for (const auto& [rank, record] : challenges)
+        challengeFree.push_back(record);
     challenges.clear();
-    challengeCursor = challenges.end();
+    challengeCursor = kCursorAtEnd;
+}
+
+SCrtFightChallengeInfo* SCreatureActivity::PutChallenge(const SCrtFightChallengeInfo& info)
+{
+    SCrtFightChallengeInfo*& slot = challenges[info.Rank];
+    if (slot == nullptr) {
+        if (!challengeFree.empty()) {
+            slot = challengeFree.back();
+            challengeFree.pop_back();
+        } else {
+            slot = challengeStore.emplace_back(std::make_unique<SCrtFightChallengeInfo>()).get();
+        }
+    }
+    *slot = info;
+    return slot;
+}
+
+void SCreatureActivity::FreeRecords()
+{
+    challenges.clear();
+    challengeCursor = kCursorAtEnd;
+    std::vector<SCrtFightChallengeInfo*>().swap(challengeFree);
+    std::vector<std::unique_ptr<SCrtFightChallengeInfo>>().swap(challengeStore);
+    std::vector<SClientCrtFightRankDesc>().swap(fightRanks);
+    fightRankCount = 0;
 }
 
 SPlayer* SCreatureActivity::OwnerPlayer() const { return crt::PlayerInSlot(ownerIndex); }
@@ -135,20 +167,26 @@ const char* SCreatureActivity::GetAwardItemTips(int32_t n) const
     return SGetCrtAwardRow(n).GetStr(kCrtAwardItemTips);
 }
 
-void SCreatureActivity::BeginChallengeIter() { challengeCursor = challenges.begin(); }
+void SCreatureActivity::BeginChallengeIter() { challengeCursor = kCursorAtStart; }
 
 SCrtFightChallengeInfo* SCreatureActivity::NextChallengeIter()
 {
-    if (challengeCursor == challenges.end())
+    if (challengeCursor == kCursorAtEnd)
         return nullptr;
-    SCrtFightChallengeInfo* entry = &challengeCursor->second;
-    ++challengeCursor;
-    return entry;
+    const auto it =
+        challengeCursor == kCursorAtStart ? challenges.begin() : challenges.upper_bound(challengeCursorRank);
+    if (it == challenges.end()) {
+        challengeCursor = kCursorAtEnd;
+        return nullptr;
+    }
+    challengeCursor = kCursorAfter;
+    challengeCursorRank = it->first;
+    return it->second;
 }
 
 SClientCrtFightRankDesc* SCreatureActivity::GetFightRankByIdx(int32_t i)
 {
-    if (i < 0 || static_cast<size_t>(i) >= fightRanks.size())
+    if (i < 0 || i >= fightRankCount || static_cast<size_t>(i) >= fightRanks.size())
         return nullptr;
     return &fightRanks[static_cast<size_t>(i)];
 }
@@ -207,7 +245,13 @@ bool SCreatureActivity::OnFightRank(const uint8_t* msg, uint32_t length)
     }
     if (!in.Ok())
         return false;
-    fightRanks = std::move(entries);
+    // In place: lines the scripts hold keep their storage.
+    if (fightRanks.size() < entries.size()) {
+        fightRanks.reserve(kCrtFightRankMaxLines);
+        fightRanks.resize(entries.size());
+    }
+    std::copy(entries.begin(), entries.end(), fightRanks.begin());
+    fightRankCount = static_cast<int32_t>(entries.size());
     crt::RaiseCreatureEvent("OnRefCFRank", {second, static_cast<int32_t>(n), static_cast<int32_t>(first)});
     return true;
 }
@@ -232,14 +276,12 @@ bool SCreatureActivity::OnChallengeData(const uint8_t* msg, uint32_t length)
     if (!in.Ok())
         return false;
     if (replace) {
-        challenges.clear();
-        // The cursor of an earlier iteration pointed into the emptied map:
-        // it now stands at the end until the next BeginChallengeIter.
-        challengeCursor = challenges.end();
+        // A walk over the old list ends: the cursor stands at the end until
+        // the next BeginChallengeIter.
+        ClearChallenges();
     }
     for (const SCrtFightChallengeInfo& e : entries) {
-        // Assigning in place keeps a cursor on this rank valid.
-        challenges[e.Rank] = e;
+        PutChallenge(e);
         if (!replace) {
             SCrtFightChallengeInfo copy = e;
             crt::RaiseCreatureEvent("SwtChallengeData", {e.Rank, SLuaUserArg{&copy, "SCrtFightChallengeInfo"}});

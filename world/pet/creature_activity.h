@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The local player's creature-fight state: the own rank, the players that
@@ -57,6 +58,8 @@ inline constexpr uint32_t kCrtChallengeHeadLen = 3;         // sub-id 7 before i
 inline constexpr uint32_t kCrtChallengeEntryLen = 26;
 inline constexpr int32_t kCrtChallengeMaxEntries = 5;
 inline constexpr uint32_t kCrtFightResultLen = 220;         // sub-id 8
+// The rank board of sub-id 6 counts its lines in one byte.
+inline constexpr int32_t kCrtFightRankMaxLines = 255;
 
 class SCreatureActivity {
 public:
@@ -90,11 +93,13 @@ public:
     const char* GetAwardItemTips(int32_t n) const;
 
     // Iteration over the challenges by ascending rank: Begin puts the
-    // cursor at the lowest rank, Next returns the entry there and moves on,
-    // null at the end (and until the next Begin).
+    // cursor before the lowest rank, Next returns the entry after the last
+    // one it returned, null at the end (and until the next Begin). The
+    // cursor keeps the last rank, not a position in the map, so entries
+    // added between calls are reached and a replaced list ends the walk.
     void BeginChallengeIter();
     SCrtFightChallengeInfo* NextChallengeIter();
-    int32_t GetFightRankNum() const { return static_cast<int32_t>(fightRanks.size()); }
+    int32_t GetFightRankNum() const { return fightRankCount; }
     // Entry i (from 0); null out of range.
     SClientCrtFightRankDesc* GetFightRankByIdx(int32_t i);
 
@@ -109,13 +114,36 @@ public:
     bool OnChallengeData(const uint8_t* msg, uint32_t length);
     bool OnFightResult(const uint8_t* msg, uint32_t length);
 
+    // The challenges emptied; their records go back to the store.
+    void ClearChallenges();
+    // The entry of `rank` set to `info`: assigned in place when the rank is
+    // listed, else in a record from the store.
+    SCrtFightChallengeInfo* PutChallenge(const SCrtFightChallengeInfo& info);
+    // Frees the record stores and empties the board (at shutdown: records
+    // handed to the scripts stay valid until then).
+    void FreeRecords();
+
     // ---- fields, in order
     int32_t ownerIndex = -1;
     int32_t selfRank = 0;
-    std::map<int32_t, SCrtFightChallengeInfo> challenges;
-    std::map<int32_t, SCrtFightChallengeInfo>::iterator challengeCursor = challenges.end();
+    // Rank -> record. The records live in challengeStore and are reused in
+    // place when the list is replaced, so a record the scripts still hold
+    // reads a live entry, never freed memory.
+    std::map<int32_t, SCrtFightChallengeInfo*> challenges;
+    // The rank of the entry Next returned last (valid when challengeCursor
+    // is kCursorAfter).
+    int32_t challengeCursorRank = 0;
+    enum : int32_t { kCursorAtEnd = 0, kCursorAtStart = 1, kCursorAfter = 2 };
+    int32_t challengeCursor = kCursorAtEnd;
+    // Lines 0 .. fightRankCount - 1 are the board. The vector only grows
+    // (to at most kCrtFightRankMaxLines), so a line the scripts hold stays
+    // in place when a shorter board replaces it.
     std::vector<SClientCrtFightRankDesc> fightRanks;
+    int32_t fightRankCount = 0;
 
 private:
     SPlayer* OwnerPlayer() const;
+
+    std::vector<std::unique_ptr<SCrtFightChallengeInfo>> challengeStore;
+    std::vector<SCrtFightChallengeInfo*> challengeFree;
 };

@@ -150,6 +150,9 @@ void SRide::Release(SRide* ride)
     ride->id = 0;
     ride->ownerIndex = -1;
     ride->DestroyModels();
+    // The object stays in the pool and is reused in place; a script still
+    // holding it must find an empty skill list there, not a freed buffer.
+    std::vector<int32_t>().swap(ride->skills);
     if (g_RidePool.IsCreated())
         g_RidePool.Delete(ride);
 }

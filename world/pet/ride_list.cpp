@@ -398,7 +398,11 @@ int32_t SRideList::GetCurFeedCost() const
 
 int32_t SRideList::GetCurFeedSucRate() const { return m_active != nullptr ? m_active->GetFeedSucRate() : 0; }
 
-int32_t SRideList::GetFeedP(int32_t n) const { return SRideFeedRow(n - 1).GetInt(kRideFeedEnhanceP); }
+int32_t SRideList::GetFeedP(int32_t n) const
+{
+    // Levels start at 1; level 0 (and below) has no enhancement.
+    return n > 0 ? SRideFeedRow(n - 1).GetInt(kRideFeedEnhanceP) : 0;
+}
 
 int32_t SRideList::IsCurCanFeed() const
 {

@@ -269,20 +269,27 @@ end
 for _, event in ipairs({"SelfAdd", "TargetAdd", "SelfRmv", "TargetRmv", "SelfPersistChg", "SelfPileChg"}) do
   OnStatusEvent[event] = function(status) log("OnStatusEvent." .. event, status_text(status)) end
 end
--- The role's pets as they arrive (shown by id while their class has no
--- script methods) and as they gain levels.
+-- The role's pets as they arrive (by id) and as they gain levels.
 OnCreatureEvent = OnCreatureEvent or {}
 function OnCreatureEvent.OnAdd(pet) log("OnCreatureEvent.OnAdd", method(pet, "GetID") or "a pet") end
 function OnCreatureEvent.OnNameChgd(id, name) log("OnCreatureEvent.OnNameChgd", id, name) end
-function OnCreatureEvent.OnLevelUp(id, level) log("OnCreatureEvent.OnLevelUp", id, level) end
+function OnCreatureEvent.OnLevelUp(id, level)
+  log("OnCreatureEvent.OnLevelUp", id, level)
+  -- The pet list as the role holds it now: how many, and the first one.
+  local pets = Me ~= nil and Me:GetCreatureList() or nil
+  if pets ~= nil then
+    local first = pets:GetCreatureByIdx(0)
+    log("Me.GetCreatureList", pets:GetCreatureCnt(), first ~= nil and first:GetName() or "none",
+        first ~= nil and first:GetLv() or 0)
+  end
+end
 function OnCreatureEvent.OnCreatureMaximum() log("OnCreatureEvent.OnCreatureMaximum") end
 -- The creature-fight board and fight results (the challenge entry and the
 -- result are shown by their numbers while their types have no script fields).
 function OnCreatureEvent.OnRefCFRank(second, n, first) log("OnCreatureEvent.OnRefCFRank", second, n, first) end
 function OnCreatureEvent.SwtChallengeData(rank) log("OnCreatureEvent.SwtChallengeData", rank) end
 function OnCreatureEvent.OnCrtFightResult() log("OnCreatureEvent.OnCrtFightResult") end
--- The avatar's mounts as they come, change and go (shown by id while
--- their class has no script methods).
+-- The avatar's mounts as they come, change and go (shown by id).
 OnRideEvent = OnRideEvent or {}
 for _, event in ipairs({"OnRideAdd", "OnRideRmv", "OnRideChged", "OnRideAcive"}) do
   OnRideEvent[event] = function(ride)
