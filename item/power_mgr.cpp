@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "item/player_power.h"
+#include "player/player_set.h"
 #include "item/power.h"
 #include "script/script_env.h"
 
@@ -70,7 +71,15 @@ int32_t SSendPowerViewRequest(uint32_t playerId)
     return SSendPacket(msg, sizeof msg);
 }
 
-void SPlayerPowerViewer::ReqViewEquip(uint32_t playerId) { SSendPowerViewRequest(playerId); }
+// Viewing one's own powers needs no request, nor can one be asked before the
+// local player exists.
+void SPlayerPowerViewer::ReqViewEquip(uint32_t playerId)
+{
+    const SPlayer* me = SGetMe();
+    if (me == nullptr || me->Id == playerId)
+        return;
+    SSendPowerViewRequest(playerId);
+}
 
 // ---------------------------------------------------------------- table questions
 

@@ -382,4 +382,19 @@ TEST_F(PowerOnCore, ViewRequestSendsTheViewedPlayersId)
     EXPECT_EQ(SSendPowerViewRequest(7), 0) << "no connection";
 }
 
+// The viewer asks only for another player's powers, and only once the local
+// player exists.
+TEST_F(PowerOnCore, ViewerAsksOnlyForAnotherPlayer)
+{
+    SPlayerPowerViewer viewer;
+    viewer.ReqViewEquip(5);
+    EXPECT_TRUE(connection.sent.empty()) << "no local player yet";
+    Enter(77);
+    viewer.ReqViewEquip(77);
+    EXPECT_TRUE(connection.sent.empty()) << "the own id";
+    viewer.ReqViewEquip(5);
+    ASSERT_EQ(connection.sent.size(), 1u);
+    EXPECT_EQ(connection.sent[0], (std::vector<uint8_t>{22, 15, 5, 0, 0, 0}));
+}
+
 } // namespace
