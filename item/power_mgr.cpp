@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "item/player_power.h"
+#include "player/player.h"
 #include "player/player_set.h"
 #include "item/power.h"
 #include "script/script_env.h"
