@@ -4,7 +4,7 @@
 // message is read only inside its buffer (exactly the message's size), the
 // script stack is left as found, and nothing is lost: the item pool holds
 // exactly the stall's items and the pet pool exactly its creatures. After
-// each input the stall is cleared and both pools must be empty.
+// each input the stall is cleared and both pools hold what they held before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "config/cfg_list.h"
 #include "config/pet_tables.h"
 #include "core/logic_pools.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/player_fuzz_world.h"
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
@@ -52,7 +53,14 @@ struct StallMsgWorld {
             gCreatureTemplateSetCreator, itemtest::TabText(gCreatureTemplateSetCreator, pets));
         SGetClientCfgList().m_fixed[SCfgSlotOf(kCreatureName)] = new itemtest::FixedReader(table);
         players.EnsurePlayer();
+        // What the pools hold before any message: the item module keeps
+        // scratch items of its own.
+        itemsBefore = g_Items.GetLiveCount();
+        creaturesBefore = g_CreaturePool.GetLiveCount();
     }
+
+    int32_t itemsBefore = 0;
+    int32_t creaturesBefore = 0;
 };
 
 StallMsgWorld& World()
@@ -61,7 +69,7 @@ StallMsgWorld& World()
     // storage (see item_msg_fuzz.cpp).
     static StallMsgWorld* world = [] {
         std::atexit([] { gPlayers.Free(); });
-        return new StallMsgWorld();
+        return zkfuzz::KeptWorld<StallMsgWorld>();
     }();
     return *world;
 }
@@ -94,14 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t need = body >= 1 ? SSaleMsgLength(msg[1]) : 0;
         if (read != (need != 0 && body + 1 >= need ? 1 : 0))
             std::abort();
-        if (g_Items.GetLiveCount() != static_cast<int32_t>(sale.SaleItems().size()) ||
-            g_CreaturePool.GetLiveCount() != static_cast<int32_t>(sale.SaleCreatures().size()))
+        if (g_Items.GetLiveCount() != w.itemsBefore + static_cast<int32_t>(sale.SaleItems().size()) ||
+            g_CreaturePool.GetLiveCount() != w.creaturesBefore + static_cast<int32_t>(sale.SaleCreatures().size()))
             std::abort();
     }
     const int32_t owner = sale.GetOwner();
     sale.Clear();
     sale.Reset(owner);
-    if (g_Items.GetLiveCount() != 0 || g_CreaturePool.GetLiveCount() != 0)
+    if (g_Items.GetLiveCount() != w.itemsBefore || g_CreaturePool.GetLiveCount() != w.creaturesBefore)
         std::abort();
     return 0;
 }
