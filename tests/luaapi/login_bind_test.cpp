@@ -108,12 +108,17 @@ namespace {
 // the binding goes through a wrapper of its own.
 TEST_F(LoginBinding, NilSelfNamesTheScriptsFunction)
 {
-    for (const char* name : {"SelectRole", "ShowNewRole", "MouseDBClick", "CancelLogin"}) {
-        SCOPED_TRACE(name);
-        const std::string chunk = std::string("local ok, e = pcall(LoginMgr.") + name +
-                                  ", nil, 1, 2) out = tostring(e)";
-        EXPECT_NE(Eval(chunk).find(std::string("invalid 'self' in function '") + name + "'"), std::string::npos)
-            << Eval(chunk);
+    struct Case {
+        const char* name;
+        const char* args;  // the arguments after self, of the right types
+    };
+    const Case cases[] = {
+        {"SelectRole", ", 'x'"}, {"ShowNewRole", ", 1"}, {"MouseDBClick", ", 1, 2"}, {"CancelLogin", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string chunk =
+            std::string("local ok, e = pcall(LoginMgr.") + c.name + ", nil" + c.args + ") out = tostring(e)";
+        EXPECT_EQ(Eval(chunk), std::string("invalid 'self' in function '") + c.name + "'");
     }
 }
 
