@@ -16,7 +16,8 @@ inline uint64_t U64(int64_t v) { return static_cast<uint64_t>(v); }
 
 // Sends a named request of unsigned and signed arguments in the order given
 // ('u' or 'i' per character of `tags`); nothing when a value does not fit.
-// Compound sends its requests the same way.
+// Compound, treasure, lottery and the welfare house send their requests
+// the same way.
 void SendRequest(const char* name, const char* tags, std::initializer_list<int64_t> values);
 
 // The materials of these operations, told apart by their particular kind.

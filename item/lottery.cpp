@@ -11,6 +11,7 @@
 #include "config/item_shop_tables.h"
 #include "config/tab_config.h"
 #include "item/item_mgr.h"
+#include "item/item_upgrade_internal.h"
 #include "item/player_item_list.h"
 #include "item/treasure.h"
 #include "player/player.h"
@@ -108,5 +109,5 @@ void SPlayerItemList::ReqLottery(int32_t panel, int32_t page, int32_t draws, int
     const __int128 price = static_cast<__int128>(GetLotteryItemSinglePrice(panel, page)) * (need - used);
     if (owner->GetIB() < price)
         return;
-    SSendIntRequest("ReqLottery", {panel, page, draws, option});
+    itemup::SendRequest("ReqLottery", "iiii", {panel, page, draws, option});
 }

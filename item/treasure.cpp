@@ -4,7 +4,6 @@
 // message 120. The server draws; the results arrive as item messages.
 #include <array>
 #include <cstring>
-#include <initializer_list>
 
 #include "base/le_reader.h"
 #include "config/item_improve_tables.h"
@@ -16,6 +15,7 @@
 #include "core/rpc_msg.h"
 #include "item/item_internal.h"
 #include "item/item_mgr.h"
+#include "item/item_upgrade_internal.h"
 #include "item/player_item_list.h"
 #include "item/treasure.h"
 #include "player/player.h"
@@ -30,17 +30,6 @@ bool IsDrawType(int32_t type) { return static_cast<uint32_t>(type) < static_cast
 int32_t AreaInt(int32_t column, int32_t area) { return SCfgGetInt(column, SGetTreasureAreaTable(), area); }
 
 } // namespace
-
-bool SSendIntRequest(const char* name, std::initializer_list<int32_t> values)
-{
-    SRpcMsg msg;
-    if (msg.Begin(name) == 0)
-        return false;
-    for (int32_t v : values)
-        if (msg.Args().PutInt(v) == 0)
-            return false;
-    return msg.Send() != 0;
-}
 
 bool STreasureLinkMsgFits(const uint8_t* message, uint32_t length)
 {
@@ -112,7 +101,7 @@ void SPlayerItemList::ReqExploreTreasure(int32_t area, int32_t type)
         return;
     if (owner->GetIB() < GetTreasureCost(area, type))
         return;
-    SSendIntRequest("ReqTrea", {area, type});
+    itemup::SendRequest("ReqTrea", "ii", {area, type});
 }
 
 void SPlayerItemList::RandomTreasureReward(int32_t area)

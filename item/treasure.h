@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "config/item_templates.h"
@@ -70,6 +69,3 @@ int32_t STreasureLevelRange(int32_t level);
 // names.
 bool STreasureLinkMsgFits(const uint8_t* message, uint32_t length);
 
-// Sends a named request of 'i' arguments in the order given; false when
-// nothing went out (no connection, or the arguments do not fit).
-bool SSendIntRequest(const char* name, std::initializer_list<int32_t> values);

@@ -14,6 +14,7 @@
 #include "item/item.h"
 #include "item/item_internal.h"
 #include "item/item_mgr.h"
+#include "item/item_upgrade_internal.h"
 #include "item/player_item_list.h"
 #include "item/treasure.h"
 #include "player/owner_ref.h"
@@ -116,7 +117,7 @@ void SWelfareHouse::ReqTurnOver(int32_t position)
     if (Owner() == nullptr || !IsPosition(position) || m_aAttr[kWHAttrTodayCount] >= GetWHMaxCntPreDay() ||
         m_aItems[position].GainType != kWHRewardNull || GetCDLeftTime() != 0)
         return;
-    SSendIntRequest("ReqTurnOver", {position});
+    itemup::SendRequest("ReqTurnOver", "i", {position});
 }
 
 void SWelfareHouse::ReqItemDoubleRand(int32_t general, int32_t detail, int32_t particular, int32_t level,
@@ -140,7 +141,7 @@ void SWelfareHouse::ReqItemDoubleRand(int32_t general, int32_t detail, int32_t p
     if (count > (stack > 0 ? stack : 1) || m_aAttr[kWHAttrDoubleLeft] < 1 ||
         list.GetTreasureBagRoom() < kWelfareDoubleBagRoom)
         return;
-    SSendIntRequest("ReqIDR", {general, detail, particular, level, count});
+    itemup::SendRequest("ReqIDR", "iiiii", {general, detail, particular, level, count});
 }
 
 void SWelfareHouse::ReqDiamondDoubleRand(int32_t amount)
@@ -148,7 +149,7 @@ void SWelfareHouse::ReqDiamondDoubleRand(int32_t amount)
     const SPlayer* owner = Owner();
     if (amount < 1 || owner == nullptr || owner->GetIB() < amount || m_aAttr[kWHAttrDoubleLeft] < 1)
         return;
-    SSendIntRequest("ReqDDR", {amount});
+    itemup::SendRequest("ReqDDR", "i", {amount});
 }
 
 void SWelfareHouse::ReqGetReward(int32_t position)
@@ -156,7 +157,7 @@ void SWelfareHouse::ReqGetReward(int32_t position)
     if (!IsPosition(position) || m_aItems[position].IsReceived != 0 ||
         m_aItems[position].GainType != kWHRewardNormalItem || Owner() == nullptr)
         return;
-    SSendIntRequest("ReqGetReward", {position});
+    itemup::SendRequest("ReqGetReward", "i", {position});
 }
 
 // ---------------------------------------------------------------- state from scripts and server
