@@ -189,7 +189,7 @@ void SFireMaxSmeltCntChged() { SRaiseLuaEvent("OnPlayerEvent", "OnMaxSmeltCntChg
 
 // ---------------------------------------------------------------- module
 
-SClientIBShop::SClientIBShop() : m_unpack(new uint8_t[kIbSearchBufferBytes])
+SClientIBShop::SClientIBShop() : m_unpack(new uint8_t[kIbSearchBufferBytes]())
 {
     g_ibShop = this;
     SSetCashShopPort(this);
@@ -278,9 +278,8 @@ int SClientIBShop::OnSearchRet(const uint8_t* data, uint32_t length)
     if (data == nullptr || length < 2)
         return 0;
     // The body is read only as far as it unpacked: a header or records
-    // past its end make the whole message rejected, rather than read as the
-    // zero bytes of the buffer.
-    std::memset(m_unpack.get(), 0, kIbSearchBufferBytes);
+    // past its end make the whole message rejected, never read from what
+    // the buffer held before.
     lzo_uint outLen = kIbSearchBufferBytes;
     if (lzo1x_decompress_safe(data + 2, length - 2, m_unpack.get(), &outLen, nullptr) != LZO_E_OK)
         return 0;
