@@ -63,6 +63,7 @@
 #include "movie/preload_mgr.h"
 #include "movie/movie_scene_mgr.h"
 #include "movie/movie_scene_ports.h"
+#include "social/society_utility.h"
 
 #include <atomic>
 #include <cstdio>
@@ -296,6 +297,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // (message 132, the global RankMgr).
     SSetClientModuleFactory(EClientModule::BattleRaceMgr, SMakeBattleRaceMgr);
     SSetClientModuleFactory(EClientModule::RankingMgr, SMakeRankingMgr);
+    // The recent contacts and the activity-code query (the global
+    // SocietyUtility); the query's host is op.ini's [Other] SvrHost.
+    SSetClientModuleFactory(EClientModule::SocietyUtiliyMgr, SMakeSocietyUtility);
+    SClientSocietyUtiliyMgr::SetHostSource(SGetSvrHost);
     // The cut-scene movies: the global MovieMgr, the 50 ms frame step, and
     // the world objects' and the maps' questions about the movie playing.
     SSetClientModuleFactory(EClientModule::MovieSceneMgr, SMakeMovieSceneMgr);
