@@ -191,6 +191,7 @@ void SPlayer::Clear()
     m_Title.Owner = -1;
     m_IBProvider.Owner = -1;
     m_MarriageCooper.Owner = -1;
+    m_Marriager.Reset();
     m_FuncSwitch.Owner = -1;
     m_InstClean.Clear();
     m_LifePlant.Owner = -1;

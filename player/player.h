@@ -37,6 +37,7 @@
 #include "skill/talent_list.h"
 #include "task/upgrade_guide.h"
 #include "task/battle_race.h"
+#include "social/marriage.h"
 
 class SItem;
 
@@ -404,6 +405,8 @@ public:
     SPlayerPowerList m_PowerList;
     SPlayerPowerViewer m_PowerViewer;
     SPlayerSale m_Sale;
+    // The marriage: proposals, the wedding and its gift (GetMarriage).
+    SPlayerMarriager m_Marriager{this};
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then
