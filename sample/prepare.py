@@ -263,6 +263,9 @@ SCENARIO = {"timeout": 20, "steps": [
     {"sleep_ms": 200},
     {"send": [{"call": {"name": "PlayMovie", "args": [{"i": 1}]}}]},
     {"expect": {"request": "ReqStopMovie"}},
+    # The facts of a recent contact, answering the client's "Rp": the
+    # scripts hand them to the society utility (SocietyUtility).
+    {"send": [{"call": {"name": "RpAnswer", "args": ["Brenna", "at the forge", {"i": 31}, {"i": 2}, {"i": 1}]}}]},
     {"wait_close": True},
 ]}
 

@@ -516,6 +516,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_TRUE(TickUntil([&] {
         return printed().find("[sample ui] \"OnPowerEvent.OnAddToExStore\" 2") != std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // After the opening movie, the facts of a recent contact reach the
+    // scripts, which hold the society utility as a global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"S2CGate.RpAnswer\" \"Brenna\" \"at the forge\" 31 2 1 \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

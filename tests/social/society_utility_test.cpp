@@ -365,6 +365,16 @@ TEST_F(ActivityCode, UnsafeInputIsRefusedWithoutARequest)
     EXPECT_EQ(server.Requests(), "");
 }
 
+TEST_F(ActivityCode, APathFormatThatDoesNotFitItsArgumentsIsNeverFormatted)
+{
+    ActivityServer server("answer", {"3"});
+    ASSERT_TRUE(server.ok) << server.error;
+    EnterAs("Agent");
+    playertest::Strings()[3683] = "act?%s%n";
+    EXPECT_EQ(Check(server, "c").size(), 1u);
+    EXPECT_EQ(server.Requests().find("?Agent"), std::string::npos) << server.Requests();
+}
+
 TEST_F(ActivityCode, NothingHappensWithoutACodeOrAPlayer)
 {
     ActivityServer server("answer", {"9"});

@@ -427,3 +427,9 @@ end
 -- The role's powers: a template that reaches the ex-store.
 OnPowerEvent = OnPowerEvent or {}
 function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore", template) end
+
+-- The server's answer to "Rp": the facts of a recent contact, for the
+-- society utility module the scripts hold as a global.
+function S2CGate.RpAnswer(name, feel, level, prof, flags)
+  log("S2CGate.RpAnswer", name, feel, level, prof, flags, type(SocietyUtility))
+end
