@@ -180,11 +180,7 @@ void SClientSocietyUtiliyMgr::Shutdown()
     m_itr = m_list.end();
 }
 
-void SClientSocietyUtiliyMgr::Reset()
-{
-    m_list.clear();
-    m_itr = m_list.end();
-}
+void SClientSocietyUtiliyMgr::Reset() { Shutdown(); }
 
 SClientSocietyUtiliyMgr::Iter SClientSocietyUtiliyMgr::Find(const char* name)
 {
