@@ -240,6 +240,12 @@ TEST_F(Marriage, RequestsAndTheirChecks)
         M().ReqStartWedding(type);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"ReqRspMar u1", "ReqChgWT u7", "ReqStartWedding u0",
                                                     "ReqStartWedding u1"}));
+    SPlayer* me = SGetMe();
+    const uint32_t id = me->Id;
+    me->Id = 0;
+    me->m_Marriager.ReqStartWedding(0);
+    me->Id = id;
+    EXPECT_TRUE(Requests().empty()) << "no server id yet";
 
     struct Case {
         size_t textLength;
