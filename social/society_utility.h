@@ -39,7 +39,7 @@ bool SFindFriendFacts(const char* name, SFriendFacts* out);
 
 // ---- activity code over HTTP
 
-// The answer buffer of the activity-code query: every piece the server
+// The answer buffer of the activity-code query: every chunk the server
 // sends is appended until 1,023 bytes are held; the rest is dropped.
 class SActivityAnswer {
 public:

@@ -189,10 +189,10 @@ TEST_F(Society, InitPublishesTheModuleAndTicksEverySecond)
 
 // ---------------------------------------------------------------- HTTP
 
-TEST(ActivityAnswer, PiecesAppendAndTheLeadingNumberCounts)
+TEST(ActivityAnswer, ChunksAppendAndTheLeadingNumberCounts)
 {
     struct Case {
-        std::vector<std::string> pieces;
+        std::vector<std::string> chunks;
         int32_t value;
     };
     const Case cases[] = {
@@ -209,7 +209,7 @@ TEST(ActivityAnswer, PiecesAppendAndTheLeadingNumberCounts)
     };
     for (const Case& c : cases) {
         SActivityAnswer a;
-        for (const std::string& p : c.pieces)
+        for (const std::string& p : c.chunks)
             a.Append(p.data(), p.size());
         EXPECT_EQ(a.Value(), c.value) << a.Text();
     }
