@@ -40,6 +40,8 @@ import game_wire  # noqa: E402
 from PIL import Image  # noqa: E402
 
 MSG_VERIFY = 141
+# The sample server sends these messages by this JSON kind.
+JSON_KINDS = ("verify",)
 WIDTH = 128
 HEIGHT = 32
 PIXELS = WIDTH * HEIGHT
