@@ -516,6 +516,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_TRUE(TickUntil([&] {
         return printed().find("[sample ui] \"OnPowerEvent.OnAddToExStore\" 2") != std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then a verification picture reaches the scripts whole, through the
+    // module they hold as VerifyMgr.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnPlayerEvent.ReceivedVerificationBuffer\" 16384 128 32 7 "
+                              "\"userdata\" \"userdata\"") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

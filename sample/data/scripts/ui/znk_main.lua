@@ -427,3 +427,10 @@ end
 -- The role's powers: a template that reaches the ex-store.
 OnPowerEvent = OnPowerEvent or {}
 function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore", template) end
+
+-- The verification picture: its size and value, and the module it came
+-- from.
+OnPlayerEvent = OnPlayerEvent or {}
+function OnPlayerEvent.ReceivedVerificationBuffer(buffer, bytes, width, height, value)
+  log("OnPlayerEvent.ReceivedVerificationBuffer", bytes, width, height, value, type(buffer), type(VerifyMgr))
+end
