@@ -217,6 +217,15 @@ TEST_F(VerifyFonts, LoadFontResults)
     zktest::TempDir dir;
     zktest::WriteFile(dir / "empty.ttf", "");
     zktest::WriteFile(dir / "text.ttf", "not a font at all");
+    // The font with its character map table renamed, and the glyph names
+    // FreeType would make a map of: a face without any.
+    std::string font = zktest::ReadFile(kFont);
+    const size_t tables = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+    for (size_t i = 0; i < tables; ++i)
+        if (font.compare(12 + 16 * i, 4, "cmap") == 0 || font.compare(12 + 16 * i, 4, "post") == 0)
+            font[12 + 16 * i + 3] = 'q';
+    zktest::WriteFile(dir / "nomap.ttf", font);
+    const std::string nomap = dir / "nomap.ttf";
     const std::string empty = dir / "empty.ttf";
     const std::string text = dir / "text.ttf";
     const std::string missing = dir / "missing.ttf";
@@ -224,7 +233,7 @@ TEST_F(VerifyFonts, LoadFontResults)
         const char* path;
         int32_t result;
     } cases[] = {
-        {nullptr, 14}, {missing.c_str(), 2}, {empty.c_str(), 3}, {text.c_str(), 6},
+        {nullptr, 14}, {missing.c_str(), 2}, {empty.c_str(), 3}, {text.c_str(), 6}, {nomap.c_str(), 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path != nullptr ? c.path : "null");
