@@ -47,6 +47,7 @@
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
 #include "social/view_utility.h"
+#include "social/verify_mgr.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
 #include "task/fight_mgr.h"
@@ -305,6 +306,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // the world objects' and the maps' questions about the movie playing.
     SSetClientModuleFactory(EClientModule::MovieSceneMgr, SMakeMovieSceneMgr);
     SInstallMoviePorts();
+    // The verification picture: message 141 and the global VerifyMgr.
+    SSetClientModuleFactory(EClientModule::VerifyMgr, SMakeVerifyMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

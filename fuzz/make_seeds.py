@@ -435,6 +435,21 @@ def ib_msgs():
     }
 
 
+def verify_msgs():
+    """Runs of verification picture messages: {u16 length of the body after
+    the sub-id, sub-id byte, body}."""
+    import verify_reference as vr
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1]]) + msg[2:]
+
+    whole = vr.picture(7, 3)
+    return {
+        "whole.bin": chunk(whole) + chunk(vr.picture(1, 9)),
+        "cut.bin": chunk(whole[:-1]) + chunk(whole[:3]) + chunk(whole + bytes(4)),
+    }
+
+
 def stall_msgs():
     """Runs of stall messages: {u16 length of the body, body without its id
     byte}."""
@@ -588,6 +603,8 @@ def main(argv):
         seeds = power_msgs()
     elif name == "ib_msg":
         seeds = ib_msgs()
+    elif name == "verify_msg":
+        seeds = verify_msgs()
     elif name == "stall_msg":
         seeds = stall_msgs()
     elif name == "treasure_welfare_msg":

@@ -211,6 +211,7 @@ SNpc* SClientViewUtilityMgr::ApplyView(uint32_t playerId, int32_t slot)
         npc->SetName(v->name);
         npc->SetLevel(v->level, 1);
         npc->m_nMainTalentGroup = v->mainTalent;
+        npc->m_nHistory = v->history;
         // Achievement value, pray level, constellation, battle point.
         const int32_t shown[4] = {v->achievement, v->prayLevel, v->constellation, v->battlePoint};
         for (int32_t i = 0; i < 4; ++i)
@@ -241,7 +242,13 @@ SNpc* SClientViewUtilityMgr::ApplyView(uint32_t playerId, int32_t slot)
         for (int32_t i = 0; i < SViewRecord::kDebuffValues; ++i)
             npc->SetAttrPart(kNpcAttrPartFinal, v->debuffs[i], kFirstDebuffAttr + i);
     }
-    // The history value and the active creature and ride of parts 1 and
-    // 32 have no place on the NPC yet; they stay in the record.
+    if ((apply & kViewPartPets) != 0) {
+        const uint32_t creature = static_cast<uint32_t>(v->creatureId);
+        const uint32_t ride = static_cast<uint32_t>(v->rideId);
+        if (npc->m_nActiveCreatureId != creature)
+            npc->m_nActiveCreatureId = creature;
+        if (npc->m_nActiveRideId != ride)
+            npc->m_nActiveRideId = ride;
+    }
     return npc;
 }

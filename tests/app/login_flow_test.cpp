@@ -522,6 +522,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"S2CGate.RpAnswer\" \"Brenna\" \"at the forge\" 31 2 1 \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then a verification picture reaches the scripts whole, through the
+    // module they hold as VerifyMgr.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnPlayerEvent.ReceivedVerificationBuffer\" 16384 128 32 7 "
+                              "\"userdata\" \"userdata\"") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -128,7 +128,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                // powers
                                                "SPowerMgr",
                                                // recent contacts and the activity code
-                                               "SClientSocietyUtiliyMgr"};
+                                               "SClientSocietyUtiliyMgr",
+                                               // verification picture
+                                               "SClientVerifyMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

@@ -433,3 +433,10 @@ function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore"
 function S2CGate.RpAnswer(name, feel, level, prof, flags)
   log("S2CGate.RpAnswer", name, feel, level, prof, flags, type(SocietyUtility))
 end
+
+-- The verification picture: its size and value, and the module it came
+-- from.
+OnPlayerEvent = OnPlayerEvent or {}
+function OnPlayerEvent.ReceivedVerificationBuffer(buffer, bytes, width, height, value)
+  log("OnPlayerEvent.ReceivedVerificationBuffer", bytes, width, height, value, type(buffer), type(VerifyMgr))
+end
