@@ -243,6 +243,7 @@ public:
     std::string CurrentSceneName() override;
     bool MovieKeepsSounds() override;
     bool MovieKeepsLocalEffects() override;
+    void FireReqMarriage() override;
     void HoldScene(const std::string& scene) override;
     void SwitchScene(const std::string& scene) override;
     bool LoadScene(const std::string& scene) override;

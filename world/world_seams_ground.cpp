@@ -137,6 +137,12 @@ bool SWorldCtrlNpcs::MovieKeepsSounds()
     return movies != nullptr && movies->PlaysInWorld();
 }
 bool SWorldCtrlNpcs::MovieKeepsLocalEffects() { return MovieKeepsSounds(); }
+// A proposal movie has ended: a proposal made to the local player is shown now.
+void SWorldCtrlNpcs::FireReqMarriage()
+{
+    if (SPlayer* me = SGetMe())
+        SFireReqMarriage(&me->m_Marriager);
+}
 void SWorldCtrlNpcs::HoldScene(const std::string& scene) { SHoldScene(scene.c_str()); }
 void SWorldCtrlNpcs::SwitchScene(const std::string& scene) { SSwitchScene(scene.c_str()); }
 bool SWorldCtrlNpcs::LoadScene(const std::string& scene) { return SLoadScene(scene.c_str()) != 0; }
