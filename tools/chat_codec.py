@@ -48,6 +48,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_wire  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
+JSON_KINDS = ("chat",)
 MSG = 126
 CLIENT = 17
 NAME = 17

@@ -427,3 +427,9 @@ end
 -- The role's powers: a template that reaches the ex-store.
 OnPowerEvent = OnPowerEvent or {}
 function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore", template) end
+
+-- A chat line in a channel, with the chat module the scripts hold.
+OnChatEvent = OnChatEvent or {}
+function OnChatEvent.ShowMsgInChannel(sender, _, text, channel)
+  log("OnChatEvent.ShowMsgInChannel", sender, text, channel, type(ChatMgr))
+end
