@@ -150,6 +150,30 @@ bool SClientChatMgr::CheckMuteAndInterval()
     return true;
 }
 
+bool SClientChatMgr::CheckLine(const char* text)
+{
+    if (TooLong(text)) {
+        SSysMessageId(kStrChatBadLength, 0);
+        return false;
+    }
+    return CheckMuteAndInterval();
+}
+
+namespace {
+
+// Client message 17: the sub-id's fixed part (at most 19 bytes), then the
+// text (at most 255 characters) and its NUL.
+int32_t SendLine(const uint8_t* head, uint32_t headLen, const char* text)
+{
+    uint8_t msg[19 + kChatMaxLineChars + 1];
+    const size_t n = std::strlen(text);
+    std::memcpy(msg, head, headLen);
+    std::memcpy(msg + headLen, text, n + 1);
+    return SSendPacket(msg, static_cast<uint32_t>(headLen + n + 1));
+}
+
+} // namespace
+
 int32_t SClientChatMgr::ReqChatInRoom(uint32_t channel, const char* text)
 {
     if (Empty(text) || TooLong(text)) {
@@ -168,43 +192,23 @@ int32_t SClientChatMgr::ReqChatInRoom(uint32_t channel, const char* text)
     }
     if (!CheckMuteAndInterval())
         return 0;
-    const size_t n = std::strlen(text);
-    uint8_t msg[6 + kChatMaxLineChars + 1] = {};
-    msg[0] = kClientMsgChat;
-    msg[1] = kChatReqChannel;
-    StoreLe32(msg + 2, channel);
-    std::memcpy(msg + 6, text, n + 1);
-    return SSendPacket(msg, static_cast<uint32_t>(n + 7));
+    uint8_t head[6] = {kClientMsgChat, kChatReqChannel};
+    StoreLe32(head + 2, channel);
+    return SendLine(head, sizeof head, text);
 }
 
 int32_t SClientChatMgr::ReqPrivateChat(const char* name, const char* text)
 {
-    if (Empty(name) || Empty(text))
+    if (Empty(name) || Empty(text) || !CheckLine(text))
         return 0;
-    if (TooLong(text)) {
-        SSysMessageId(kStrChatBadLength, 0);
-        return 0;
-    }
-    if (!CheckMuteAndInterval())
-        return 0;
-    const size_t n = std::strlen(text);
-    uint8_t msg[19 + kChatMaxLineChars + 1] = {};
-    msg[0] = kClientMsgChat;
-    msg[1] = kChatReqPrivate;
-    PutName(msg + 2, name);
-    std::memcpy(msg + 19, text, n + 1);
-    return SSendPacket(msg, static_cast<uint32_t>(n + 20));
+    uint8_t head[19] = {kClientMsgChat, kChatReqPrivate};
+    PutName(head + 2, name);
+    return SendLine(head, sizeof head, text);
 }
 
 int32_t SClientChatMgr::ReqChatBySpeaker(const char* text)
 {
-    if (Empty(text))
-        return 0;
-    if (TooLong(text)) {
-        SSysMessageId(kStrChatBadLength, 0);
-        return 0;
-    }
-    if (!CheckMuteAndInterval())
+    if (Empty(text) || !CheckLine(text))
         return 0;
     SRpcMsg req;
     req.Begin("ReqChatBS");

@@ -193,6 +193,8 @@ public:
 private:
     // The mute and interval checks of a line that passed its length check.
     bool CheckMuteAndInterval();
+    // The length check (string id 23), then mute and interval.
+    bool CheckLine(const char* text);
     void OnTextById(const uint8_t* data, uint32_t length, bool sevenArgs);
 
     uint32_t m_nLastSendTime = 0;
