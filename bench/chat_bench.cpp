@@ -4,6 +4,8 @@
 // message in memory, and against a bare lua_pcall of the same Lua function
 // with the same five arguments.
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -89,17 +91,37 @@ void BM_ChannelLineSocketToLua(benchmark::State& state)
         return;
     }
     comm.SetConnection(c);
-    {
-        const std::vector<uint8_t> line = ChannelLine(static_cast<uint32_t>(state.range(0)));
-        FrameSender sender(listener.Accept(), std::string(line.begin(), line.end()));
-        for (auto _ : state) {
-            const double before = core.Lines();
-            while (core.Lines() == before)
-                comm.Poll(0);  // clock 0: no ping goes out
-        }
-        comm.SetConnection(nullptr);
-        client->Shutdown();
+    const int server = listener.Accept();
+    // Each iteration writes about 64 KB of whole frames and polls until the
+    // scripts have seen every line of them.
+    const std::vector<uint8_t> line = ChannelLine(static_cast<uint32_t>(state.range(0)));
+    std::string batch;
+    int32_t perBatch = 0;
+    for (; batch.size() + line.size() + 4 <= 65536; ++perBatch) {
+        const char length[4] = {static_cast<char>(line.size()), static_cast<char>(line.size() >> 8), 0, 0};
+        batch.append(length, 4);
+        batch.append(line.begin(), line.end());
     }
+    for (auto _ : state) {
+        const double want = core.Lines() + perBatch;
+        for (size_t off = 0; off < batch.size();) {
+            const ssize_t n = ::send(server, batch.data() + off, batch.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) {
+                state.SkipWithError("send failed");
+                break;
+            }
+            off += static_cast<size_t>(n);
+        }
+        while (core.Lines() < want) {
+            if (comm.Poll(0) != 0) {  // clock 0: no ping goes out; 1: the connection was lost
+                state.SkipWithError("connection lost");
+                break;
+            }
+        }
+    }
+    comm.SetConnection(nullptr);
+    client->Shutdown();
+    ::close(server);
     state.SetItemsProcessed(static_cast<int64_t>(core.Lines()));
     client->Release();
 }

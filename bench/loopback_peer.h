@@ -40,15 +40,15 @@ struct Loopback {
 // stopped: the destructor shuts the socket down to end a blocked send.
 class FrameSender {
 public:
-    FrameSender(int fd, uint32_t body, uint8_t firstByte = 0x5a) : FrameSender(fd, Filler(body, firstByte)) {}
-    // Frames that each carry `message` (at most 65,535 bytes).
-    FrameSender(int fd, const std::string& message) : m_fd(fd)
+    FrameSender(int fd, uint32_t body, uint8_t firstByte = 0x5a) : m_fd(fd)
     {
         // About 64 KB of whole frames per send.
-        std::string frame(4, '\0');
-        frame[0] = static_cast<char>(message.size());
-        frame[1] = static_cast<char>(message.size() >> 8);
-        frame += message;
+        std::string frame(4 + body, '\x5a');
+        frame[0] = static_cast<char>(body);
+        frame[1] = static_cast<char>(body >> 8);
+        frame[2] = frame[3] = 0;
+        if (body > 0)
+            frame[4] = static_cast<char>(firstByte);
         while (m_batch.size() + frame.size() <= 65536 || m_batch.empty())
             m_batch += frame;
         m_thread = std::thread([this] {
@@ -72,14 +72,6 @@ public:
     }
 
 private:
-    static std::string Filler(uint32_t body, uint8_t firstByte)
-    {
-        std::string message(body, '\x5a');
-        if (body > 0)
-            message[0] = static_cast<char>(firstByte);
-        return message;
-    }
-
     int m_fd;
     std::string m_batch;
     std::atomic<bool> m_stop{false};
