@@ -48,6 +48,7 @@
 #include "skill/skill.h"
 #include "social/view_utility.h"
 #include "social/verify_mgr.h"
+#include "social/chat_mgr.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
 #include "task/fight_mgr.h"
@@ -284,6 +285,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The cash shop: message 133 and the global IBMgr; it takes the tried
     // goods of the fitting box into its shopping box.
     SSetClientModuleFactory(EClientModule::IBShop, SMakeIBShop);
+    // The chat: message 126, client message 17 and the global ChatMgr.
+    SSetClientModuleFactory(EClientModule::ChatMgr, SMakeChatMgr);
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());

@@ -416,6 +416,25 @@ def power_msgs():
     }
 
 
+def chat_msgs():
+    """Runs of chat messages: {u16 length of the body after the sub-id,
+    sub-id byte, body}."""
+    import chat_codec as cc
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1]]) + msg[2:]
+
+    every = (cc.text_by_id(1, kind=1, args=["a", "b", "c", "d"]), cc.text("plain", kind=4),
+             cc.npc_talk_id(5, 2), cc.npc_talk(5, "hi"), cc.channel_by_id("Ann", 3, 1, kind=2),
+             cc.channel("Foe", 2, "x" * 300), cc.channel("Ann", 8, "loud", kind=2, flags=0x21),
+             cc.private("Bob", "yo", direction=0x13), cc.banner(0, 9, 1, 0, ["w"]), cc.typing("Bob", 1), cc.roll(),
+             cc.text_by_id7(4, kind=2, args=["1", "2", "3", "4", "5", "6", "7"]))
+    return {
+        "all.bin": b"".join(chunk(m) for m in every),
+        "cut.bin": b"".join(chunk(m[:-1]) for m in every if len(m) > 2),
+    }
+
+
 def ib_msgs():
     """Runs of cash shop messages: {u16 length of the body, sub-id byte,
     body without the id and sub-id bytes}."""
@@ -605,6 +624,8 @@ def main(argv):
         seeds = ib_msgs()
     elif name == "verify_msg":
         seeds = verify_msgs()
+    elif name == "chat_msg":
+        seeds = chat_msgs()
     elif name == "stall_msg":
         seeds = stall_msgs()
     elif name == "treasure_welfare_msg":

@@ -261,6 +261,9 @@ SCENARIO = {"timeout": 20, "steps": [
     # A verification picture for the role to answer.
     {"sleep_ms": 200},
     {"send": [{"verify": {"msg": 141, "value": 7, "pattern": 0}}]},
+    # A line in the global chat channel.
+    {"sleep_ms": 200},
+    {"send": [{"chat": {"sub": 5, "sender": "Brenna", "channel": 2, "text": "Well met"}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

@@ -166,6 +166,9 @@ MSG (each becomes one frame unless said otherwise):
         and kinds 0, 1 and 3 with the fields of that codec; "cut" and "extra" as above
   the verification picture's message 141 (tools/verify_reference.py):
   {"verify": {"msg": 141, "value": V, "pattern": P}}; "cut" and "extra" as above
+  the chat's message 126 (tools/chat_codec.py):
+  {"chat": {"sub": 5, "sender": NAME, "channel": C, "text": T}}   and sub-ids 0 to 10
+        with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -243,6 +246,9 @@ MODULE_CODECS += (stall_codec,)
 # The verification picture's message 141.
 import verify_reference  # noqa: E402
 MODULE_CODECS += (verify_reference,)
+# The chat's message 126.
+import chat_codec  # noqa: E402
+MODULE_CODECS += (chat_codec,)
 
 
 class StepFailed(Exception):

@@ -528,6 +528,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnPlayerEvent.ReceivedVerificationBuffer\" 16384 128 32 7 "
                               "\"userdata\" \"userdata\"") != std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then a line in the global chat channel reaches the scripts through the
+    // chat module, which they hold as a global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnChatEvent.ShowMsgInChannel\" \"Brenna\" \"Well met\" 2 \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

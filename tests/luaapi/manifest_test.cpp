@@ -130,7 +130,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                // recent contacts and the activity code
                                                "SClientSocietyUtiliyMgr",
                                                // verification picture
-                                               "SClientVerifyMgr"};
+                                               "SClientVerifyMgr",
+                                               // chat
+                                               "SClientChatMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

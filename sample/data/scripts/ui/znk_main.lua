@@ -440,3 +440,9 @@ OnPlayerEvent = OnPlayerEvent or {}
 function OnPlayerEvent.ReceivedVerificationBuffer(buffer, bytes, width, height, value)
   log("OnPlayerEvent.ReceivedVerificationBuffer", bytes, width, height, value, type(buffer), type(VerifyMgr))
 end
+
+-- A chat line in a channel, with the chat module the scripts hold.
+OnChatEvent = OnChatEvent or {}
+function OnChatEvent.ShowMsgInChannel(sender, _, text, channel)
+  log("OnChatEvent.ShowMsgInChannel", sender, text, channel, type(ChatMgr))
+end
