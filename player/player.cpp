@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "player/player_world.h"
+#include "social/chat_mgr.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
 
@@ -265,6 +266,7 @@ void SPlayer::OnBaseData(const uint8_t* data, uint32_t length)
         Attr[kAttrIB] = ib;
     // Bytes 62-65 (the chat mute time) and the default chat channels belong
     // to the chat module.
+    SChatOnBaseData(static_cast<uint32_t>(ReadInt(data, 62)));
 }
 
 void SPlayer::SetExp(uint64_t exp)

@@ -13,6 +13,7 @@
 #include "map/map.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "social/chat_mgr.h"
 #include "sys/clock.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_head_events.h"
@@ -386,10 +387,7 @@ void SNpc::ClientCombatBlood(SNpc* target, int32_t value)
     SRaiseLuaEvent("OnRepresentEvent", "OnCombatInfo", {Self(target), 0, 0, value});
 }
 
-void SNpc::ClientTalk(const char* text)
-{
-    SRaiseLuaEvent("OnChatEvent", "ShowNpcMsg", {Self(this), text != nullptr ? text : ""});
-}
+void SNpc::ClientTalk(const char* text) { SChatNpcTalk(this, text != nullptr ? text : ""); }
 
 std::string SNpc::GetDisplyHistroy() const { return std::to_string(m_nHistory); }
 
