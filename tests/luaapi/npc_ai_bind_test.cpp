@@ -3,6 +3,7 @@
 // steps, the end reports of atomic operations on the next step, the aim of
 // a run along the heading, and the integer and character slots at their
 // edges. The world is the client AI's test world with its NpcAi script.
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -154,6 +155,34 @@ TEST_F(NpcAiBind, SlotsAndTypeAtTheirEdges)
     EXPECT_EQ(Eval("ai:SetAIType(0)"), "");
     EXPECT_EQ(npc->m_ai.aiType, 0);
     EXPECT_TRUE(Heard().empty());
+}
+
+// Squares of coordinate differences need all of 64 unsigned bits; a sum
+// beyond them is out of range, never wrapped into it.
+TEST_F(NpcAiBind, FindingThePlayerAcrossTheWholeCoordinateRange)
+{
+    SNpc* npc = Scripted(6);
+    ASSERT_NE(npc, nullptr);
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    const struct {
+        SPoint3 npc, me;
+        const char* range;
+        const char* want;
+    } cases[] = {
+        {{0, 0, 0}, {3, 4, 0}, "5", "true"},
+        {{0, 0, 0}, {3, 4, 0}, "4", "false"},
+        {{0, 0, 0}, {kMax, 0, 0}, "2147483647", "true"},
+        {{kMin, 0, 0}, {kMax, 0, 0}, "2147483647", "false"},
+        {{kMin, kMin, kMin}, {kMax, kMax, kMax}, "2147483647", "false"},
+        {{kMin, kMin, kMin}, {kMax, kMax, kMax}, "-1", "true"},
+    };
+    for (const auto& c : cases) {
+        npc->m_pos = c.npc;
+        me->m_pos = c.me;
+        EXPECT_EQ(Eval(std::string("return tostring(rawequal(ai:FindClientPlayerNpc(") + c.range + "), me))"), c.want)
+            << c.me.x << " " << c.npc.x << " " << c.range;
+    }
 }
 
 } // namespace
