@@ -371,4 +371,35 @@ TEST_F(SkillBind, EveryMethodChecksSelfAndItsArgumentCount)
     }
 }
 
+// Numbers from the scripts at the edges of their range, in every argument of
+// every method that takes only numbers: no call raises or reads outside a
+// record or table (the sanitizers watch).
+TEST_F(SkillBind, EdgeNumbersInEveryArgument)
+{
+    SSkill* skill = Owned(1);
+    ASSERT_NE(skill, nullptr);
+    SStatusMgr statusMgr;
+    SNpcStatusList statuses;
+    SStatus status;
+    status.templateId = 5;
+    const std::map<std::string, void*> objects = {
+        {"SSkillMgr", mgr.get()},   {"SSkill", skill},         {"SNpcSkillList", &me->m_skills},
+        {"STalentList", &player->GetTalent()}, {"SStatus", &status}, {"SNpcStatusList", &statuses},
+        {"SStatusMgr", &statusMgr}, {"SNpcClientAI", &other->m_ai}};
+    for (const char* value : {"-1", "2147483647", "-2147483648", "4294967295", "1e10", "0/0"}) {
+        for (const auto& [cls, kinds] : kKinds) {
+            Publish(objects.at(cls), cls.c_str(), "o");
+            for (const auto& [fn, k] : kinds) {
+                if (k.find_first_not_of("nN") != std::string::npos)
+                    continue;
+                std::string args;
+                for (size_t i = 0; i < k.size(); ++i)
+                    args += (i ? ", " : "") + std::string(value);
+                const std::string code = "o:" + fn + "(" + args + ")";
+                EXPECT_EQ(Eval(code).rfind("ERROR", 0), std::string::npos) << cls << " " << code;
+            }
+        }
+    }
+}
+
 } // namespace
