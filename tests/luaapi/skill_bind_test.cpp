@@ -62,7 +62,8 @@ protected:
         ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kTalentGroupName), gTalentGroupSetCreator,
                                       {{{"talent_group_name", "Flame"}, {"talent_group_skill_id_2", "33"}}}));
         ASSERT_EQ(client_all_open(L()), 1);
-        Publish(mgr.get(), "SSkillMgr", "SkillMgr");
+        // The module publishes itself as the scripts' SkillMgr.
+        ASSERT_TRUE(mgr->Init());
         Publish(&me->m_skills, "SNpcSkillList", "list");
         Publish(me, "SNpc", "npc");
         Publish(&player->GetTalent(), "STalentList", "talent");

@@ -44,8 +44,8 @@ protected:
         ASSERT_NE(npc, nullptr);
         npcs->m_ids[21] = npc->m_nIndex;
         ASSERT_EQ(client_all_open(L()), 1);
-        tolua_pushusertype(L(), mgr.get(), "SStatusMgr");
-        lua_setglobal(L(), "StatusMgr");
+        // The module publishes itself as the scripts' StatusMgr.
+        ASSERT_TRUE(mgr->Init());
         tolua_pushusertype(L(), &npc->m_statuses, "SNpcStatusList");
         lua_setglobal(L(), "list");
     }
