@@ -78,8 +78,9 @@ protected:
     // The skill of the own list, added when missing, as the global `s`.
     SSkill* Owned(uint32_t id)
     {
-        if (me->m_skills.FindSkill(id) == nullptr)
+        if (me->m_skills.FindSkill(id) == nullptr) {
             EXPECT_EQ(Eval("return list:AddSkill(" + std::to_string(id) + ", 2)"), "1");
+        }
         SSkill* skill = me->m_skills.FindSkill(id);
         Publish(skill, "SSkill", "s");
         return skill;
