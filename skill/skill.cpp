@@ -127,8 +127,10 @@ void SSkill::AddExtraLevel(int32_t delta)
 bool SSkill::IsCooling() const
 {
     // Stamps wrap: "before the end" is a difference below half the range.
+    // An end of 0 is a skill that is ready, which must not read as cooling
+    // during the half of the clock's range where 0 lies ahead of now.
     const uint32_t now = plat::TickCount();
-    return static_cast<int32_t>(m_nCoolDownEnd - now) > 0;
+    return m_nCoolDownEnd != 0 && static_cast<int32_t>(m_nCoolDownEnd - now) > 0;
 }
 
 double SSkill::GetCoolDownSeconds() const { return GetCoolDown() / 1000.0; }

@@ -363,6 +363,10 @@ TEST_F(SkillObjectTest, CoolingAcrossTheClockWrap)
         {0x00000101u, 0x00000100u, false},
         {0xFFFFFF00u, 0xFFFFFF01u, true},
         {0x00000050u, 0xFFFFFFF0u, false},
+        // End 0 is a ready skill, also while 0 lies less than half the
+        // range ahead of the clock.
+        {0xFFFFFF00u, 0x00000000u, false},
+        {0x80000001u, 0x00000000u, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.now << " " << c.end);

@@ -577,11 +577,15 @@ SNpc* SNpcClientAI::FindClientPlayerNpc(int32_t range) const
     const SNpc* npc = Owner();
     if (npc == nullptr)
         return nullptr;
-    const int64_t dx = int64_t{me->m_pos.x} - npc->m_pos.x;
-    const int64_t dy = int64_t{me->m_pos.y} - npc->m_pos.y;
-    const int64_t dz = int64_t{me->m_pos.z} - npc->m_pos.z;
-    const uint64_t d2 =
-        static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) + static_cast<uint64_t>(dz * dz);
+    // Each difference of two 32-bit coordinates squares within 64 unsigned
+    // bits; a sum beyond them is out of any range rather than wrapped into one.
+    uint64_t d2 = 0;
+    for (const int64_t d : {int64_t{me->m_pos.x} - npc->m_pos.x, int64_t{me->m_pos.y} - npc->m_pos.y,
+                            int64_t{me->m_pos.z} - npc->m_pos.z}) {
+        const uint64_t a = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
+        if (__builtin_add_overflow(d2, a * a, &d2))
+            return nullptr;
+    }
     return d2 <= static_cast<uint64_t>(int64_t{range} * range) ? me : nullptr;
 }
 

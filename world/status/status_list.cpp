@@ -186,6 +186,10 @@ bool SNpcStatusList::Remove(int32_t instanceId)
     const auto it = std::find(records.begin(), records.end(), status);
     if (it == records.end())
         return true;
+    // A script iteration in progress goes on with the status that followed
+    // the removed one: the cursor keeps pointing at the same next record.
+    if (it - records.begin() < cursor)
+        --cursor;
     records.erase(it);
     SReleaseStatus(status);
     return true;
