@@ -47,6 +47,8 @@
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
 #include "social/view_utility.h"
+#include "social/auction_mgr.h"
+#include "social/gm_mgr.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
 #include "task/fight_mgr.h"
@@ -282,6 +284,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The cash shop: message 133 and the global IBMgr; it takes the tried
     // goods of the fitting box into its shopping box.
     SSetClientModuleFactory(EClientModule::IBShop, SMakeIBShop);
+    // The auction house (message 131, the global AucMgr) and the questions
+    // to the game masters (message 135, the global GMMgr).
+    SSetClientModuleFactory(EClientModule::AuctionMgr, SMakeAuctionMgr);
+    SSetClientModuleFactory(EClientModule::GameMasterMgr, SMakeGameMasterMgr);
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());

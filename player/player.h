@@ -404,6 +404,9 @@ public:
     SPlayerPowerList m_PowerList;
     SPlayerPowerViewer m_PowerViewer;
     SPlayerSale m_Sale;
+    // Until this server time (Unix seconds) no further question may go to
+    // the game masters.
+    uint32_t QuestionTime = 0;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

@@ -126,7 +126,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                // cash shop
                                                "SClientIBShop",
                                                // powers
-                                               "SPowerMgr"};
+                                               "SPowerMgr",
+                                               // auction house and game-master questions
+                                               "SClientAuctionMgr", "SClientGameMasterMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.
