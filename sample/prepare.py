@@ -258,6 +258,15 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"power": {"sub": 6, "level": 1, "rooms": [5, 2, 0, 0], "ex_store": [3],
                          "powers": [{"room": 0, "pos": 0, "id": 501, "template": 1, "level": 2, "exp": 30}]}},
               {"power": {"sub": 8, "template": 2}}]},
+    # A page of buy requests at the auction house (one request) and the
+    # player's question to the game masters with its answer.
+    {"sleep_ms": 200},
+    {"send": [{"auction": {"msg": 131, "sub": 1, "a": 1, "b": 1, "c": 0,
+                           "requests": [{"id": 71, "name": "Brenna", "kind": "1,1,0,1", "price": 40, "cnt": 3,
+                                         "seconds": 7200}]}},
+              {"gm": {"msg": 135, "a": 1, "b": 1,
+                      "questions": [{"id": 5, "type": 0, "question": "Where is the smith?",
+                                     "answer": "By the well."}]}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

@@ -164,6 +164,10 @@ MSG (each becomes one frame unless said otherwise):
   the sale stall's message 111 (tools/stall_codec.py):
   {"stall": {"msg": 111, "kind": 2, "id": N, "price": P, "record": {"template": T, ...pet record...}}}
         and kinds 0, 1 and 3 with the fields of that codec; "cut" and "extra" as above
+  the auction house's message 131 and the game-master questions' 135 (tools/auction_codec.py):
+  {"auction": {"msg": 131, "sub": 1, "a": A, "b": B, "c": C, "requests": [{...}, ...]}}
+  {"gm": {"msg": 135, "a": A, "b": B, "questions": [{"id": N, "question": S, "answer": S}, ...]}}
+        and sub-id 0 (offers) with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -238,6 +242,9 @@ MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_cod
 # The sale stall's message 111.
 import stall_codec  # noqa: E402
 MODULE_CODECS += (stall_codec,)
+# The auction house's message 131 and the game-master questions' 135.
+import auction_codec  # noqa: E402
+MODULE_CODECS += (auction_codec,)
 
 
 class StepFailed(Exception):

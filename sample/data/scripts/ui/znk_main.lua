@@ -427,3 +427,10 @@ end
 -- The role's powers: a template that reaches the ex-store.
 OnPowerEvent = OnPowerEvent or {}
 function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore", template) end
+
+-- A page of buy requests at the auction house and the player's questions to
+-- the game masters: the counts, and the modules the scripts hold as globals.
+OnAucEvent = OnAucEvent or {}
+function OnAucEvent.OnSearchReqRet(_, count) log("OnAucEvent.OnSearchReqRet", count, "auction", type(AucMgr)) end
+OnGMEnv = OnGMEnv or {}
+function OnGMEnv.OnRefQueList(_, count) log("OnGMEnv.OnRefQueList", count, "questions", type(GMMgr)) end
