@@ -232,6 +232,10 @@ int SClientAuctionMgr::OnOfferList(const uint8_t* data, uint32_t length)
         const uint8_t* rec = itemRecords[k];
         const SItemKind kind{rec[2], LoadLe16(rec + 3), LoadLe16(rec + 5), LoadLe16(rec + 7)};
         SItem& item = m_offerItems[k];
+        // The stones of the offer this object showed before go back first:
+        // a repackaged item's record loads no inlays of its own.
+        item.ReleaseInlays();
+        item.slots.clear();
         item.InitFromDesc(kind, -1, 0, LoadLe16(rec + 104));
         item.LoadFromNetData(rec, kItemNetRecordLen);
         m_offers.push_back(records[k]);
@@ -355,11 +359,15 @@ int32_t SClientAuctionMgr::GetReqTax(int32_t price, int32_t count, int32_t durat
 
 // ---------------------------------------------------------------- requests
 
-void SClientAuctionMgr::Search(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, const char* typeText,
-                               const char* text, const char* firstName, const char* secondName, int32_t f,
-                               int32_t g, uint32_t h, int32_t i, int32_t j)
+namespace {
+
+// The part both searches share: the sub-id, the five numbers, the item
+// kind, the text and the first name (bytes 0 to 75).
+void PutSearchHead(uint8_t* m, uint8_t sub, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                   const char* typeText, const char* text, const char* name)
 {
-    uint8_t m[kAuctionSearchBytes] = {kAuctionClientMsgId, 0};
+    m[0] = kAuctionClientMsgId;
+    m[1] = sub;
     Put16(m + 2, a);
     Put16(m + 4, b);
     m[6] = static_cast<uint8_t>(c);
@@ -367,7 +375,17 @@ void SClientAuctionMgr::Search(int32_t a, int32_t b, int32_t c, int32_t d, int32
     Put16(m + 9, e);
     PutKind(m + 11, typeText);
     PutText(m + 27, 32, text);
-    PutText(m + 59, 17, firstName);
+    PutText(m + 59, 17, name);
+}
+
+} // namespace
+
+void SClientAuctionMgr::Search(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, const char* typeText,
+                               const char* text, const char* firstName, const char* secondName, int32_t f,
+                               int32_t g, uint32_t h, int32_t i, int32_t j)
+{
+    uint8_t m[kAuctionSearchBytes] = {};
+    PutSearchHead(m, 0, a, b, c, d, e, typeText, text, firstName);
     PutText(m + 76, 17, secondName);
     Put16(m + 93, i);
     Put16(m + 95, j);
@@ -381,15 +399,8 @@ void SClientAuctionMgr::SearchReq(int32_t a, int32_t b, int32_t c, int32_t d, in
                                   const char* text, const char* name, int32_t f, int32_t g, uint32_t h, int32_t i,
                                   int32_t j)
 {
-    uint8_t m[kAuctionSearchReqBytes] = {kAuctionClientMsgId, 5};
-    Put16(m + 2, a);
-    Put16(m + 4, b);
-    m[6] = static_cast<uint8_t>(c);
-    Put16(m + 7, d);
-    Put16(m + 9, e);
-    PutKind(m + 11, typeText);
-    PutText(m + 27, 32, text);
-    PutText(m + 59, 17, name);
+    uint8_t m[kAuctionSearchReqBytes] = {};
+    PutSearchHead(m, 5, a, b, c, d, e, typeText, text, name);
     Put16(m + 76, i);
     Put16(m + 78, j);
     m[80] = 0xFF;

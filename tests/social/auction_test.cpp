@@ -16,13 +16,14 @@
 #include "item/item_pool.h"
 #include "player/player.h"
 #include "tests/item/item_move_fixture.h"
+#include "tests/social/auction_peer.h"
 #include "tests/support/lua_event_log.h"
 #include "tests/world/codec_peer.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Lines = std::vector<std::string>;
+using auctiontest::Lines;
 using movetest::kKeepsake;
 using movetest::kPebble;
 using listtest::kHerb;
@@ -95,18 +96,7 @@ protected:
     }
     int SendJson(const std::string& json) { return worldtest::SendExact(*mgr, Encode(json)); }
     // The client messages sent since the last call, as the peer reads them.
-    Lines Requests()
-    {
-        std::string input;
-        for (const std::string& f : sent.frames)
-            input += zktest::ToHex(f) + "\n";
-        sent.frames.clear();
-        if (input.empty())
-            return {};
-        const zktest::CommandResult r = zktest::RunTool("auction_codec.py", {"decode"}, input);
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        return zktest::Lines(r.out);
-    }
+    Lines Requests() { return auctiontest::DecodeSent(sent.frames); }
     Lines Log()
     {
         Lines out = Raised();
@@ -379,7 +369,7 @@ TEST_F(AuctionTest, RequestChecksAsATable)
         SCOPED_TRACE(c.what);
         c.call(*mgr);
         EXPECT_EQ(Requests(), c.sent.empty() ? Lines{} : Lines{c.sent});
-        EXPECT_EQ(Log(), c.shown.empty() ? Lines{} : Lines{"OnPlayerEvent.RuntimeMessage " + c.shown + " 2000 1"});
+        EXPECT_EQ(Log(), auctiontest::Shown(c.shown));
     }
 
 }
@@ -445,7 +435,7 @@ TEST_F(AuctionTest, FeesAndBuyRequestsCountIn64Bits)
         SCOPED_TRACE(c.what);
         mgr->AddReq(c.kind, 7, 8, 9, c.price, c.count, c.duration);
         EXPECT_EQ(Requests(), c.sent.empty() ? Lines{} : Lines{c.sent});
-        EXPECT_EQ(Log(), c.shown.empty() ? Lines{} : Lines{"OnPlayerEvent.RuntimeMessage " + c.shown + " 2000 1"});
+        EXPECT_EQ(Log(), auctiontest::Shown(c.shown));
     }
     EXPECT_STREQ(mgr->FormatTypeReq(1, 2), "1,2,-1,-1");
     EXPECT_STREQ(mgr->FormatTypeReq(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN),

@@ -14,12 +14,13 @@
 #include "core/client_core.h"
 #include "player/player.h"
 #include "tests/player/feature_fixture.h"
+#include "tests/social/auction_peer.h"
 #include "tests/support/lua_event_log.h"
 #include "tests/world/codec_peer.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using auctiontest::Lines;
 
 std::string Question(uint32_t id, int type, const std::string& question, const std::string& answer, int assess)
 {
@@ -59,16 +60,8 @@ protected:
     // The named requests sent since the last call, as the peer reads them.
     Lines Requests()
     {
-        std::string input;
-        for (const std::string& f : connection.frames)
-            input += zktest::ToHex(f) + "\n";
-        connection.frames.clear();
         connection.sent.clear();
-        if (input.empty())
-            return {};
-        const zktest::CommandResult r = zktest::RunTool("auction_codec.py", {"decode"}, input);
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        return zktest::Lines(r.out);
+        return auctiontest::DecodeSent(connection.frames);
     }
     Lines Log()
     {
@@ -188,7 +181,7 @@ TEST_F(GMTest, RequestsAsATable)
         me->QuestionTime = c.questionTime;
         c.call(*gm);
         EXPECT_EQ(Requests(), c.sent.empty() ? Lines{} : Lines{c.sent});
-        EXPECT_EQ(Log(), c.shown.empty() ? Lines{} : Lines{"OnPlayerEvent.RuntimeMessage " + c.shown + " 2000 1"});
+        EXPECT_EQ(Log(), auctiontest::Shown(c.shown));
     }
 }
 
