@@ -49,6 +49,8 @@
 #include "social/view_utility.h"
 #include "social/verify_mgr.h"
 #include "social/chat_mgr.h"
+#include "social/auction_mgr.h"
+#include "social/gm_mgr.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
 #include "task/fight_mgr.h"
@@ -287,6 +289,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetClientModuleFactory(EClientModule::IBShop, SMakeIBShop);
     // The chat: message 126, client message 17 and the global ChatMgr.
     SSetClientModuleFactory(EClientModule::ChatMgr, SMakeChatMgr);
+    // The auction house (message 131, the global AucMgr) and the questions
+    // to the game masters (message 135, the global GMMgr).
+    SSetClientModuleFactory(EClientModule::AuctionMgr, SMakeAuctionMgr);
+    SSetClientModuleFactory(EClientModule::GameMasterMgr, SMakeGameMasterMgr);
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());

@@ -486,6 +486,28 @@ def stall_msgs():
     }
 
 
+def auction_gm_msgs():
+    """Runs of messages 131 and 135: {u16 length of the body after the
+    sub-id, selector byte (bit 0: 135; sub-id in bits 1 and 2), body}."""
+    import auction_codec as ac
+
+    def chunk(msg):
+        selector = (1 if msg[0] == ac.GM else 0) | (msg[1] << 1)
+        return struct.pack("<H", len(msg) - 2) + bytes([selector]) + msg[2:]
+
+    stone = {"general": 6, "detail": 1, "colour": 3}
+    item = {"detail": 16, "particular": 1, "level": 1, "slot_count": 9, "inlays": [stone] * 7}
+    offers = ac.auction_message(0, offers=[{"id": i, "seller": "S", "item": item, "once": 9} for i in range(7)])
+    requests = ac.auction_message(1, requests=[{"id": 1, "kind": "0,16,1,1", "quality": 2},
+                                              {"id": 2, "kind": ""}, {"id": 3, "kind": "6,1,0,0"}])
+    questions = ac.gm_message(questions=[{"id": 1, "question": "q" * 300, "answer": "a"}] * 3)
+    return {
+        "all.bin": chunk(offers) + chunk(requests) + chunk(questions) + chunk(offers),
+        "cut.bin": chunk(offers[:-1]) + chunk(ac.auction_message(0, count=8)) + chunk(requests[:50]) +
+        chunk(ac.gm_message(count=11)) + chunk(questions[:600]),
+    }
+
+
 def treasure_welfare_msgs():
     """Runs of messages 120 and 121: {u16 length of the body, selector byte
     (even 120, odd 121), body without its id byte}."""
@@ -628,6 +650,8 @@ def main(argv):
         seeds = chat_msgs()
     elif name == "stall_msg":
         seeds = stall_msgs()
+    elif name == "auction_gm_msg":
+        seeds = auction_gm_msgs()
     elif name == "treasure_welfare_msg":
         seeds = treasure_welfare_msgs()
     elif name == "activity_msg":

@@ -407,6 +407,9 @@ public:
     SPlayerSale m_Sale;
     // The marriage: proposals, the wedding and its gift (GetMarriage).
     SPlayerMarriager m_Marriager{this};
+    // Until this server time (Unix seconds) no further question may go to
+    // the game masters.
+    uint32_t QuestionTime = 0;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

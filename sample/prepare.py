@@ -264,6 +264,15 @@ SCENARIO = {"timeout": 20, "steps": [
     # A line in the global chat channel.
     {"sleep_ms": 200},
     {"send": [{"chat": {"sub": 5, "sender": "Brenna", "channel": 2, "text": "Well met"}}]},
+    # A page of buy requests at the auction house (one request) and the
+    # player's question to the game masters with its answer.
+    {"sleep_ms": 200},
+    {"send": [{"auction": {"msg": 131, "sub": 1, "a": 1, "b": 1, "c": 0,
+                           "requests": [{"id": 71, "name": "Brenna", "kind": "1,1,0,1", "price": 40, "cnt": 3,
+                                         "seconds": 7200}]}},
+              {"gm": {"msg": 135, "a": 1, "b": 1,
+                      "questions": [{"id": 5, "type": 0, "question": "Where is the smith?",
+                                     "answer": "By the well."}]}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

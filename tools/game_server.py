@@ -169,6 +169,10 @@ MSG (each becomes one frame unless said otherwise):
   the chat's message 126 (tools/chat_codec.py):
   {"chat": {"sub": 5, "sender": NAME, "channel": C, "text": T}}   and sub-ids 0 to 10
         with the fields of that codec; "cut" and "extra" as above
+  the auction house's message 131 and the game-master questions' 135 (tools/auction_codec.py):
+  {"auction": {"msg": 131, "sub": 1, "a": A, "b": B, "c": C, "requests": [{...}, ...]}}
+  {"gm": {"msg": 135, "a": A, "b": B, "questions": [{"id": N, "question": S, "answer": S}, ...]}}
+        and sub-id 0 (offers) with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -249,6 +253,9 @@ MODULE_CODECS += (verify_reference,)
 # The chat's message 126.
 import chat_codec  # noqa: E402
 MODULE_CODECS += (chat_codec,)
+# The auction house's message 131 and the game-master questions' 135.
+import auction_codec  # noqa: E402
+MODULE_CODECS += (auction_codec,)
 
 
 class StepFailed(Exception):

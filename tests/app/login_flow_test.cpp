@@ -534,6 +534,16 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnChatEvent.ShowMsgInChannel\" \"Brenna\" \"Well met\" 2 \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then a page of buy requests reaches the auction house and the
+    // player's question list the game-master module, both held by the
+    // scripts as globals.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnGMEnv.OnRefQueList\" 1 \"questions\" \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
+    EXPECT_NE(std::string::npos,
+              printed().find("[sample ui] \"OnAucEvent.OnSearchReqRet\" 1 \"auction\" \"userdata\""))
+        << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -131,7 +131,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                // verification picture
                                                "SClientVerifyMgr",
                                                // chat
-                                               "SClientChatMgr"};
+                                               "SClientChatMgr",
+                                               // auction house and game-master questions
+                                               "SClientAuctionMgr", "SClientGameMasterMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

@@ -446,3 +446,10 @@ OnChatEvent = OnChatEvent or {}
 function OnChatEvent.ShowMsgInChannel(sender, _, text, channel)
   log("OnChatEvent.ShowMsgInChannel", sender, text, channel, type(ChatMgr))
 end
+
+-- A page of buy requests at the auction house and the player's questions to
+-- the game masters: the counts, and the modules the scripts hold as globals.
+OnAucEvent = OnAucEvent or {}
+function OnAucEvent.OnSearchReqRet(_, count) log("OnAucEvent.OnSearchReqRet", count, "auction", type(AucMgr)) end
+OnGMEnv = OnGMEnv or {}
+function OnGMEnv.OnRefQueList(_, count) log("OnGMEnv.OnRefQueList", count, "questions", type(GMMgr)) end
