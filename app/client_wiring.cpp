@@ -47,6 +47,7 @@
 #include "world/scene/scene_env.h"
 #include "skill/skill.h"
 #include "social/view_utility.h"
+#include "social/friend_mgr.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
 #include "task/fight_mgr.h"
@@ -300,6 +301,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // the world objects' and the maps' questions about the movie playing.
     SSetClientModuleFactory(EClientModule::MovieSceneMgr, SMakeMovieSceneMgr);
     SInstallMoviePorts();
+    // The friends: message 129 and the global FrdMgr. The society utility and
+    // the marriage logic hook into its notices (SSetFriendMgrHooks) when they
+    // are wired.
+    SSetClientModuleFactory(EClientModule::FriendMgr, SMakeFriendMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
