@@ -258,6 +258,10 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"power": {"sub": 6, "level": 1, "rooms": [5, 2, 0, 0], "ex_store": [3],
                          "powers": [{"room": 0, "pos": 0, "id": 501, "template": 1, "level": 2, "exp": 30}]}},
               {"power": {"sub": 8, "template": 2}}]},
+    # The role's friend list: the default group with one friend.
+    {"sleep_ms": 200},
+    {"send": [{"friend": {"msg": 129, "sub": 0, "feel": "ready", "groups": [{"name": "Friends", "id": 1}],
+                          "friends": [{"name": "Brenna", "group": 1, "online": 1, "level": 40}]}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

@@ -129,9 +129,8 @@ int SClientFriendMgr::OnMessage(const uint8_t* data, uint32_t length)
     case 2:
         return OnFriendState(data, length);
     case 3:
-        return OnTBowlInfo(data, length);
     case 4:
-        return OnTBowlNames(data, length);
+        return OnTBowlMsg(data, length);
     case 5:
         return OnMarriageMovie(data, length);
     default:
@@ -353,8 +352,14 @@ void SClientFriendMgr::FriendAddedNotice(const char* name, uint32_t groupId, SFr
     SRaiseLuaEvent(kEvents, "OnFriendAdded", {name, groupId, StateArg(state)});
 }
 
-void SClientFriendMgr::ApplyFriendEntry(const char* name, uint32_t groupId, const SFriendRtInfo& state)
+bool SClientFriendMgr::ApplyFriendEntry(SLeReader& in)
 {
+    char name[kFrdNameBytes];
+    uint32_t groupId = 0;
+    SFriendRtInfo state;
+    ReadEntry(in, name, groupId, state);
+    if (!in.Ok())
+        return false;
     AddFriend(name, groupId, nullptr, &state);
     // The scripts get the stored record when the friend was taken in, the
     // server's state otherwise (the notice runs whatever the result).
@@ -363,6 +368,7 @@ void SClientFriendMgr::ApplyFriendEntry(const char* name, uint32_t groupId, cons
     if (SFriendRecord* stored = FindFriendByName(name); stored != nullptr && stored->groupId == groupId)
         arg = stored;
     FriendAddedNotice(name, groupId, arg);
+    return true;
 }
 
 int SClientFriendMgr::OnFriendList(const uint8_t* data, uint32_t length)
@@ -384,13 +390,9 @@ int SClientFriendMgr::OnFriendList(const uint8_t* data, uint32_t length)
         if (SPlayerFriends::CreateGroup(name, &used, id) == kFrdOk)
             SRaiseLuaEvent(kEvents, "OnGroupAdded", {used, name});
     }
-    for (uint32_t f = 0; f < friends; ++f) {
-        char name[kFrdNameBytes];
-        uint32_t group = 0;
-        SFriendRtInfo state;
-        ReadEntry(in, name, group, state);
-        ApplyFriendEntry(name, group, state);
-    }
+    // The counts were checked against the length: every entry is there.
+    for (uint32_t f = 0; f < friends; ++f)
+        ApplyFriendEntry(in);
     return 1;
 }
 
@@ -398,14 +400,7 @@ int SClientFriendMgr::OnFriendAdd(const uint8_t* data, uint32_t length)
 {
     SLeReader in(data, length);
     in.Skip(2);
-    char name[kFrdNameBytes];
-    uint32_t group = 0;
-    SFriendRtInfo state;
-    ReadEntry(in, name, group, state);
-    if (!in.Ok())
-        return 0;
-    ApplyFriendEntry(name, group, state);
-    return 1;
+    return ApplyFriendEntry(in) ? 1 : 0;
 }
 
 int SClientFriendMgr::OnFriendState(const uint8_t* data, uint32_t length)
@@ -450,20 +445,14 @@ int SClientFriendMgr::OnFriendState(const uint8_t* data, uint32_t length)
     return 1;
 }
 
-int SClientFriendMgr::OnTBowlInfo(const uint8_t* data, uint32_t length)
+int SClientFriendMgr::OnTBowlMsg(const uint8_t* data, uint32_t length)
 {
     SPlayer* me = SGetMe();
     if (me == nullptr)
         return 0;
-    return me->GetTreasureBowl().OnLoadTBowlInfo(data, length) ? 1 : 0;
-}
-
-int SClientFriendMgr::OnTBowlNames(const uint8_t* data, uint32_t length)
-{
-    SPlayer* me = SGetMe();
-    if (me == nullptr)
-        return 0;
-    return me->GetTreasureBowl().OnTBowlNameList(data, length) ? 1 : 0;
+    SPlayerTreasureBowl& bowl = me->GetTreasureBowl();
+    const bool applied = data[1] == 3 ? bowl.OnLoadTBowlInfo(data, length) : bowl.OnTBowlNameList(data, length);
+    return applied ? 1 : 0;
 }
 
 int SClientFriendMgr::OnMarriageMovie(const uint8_t* data, uint32_t length)

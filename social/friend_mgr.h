@@ -34,6 +34,8 @@ struct SFriendMgrHooks {
 };
 void SSetFriendMgrHooks(const SFriendMgrHooks& hooks);
 
+class SLeReader;
+
 class SClientFriendMgr final : public IClientLogicModule, public SPlayerFriends {
 public:
     SClientFriendMgr();
@@ -89,8 +91,9 @@ public:
     int OnFriendList(const uint8_t* data, uint32_t length);
     int OnFriendAdd(const uint8_t* data, uint32_t length);
     int OnFriendState(const uint8_t* data, uint32_t length);
-    int OnTBowlInfo(const uint8_t* data, uint32_t length);
-    int OnTBowlNames(const uint8_t* data, uint32_t length);
+    // Sub-ids 3 (the bowl's state) and 4 (its name list) go to the local
+    // player's treasure bowl.
+    int OnTBowlMsg(const uint8_t* data, uint32_t length);
     int OnMarriageMovie(const uint8_t* data, uint32_t length);
 
     int32_t GetOnlineNotify() const { return m_onlineNotices; }
@@ -99,9 +102,9 @@ public:
 private:
     // Shows the error's text; true when the code is a success.
     static bool Passed(int32_t code);
-    // Adds a friend the server names, then the added notice whatever the
-    // result.
-    void ApplyFriendEntry(const char* name, uint32_t groupId, const SFriendRtInfo& state);
+    // Reads a friend entry, adds the friend, then the added notice whatever
+    // the result; false when the entry is cut short (nothing applied).
+    bool ApplyFriendEntry(SLeReader& in);
     void FriendAddedNotice(const char* name, uint32_t groupId, SFriendRtInfo* state);
     void SendRelation(const char* request, const char* name, uint32_t bits);
 

@@ -516,6 +516,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_TRUE(TickUntil([&] {
         return printed().find("[sample ui] \"OnPowerEvent.OnAddToExStore\" 2") != std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then the role's friend list: its one friend reaches the scripts with
+    // his record, and the friend module is their global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnFriendEvent.OnFriendAdded\" \"Brenna\" 1 40 \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -427,3 +427,9 @@ end
 -- The role's powers: a template that reaches the ex-store.
 OnPowerEvent = OnPowerEvent or {}
 function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore", template) end
+
+-- The role's friend list: each friend the server names.
+OnFriendEvent = OnFriendEvent or {}
+function OnFriendEvent.OnFriendAdded(name, group, rec)
+  log("OnFriendEvent.OnFriendAdded", name, group, rec ~= nil and rec.Level or -1, type(FrdMgr))
+end
