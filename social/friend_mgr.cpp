@@ -130,7 +130,8 @@ int SClientFriendMgr::OnMessage(const uint8_t* data, uint32_t length)
         return OnFriendState(data, length);
     case 3:
     case 4:
-        return OnTBowlMsg(data, length);
+        // The local player's treasure bowl: its log and its name list.
+        return STBowlOnMessage(data, length) ? 1 : 0;
     case 5:
         return OnMarriageMovie(data, length);
     default:
@@ -361,10 +362,11 @@ bool SClientFriendMgr::ApplyFriendEntry(SLeReader& in)
     if (!in.Ok())
         return false;
     AddFriend(name, groupId, nullptr, &state);
-    // The scripts get the stored record when the friend was taken in, the
-    // server's state otherwise (the notice runs whatever the result).
-    SFriendRtInfo shown = state;
-    SFriendRtInfo* arg = &shown;
+    // The scripts get the stored record when the friend was taken in, else
+    // the server's state kept by the module, so that what they hold stays
+    // readable (the notice runs whatever the result).
+    m_shown = state;
+    SFriendRtInfo* arg = &m_shown;
     if (SFriendRecord* stored = FindFriendByName(name); stored != nullptr && stored->groupId == groupId)
         arg = stored;
     FriendAddedNotice(name, groupId, arg);
@@ -424,8 +426,13 @@ int SClientFriendMgr::OnFriendState(const uint8_t* data, uint32_t length)
     const uint32_t online = onlineProf >> 4;
     record->Level = level;
     record->MapTeamplateId = map;
-    if (online != record->Online && m_onlineNotices != 0)
+    if (online != record->Online && m_onlineNotices != 0) {
         SRaiseLuaEvent(kEvents, "OnFriendOnline", {name, online});
+        // The scripts may have removed the friend meanwhile.
+        record = FindFriendByName(name);
+        if (record == nullptr)
+            return 1;
+    }
     record->Online = online;
     record->Prof = onlineProf & 0x0F;
     record->AppellationId = appellation;
@@ -443,16 +450,6 @@ int SClientFriendMgr::OnFriendState(const uint8_t* data, uint32_t length)
     else if (contact == 0)
         SRaiseLuaEvent(kEvents, "OnFriendRmved", {kFrdGroupContact, name});
     return 1;
-}
-
-int SClientFriendMgr::OnTBowlMsg(const uint8_t* data, uint32_t length)
-{
-    SPlayer* me = SGetMe();
-    if (me == nullptr)
-        return 0;
-    SPlayerTreasureBowl& bowl = me->GetTreasureBowl();
-    const bool applied = data[1] == 3 ? bowl.OnLoadTBowlInfo(data, length) : bowl.OnTBowlNameList(data, length);
-    return applied ? 1 : 0;
 }
 
 int SClientFriendMgr::OnMarriageMovie(const uint8_t* data, uint32_t length)

@@ -91,9 +91,6 @@ public:
     int OnFriendList(const uint8_t* data, uint32_t length);
     int OnFriendAdd(const uint8_t* data, uint32_t length);
     int OnFriendState(const uint8_t* data, uint32_t length);
-    // Sub-ids 3 (the bowl's state) and 4 (its name list) go to the local
-    // player's treasure bowl.
-    int OnTBowlMsg(const uint8_t* data, uint32_t length);
     int OnMarriageMovie(const uint8_t* data, uint32_t length);
 
     int32_t GetOnlineNotify() const { return m_onlineNotices; }
@@ -111,6 +108,8 @@ private:
     int32_t m_onlineNotices = 1;
     char m_feel[kFrdFeelBytes] = {};
     uint32_t m_prevent = 0;
+    // The state of the last friend the server named but the list refused.
+    SFriendRtInfo m_shown;
 };
 
 // The module in its slot; null when there is none.

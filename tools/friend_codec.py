@@ -14,6 +14,7 @@ NUL).
   sub 2 friend state: name @2, online << 4 | prof u8 @19, level u8 @20,
       map u32 @21, appellation u8 @25, append relations u32 @26, treasure
       bowl count u16 @30, recent-contact flag u8 @32
+  sub 3 / 4 the treasure bowl's log and name list (tools/player_codec.py)
   sub 5 marriage movie: four unread bytes @2, first u32 @6, second u32 @10
 
 Client to server: the named requests of the friends (see REQUESTS).
@@ -35,6 +36,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_wire  # noqa: E402
+import player_codec  # noqa: E402
 from game_wire import WireError  # noqa: E402
 
 JSON_KINDS = ("friend",)
@@ -82,7 +84,7 @@ def group_entry(name="", id=0) -> bytes:
 
 def friend_message(sub, feel="", groups=(), friends=(), group_count=None, friend_count=None, name="", online=0,
                    prof=0, level=0, map=0, appellation=0, relations=0, bowls=0, contact=0, group=1, first=0,
-                   second=0) -> bytes:
+                   second=0, records=(), names=(), count=None) -> bytes:
     head = bytes([MSG, sub])
     if sub == 0:
         g = len(groups) if group_count is None else group_count
@@ -95,6 +97,10 @@ def friend_message(sub, feel="", groups=(), friends=(), group_count=None, friend
         return (head + game_wire.text_field(name, NAME) +
                 struct.pack("<BBIBIHB", _state_byte(online, prof), level, game_wire.u32(map), appellation,
                             game_wire.u32(relations), bowls, contact))
+    if sub == 3:
+        return player_codec.tbowl_log([tuple(r) for r in records], count)
+    if sub == 4:
+        return player_codec.tbowl_names(names, count)
     if sub == 5:
         return head + bytes(4) + struct.pack("<II", game_wire.u32(first), game_wire.u32(second))
     raise WireError(f"sub-id {sub} is not built here")
@@ -131,6 +137,8 @@ def _selftest() -> int:
     m = friend_message(2, name="Bo", online=1, prof=2, level=3, map=4, appellation=5, relations=6, bowls=7, contact=1)
     assert len(m) == STATE_MESSAGE and m[19] == 0x12 and m[20] == 3 and m[32] == 1
     assert struct.unpack_from("<IBIH", m, 21) == (4, 5, 6, 7)
+    assert friend_message(4, names=["Bo"])[:6] == bytes([MSG, 4, 1, 0, 0, 0])
+    assert len(friend_message(3, records=[["Bo", 5]])) == 6 + NAME + 4
     m = friend_message(5, first=3, second=4)
     assert len(m) == MOVIE_MESSAGE and struct.unpack_from("<II", m, 6) == (3, 4)
     assert decode_friend_request(friend_request("FAddFrd", name="Bo", group=2)) == {

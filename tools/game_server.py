@@ -167,7 +167,7 @@ MSG (each becomes one frame unless said otherwise):
   the friends' message 129 (tools/friend_codec.py):
   {"friend": {"msg": 129, "sub": 0, "feel": T, "groups": [{"name": N, "id": G}, ...],
               "friends": [{"name": N, "group": G, "level": L, ...}, ...]}}
-        and sub-ids 1, 2 and 5 with the fields of that codec; "cut" and "extra" as above
+        and sub-ids 1 to 5 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)

@@ -214,8 +214,35 @@ TEST_F(FriendMgrTest, FriendStateEvents)
     EXPECT_EQ(frd->IsAppendRelation("Zed", 1), 0);
 }
 
-TEST_F(FriendMgrTest, MarriageMovieGoesToItsHook)
+// A script that drops the friend while hearing he came online: the rest of
+// the state message finds him gone and stops (nothing written to the freed
+// record).
+TEST_F(FriendMgrTest, ScriptRemovesTheFriendInHisOnlineEvent)
 {
+    LoadFullList();
+    static SClientFriendMgr* module = nullptr;
+    module = frd.get();
+    lua_pushcfunction(L(), [](lua_State* S) {
+        lua_pushnumber(S, module->RemoveFriend(lua_tostring(S, 1)));
+        return 1;
+    });
+    lua_setglobal(L(), "remove_friend");
+    Lua("OnFriendEvent = { OnFriendOnline = function(name) removed = remove_friend(name) end }");
+    Apply(Peer1(R"({"msg": 129, "sub": 2, "name": "Bo", "online": 0, "level": 50, "contact": 1})"));
+    EXPECT_EQ(LuaText("removed"), "0");
+    EXPECT_EQ(frd->FindFriendByName("Bo"), nullptr);
+    EXPECT_TRUE(frd->FindGroup(9)->members.empty());
+}
+
+// Sub-ids 3 and 4 go to the local player's treasure bowl, 5 to the
+// marriage logic.
+TEST_F(FriendMgrTest, TreasureBowlAndMarriageMessagesGoOn)
+{
+    EXPECT_EQ(Apply(Peer1(R"({"msg": 129, "sub": 3, "records": [["Bo", 1700000000]]})")),
+              Lines{"OnPlayerEvent.OnLoadTBowlInfo"});
+    EXPECT_EQ(me->GetTreasureBowl().GetRecords().size(), 1u);
+    Apply(Peer1(R"({"msg": 129, "sub": 4, "names": ["Bo", "Cy"]})"));
+    EXPECT_EQ(me->GetTreasureBowl().IsTBowlFriend("Cy"), 1);
     EXPECT_EQ(Apply(Peer1(R"({"msg": 129, "sub": 5, "first": 3, "second": 4000000000})")), Lines{});
     EXPECT_EQ(Hooks().calls, Lines{"movie 3 4000000000"});
 }
