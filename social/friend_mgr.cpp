@@ -80,6 +80,7 @@ int32_t SFrdErrorStringId(int32_t code)
 }
 
 void SSetFriendMgrHooks(const SFriendMgrHooks& hooks) { g_hooks = hooks; }
+const SFriendMgrHooks& SGetFriendMgrHooks() { return g_hooks; }
 
 SClientFriendMgr::SClientFriendMgr() { g_friendMgr = this; }
 
@@ -385,7 +386,7 @@ int SClientFriendMgr::OnFriendList(const uint8_t* data, uint32_t length)
     in.FixedText(m_feel, kFrdFeelBytes);
     SRaiseLuaEvent(kEvents, "OnRefSelfFeel");
     for (uint32_t g = 0; g < groups; ++g) {
-        char name[11];
+        char name[kFrdGroupNameChars + 1];
         in.FixedText(name, sizeof name);
         const uint32_t id = in.U32();
         uint32_t used = 0;

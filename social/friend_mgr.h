@@ -32,7 +32,10 @@ struct SFriendMgrHooks {
     // The server's order to play the marriage movie (sub-id 5).
     void (*marriageMovie)(uint32_t first, uint32_t second) = nullptr;
 };
+// Set the hooks as a whole; a module that fills one of them reads the
+// others first (SGetFriendMgrHooks) and keeps them.
 void SSetFriendMgrHooks(const SFriendMgrHooks& hooks);
+const SFriendMgrHooks& SGetFriendMgrHooks();
 
 class SLeReader;
 
