@@ -51,6 +51,7 @@
 #include "social/chat_mgr.h"
 #include "social/auction_mgr.h"
 #include "social/gm_mgr.h"
+#include "social/friend_mgr.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
 #include "task/fight_mgr.h"
@@ -317,6 +318,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     SInstallMoviePorts();
     // The verification picture: message 141 and the global VerifyMgr.
     SSetClientModuleFactory(EClientModule::VerifyMgr, SMakeVerifyMgr);
+    // The friends: message 129 and the global FrdMgr. The society utility and
+    // the marriage logic hook into its notices (SSetFriendMgrHooks) when they
+    // are wired.
+    SSetClientModuleFactory(EClientModule::FriendMgr, SMakeFriendMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -599,6 +599,27 @@ def race_ranking_msgs():
     }
 
 
+def friend_msgs():
+    """Runs of friend messages: {u16 length of the body, sub-id byte, body
+    without the id and sub-id bytes}."""
+    import friend_codec as fc
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1]]) + msg[2:]
+
+    full = fc.friend_message(0, "calm", [{"name": "Friends", "id": 1}, {"name": "Black", "id": 2},
+                                         {"name": "Pals", "id": 9}],
+                             [{"name": "Ann", "group": 1}, {"name": "Bo", "group": 9, "online": 1},
+                              {"name": "Cy", "group": 2}])
+    rest = (fc.friend_message(1, name="Dee", group=9), fc.friend_message(1, name="Ann", group=2),
+            fc.friend_message(2, name="Bo", online=0, contact=1), fc.friend_message(5, first=1, second=2))
+    return {
+        "all.bin": b"".join(chunk(m) for m in (full,) + rest),
+        "cut.bin": chunk(full[:-1]) + chunk(fc.friend_message(0, friends=[{"name": "E"}], friend_count=9)) +
+        chunk(rest[2][:20]),
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -648,6 +669,8 @@ def main(argv):
         seeds = verify_msgs()
     elif name == "chat_msg":
         seeds = chat_msgs()
+    elif name == "friend_msg":
+        seeds = friend_msgs()
     elif name == "stall_msg":
         seeds = stall_msgs()
     elif name == "auction_gm_msg":

@@ -273,6 +273,10 @@ SCENARIO = {"timeout": 20, "steps": [
               {"gm": {"msg": 135, "a": 1, "b": 1,
                       "questions": [{"id": 5, "type": 0, "question": "Where is the smith?",
                                      "answer": "By the well."}]}}]},
+    # The role's friend list: the default group with one friend.
+    {"sleep_ms": 200},
+    {"send": [{"friend": {"msg": 129, "sub": 0, "feel": "ready", "groups": [{"name": "Friends", "id": 1}],
+                          "friends": [{"name": "Brenna", "group": 1, "online": 1, "level": 40}]}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

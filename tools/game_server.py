@@ -173,6 +173,10 @@ MSG (each becomes one frame unless said otherwise):
   {"auction": {"msg": 131, "sub": 1, "a": A, "b": B, "c": C, "requests": [{...}, ...]}}
   {"gm": {"msg": 135, "a": A, "b": B, "questions": [{"id": N, "question": S, "answer": S}, ...]}}
         and sub-id 0 (offers) with the fields of that codec; "cut" and "extra" as above
+  the friends' message 129 (tools/friend_codec.py):
+  {"friend": {"msg": 129, "sub": 0, "feel": T, "groups": [{"name": N, "id": G}, ...],
+              "friends": [{"name": N, "group": G, "level": L, ...}, ...]}}
+        and sub-ids 1 to 5 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -256,6 +260,9 @@ MODULE_CODECS += (chat_codec,)
 # The auction house's message 131 and the game-master questions' 135.
 import auction_codec  # noqa: E402
 MODULE_CODECS += (auction_codec,)
+# The friends' message 129.
+import friend_codec  # noqa: E402
+MODULE_CODECS += (friend_codec,)
 
 
 class StepFailed(Exception):

@@ -544,6 +544,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_NE(std::string::npos,
               printed().find("[sample ui] \"OnAucEvent.OnSearchReqRet\" 1 \"auction\" \"userdata\""))
         << printed();
+    // Then the role's friend list: its one friend reaches the scripts with
+    // his record, and the friend module is their global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnFriendEvent.OnFriendAdded\" \"Brenna\" 1 40 \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

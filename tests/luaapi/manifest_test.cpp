@@ -124,6 +124,8 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                "SClientTeamMgr",
                                                // cash shop
                                                "SClientIBShop",
+                                               // friends
+                                               "SClientFriendMgr",
                                                // powers
                                                "SPowerMgr",
                                                // recent contacts and the activity code

@@ -453,3 +453,9 @@ OnAucEvent = OnAucEvent or {}
 function OnAucEvent.OnSearchReqRet(_, count) log("OnAucEvent.OnSearchReqRet", count, "auction", type(AucMgr)) end
 OnGMEnv = OnGMEnv or {}
 function OnGMEnv.OnRefQueList(_, count) log("OnGMEnv.OnRefQueList", count, "questions", type(GMMgr)) end
+
+-- The role's friend list: each friend the server names.
+OnFriendEvent = OnFriendEvent or {}
+function OnFriendEvent.OnFriendAdded(name, group, rec)
+  log("OnFriendEvent.OnFriendAdded", name, group, rec ~= nil and rec.Level or -1, type(FrdMgr))
+end
