@@ -52,6 +52,7 @@
 #include "social/auction_mgr.h"
 #include "social/gm_mgr.h"
 #include "social/friend_mgr.h"
+#include "social/social_links.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
 #include "task/fight_mgr.h"
@@ -318,10 +319,11 @@ void SInstallClientWiring(const SLaunchParams& params)
     SInstallMoviePorts();
     // The verification picture: message 141 and the global VerifyMgr.
     SSetClientModuleFactory(EClientModule::VerifyMgr, SMakeVerifyMgr);
-    // The friends: message 129 and the global FrdMgr. The society utility and
-    // the marriage logic hook into its notices (SSetFriendMgrHooks) when they
-    // are wired.
+    // The friends: message 129 and the global FrdMgr. Its list answers the
+    // chat's and the society utility's questions about a name; its notices
+    // reach the recent contacts and the marriage.
     SSetClientModuleFactory(EClientModule::FriendMgr, SMakeFriendMgr);
+    SInstallSocialLinks();
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 
