@@ -16,6 +16,7 @@
 #include "core/global_data.h"
 #include "item/item.h"
 #include "item/ib_shop.h"
+#include "social/mail_mgr.h"
 #include "item/item_effect.h"
 #include "item/item_mgr.h"
 #include "item/item_viewer.h"
@@ -282,6 +283,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The cash shop: message 133 and the global IBMgr; it takes the tried
     // goods of the fitting box into its shopping box.
     SSetClientModuleFactory(EClientModule::IBShop, SMakeIBShop);
+    // The mailbox: message 130, client message 19 and the global MailMgr.
+    SSetClientModuleFactory(EClientModule::MailMgr, SMakeMailMgr);
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());

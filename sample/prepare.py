@@ -258,6 +258,9 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"power": {"sub": 6, "level": 1, "rooms": [5, 2, 0, 0], "ex_store": [3],
                          "powers": [{"room": 0, "pos": 0, "id": 501, "template": 1, "level": 2, "exp": 30}]}},
               {"power": {"sub": 8, "template": 2}}]},
+    # The mailbox: two new mails are waiting.
+    {"sleep_ms": 200},
+    {"send": [{"mail": {"msg": 130, "sub": 0, "count": 2}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

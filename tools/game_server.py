@@ -164,6 +164,9 @@ MSG (each becomes one frame unless said otherwise):
   the sale stall's message 111 (tools/stall_codec.py):
   {"stall": {"msg": 111, "kind": 2, "id": N, "price": P, "record": {"template": T, ...pet record...}}}
         and kinds 0, 1 and 3 with the fields of that codec; "cut" and "extra" as above
+  the mailbox's message 130 (tools/mail_codec.py):
+  {"mail": {"msg": 130, "sub": 0, "count": N}}   and sub-ids 1 to 5 with the
+        fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -238,6 +241,9 @@ MODULE_CODECS = (ground_codec, status_codec, missile_codec, npc_codec, skill_cod
 # The sale stall's message 111.
 import stall_codec  # noqa: E402
 MODULE_CODECS += (stall_codec,)
+# The mailbox's message 130 and client message 19.
+import mail_codec  # noqa: E402
+MODULE_CODECS += (mail_codec,)
 
 
 class StepFailed(Exception):

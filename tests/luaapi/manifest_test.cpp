@@ -126,7 +126,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                // cash shop
                                                "SClientIBShop",
                                                // powers
-                                               "SPowerMgr"};
+                                               "SPowerMgr",
+                                               // mail
+                                               "SClientMailMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

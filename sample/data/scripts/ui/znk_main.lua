@@ -427,3 +427,7 @@ end
 -- The role's powers: a template that reaches the ex-store.
 OnPowerEvent = OnPowerEvent or {}
 function OnPowerEvent.OnAddToExStore(template) log("OnPowerEvent.OnAddToExStore", template) end
+
+-- The mailbox: the number of new mails waiting.
+OnMailEvent = OnMailEvent or {}
+function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
