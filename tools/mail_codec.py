@@ -204,13 +204,9 @@ def _selftest() -> int:
         struct.pack("<iiB6IH", 10, 0, 1, 5, 0, 0, 0, 0, 0, 2) + b"x\0"
     assert decode(send) == {"msg": CLIENT, "sub": 6, "receiver": "Bob", "title": "T", "money": 10, "cost": 0,
                             "ids": [5], "text": "x"}
-    for bad in (mail_message(2, count=2, entries=[{"id": 1}]), mail_message(3, id=1, text="a", text_len=9),
-                send[:-1], bytes([CLIENT, 3]) + bytes(6), bytes([CLIENT, 7])):
-        try:
-            decode(bad)
-        except WireError:
-            continue
-        raise AssertionError(bad.hex())
+    game_wire.assert_rejected(decode, (mail_message(2, count=2, entries=[{"id": 1}]),
+                                       mail_message(3, id=1, text="a", text_len=9), send[:-1],
+                                       bytes([CLIENT, 3]) + bytes(6), bytes([CLIENT, 7])))
     return 0
 
 
