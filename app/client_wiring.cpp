@@ -16,6 +16,7 @@
 #include "core/global_data.h"
 #include "item/item.h"
 #include "item/ib_shop.h"
+#include "social/mail_mgr.h"
 #include "item/item_effect.h"
 #include "item/item_mgr.h"
 #include "item/item_viewer.h"
@@ -295,6 +296,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // to the game masters (message 135, the global GMMgr).
     SSetClientModuleFactory(EClientModule::AuctionMgr, SMakeAuctionMgr);
     SSetClientModuleFactory(EClientModule::GameMasterMgr, SMakeGameMasterMgr);
+    // The mailbox: message 130, client message 19 and the global MailMgr.
+    SSetClientModuleFactory(EClientModule::MailMgr, SMakeMailMgr);
     // The mounts reach the local player's ride bag and items through the
     // item list.
     SSetRideItemsPort(SItemListRidePort());

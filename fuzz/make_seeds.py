@@ -469,6 +469,29 @@ def verify_msgs():
     }
 
 
+def mail_msgs():
+    """Runs of mailbox messages: {u16 length of the body, selector byte (the
+    sub-id; the top bit starts the automatic fetch), body without the id and
+    sub-id bytes}."""
+    import mail_codec as mc
+
+    def chunk(msg, fetch=False):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1] | (0x80 if fetch else 0)]) + msg[2:]
+
+    entries = [{"id": 7, "sender": "Ann", "money": 5, "has_plus": 1}, {"id": 8, "cost": 3, "state": 1}]
+    items = [{"general": 1, "detail": 1, "count": 2}] * 2
+    listed = mc.mail_message(2, v=1, entries=entries)
+    opened = mc.mail_message(3, id=7, text="hi", plus=items)
+    return {
+        "all.bin": b"".join(chunk(m) for m in (
+            mc.mail_message(0, count=2), mc.mail_message(1, flags=1, sender="Ann", title="Gift"), listed, opened)) +
+        chunk(mc.mail_message(4, id=7), True) + chunk(mc.mail_message(5, id=7, index=0), True),
+        "cut.bin": chunk(listed[:200]) + chunk(mc.mail_message(2, count=3, entries=entries)) + chunk(listed) +
+        chunk(mc.mail_message(3, id=7, text="hi", plus=items * 4)) + chunk(opened[:400]) +
+        chunk(mc.mail_message(3, id=8, text="x", text_len=300)),
+    }
+
+
 def stall_msgs():
     """Runs of stall messages: {u16 length of the body, body without its id
     byte}."""
@@ -675,6 +698,8 @@ def main(argv):
         seeds = stall_msgs()
     elif name == "auction_gm_msg":
         seeds = auction_gm_msgs()
+    elif name == "mail_msg":
+        seeds = mail_msgs()
     elif name == "treasure_welfare_msg":
         seeds = treasure_welfare_msgs()
     elif name == "activity_msg":

@@ -277,6 +277,9 @@ SCENARIO = {"timeout": 20, "steps": [
     {"sleep_ms": 200},
     {"send": [{"friend": {"msg": 129, "sub": 0, "feel": "ready", "groups": [{"name": "Friends", "id": 1}],
                           "friends": [{"name": "Brenna", "group": 1, "online": 1, "level": 40}]}}]},
+    # The mailbox: two new mails are waiting.
+    {"sleep_ms": 200},
+    {"send": [{"mail": {"msg": 130, "sub": 0, "count": 2}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

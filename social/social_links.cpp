@@ -7,6 +7,7 @@
 #include "player/player_set.h"
 #include "social/chat_mgr.h"
 #include "social/friend_mgr.h"
+#include "social/mail_mgr.h"
 #include "social/society_utility.h"
 
 namespace {
@@ -66,6 +67,7 @@ void SInstallSocialLinks()
     chat.isBlacklistedFriend = IsBlacklistedFriend;
     chat.touchContact = TouchContact;
     SSetChatSocialHooks(chat);
+    SSetMailContactSink(TouchContact);
     SFriendMgrHooks friends = SGetFriendMgrHooks();
     friends.friendNotice = FriendNotice;
     friends.marriageMovie = MarriageMovie;

@@ -177,6 +177,9 @@ MSG (each becomes one frame unless said otherwise):
   {"friend": {"msg": 129, "sub": 0, "feel": T, "groups": [{"name": N, "id": G}, ...],
               "friends": [{"name": N, "group": G, "level": L, ...}, ...]}}
         and sub-ids 1 to 5 with the fields of that codec; "cut" and "extra" as above
+  the mailbox's message 130 (tools/mail_codec.py):
+  {"mail": {"msg": 130, "sub": 0, "count": N}}   and sub-ids 1 to 5 with the
+        fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -263,6 +266,9 @@ MODULE_CODECS += (auction_codec,)
 # The friends' message 129.
 import friend_codec  # noqa: E402
 MODULE_CODECS += (friend_codec,)
+# The mailbox's message 130 and client message 19.
+import mail_codec  # noqa: E402
+MODULE_CODECS += (mail_codec,)
 
 
 class StepFailed(Exception):

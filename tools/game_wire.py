@@ -260,6 +260,16 @@ def lines_main(argv, doc: str, selftest, verb: str, answer, errors=(ValueError, 
     return 0
 
 
+def assert_rejected(decode, messages) -> None:
+    """A codec's self-test: `decode` raises WireError for each message."""
+    for body in messages:
+        try:
+            decode(body)
+        except WireError:
+            continue
+        raise AssertionError(f"accepted {body.hex()}")
+
+
 def encode_main(argv, doc: str, selftest, message_from_json) -> int:
     """The command line of a module codec that only encodes: "encode" turns
     each message in the module's JSON form into its hex."""

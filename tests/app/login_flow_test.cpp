@@ -550,6 +550,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnFriendEvent.OnFriendAdded\" \"Brenna\" 1 40 \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then the mailbox hears of two new mails; the scripts hold it as a
+    // global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnMailEvent.OnNewMailCount\" 2 \"mailbox\" \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

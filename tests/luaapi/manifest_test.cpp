@@ -135,7 +135,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SC
                                                // chat
                                                "SClientChatMgr",
                                                // auction house and game-master questions
-                                               "SClientAuctionMgr", "SClientGameMasterMgr"};
+                                               "SClientAuctionMgr", "SClientGameMasterMgr",
+                                               // mail
+                                               "SClientMailMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

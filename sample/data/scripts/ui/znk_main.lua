@@ -459,3 +459,7 @@ OnFriendEvent = OnFriendEvent or {}
 function OnFriendEvent.OnFriendAdded(name, group, rec)
   log("OnFriendEvent.OnFriendAdded", name, group, rec ~= nil and rec.Level or -1, type(FrdMgr))
 end
+
+-- The mailbox: the number of new mails waiting.
+OnMailEvent = OnMailEvent or {}
+function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
