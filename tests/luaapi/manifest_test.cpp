@@ -112,7 +112,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
-const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr", "SStatus", "SNpcStatusList",
+const std::set<std::string> kPartialClasses = {"SPlayer", "SStatus", "SNpcStatusList",
                                                "SStatusMgr", "SSkill", "SNpcSkillList", "SSkillMgr",
                                                "SItem", "SItemMgr",
                                                // cut-scene movies

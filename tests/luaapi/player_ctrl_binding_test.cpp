@@ -58,7 +58,7 @@ TEST_F(PlayerCtrlBinding, TheGlobalAndItsMethods)
         {"(PlayerCtrl:ChgEnimeyPlayerBloodStyle(3))", "nil"},
         {"PlayerCtrl:IsAutoPathing()", "0"},
         {"PlayerCtrl:GetWeaponSkillId()", "0"},
-        {"PlayerCtrl:TurnBack()", "0"},
+        {"(PlayerCtrl:TurnBack())", "nil"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LuaText(c.expr), c.value) << c.expr;
