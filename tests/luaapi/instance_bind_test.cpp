@@ -42,14 +42,7 @@ protected:
 TEST_F(InstanceBind, SweepChecksInTheirOrder)
 {
     // Each step mends what the one before reported.
-    inst.avatarInMap = true;
-    inst.map.instanceCate = true;
-    inst.level = 5;
-    me->SetPoint(1, 49);
-    me->GetItemList().SetBoxMoney(SPlayerItemList::kBagBox, 199);
-    me->m_Fatigue.Fatigue = 5;
-    me->GetInstanceChoicer().SetEnterTimes({1, 0}, 9);
-    inst.freeSlots = 3;
+    ShortOfEverything();
     ASSERT_TRUE(Lua("clean:OnSyncInstCleanAll(1, 0, 0, 1, 0, 0, 0)"));
     int32_t items = 3;  // more used items than runs
     struct Step {

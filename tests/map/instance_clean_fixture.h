@@ -74,6 +74,20 @@ protected:
         InstanceCore::TearDown();
     }
 
+    // A player in an instance-category map who falls short of map 1's
+    // level-0 gold sweep of two runs in every other respect: level,
+    // fight value, gold, fatigue, entries and bag space.
+    void ShortOfEverything()
+    {
+        inst.map.instanceCate = true;
+        inst.level = 5;
+        me->SetPoint(1, 49);
+        me->GetItemList().SetBoxMoney(SPlayerItemList::kBagBox, 199);
+        me->m_Fatigue.Fatigue = 5;
+        me->GetInstanceChoicer().SetEnterTimes({1, 0}, 9);
+        inst.freeSlots = 3;
+    }
+
     // A running sweep of map 1 at level 0, gold, two runs of 60 s, with
     // `left` seconds to go.
     void RunningSweep(int64_t left)

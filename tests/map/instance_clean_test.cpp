@@ -71,15 +71,9 @@ TEST_F(InstanceClean, ChecksRunInTheirOrder)
     // Everything wrong at first; each row mends one thing and shows the
     // next check that fails.
     int32_t mapId = 2, count = 2, itemCount = 3;
+    ShortOfEverything();
     inst.avatarInMap = false;
-    inst.map.instanceCate = true;
-    inst.level = 5;
-    me->SetPoint(1, 49);
-    me->GetItemList().SetBoxMoney(SPlayerItemList::kBagBox, 199);
-    me->m_Fatigue.Fatigue = 5;
-    me->GetInstanceChoicer().SetEnterTimes({1, 0}, 9);
     UsePlayerCfg("[PlayerInstClean]\r\n");
-    inst.freeSlots = 3;
     clean->OnSyncInstCleanAll(1, 2, 1, 1, 0, 0, 0);
 
     struct Step {
