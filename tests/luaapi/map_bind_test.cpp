@@ -23,7 +23,10 @@
 
 namespace {
 
+using maplinks::Cell;
+using maplinks::CoordMap;
 using maplinks::Group;
+using maplinks::kCoordMaps;
 using maplinks::MapTables;
 using maplinks::MapTpl;
 using maplinks::Row;
@@ -54,40 +57,9 @@ struct Published {
 
 // ------------------------------------------------------------ conversions
 
-struct CoordMap {
-    const char* tabScale;
-    const char* tabOffX;
-    const char* tabOffY;
-    const char* miniScale;
-    const char* offX;
-    const char* offY;
-};
-
-// Negative offsets (the shift and the division round differently), scale 0,
-// missing cells (the scale reads -1), scales whose products pass 32 bits.
-const CoordMap kMaps[] = {
-    {"3000", "-700", "250", "1500", "-12000", "8000"},
-    {"0", "10", "10", "0", "5", "5"},
-    {"", "", "-3", "", "", "-9"},
-    {"4096", "0", "-2147483648", "2147483647", "2147483647", "-2147483648"},
-    {"-1024", "-1", "1", "7", "-1025", "1023"},
-};
-
-std::string Cell(const char* s) { return *s ? s : "-1"; }
-
 TEST(MapBind, ConversionsThroughTheScriptsMatchTheModel)
 {
-    MapTables t;
-    for (size_t i = 0; i < std::size(kMaps); ++i) {
-        const CoordMap& m = kMaps[i];
-        t.templates.push_back(MapTpl(static_cast<int32_t>(i + 1), {{kMapTplTabmapScale, m.tabScale},
-                                                                   {kMapTplTabmapOffsetX, m.tabOffX},
-                                                                   {kMapTplTabmapOffsetY, m.tabOffY},
-                                                                   {kMapTplMinimapScale, m.miniScale},
-                                                                   {kMapTplOffsetX, m.offX},
-                                                                   {kMapTplOffsetY, m.offY}}));
-    }
-    ScopedMapTables tables(t);
+    ScopedMapTables tables(maplinks::CoordTables());
     ASSERT_TRUE(tables.Loaded());
     SMapSet set;
     ApiFixture api;
@@ -109,8 +81,8 @@ TEST(MapBind, ConversionsThroughTheScriptsMatchTheModel)
     };
     std::ostringstream input;
     std::vector<std::string> ours, what;
-    for (size_t i = 0; i < std::size(kMaps); ++i) {
-        const CoordMap& m = kMaps[i];
+    for (size_t i = 0; i < std::size(kCoordMaps); ++i) {
+        const CoordMap& m = kCoordMaps[i];
         for (size_t c = 0; c < std::size(coords); ++c) {
             for (const Op& op : ops) {
                 const std::string scale = Cell(op.tab ? m.tabScale : m.miniScale);
