@@ -373,7 +373,8 @@ void SClientPlayerCtrMgr::RequestSceneChange(const std::string& resName, const s
 void SClientPlayerCtrMgr::PreloadResByCamera(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f)
 {
     if (IGraphic* graphic = SGetGraphic())
-        graphic->PreloadByCamera(a, b, c, d, e, f);
+        // The second point is (e, d, f): its first two values swap places.
+        graphic->PreloadByCamera(a, b, c, e, d, f);
 }
 
 void SClientPlayerCtrMgr::PreloadResByRange(int32_t a, int32_t b, int32_t c, int32_t d)
@@ -389,10 +390,10 @@ void SClientPlayerCtrMgr::PreloadResByType(const std::string& name, int32_t n, i
         graphic->PreloadByType(name.c_str(), n);
 }
 
-void SClientPlayerCtrMgr::PreloadResByPartRes(int32_t a, int32_t b, int32_t c)
+void SClientPlayerCtrMgr::PreloadResByPartRes(const std::string& a, const std::string& b, const std::string& c)
 {
     if (IGraphic* graphic = SGetGraphic())
-        graphic->PreloadByPartRes(a, b, c);
+        graphic->PreloadByPartRes(a.c_str(), b.c_str(), c.c_str());
 }
 
 void SClientPlayerCtrMgr::FreshDisplaySettings()

@@ -246,7 +246,7 @@ public:
     void PreloadResByCamera(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
     void PreloadResByRange(int32_t a, int32_t b, int32_t c, int32_t d);
     void PreloadResByType(const std::string& name, int32_t n, int32_t m);
-    void PreloadResByPartRes(int32_t a, int32_t b, int32_t c);
+    void PreloadResByPartRes(const std::string& a, const std::string& b, const std::string& c);
     void FreshDisplaySettings();
     int32_t NeedHideLocalEf();
     // The scripts' forms of the map switch's share.
@@ -457,6 +457,8 @@ public:
     uint32_t sceneChangeTime = 0;
     int32_t cameraRequest[4] = {};  // pending flag, three values
     uint32_t edgeVisibleTime = 0;
+    // GetCurDesplayTime's text; each call overwrites it.
+    char displayTimeText[32] = {};
 
     // ---- delayed audio
     int32_t delayedAudioKind = 0;

@@ -537,6 +537,10 @@ public:
     virtual void RotateCameraTimed(int32_t pitch, int32_t yaw, int32_t ms) { (void)pitch, (void)yaw, (void)ms; }
     // Ends the running camera action (a track, a shake).
     virtual void EndCameraAction() {}
+    // Moves the camera toward its target (negative) or away from it.
+    virtual void ZoomCamera(int32_t amount) { (void)amount; }
+    // Swings the camera round the target by `degrees` over `ms`.
+    virtual void TurnCameraAround(int32_t degrees, int32_t ms) { (void)degrees, (void)ms; }
     // The facing the named scene gives at a point: three values, the middle
     // one the heading (0 where the scene gives none).
     virtual void GetSceneHeading(const char* scene, int32_t x, int32_t y, int32_t z, int32_t out[3])
@@ -564,7 +568,7 @@ public:
     }
     virtual void PreloadByRange(int32_t a, int32_t b, int32_t c, int32_t d) { (void)a, (void)b, (void)c, (void)d; }
     virtual void PreloadByType(const char* name, int32_t n) { (void)name, (void)n; }
-    virtual void PreloadByPartRes(int32_t a, int32_t b, int32_t c) { (void)a, (void)b, (void)c; }
+    virtual void PreloadByPartRes(const char* a, const char* b, const char* c) { (void)a, (void)b, (void)c; }
     // Up to `max` display modes into `out`; how many.
     virtual int32_t GetDisplayModes(SGraphicDisplayMode* out, int32_t max)
     {

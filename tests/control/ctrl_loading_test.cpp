@@ -393,9 +393,9 @@ TEST_F(CtrlLoadingTest, PreloadsPassTheirValues)
     ctrl->PreloadResByCamera(1, 2, 3, 4, 5, 6);
     ctrl->PreloadResByRange(7, 8, 9, 10);
     ctrl->PreloadResByType("tree", 11, 12);
-    ctrl->PreloadResByPartRes(13, 14, 15);
-    EXPECT_EQ(log.Calls(), (Calls{"IGraphic::PreloadByCamera(1,2,3,4,5,6)", "IGraphic::PreloadByRange(7,8,9,10)",
-                                  "IGraphic::PreloadByType('tree',11)", "IGraphic::PreloadByPartRes(13,14,15)"}));
+    ctrl->PreloadResByPartRes("a", "b", "c");
+    EXPECT_EQ(log.Calls(), (Calls{"IGraphic::PreloadByCamera(1,2,3,5,4,6)", "IGraphic::PreloadByRange(7,8,9,10)",
+                                  "IGraphic::PreloadByType('tree',11)", "IGraphic::PreloadByPartRes('a','b','c')"}));
 }
 
 TEST_F(CtrlLoadingTest, LocalEffectsHideWhileLoadingOrInAMovieThatHidesThem)

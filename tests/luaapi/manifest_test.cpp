@@ -11,8 +11,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "luaapi/client_all.h"
+#include "tests/luaapi/luaapi_test_util.h"
 #include "tests/script/script_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
@@ -22,6 +24,7 @@ namespace {
 struct ClassEntry {
     std::string base;
     std::set<std::string> functions;
+    std::map<std::string, std::string> signatures;   // name -> "(n,s,n=0)" where listed
     std::map<std::string, bool> variables;   // name -> read-only
     std::set<std::string> arrays;
 };
@@ -48,8 +51,11 @@ Manifest ReadManifest()
         words >> kind >> a >> b >> c;
         if (kind == "class")
             m.classes[a].base = b == "-" ? "" : b;
-        else if (kind == "fn")
+        else if (kind == "fn") {
             m.classes[a].functions.insert(b);
+            if (!c.empty())
+                m.classes[a].signatures[b] = c;
+        }
         else if (kind == "var")
             m.classes[a].variables[b] = c == "ro";
         else if (kind == "array")
@@ -112,7 +118,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
-const std::set<std::string> kPartialClasses = {"SPlayer", "SMap", "SMapSet", "SClientPlayerCtrMgr",
+const std::set<std::string> kPartialClasses = {"SPlayer",
                                                "SItem", "SItemMgr",
                                                // cut-scene movies
                                                "SMovieSceneMgr", "SMoviePreloadMgr", "SMovieCameraRole",
@@ -294,6 +300,86 @@ TEST(ClientAllManifest, NoTakeOwnershipOnABareState)
     lua_getfield(L, -2, "cast");
     EXPECT_TRUE(lua_isfunction(L, -1)) << "the rest of the tolua table stays";
     lua_close(L);
+}
+
+// ------------------------------------------------------------ arity
+
+struct Argument {
+    char kind;      // 'n' number, 's' text
+    bool optional;
+};
+
+std::vector<Argument> ParseSignature(const std::string& sig)
+{
+    std::vector<Argument> args;
+    EXPECT_TRUE(sig.size() >= 2 && sig.front() == '(' && sig.back() == ')') << sig;
+    std::istringstream in(sig.substr(1, sig.size() - 2));
+    std::string one;
+    while (std::getline(in, one, ',')) {
+        EXPECT_TRUE(!one.empty() && (one[0] == 'n' || one[0] == 's')) << sig;
+        if (!one.empty())
+            args.push_back({one[0], one.find('=') != std::string::npos});
+    }
+    return args;
+}
+
+// Every function whose arguments the manifest lists checks them the way the
+// package's convention says: nil self with its required arguments is the
+// self error; one argument more than it takes, or its last required argument
+// left out, is the argument error naming the function.
+TEST(ClientAllManifest, ListedArgumentsAreCheckedAsListed)
+{
+    const Manifest m = ReadManifest();
+    zkscript_test::EnvFixture fx;
+    lua_State* L = fx.L();
+    ASSERT_EQ(client_all_open(L), 1);
+    // The message without "ERROR: " (nothing when the call passed).
+    auto run = [L](const std::string& code) -> std::string {
+        const std::string out = zkluaapi_test::EvalOn(L, code);
+        return out.compare(0, 7, "ERROR: ") == 0 ? out.substr(7) : std::string();
+    };
+    int checked = 0;
+    for (const auto& [cls, entry] : m.classes) {
+        for (const auto& [fn, sig] : entry.signatures) {
+            SCOPED_TRACE(cls + "." + fn + " " + sig);
+            const std::vector<Argument> args = ParseSignature(sig);
+            std::string required, all;
+            size_t requiredCount = 0;
+            for (const Argument& a : args) {
+                const std::string value = a.kind == 's' ? ", 'x'" : ", 1";
+                if (!a.optional) {
+                    required += value;
+                    ++requiredCount;
+                }
+                all += value;
+            }
+            const std::string call = cls + "." + fn + "(nil";
+            const std::string named = "error in function '" + fn + "'.";
+            EXPECT_EQ(run(call + required + ")"), "invalid 'self' in function '" + fn + "'");
+            const std::string extra = run(call + all + ", 1)");
+            EXPECT_EQ(extra.find(named), 0u) << extra;
+            EXPECT_NE(extra.find("argument #" + std::to_string(args.size() + 2) + " is 'number'; '[no object]'"),
+                      std::string::npos)
+                << extra;
+            if (requiredCount > 0) {
+                // The last required one left out.
+                size_t cut = 0;
+                for (size_t i = 0, seen = 0; i < args.size(); ++i)
+                    if (!args[i].optional && ++seen == requiredCount)
+                        cut = i;
+                std::string fewer;
+                for (size_t i = 0; i < cut; ++i)
+                    fewer += args[i].kind == 's' ? ", 'x'" : ", 1";
+                const std::string missing = run(call + fewer + ")");
+                EXPECT_EQ(missing.find(named), 0u) << missing;
+                const std::string want = std::string("argument #") + std::to_string(cut + 2) + " is '[no object]'; '" +
+                                         (args[cut].kind == 's' ? "string" : "number") + "' expected";
+                EXPECT_NE(missing.find(want), std::string::npos) << missing;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // template and instance-choice tables and per-map trap and revive tables.
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -123,5 +124,45 @@ private:
     std::vector<Slot> m_slots;
     bool m_loaded = true;
 };
+
+// ---------------------------------------------------------------- coordinate maps
+
+// The cells a map's coordinate conversions read.
+struct CoordMap {
+    std::string tabScale, tabOffX, tabOffY, miniScale, offX, offY;
+};
+
+// Map 1: scale 0; 2: every cell empty (-1); 3: an ordinary map with a
+// negative offset; 4 and 5: scales and offsets near 2^31, where 32-bit
+// products would wrap.
+inline const CoordMap kCoordMaps[] = {
+    {"0", "10", "20", "0", "30", "40"},
+    {"", "", "", "", "", ""},
+    {"2048", "100", "-50", "3000", "-8000", "12000"},
+    {"2147483647", "-2147483648", "2147483647", "2147483647", "2147483647", "-2147483648"},
+    {"-2147483648", "1073741824", "-1073741824", "1024", "-1", "1"},
+};
+
+// A cell as the model reads it: an empty one is -1.
+inline std::string Cell(const std::string& s)
+{
+    return s.empty() ? "-1" : s;
+}
+
+// The template rows of kCoordMaps (map ids 1 to 5).
+inline MapTables CoordTables()
+{
+    MapTables t;
+    for (size_t i = 0; i < std::size(kCoordMaps); ++i) {
+        const CoordMap& m = kCoordMaps[i];
+        t.templates.push_back(MapTpl(static_cast<int32_t>(i + 1), {{kMapTplTabmapScale, m.tabScale},
+                                                                   {kMapTplTabmapOffsetX, m.tabOffX},
+                                                                   {kMapTplTabmapOffsetY, m.tabOffY},
+                                                                   {kMapTplMinimapScale, m.miniScale},
+                                                                   {kMapTplOffsetX, m.offX},
+                                                                   {kMapTplOffsetY, m.offY}}));
+    }
+    return t;
+}
 
 } // namespace maplinks

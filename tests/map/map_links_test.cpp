@@ -19,7 +19,11 @@
 
 namespace {
 
+using maplinks::Cell;
+using maplinks::CoordMap;
+using maplinks::CoordTables;
 using maplinks::Group;
+using maplinks::kCoordMaps;
 using maplinks::MapTables;
 using maplinks::MapTpl;
 using maplinks::Row;
@@ -248,39 +252,9 @@ TEST_F(MapLinksTest, ScriptedLinksAppendAndSpawnPointsAreFound)
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-struct CoordMap {
-    std::string tabScale, tabOffX, tabOffY, miniScale, offX, offY;
-};
-
-// Map 1: scale 0; 2: every cell empty (-1); 3: an ordinary map; 4 and 5:
-// scales and offsets near 2^31, where 32-bit products would wrap.
-const CoordMap kCoordMaps[] = {
-    {"0", "10", "20", "0", "30", "40"},
-    {"", "", "", "", "", ""},
-    {"2048", "100", "-50", "3000", "-8000", "12000"},
-    {"2147483647", "-2147483648", "2147483647", "2147483647", "2147483647", "-2147483648"},
-    {"-2147483648", "1073741824", "-1073741824", "1024", "-1", "1"},
-};
-
-std::string Cell(const std::string& s)
-{
-    return s.empty() ? "-1" : s;
-}
-
 TEST(MapCoords, ConversionsMatchTheModel)
 {
-    MapTables t;
-    for (size_t i = 0; i < std::size(kCoordMaps); ++i) {
-        const CoordMap& m = kCoordMaps[i];
-        t.templates.push_back(MapTpl(static_cast<int32_t>(i + 1),
-                                     {{kMapTplTabmapScale, m.tabScale},
-                                      {kMapTplTabmapOffsetX, m.tabOffX},
-                                      {kMapTplTabmapOffsetY, m.tabOffY},
-                                      {kMapTplMinimapScale, m.miniScale},
-                                      {kMapTplOffsetX, m.offX},
-                                      {kMapTplOffsetY, m.offY}}));
-    }
-    ScopedMapTables tables(t);
+    ScopedMapTables tables(CoordTables());
     ASSERT_TRUE(tables.Loaded());
     SMapSet set;
 

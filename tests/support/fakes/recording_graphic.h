@@ -185,6 +185,8 @@ public:
         log.Add("IGraphic::RotateCameraTimed", pitch, yaw, ms);
     }
     void EndCameraAction() override { log.Add("IGraphic::EndCameraAction"); }
+    void ZoomCamera(int32_t amount) override { log.Add("IGraphic::ZoomCamera", amount); }
+    void TurnCameraAround(int32_t degrees, int32_t ms) override { log.Add("IGraphic::TurnCameraAround", degrees, ms); }
     void GetSceneHeading(const char* scene, int32_t x, int32_t y, int32_t z, int32_t out[3]) override
     {
         log.Add("IGraphic::GetSceneHeading", scene, x, y, z);
@@ -210,7 +212,7 @@ public:
         log.Add("IGraphic::PreloadByRange", a, b, c, d);
     }
     void PreloadByType(const char* name, int32_t n) override { log.Add("IGraphic::PreloadByType", name, n); }
-    void PreloadByPartRes(int32_t a, int32_t b, int32_t c) override
+    void PreloadByPartRes(const char* a, const char* b, const char* c) override
     {
         log.Add("IGraphic::PreloadByPartRes", a, b, c);
     }
