@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -305,8 +306,16 @@ TEST(ClientAllManifest, NoTakeOwnershipOnABareState)
 // ------------------------------------------------------------ arity
 
 struct Argument {
-    char kind;      // 'n' number, 's' text
+    std::string kind;   // "n" number, "s" text, or the name of a class
     bool optional;
+
+    // What the calls below pass for it: an object argument takes nil.
+    std::string Value() const { return kind == "n" ? "1" : kind == "s" ? "'x'" : "nil"; }
+    // The Lua type that an argument error names as expected.
+    std::string Expected() const { return kind == "n" ? "number" : kind == "s" ? "string" : kind; }
+    // A value of another kind that the check refuses, and its Lua type.
+    std::string Wrong() const { return kind == "n" ? "'x'" : kind == "s" ? "{}" : "1"; }
+    std::string WrongType() const { return kind == "n" ? "string" : kind == "s" ? "table" : "number"; }
 };
 
 std::vector<Argument> ParseSignature(const std::string& sig)
@@ -316,17 +325,20 @@ std::vector<Argument> ParseSignature(const std::string& sig)
     std::istringstream in(sig.substr(1, sig.size() - 2));
     std::string one;
     while (std::getline(in, one, ',')) {
-        EXPECT_TRUE(!one.empty() && (one[0] == 'n' || one[0] == 's')) << sig;
-        if (!one.empty())
-            args.push_back({one[0], one.find('=') != std::string::npos});
+        const std::string kind = one.substr(0, one.find('='));
+        const bool isClass = !kind.empty() && std::isupper(static_cast<unsigned char>(kind[0]));
+        EXPECT_TRUE(kind == "n" || kind == "s" || isClass) << sig;
+        if (!kind.empty())
+            args.push_back({kind, one.find('=') != std::string::npos});
     }
     return args;
 }
 
 // Every function whose arguments the manifest lists checks them the way the
-// package's convention says: nil self with its required arguments is the
-// self error; one argument more than it takes, or its last required argument
-// left out, is the argument error naming the function.
+// package's convention says: nil self with its required arguments (nil for
+// an object, which the convention lets through) is the self error; one
+// argument more than it takes, its last required argument left out, or an
+// argument of another kind, is the argument error naming the function.
 TEST(ClientAllManifest, ListedArgumentsAreCheckedAsListed)
 {
     const Manifest m = ReadManifest();
@@ -346,7 +358,9 @@ TEST(ClientAllManifest, ListedArgumentsAreCheckedAsListed)
             std::string required, all;
             size_t requiredCount = 0;
             for (const Argument& a : args) {
-                const std::string value = a.kind == 's' ? ", 'x'" : ", 1";
+                if (a.kind != "n" && a.kind != "s")
+                    EXPECT_EQ(m.classes.count(a.kind), 1u) << "an argument of a class the manifest does not list";
+                const std::string value = ", " + a.Value();
                 if (!a.optional) {
                     required += value;
                     ++requiredCount;
@@ -369,12 +383,22 @@ TEST(ClientAllManifest, ListedArgumentsAreCheckedAsListed)
                         cut = i;
                 std::string fewer;
                 for (size_t i = 0; i < cut; ++i)
-                    fewer += args[i].kind == 's' ? ", 'x'" : ", 1";
+                    fewer += ", " + args[i].Value();
                 const std::string missing = run(call + fewer + ")");
                 EXPECT_EQ(missing.find(named), 0u) << missing;
                 const std::string want = std::string("argument #") + std::to_string(cut + 2) + " is '[no object]'; '" +
-                                         (args[cut].kind == 's' ? "string" : "number") + "' expected";
+                                         args[cut].Expected() + "' expected";
                 EXPECT_NE(missing.find(want), std::string::npos) << missing;
+            }
+            // Each argument of another kind, the ones before it right.
+            std::string before;
+            for (size_t i = 0; i < args.size(); ++i) {
+                const std::string wrong = run(call + before + ", " + args[i].Wrong() + ")");
+                EXPECT_EQ(wrong.find(named), 0u) << wrong;
+                const std::string want = "argument #" + std::to_string(i + 2) + " is '" + args[i].WrongType() + "'; '" +
+                                         args[i].Expected() + "' expected";
+                EXPECT_NE(wrong.find(want), std::string::npos) << wrong;
+                before += ", " + args[i].Value();
             }
             ++checked;
         }
