@@ -367,7 +367,8 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         << printed() << "\n" << server.Record();
     const std::string skills = printed();
     at = 0;
-    for (const char* event : {"\"OnSkillEvent.AddSkill\" \"a skill\" 1", "\"OnSkillEvent.AddSkill\" \"a skill\" 1",
+    // The skills are read back through their bindings (GetSkillId).
+    for (const char* event : {"\"OnSkillEvent.AddSkill\" \"skill 1\" 1", "\"OnSkillEvent.AddSkill\" \"skill 3\" 1",
                               "\"OnSkillEvent.RmvSkill\" 1", "\"OnSkillEvent.OnExtraLevelChg\" 1",
                               "\"OnSkillEvent.SkillPointChged\" 2"}) {
         at = skills.find(event, at);
