@@ -83,23 +83,6 @@ void ReadGoods(SLeReader& in, SClientIbItemDesc& d)
         d.GroupId = {};
 }
 
-// The head the search result's body and the offer messages share: two
-// bytes not read (the id and sub-id of the offers), values A and B, the
-// count and value C.
-struct ListHeader {
-    int32_t a, b, count, c;
-};
-ListHeader ReadListHeader(SLeReader& in)
-{
-    in.Skip(2);
-    ListHeader h{};
-    h.a = in.I16();
-    h.b = in.I16();
-    h.count = in.U8();
-    h.c = in.U8();
-    return h;
-}
-
 // The class list a goods record goes to (null: none).
 std::vector<int32_t>* ClassListOf(const SClientIbItemDesc& d, int32_t listType, std::vector<int32_t>& rank,
                                   std::vector<int32_t>& timeLimit, std::vector<int32_t>& totalCnt,
@@ -130,6 +113,17 @@ void SendInts(const char* name, std::initializer_list<int32_t> values)
 }
 
 } // namespace
+
+SOfferListHeader SReadOfferListHeader(SLeReader& in)
+{
+    in.Skip(2);
+    SOfferListHeader h{};
+    h.a = in.I16();
+    h.b = in.I16();
+    h.count = in.U8();
+    h.c = in.U8();
+    return h;
+}
 
 SNpc* SIbPreviewNpc()
 {
@@ -289,7 +283,7 @@ int SClientIBShop::OnSearchRet(const uint8_t* data, uint32_t length)
 int SClientIBShop::ApplySearchBody(const uint8_t* body, uint32_t length)
 {
     SLeReader in(body, length);
-    const ListHeader h = ReadListHeader(in);
+    const SOfferListHeader h = SReadOfferListHeader(in);
     const int32_t a = h.a, b = h.b, count = h.count, c = h.c;
     const int32_t listType = in.U8();
     if (!in.Ok() || count > kIbMaxSearchRecords)
@@ -337,7 +331,7 @@ int SClientIBShop::ApplySearchBody(const uint8_t* body, uint32_t length)
 int SClientIBShop::OnMoneyOffers(const uint8_t* data, uint32_t length, const char* event)
 {
     SLeReader in(data, length);
-    const ListHeader h = ReadListHeader(in);
+    const SOfferListHeader h = SReadOfferListHeader(in);
     const int32_t a = h.a, b = h.b, count = h.count, c = h.c;
     if (!in.Ok() || count > kIbMaxMoneyOffers)
         return 0;

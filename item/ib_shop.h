@@ -14,6 +14,16 @@
 // is published to the scripts as IBMgr; the scripts hand every operation's
 // result back through OnIBOpRet.
 
+class SLeReader;
+
+// The head the cash shop's search result and the auction house's offer and
+// request lists share: two bytes not read (the id and sub-id), values A and
+// B, the count and value C.
+struct SOfferListHeader {
+    int32_t a, b, count, c;
+};
+SOfferListHeader SReadOfferListHeader(SLeReader& in);
+
 // One goods record of a search result.
 struct SClientIbItemDesc {
     uint32_t SellId = 0;

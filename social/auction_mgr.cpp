@@ -9,6 +9,7 @@
 #include "config/cfg_list.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
+#include "item/ib_shop.h"
 #include "item/item_mgr.h"
 #include "item/player_item_list.h"
 #include "item/trade.h"
@@ -185,29 +186,10 @@ int SClientAuctionMgr::OnMessage(const uint8_t* data, uint32_t length)
 
 // ---------------------------------------------------------------- messages
 
-namespace {
-
-struct ListHeader {
-    int32_t a, b, count, c;
-};
-
-ListHeader ReadHeader(SLeReader& in)
-{
-    in.Skip(2);
-    ListHeader h{};
-    h.a = in.I16();
-    h.b = in.I16();
-    h.count = in.U8();
-    h.c = in.U8();
-    return h;
-}
-
-} // namespace
-
 int SClientAuctionMgr::OnOfferList(const uint8_t* data, uint32_t length)
 {
     SLeReader in(data, length);
-    const ListHeader h = ReadHeader(in);
+    const SOfferListHeader h = SReadOfferListHeader(in);
     if (!in.Ok() || h.count > kAuctionMaxRecords)
         return 0;
     // Every entry is read before anything changes: a message shorter than
@@ -247,7 +229,7 @@ int SClientAuctionMgr::OnOfferList(const uint8_t* data, uint32_t length)
 int SClientAuctionMgr::OnRequestList(const uint8_t* data, uint32_t length)
 {
     SLeReader in(data, length);
-    const ListHeader h = ReadHeader(in);
+    const SOfferListHeader h = SReadOfferListHeader(in);
     if (!in.Ok() || h.count > kAuctionMaxRecords)
         return 0;
     struct Entry {
