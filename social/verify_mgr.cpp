@@ -7,6 +7,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "core/rpc_send.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "script/script_env.h"
@@ -17,17 +18,6 @@ SClientVerifyMgr* g_verifyMgr = nullptr;
 
 constexpr const char* kGateTable = "S2CGate";
 constexpr uint32_t kVerifiedMask = 1u << kVerifyTaskBit;
-
-int32_t SendNamed(const char* name, std::initializer_list<uint32_t> values)
-{
-    SRpcMsg msg;
-    if (msg.Begin(name) == 0)
-        return 0;
-    for (uint32_t v : values)
-        if (msg.Args().PutUInt(v) == 0)
-            return 0;
-    return msg.Send();
-}
 
 } // namespace
 
@@ -80,13 +70,13 @@ int32_t SClientVerifyMgr::ReqOpen(int32_t value, const char* text)
     return msg.Send();
 }
 
-int32_t SClientVerifyMgr::ReqClose() { return SendNamed("ReqCloseVer", {}); }
+int32_t SClientVerifyMgr::ReqClose() { return SSendUIntRequest("ReqCloseVer", {}); }
 
-int32_t SClientVerifyMgr::ReqChgBmp() { return SendNamed("ReqChgBmp", {}); }
+int32_t SClientVerifyMgr::ReqChgBmp() { return SSendUIntRequest("ReqChgBmp", {}); }
 
 int32_t SClientVerifyMgr::ReqVerify(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return SendNamed("ReqVer", {a, b, c, d});
+    return SSendUIntRequest("ReqVer", {a, b, c, d});
 }
 
 void SClientVerifyMgr::RecVerifyRes(uint32_t result, int32_t triesLeft, const char* script)

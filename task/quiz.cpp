@@ -10,6 +10,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "core/rpc_send.h"
 #include "player/feature_world.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
@@ -48,17 +49,6 @@ bool IsCurrentQuestion(uint32_t index)
 {
     const SAnswerMgr* mgr = SGetAnswerMgr();
     return mgr != nullptr && static_cast<uint32_t>(mgr->GetCurQuestionIdx()) == index;
-}
-
-int32_t SendUInts(const char* name, std::initializer_list<uint32_t> args)
-{
-    SRpcMsg msg;
-    if (msg.Begin(name) == 0)
-        return 0;
-    for (uint32_t v : args)
-        if (msg.Args().PutUInt(v) == 0)
-            return 0;
-    return msg.Send();
 }
 
 } // namespace
@@ -208,21 +198,21 @@ int32_t SPlayerAnswer::ReqChgAnswerState(uint32_t state)
     const SAnswerMgr* mgr = SGetAnswerMgr();
     if (!OwnerAtQuizLevel() || mgr == nullptr)
         return 0;
-    return SendUInts("ReqOpnAns", {state, static_cast<uint32_t>(mgr->GetCurQuestionIdx())});
+    return SSendUIntRequest("ReqOpnAns", {state, static_cast<uint32_t>(mgr->GetCurQuestionIdx())});
 }
 
 int32_t SPlayerAnswer::ReqAnswerQuestion(uint32_t index, uint32_t choice)
 {
     if (choice >= static_cast<uint32_t>(kAnswerChoices) || !IsCurrentQuestion(index))
         return 0;
-    return SendUInts("ReqAns", {index, choice});
+    return SSendUIntRequest("ReqAns", {index, choice});
 }
 
 int32_t SPlayerAnswer::ReqUseProp(uint32_t prop, uint32_t index)
 {
     if (prop >= static_cast<uint32_t>(kAnswerProps) || Props[prop] < 1 || !IsCurrentQuestion(index))
         return 0;
-    return SendUInts("ReqUsP", {prop, index});
+    return SSendUIntRequest("ReqUsP", {prop, index});
 }
 
 void SPlayerAnswer::BeginAnswer()
