@@ -363,10 +363,10 @@ int SClientRankingMgr::OnInstRecord(const uint8_t* data, uint32_t length, bool f
     const uint32_t key = r.U32();
     SClientInstRkLsdata rec;
     rec.MemNum = r.I32();
-    rec.OpTime = r.I32();
+    rec.OpTime = r.U32();
     for (SInstPlayerInfo& member : rec.PlayerInfo) {
         r.FixedText(member.Name, kRkInstNameSize);
-        member.IsCaptain = r.I32();
+        member.IsCaptain = r.U32();
     }
     if (!r.Ok())
         return 0;
@@ -377,12 +377,12 @@ int SClientRankingMgr::OnInstRecord(const uint8_t* data, uint32_t length, bool f
         // numbers, cut to 19 characters.
         SFormatChecked(rec.FormatStr, kFirstKillDateChars + 1, SGetStringResText(kStrFirstKillDate),
                        {date.m_nYear, date.m_nMonth, date.m_nDay});
-        SRaiseLuaEvent(kEventTable, "OnFirstKill", {AsUser(&rec)});
-        m_firstKills[key] = rec;
-    } else {
-        SRaiseLuaEvent(kEventTable, "OnInstTime", {AsUser(&rec)});
-        m_instTimes[key] = rec;
     }
+    // The event gets the record the module keeps, never a local one: a
+    // script may hold on to it after the event returns.
+    SClientInstRkLsdata& kept = (firstKill ? m_firstKills : m_instTimes)[key];
+    kept = rec;
+    SRaiseLuaEvent(kEventTable, firstKill ? "OnFirstKill" : "OnInstTime", {AsUser(&kept)});
     return 1;
 }
 
@@ -421,7 +421,7 @@ int SClientRankingMgr::OnActRank(const uint8_t* data, uint32_t length)
         e.Prof = r.U8();
         e.Unused = r.U8();
         e.CurRank = r.U16();
-        e.CostTime = r.I32();
+        e.CostTime = r.U32();
         r.FixedText(e.Name, kRkInstNameSize);
     }
     if (!r.Ok())

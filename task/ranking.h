@@ -64,14 +64,14 @@ struct SRkLsRecord {
 
 struct SInstPlayerInfo {
     char Name[kRkInstNameSize] = {};
-    int32_t IsCaptain = 0;
+    uint32_t IsCaptain = 0;
 };
 
 // An instance-time or first-kill record (148 bytes as the server lays it
 // out after the key).
 struct SClientInstRkLsdata {
     int32_t MemNum = 0;
-    int32_t OpTime = 0;
+    uint32_t OpTime = 0;  // a first kill's is a Unix time
     char FormatStr[kRkInstNameSize] = {};
     SInstPlayerInfo PlayerInfo[kRkInstMembers];
     // Member i (0..4); null otherwise.
@@ -82,7 +82,7 @@ struct SActRkClientInfo {
     uint8_t Prof = 0;
     uint8_t Unused = 0;
     uint16_t CurRank = 0;
-    int32_t CostTime = 0;
+    uint32_t CostTime = 0;
     char Name[kRkInstNameSize] = {};
 };
 

@@ -121,16 +121,10 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer",
                                                "SItem", "SItemMgr",
-                                               // cut-scene movies
-                                               "SMovieSceneMgr", "SMoviePreloadMgr", "SMovieCameraRole",
-                                               "SMovieEntityRole", "SMovieScriptRole", "SMovieAudioRole",
-                                               "SMovieSubtitileRole", "SMovieDirector",
                                                // tasks and activities
-                                               "STaskMgr", "SPlayerTask", "SClientRankingMgr", "SBattleRaceMgr",
+                                               "STaskMgr", "SPlayerTask", "SBattleRaceMgr",
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
-                                               // cash shop
-                                               "SClientIBShop",
                                                // friends
                                                "SClientFriendMgr",
                                                // powers

@@ -587,7 +587,7 @@ TEST_F(RankingTest, PointsActivitiesAndRechargeLists)
     ASSERT_NE(mgr->GetActRkInfoByIdx(77, 1), nullptr);
     EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 1)->Prof, 2);
     EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 1)->CurRank, 2);
-    EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 1)->CostTime, -60);
+    EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 1)->CostTime, static_cast<uint32_t>(-60));
     EXPECT_STREQ(mgr->GetActRkInfoByIdx(77, 1)->Name, "p");
     EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 2), nullptr);
     EXPECT_EQ(mgr->ReqSrhActRk(77), 1);
@@ -716,10 +716,10 @@ TEST_F(RankingTest, MessagesAndRequestsAgreeWithThePeer)
     ASSERT_EQ(Apply(msgs[2]), 1);
     ASSERT_NE(mgr->GetFirstKillData(3, 2), nullptr);
     EXPECT_STREQ(mgr->GetFirstKillData(3, 2)->PlayerInfo[1].Name, "b");
-    EXPECT_EQ(mgr->GetFirstKillData(3, 2)->PlayerInfo[1].IsCaptain, 1);
+    EXPECT_EQ(mgr->GetFirstKillData(3, 2)->PlayerInfo[1].IsCaptain, 1u);
     ASSERT_EQ(Apply(msgs[3]), 1);
     ASSERT_EQ(mgr->GetActRkInfoCnt(77), 1);
-    EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 0)->CostTime, 61);
+    EXPECT_EQ(mgr->GetActRkInfoByIdx(77, 0)->CostTime, 61u);
     EXPECT_EQ(Apply(msgs[4]), 0);
 
     Sent();
