@@ -557,6 +557,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnMailEvent.OnNewMailCount\" 2 \"mailbox\" \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // The UI script read the ranking page, the cash shop's offers and the
+    // movie module back through their bindings when their events came.
+    for (const char* line : {"[sample ui] \"RankMgr.GetRkLsRecord\" 1 \"first\" \"ends\"",
+                             "[sample ui] \"IBMgr.GetSellItemsCnt\" 2 \"amounts\" 4 6",
+                             "[sample ui] \"MovieMgr.IsPlaying\" 0"})
+        EXPECT_NE(std::string::npos, printed().find(line)) << line << "\n" << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

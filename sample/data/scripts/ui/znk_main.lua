@@ -463,3 +463,25 @@ end
 -- The mailbox: the number of new mails waiting.
 OnMailEvent = OnMailEvent or {}
 function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
+
+-- The ranking page and the cash shop's offers read back through their
+-- bindings: whether the page's first row and the row after its last exist,
+-- and the shop's counts; after the opening movie, whether a movie plays.
+do
+  local on_page = OnPlayerEvent.OnSearchRank
+  function OnPlayerEvent.OnSearchRank(list, rows, label)
+    on_page(list, rows, label)
+    log("RankMgr.GetRkLsRecord", list, RankMgr:GetRkLsRecord(list, 0) ~= nil and "first" or "none",
+        RankMgr:GetRkLsRecord(list, rows) == nil and "ends" or "goes on")
+  end
+  local on_goods = OnIBEvent.OnSearchRet
+  function OnIBEvent.OnSearchRet(...)
+    on_goods(...)
+    log("IBMgr.GetSellItemsCnt", IBMgr:GetSellItemsCnt(), "amounts", IBMgr:GetAmountCount(), IBMgr:GetIBAmountCount())
+  end
+  local on_end = OnPlayerEvent.EndMovie
+  function OnPlayerEvent.EndMovie(...)
+    on_end(...)
+    log("MovieMgr.IsPlaying", MovieMgr:IsPlaying())
+  end
+end
