@@ -326,4 +326,30 @@ TEST_F(RankingBind, HistoryDaysInLocalTimeAgreeWithPython)
               "nil|nil|nil|nil|0|0");
 }
 
+// A kind left out is today's (the clock stands on a Tuesday, kind 2) where
+// the method takes one, 0 for the award count; the spending ranking's
+// methods read kind 8.
+TEST_F(RankingBind, KindsLeftOutAndTheSpendingRankingsTable)
+{
+    auto table = [&](int32_t kind, const std::vector<Row>& rows) {
+        return InstallTable(&SGetClientCfgList().m_rechargeRanks.slot[kind - 1], gRechargeRankCreators[kind - 1],
+                            cfgtest::TabText(gRechargeRankCreators[kind - 1], rows));
+    };
+    ASSERT_TRUE(table(2, {{{0, "1"}, {1, "tue1"}, {18, "icon1"}, {19, "100"}, {20, "10"}}}));
+    ASSERT_TRUE(table(8, {{{0, "1"}, {1, "cost1"}, {18, "cicon"}, {19, "70"}, {20, "0"}}}));
+    const struct {
+        const char* code;
+        const char* want;
+    } cases[] = {
+        {"return rr:GetTotalAwardNum(), rr:GetTotalAwardNum(2), rr:GetTotalCostAwardNum()", "0|1|1"},
+        {"return rr:GetAwardDesc(1), rr:GetAwardDesc(1, 8), rr:GetCostAwardDesc(1), rr:GetAwardDesc(1, 3)",
+         "tue1|cost1|cost1|"},
+        {"return rr:GetCouponsIcon(1), rr:GetCostCouponsIcon(1), rr:GetCouponsIcon(1, 8)", "icon1|cicon|cicon"},
+        {"return rr:GetCouponsVoucherPro(1), rr:GetCostCouponsVoucherPro(1)", "100|70"},
+        {"return rr:GetAwardItem(2, 0), rr:GetCostAwardItem(1, 4), rr:IsAwardItemEffect(1, -1)", "nil|nil|0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.code), c.want) << c.code;
+}
+
 }  // namespace
