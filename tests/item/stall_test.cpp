@@ -110,18 +110,7 @@ protected:
     Bytes Encode(const std::string& json) { return worldtest::EncodeWithPeer("stall_codec.py", "stall", {json}).at(0); }
     int SendJson(const std::string& json) { return Send(Encode(json)); }
     // The requests sent since the last call, as the peer reads them.
-    Lines Requests()
-    {
-        std::string input;
-        for (const std::string& f : requests.frames)
-            input += zktest::ToHex(f) + "\n";
-        requests.frames.clear();
-        if (input.empty())
-            return {};
-        const zktest::CommandResult r = zktest::RunTool("stall_codec.py", {"decode"}, input);
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        return zktest::Lines(r.out);
-    }
+    Lines Requests() { return worldtest::DecodeWithPeer("stall_codec.py", "decode", &requests.frames); }
     // The stall's events and the messages shown (a model NPC's own
     // representation and map events left out).
     Lines Log()

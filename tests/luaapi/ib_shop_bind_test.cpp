@@ -59,15 +59,7 @@ protected:
     // The requests sent since the last call, as the protocol peer reads them.
     std::vector<std::string> Sent()
     {
-        std::string input;
-        for (const std::string& f : requests.frames)
-            input += zktest::ToHex(f) + "\n";
-        requests.frames.clear();
-        if (input.empty())
-            return {};
-        const zktest::CommandResult peer = zktest::RunTool("game_wire.py", {"decode-request"}, input);
-        EXPECT_EQ(peer.exitCode, 0) << peer.out;
-        return zktest::Lines(peer.out);
+        return worldtest::DecodeWithPeer("game_wire.py", "decode-request", &requests.frames);
     }
     SItem* Tried(int32_t column) { return List().Box(kPosIBShopTry - 1).ItemAt(column, 0); }
 

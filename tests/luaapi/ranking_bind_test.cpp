@@ -271,13 +271,7 @@ TEST_F(RankingBind, RequestsAsThePeerReadsThem)
 {
     ASSERT_TRUE(Lua("RankMgr:ReqRkLs(1) RankMgr:ReqRkLs(2, 0) RankMgr:ReqInstTime(3, 4) RankMgr:ReqFirstKill(-1, 5) "
                     "rr:ReqSrhSelfRank() rr:ReqSrhCostRank()"));
-    std::string input;
-    for (const auto& f : connection.sent)
-        input += zktest::ToHex(std::string(f.begin(), f.end())) + "\n";
-    connection.sent.clear();
-    const zktest::CommandResult peer = zktest::RunTool("game_wire.py", {"decode-request"}, input);
-    ASSERT_EQ(peer.exitCode, 0) << peer.out;
-    EXPECT_EQ(zktest::Lines(peer.out),
+    EXPECT_EQ(worldtest::DecodeWithPeer("game_wire.py", "decode-request", &connection.sent),
               (std::vector<std::string>{"ok ReqRkLs u1 u11 i0 u0 i-1", "ok ReqRkLs u2 u1012 i0 u0 i0",
                                         "ok ReqInstT u3 i4", "ok ReqFirstK u4294967295 i5", "ok SrhSRR",
                                         "ok SrhSCR"}));

@@ -32,6 +32,23 @@ inline std::vector<std::vector<uint8_t>> EncodeWithPeer(const std::string& tool,
     return out;
 }
 
+// Frames the client sent, one line each as a peer's command reads them
+// (`tool` `command`, for example game_wire.py decode-request); the frames
+// are taken. No frames, no run of the peer.
+template <class Frame>
+std::vector<std::string> DecodeWithPeer(const std::string& tool, const std::string& command, std::vector<Frame>* frames)
+{
+    std::string input;
+    for (const Frame& f : *frames)
+        input += zktest::ToHex(std::string(f.begin(), f.end())) + "\n";
+    frames->clear();
+    if (input.empty())
+        return {};
+    const zktest::CommandResult r = zktest::RunTool(tool, {command}, input);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return zktest::Lines(r.out);
+}
+
 // Hands a message to a module in a buffer of exactly its length, so a read
 // past the end is caught by the address sanitizer; the module's answer.
 inline int SendExact(IClientLogicModule& module, const std::vector<uint8_t>& m)
