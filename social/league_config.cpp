@@ -36,14 +36,14 @@ enum : int32_t {
     kUpBuildNeedProgress = 16,
 };
 
-ILogicCfg* LeagueCfg() { return SGetCfgByName("LeagueCfg"); }
+ILogicCfg* LeagueCfg() { return SGetFixedCfg(SCfgSlotOf("LeagueCfg")); }
 
 const char* CfgText(int32_t section, int32_t key) { return SIniCfgGetStr(LeagueCfg(), section, key); }
 
 // A column of the building table at a level; 0 for a level without a row.
 int32_t BuildFigure(int32_t column, int32_t level)
 {
-    const SCfgRow row = SCfgRowById(SGetCfgByName("LeagueBuild"), level);
+    const SCfgRow row = SCfgRowById(SGetFixedCfg(SCfgSlotOf("LeagueBuild")), level);
     return row.row != nullptr ? SCfgRow::GetInt(column, row) : 0;
 }
 
@@ -54,6 +54,16 @@ int32_t SGetLeagueCfgInt(int32_t index)
     if (index < 0 || index >= kLgCfgCommonCount)
         return -1;
     return SIniCfgGetInt(LeagueCfg(), kLeagueSecCommon, index);
+}
+
+const char* SLeagueCfgKeyName(int32_t index)
+{
+    if (index < 0 || index >= kLgCfgCommonCount)
+        return nullptr;
+    const auto& sections = gLeagueCfgCreator.GetSections();
+    if (sections.empty() || static_cast<size_t>(index) >= sections[kLeagueSecCommon].keys.size())
+        return nullptr;
+    return sections[kLeagueSecCommon].keys[static_cast<size_t>(index)].name.c_str();
 }
 
 const char* SLeagueCfgDefPosName(int32_t position)

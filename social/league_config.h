@@ -25,6 +25,8 @@ enum : int32_t {
     kLgCfgCommonCount = 40,
 };
 
+// The key name of a common index; null outside 0 to 39.
+const char* SLeagueCfgKeyName(int32_t index);
 // The value of a common key; -1 when the table has no data, lacks the key
 // or the index is outside 0 to 39.
 int32_t SGetLeagueCfgInt(int32_t index);

@@ -227,7 +227,7 @@ void SLeagueObj::OnMsgApplyReply(const uint8_t* msg, uint32_t len)
 
 void SLeagueObj::OnMsgTaskList(const uint8_t* msg, uint32_t len)
 {
-    ILogicCfg* table = SGetCfgByName("LeagueTask");
+    ILogicCfg* table = SGetFixedCfg(SCfgSlotOf("LeagueTask"));
     const bool ok = ReplaceList(m_tasks, msg, len, 3, 7, [table](SLeReader& in, SLeagueTaskInfo& r) {
         r.TaskId = in.I16();
         r.State = in.U8();
