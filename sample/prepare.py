@@ -280,6 +280,9 @@ SCENARIO = {"timeout": 20, "steps": [
     # The mailbox: two new mails are waiting.
     {"sleep_ms": 200},
     {"send": [{"mail": {"msg": 130, "sub": 0, "count": 2}}]},
+    # The league: the role's application to found one went through.
+    {"sleep_ms": 200},
+    {"send": [{"league": {"msg": 134, "sub": 14, "type": 5}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

@@ -269,6 +269,9 @@ MODULE_CODECS += (friend_codec,)
 # The mailbox's message 130 and client message 19.
 import mail_codec  # noqa: E402
 MODULE_CODECS += (mail_codec,)
+# The league's message 134.
+import league_codec  # noqa: E402
+MODULE_CODECS += (league_codec,)
 
 
 class StepFailed(Exception):

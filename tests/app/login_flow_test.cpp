@@ -557,6 +557,11 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnMailEvent.OnNewMailCount\" 2 \"mailbox\" \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then the league tells the role that its application to found a league
+    // went through.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnLeagueEnv.OnApplyCrtLgSuc\" \"founding\"") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -463,3 +463,7 @@ end
 -- The mailbox: the number of new mails waiting.
 OnMailEvent = OnMailEvent or {}
 function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
+
+-- The league: the role's application to found a league went through.
+OnLeagueEnv = OnLeagueEnv or {}
+function OnLeagueEnv.OnApplyCrtLgSuc() log("OnLeagueEnv.OnApplyCrtLgSuc", "founding") end
