@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/byte_order.h"
+#include "config/skill_tables.h"
 #include "social/player_league.h"
 #include "tests/social/player_league_fixture.h"
 
@@ -307,6 +308,18 @@ TEST_F(LeagueRequestTest, SearchesWithDefaults)
 TEST_F(LeagueRequestTest, TreasuryLandsSkillsExchangeTasksAndWar)
 {
     auto in = [this](int32_t position) { return [this, position] { Join(position); }; };
+    // Skills 1 to 7 with the cells every row needs; skill 7 may be
+    // researched up to level 5.
+    std::vector<cfgtest::Row> skills;
+    for (int32_t id = 1; id <= 7; ++id)
+        skills.push_back({{kSkillAttrId, std::to_string(id)}, {kSkillAttrName, "s"}, {kSkillAttrStyle, "0"},
+                          {kSkillAttrBasicType, "0"}, {kSkillAttrLv, "1"}, {kSkillAttrMaxLv, "1"},
+                          {kSkillAttrCooldown, "0"}, {kSkillAttrTarget, "0"}, {kSkillAttrType, "0"},
+                          {kSkillAttrDamageType, "0"}, {kSkillAttrHurtPercent, "0"}, {kSkillAttrCostVal, "0"},
+                          {kSkillAttrExplodeProb, "0"}, {kSkillAttrExplodeDamage, "0"}, {kSkillAttrMissleForm, "0"},
+                          {kSkillAttrMissleWaitTime, "0"}, {kSkillAttrMissleGenData, "0"},
+                          {kSkillAttrOriginalLvMax, "5"}});
+    ASSERT_TRUE(InstallFixed(SCfgSlotOf("SkillTemplate"), gSkillTemplateSetCreator, skills));
     Run({
         {"store gold", in(4), [](PL& l) { return l.ReqStoreGold(60); }, {R"({"request": "LgStoreGold", "amount": 60})"}},
         {"store no gold", in(4), [](PL& l) { return l.ReqStoreGold(0); }, {}},
@@ -340,6 +353,10 @@ TEST_F(LeagueRequestTest, TreasuryLandsSkillsExchangeTasksAndWar)
              Obj().SetAttr(kLgAttrCurDisSkill, 4001);
              SkillLevel(7, 3);
          },
+         [](PL& l) { return l.ReqDiscussSkill(7); }, {R"({"request": "LgDisSkill", "skill": 7})"}},
+        {"research", [this] { Join(1), SkillLevel(7, 4); }, [](PL& l) { return l.ReqDiscussSkill(7); },
+         {R"({"request": "LgDisSkill", "skill": 7})"}},
+        {"research at the skill's maximum", [this] { Join(1), SkillLevel(7, 5); },
          [](PL& l) { return l.ReqDiscussSkill(7); }, {Msg(2498)}},
         {"research without power", in(2), [](PL& l) { return l.ReqDiscussSkill(7); }, {Msg(2334)}},
         {"cancel research", [this] { Join(1), Obj().SetAttr(kLgAttrCurDisSkill, 1200); },

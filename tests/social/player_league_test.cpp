@@ -190,6 +190,38 @@ TEST_F(PlayerLeagueTest, PositionAndLeaveMessagesRaiseNothing)
     EXPECT_EQ(Raised(), Lines{});
 }
 
+// The league module hands sub-ids 14, 20 and 23 to the local player's
+// membership; the messages are built by the peer and passed in buffers of
+// exactly their length.
+TEST_F(PlayerLeagueTest, PeerBuiltMessagesThroughTheLeagueModule)
+{
+    const std::vector<Bytes> messages = worldtest::EncodeWithPeer(
+        "league_codec.py", "league",
+        {R"({"msg": 134, "sub": 20, "position": 1})", R"({"msg": 134, "sub": 14, "type": 2, "value": 0})",
+         R"({"msg": 134, "sub": 14, "type": 6, "value": 0})", R"({"msg": 134, "sub": 23})",
+         R"({"msg": 134, "sub": 14, "type": 2, "value": 3, "cut": 9})"});
+    ASSERT_EQ(messages.size(), 5u);
+    const struct {
+        std::string state;
+        Lines events;
+    } after[] = {
+        {"in=1 apply=0 resp=0 pos=1 ready=0 remain=0 land=0/0", {}},
+        {"in=1 apply=0 resp=0 pos=0 ready=0 remain=0 land=0/0", {"OnLeagueEnv.OnBeNewLeader"}},
+        {"in=1 apply=0 resp=0 pos=0 ready=0 remain=0 land=0/0",
+         {"OnPlayerEvent.RuntimeMessage s181 2000 1", "OnLeagueEnv.OnApplyInLgSuc"}},
+        {"in=0 apply=0 resp=0 pos=0 ready=0 remain=0 land=0/0", {}},
+        // Shorter than its layout: dropped whole.
+        {"in=0 apply=0 resp=0 pos=0 ready=0 remain=0 land=0/0", {}},
+    };
+    Join(4);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SendExact(*mgr, messages[i]);
+        EXPECT_EQ(State(), after[i].state) << i;
+        EXPECT_EQ(Raised(), after[i].events) << i;
+        ClearRaised();
+    }
+}
+
 TEST_F(PlayerLeagueTest, SyncedAttributesAndExchange)
 {
     Lg().ProcSyncAttr(0, 4);
