@@ -167,6 +167,41 @@ int32_t UpgradeCell(int32_t level, int32_t column)
     return SCfgRow::GetInt(column, SCfgRowById(SGetLeagueBuildUpgradeTable(), level));
 }
 
+// A request of members only that needs one power.
+int32_t MembersRequest(const SPlayerLeague& me, uint32_t power, LgRequest& request)
+{
+    if (me.IsInLeague() == 0)
+        return Refuse(kStrNotInLeague);
+    if (power != 0 && me.HavePower(power) == 0)
+        return Refuse(kStrNoPower);
+    return request.Send();
+}
+
+// A reply to an application of the apply-in or apply-land list.
+template <class Record>
+int32_t ReplyApplication(const SPlayerLeague& me, const char* name, Record* (SLeagueObj::*find)(int32_t),
+                         int32_t applicantId, uint32_t reply)
+{
+    if (me.IsInLeague() == 0)
+        return Refuse(kStrNotInLeague);
+    const Record* record = (me.GetLeagueObj()->*find)(applicantId);
+    if (record == nullptr)
+        return Refuse(kStrBadArg);
+    if (me.HavePower(kPowReplyApply) == 0)
+        return Refuse(kStrNoPower);
+    return LgRequest(name).U(reply).I(record->ID).S(record->Name).Send();
+}
+
+// A request about a named member that needs a power.
+int32_t NamedMemberRequest(const SPlayerLeague& me, uint32_t power, const char* requestName, const char* name,
+                           int32_t value)
+{
+    if (Empty(name))
+        return Refuse(kStrBadArg);
+    LgRequest request(requestName);
+    return MembersRequest(me, power, request.S(name).I(value));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- founding, joining, leaving
@@ -307,55 +342,29 @@ int32_t SPlayerLeague::ReqReplyInvite(uint32_t reply, const char* text1, const c
 
 int32_t SPlayerLeague::ReqReplyApplyIn(int32_t applicantId, uint32_t reply)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    const SLeagueApplyInInfo* record = m_league->FindApplyIn(applicantId);
-    if (record == nullptr)
-        return Refuse(kStrBadArg);
-    if (!HasPower(kPowReplyApply))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgReplyApplyIn").U(reply).I(record->ID).S(record->Name).Send();
+    return ReplyApplication(*this, "LgReplyApplyIn", &SLeagueObj::FindApplyIn, applicantId, reply);
 }
 
 int32_t SPlayerLeague::ReqReplyApplyLand(int32_t applicantId, uint32_t reply)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    const SLeagueApplyLandInfo* record = m_league->FindApplyLand(applicantId);
-    if (record == nullptr)
-        return Refuse(kStrBadArg);
-    if (!HasPower(kPowReplyApply))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgReplyApplyLand").U(reply).I(record->ID).S(record->Name).Send();
+    return ReplyApplication(*this, "LgReplyApplyLand", &SLeagueObj::FindApplyLand, applicantId, reply);
 }
 
 int32_t SPlayerLeague::ReqCleanAppIn()
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowReplyApply))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgCleAppIn").Send();
+    LgRequest request("LgCleAppIn");
+    return MembersRequest(*this, kPowReplyApply, request);
 }
 
 int32_t SPlayerLeague::ReqCleanAppLand()
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowReplyApply))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgCleAppLand").Send();
+    LgRequest request("LgCleAppLand");
+    return MembersRequest(*this, kPowReplyApply, request);
 }
 
 int32_t SPlayerLeague::ReqKick(const char* name, int32_t value)
 {
-    if (Empty(name))
-        return Refuse(kStrBadArg);
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowKick))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgKick").S(name).I(value).Send();
+    return NamedMemberRequest(*this, kPowKick, "LgKick", name, value);
 }
 
 // ---------------------------------------------------------------- texts and names
@@ -439,24 +448,12 @@ int32_t SPlayerLeague::ReqChgPosName(const char* name0, const char* name1, const
 
 int32_t SPlayerLeague::ReqPromotMem(const char* name, int32_t value)
 {
-    if (Empty(name))
-        return Refuse(kStrBadArg);
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowChgPos))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgPromotMem").S(name).I(value).Send();
+    return NamedMemberRequest(*this, kPowChgPos, "LgPromotMem", name, value);
 }
 
 int32_t SPlayerLeague::ReqDemotMem(const char* name, int32_t value)
 {
-    if (Empty(name))
-        return Refuse(kStrBadArg);
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowChgPos))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgDemotMem").S(name).I(value).Send();
+    return NamedMemberRequest(*this, kPowChgPos, "LgDemotMem", name, value);
 }
 
 int32_t SPlayerLeague::ReqResign(int32_t value)
@@ -524,9 +521,8 @@ int32_t SPlayerLeague::ReqSrhLeagueLs(int32_t a, const char* textX, const char* 
 
 int32_t SPlayerLeague::ReqSrhMem(int32_t a, uint32_t b, int32_t c, int32_t d)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    return LgRequest("LgSrhMem").I(a).U(b).I(c).I(d).Send();
+    LgRequest request("LgSrhMem");
+    return MembersRequest(*this, 0, request.I(a).U(b).I(c).I(d));
 }
 
 int32_t SPlayerLeague::ReqSrhCoreMem(const char* leagueName)
@@ -538,55 +534,44 @@ int32_t SPlayerLeague::ReqSrhCoreMem(const char* leagueName)
 
 int32_t SPlayerLeague::ReqSrhQuitMem(int32_t a, int32_t b, int32_t c)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    return LgRequest("LgSrhQuitMem").I(a).I(b).I(c).Send();
+    LgRequest request("LgSrhQuitMem");
+    return MembersRequest(*this, 0, request.I(a).I(b).I(c));
 }
 
 int32_t SPlayerLeague::ReqSrhApplyIn(int32_t a, int32_t b, int32_t c)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowReplyApply))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgSrhAppIn").I(a).I(b).I(c).Send();
+    LgRequest request("LgSrhAppIn");
+    return MembersRequest(*this, kPowReplyApply, request.I(a).I(b).I(c));
 }
 
 int32_t SPlayerLeague::ReqSrhApplyLand(int32_t a, int32_t b, int32_t c)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowHouseMaster))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgSrhAppLand").I(a).I(b).I(c).Send();
+    LgRequest request("LgSrhAppLand");
+    return MembersRequest(*this, kPowHouseMaster, request.I(a).I(b).I(c));
 }
 
 int32_t SPlayerLeague::ReqSrhApplyLeader(int32_t n)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    return LgRequest("LgSrhAppLeader").I(n).Send();
+    LgRequest request("LgSrhAppLeader");
+    return MembersRequest(*this, 0, request.I(n));
 }
 
 int32_t SPlayerLeague::ReqSrhLandApplyPly(int32_t n)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    return LgRequest("LgSrhLandAppPly").I(n).Send();
+    LgRequest request("LgSrhLandAppPly");
+    return MembersRequest(*this, 0, request.I(n));
 }
 
 int32_t SPlayerLeague::ReqSrhStatistic(int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    return LgRequest("LgSrhStatis").I(a).I(b).I(c).I(d).Send();
+    LgRequest request("LgSrhStatis");
+    return MembersRequest(*this, 0, request.I(a).I(b).I(c).I(d));
 }
 
 int32_t SPlayerLeague::ReqSrhCourse(int32_t n)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    return LgRequest("LgSrhCourse").I(n).Send();
+    LgRequest request("LgSrhCourse");
+    return MembersRequest(*this, 0, request.I(n));
 }
 
 int32_t SPlayerLeague::ReqSrhWarLgSignup(int32_t n) { return LgRequest("LgSrhWarSign").I(n).Send(); }
@@ -730,11 +715,8 @@ int32_t SPlayerLeague::ReqApplyLand(uint32_t a, int32_t b)
 
 int32_t SPlayerLeague::ReqRecoverHouse(const char* name, int32_t n)
 {
-    if (IsInLeague() == 0)
-        return Refuse(kStrNotInLeague);
-    if (!HasPower(kPowHouseMaster))
-        return Refuse(kStrNoPower);
-    return LgRequest("LgRecHouse").S(name).I(n).Send();
+    LgRequest request("LgRecHouse");
+    return MembersRequest(*this, kPowHouseMaster, request.S(name).I(n));
 }
 
 int32_t SPlayerLeague::ReqTransToLgMap(const char* text) { return LgRequest("LgToLgMap").S(text).Send(); }
