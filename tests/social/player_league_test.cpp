@@ -9,6 +9,7 @@
 
 #include "base/byte_order.h"
 #include "tests/social/player_league_fixture.h"
+#include "world/world_seams.h"
 
 namespace {
 
@@ -331,6 +332,24 @@ TEST_F(PlayerLeagueTest, ContributionsSkillsAndApplications)
     detached.Init(5);
     EXPECT_EQ(detached.GetCurContribute(), 0);
     EXPECT_EQ(detached.GetAllContribute(), 0);
+}
+
+// The house and player control read the local player's membership.
+TEST_F(PlayerLeagueTest, HouseAndControlSeeTheMembership)
+{
+    SWorldHouseNpcs house;
+    SWorldCtrlNpcs control;
+    EXPECT_EQ(house.LeagueId(), 0);
+    EXPECT_FALSE(control.HasLeague());
+    Join(4);
+    Lg().ProcSyncAttr(1, 12);
+    Lg().ProcSyncAttr(2, 2);
+    me->GetTask().SetTaskVal(35, 24);
+    EXPECT_EQ(house.LeagueId(), 1);
+    EXPECT_TRUE(control.HasLeague());
+    EXPECT_EQ(house.LeagueLandId(), 12);
+    EXPECT_EQ(house.LeagueRegion(), 2);
+    EXPECT_EQ(house.Contribution(), 35);
 }
 
 } // namespace
