@@ -4,6 +4,7 @@
 // logged, messages 134 built by the Python peer, the text filter and the
 // league tables installed for the test.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,16 @@ inline std::vector<Bytes> Peer(std::vector<std::string> json)
         std::replace(j.begin(), j.end(), '\n', ' ');
     return worldtest::EncodeWithPeer("league_codec.py", "league", json);
 }
-inline Bytes Peer1(const std::string& json) { return Peer({json}).at(0); }
+// One message; the tests build the same messages many times, so each text
+// goes to the peer once.
+inline Bytes Peer1(const std::string& json)
+{
+    static std::map<std::string, Bytes> built;
+    auto it = built.find(json);
+    if (it == built.end())
+        it = built.emplace(json, Peer({json}).at(0)).first;
+    return it->second;
+}
 
 class LeagueCore : public activitytest::ActivityCore {
 protected:
