@@ -463,3 +463,8 @@ end
 -- The mailbox: the number of new mails waiting.
 OnMailEvent = OnMailEvent or {}
 function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
+
+-- The role's league: the free lands of an area, with the league module the
+-- scripts hold as a global.
+OnLeagueEnv = OnLeagueEnv or {}
+function OnLeagueEnv.OnRefFreeLand(count) log("OnLeagueEnv.OnRefFreeLand", count, "lands", type(LeagueMgr)) end
