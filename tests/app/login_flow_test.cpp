@@ -562,6 +562,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     ASSERT_TRUE(TickUntil([&] {
         return printed().find("[sample ui] \"OnLeagueEnv.OnApplyCrtLgSuc\" \"founding\"") != std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then the league hears of free lands in area b; the scripts hold the
+    // league module as a global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnLeagueEnv.OnRefFreeLand\" 4 \"lands\" \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the
