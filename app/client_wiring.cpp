@@ -53,6 +53,7 @@
 #include "social/auction_mgr.h"
 #include "social/gm_mgr.h"
 #include "social/friend_mgr.h"
+#include "social/league_mgr.h"
 #include "social/social_links.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
@@ -327,6 +328,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // reach the recent contacts and the marriage.
     SSetClientModuleFactory(EClientModule::FriendMgr, SMakeFriendMgr);
     SInstallSocialLinks();
+    // The leagues: message 134 and the global LeagueMgr, holding the data
+    // object of the local player's league.
+    SSetClientModuleFactory(EClientModule::LeagueMgr, SMakeLeagueMgr);
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -643,6 +643,27 @@ def friend_msgs():
     }
 
 
+def league_msgs():
+    """Runs of league messages: {u16 length of the body, sub-id byte, body
+    without the id and sub-id bytes}."""
+    import league_codec as lc
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1]]) + msg[2:]
+
+    base = lc.base_info("Oaks", "Ann", level=2, state=1, skills=[(7, 2)], pairs=[(1, 2)], bulletin="hi",
+                        declaration="yo")
+    lists = [lc.league_message(sub, records=[{}, {}]) for sub in sorted(lc.LISTS)]
+    rest = (lc.league_message(2, records=[(8, 1), (2, 9)]), lc.league_message(7, names=["a", "b"]),
+            lc.league_message(15, tasks=[(1, 0, 3), (2, 1, 0)]), lc.league_message(16, a=1, b=2),
+            lc.league_message(36, group=2, records=[{}] * 3), lc.league_message(13, id=-1, kind=2))
+    return {
+        "all.bin": b"".join(chunk(m) for m in (base, *lists, *rest)),
+        "cut.bin": chunk(base[:-3]) + chunk(lc.base_info(skills=[(1, 1)], skill_count=40, bulletin="x")) +
+        chunk(lc.league_message(25, records=[{}], count=9)) + chunk(lc.league_message(36, group=1, count=20)),
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -694,6 +715,8 @@ def main(argv):
         seeds = chat_msgs()
     elif name == "friend_msg":
         seeds = friend_msgs()
+    elif name == "league_msg":
+        seeds = league_msgs()
     elif name == "stall_msg":
         seeds = stall_msgs()
     elif name == "auction_gm_msg":

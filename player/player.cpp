@@ -153,6 +153,7 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
     m_Talent.Init(index);
     m_TaskAgents.Init(index);
     m_Compound.Reset(index);
+    m_League.Init(index);
     for (int32_t& p : UIPos)
         p = -1;
     BagNoticeShown = 0;

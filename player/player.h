@@ -38,6 +38,7 @@
 #include "task/upgrade_guide.h"
 #include "task/battle_race.h"
 #include "social/marriage.h"
+#include "social/player_league.h"
 
 class SItem;
 
@@ -324,6 +325,10 @@ public:
     // The sale stall (own or viewed).
     SPlayerSale& GetPlayerSale() { return m_Sale; }
     const STalentList& GetTalent() const { return m_Talent; }
+    // The player's league membership; HasLeague is its in-league test.
+    SPlayerLeague& GetLeague() { return m_League; }
+    const SPlayerLeague& GetLeague() const { return m_League; }
+    bool HasLeague() const { return m_League.IsInLeague() != 0; }
 
     int32_t Index = -1;
     uint32_t Id = 0;
@@ -410,6 +415,8 @@ public:
     // Until this server time (Unix seconds) no further question may go to
     // the game masters.
     uint32_t QuestionTime = 0;
+    // The league membership, positions and league requests.
+    SPlayerLeague m_League;
 
 private:
     // PrayExpChg(pending), the pending pray experience cleared, then

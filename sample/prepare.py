@@ -280,6 +280,9 @@ SCENARIO = {"timeout": 20, "steps": [
     # The mailbox: two new mails are waiting.
     {"sleep_ms": 200},
     {"send": [{"mail": {"msg": 130, "sub": 0, "count": 2}}]},
+    # The league: the role's application to found one went through.
+    {"sleep_ms": 200},
+    {"send": [{"league": {"msg": 134, "sub": 14, "type": 5}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},
@@ -288,6 +291,9 @@ SCENARIO = {"timeout": 20, "steps": [
     # The facts of a recent contact, answering the client's "Rp": the
     # scripts hand them to the society utility (SocietyUtility).
     {"send": [{"call": {"name": "RpAnswer", "args": ["Brenna", "at the forge", {"i": 31}, {"i": 2}, {"i": 1}]}}]},
+    # The role's league: four free lands now wait in area b.
+    {"sleep_ms": 200},
+    {"send": [{"league": {"msg": 134, "sub": 2, "records": [[19, 4]]}}]},
     {"wait_close": True},
 ]}
 

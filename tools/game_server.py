@@ -180,6 +180,9 @@ MSG (each becomes one frame unless said otherwise):
   the mailbox's message 130 (tools/mail_codec.py):
   {"mail": {"msg": 130, "sub": 0, "count": N}}   and sub-ids 1 to 5 with the
         fields of that codec; "cut" and "extra" as above
+  the league's message 134 (tools/league_codec.py):
+  {"league": {"msg": 134, "sub": 2, "records": [[INDEX, VALUE], ...]}}   and
+        sub-ids 0 to 36 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -269,6 +272,9 @@ MODULE_CODECS += (friend_codec,)
 # The mailbox's message 130 and client message 19.
 import mail_codec  # noqa: E402
 MODULE_CODECS += (mail_codec,)
+# The league's message 134.
+import league_codec  # noqa: E402
+MODULE_CODECS += (league_codec,)
 
 
 class StepFailed(Exception):

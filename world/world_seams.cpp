@@ -745,11 +745,28 @@ void SWorldHouseNpcs::RemoveBodyEffect(int32_t index, int32_t effect)
         npc->ClientRmvBodyEF(effect);
 }
 
-// The league and its contribution come with the league module.
-int32_t SWorldHouseNpcs::LeagueId() { return 0; }
-int32_t SWorldHouseNpcs::LeagueLandId() { return 0; }
-int32_t SWorldHouseNpcs::LeagueRegion() { return 0; }
-int32_t SWorldHouseNpcs::Contribution() { return 0; }
+// The local player's league membership: 1 while in a league, the land and
+// its area, the current contribution; 0 without a local player.
+int32_t SWorldHouseNpcs::LeagueId()
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr && me->HasLeague() ? 1 : 0;
+}
+int32_t SWorldHouseNpcs::LeagueLandId()
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr ? me->GetLeague().GetLandId() : 0;
+}
+int32_t SWorldHouseNpcs::LeagueRegion()
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr ? me->GetLeague().GetLandArea() : 0;
+}
+int32_t SWorldHouseNpcs::Contribution()
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr ? me->GetLeague().GetCurContribute() : 0;
+}
 
 int32_t SWorldHouseNpcs::AvatarMapId()
 {

@@ -201,6 +201,8 @@ public:
     bool GetWalker(int32_t npcIndex, SCtrlWalker* out) override;
     bool GetNpcPos(int32_t npcIndex, SPoint3* out) override;
     bool IsAvatarAlive() override;
+    // The local player belongs to a league.
+    bool HasLeague() override;
     int32_t ActionBlocksMove() override;
     int32_t ActionKind() override;
     void StopActionToIdle() override;

@@ -53,6 +53,12 @@ bool SWorldCtrlNpcs::GetNpcPos(int32_t npcIndex, SPoint3* out)
     return true;
 }
 
+bool SWorldCtrlNpcs::HasLeague()
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr && me->HasLeague();
+}
+
 bool SWorldCtrlNpcs::IsAvatarAlive()
 {
     const SNpc* avatar = SGetMyNpc();

@@ -563,6 +563,17 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
                              "[sample ui] \"IBMgr.GetSellItemsCnt\" 2 \"amounts\" 4 6",
                              "[sample ui] \"MovieMgr.IsPlaying\" 0"})
         EXPECT_NE(std::string::npos, printed().find(line)) << line << "\n" << printed();
+    // Then the league tells the role that its application to found a league
+    // went through.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnLeagueEnv.OnApplyCrtLgSuc\" \"founding\"") != std::string::npos;
+    })) << printed() << "\n" << server.Record();
+    // Then the league hears of free lands in area b; the scripts hold the
+    // league module as a global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnLeagueEnv.OnRefFreeLand\" 4 \"lands\" \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -138,7 +138,9 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                // auction house and game-master questions
                                                "SClientAuctionMgr", "SClientGameMasterMgr",
                                                // mail
-                                               "SClientMailMgr"};
+                                               "SClientMailMgr",
+                                               // leagues
+                                               "SLeagueObj", "SLeagueMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

@@ -485,3 +485,11 @@ do
     log("MovieMgr.IsPlaying", MovieMgr:IsPlaying())
   end
 end
+-- The league: the role's application to found a league went through.
+OnLeagueEnv = OnLeagueEnv or {}
+function OnLeagueEnv.OnApplyCrtLgSuc() log("OnLeagueEnv.OnApplyCrtLgSuc", "founding") end
+
+-- The role's league: the free lands of an area, with the league module the
+-- scripts hold as a global.
+OnLeagueEnv = OnLeagueEnv or {}
+function OnLeagueEnv.OnRefFreeLand(count) log("OnLeagueEnv.OnRefFreeLand", count, "lands", type(LeagueMgr)) end
