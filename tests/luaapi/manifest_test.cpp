@@ -133,8 +133,6 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                "SClientIBShop",
                                                // friends
                                                "SClientFriendMgr",
-                                               // powers
-                                               "SPowerMgr",
                                                // recent contacts and the activity code
                                                "SClientSocietyUtiliyMgr",
                                                // verification picture
