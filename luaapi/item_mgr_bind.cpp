@@ -4,6 +4,8 @@
 #include "config/item_improve_tables.h"
 #include "config/item_starsoul_tables.h"
 #include "config/tab_config.h"
+#include "item/item_mgr.h"
+#include "item/welfare_house.h"
 #include "luaapi/client_all_bind.h"
 
 namespace {
@@ -40,6 +42,33 @@ const char* GetStarSoulStr(SStarSoulCfg* table, int32_t row)
 const char* GetStarSoulId(SStarSoulCfg* table, int32_t row)
 {
     return SCfgGetStr(kStarSoulIdColumn, table, DataRow(row));
+}
+
+SArmorsetQueryer* GetDescArmorset(SItemMgr* mgr, int32_t set)
+{
+    // The armour-set bindings take the view under the queryer's name, as
+    // every armour-set view reaches the scripts.
+    return reinterpret_cast<SArmorsetQueryer*>(mgr->GetDescArmorset(set));
+}
+
+const char* GetMembershipCardFuncDesc(SItemMgr* mgr, int32_t row, int32_t index)
+{
+    return mgr->GetMembershipCardFuncDesc(index, row);
+}
+
+SItem* GetModelItemByIdx(SWelfareHouse* house, int32_t index)
+{
+    return index < 0 ? nullptr : house->GetModelItemByIdx(static_cast<uint32_t>(index));
+}
+
+SItem* GetItemByRowIdx(SWelfareHouse* house, int32_t row)
+{
+    return row < 0 ? nullptr : house->GetItemByRowIdx(static_cast<uint32_t>(row));
+}
+
+void ChgAutoSyncAttr(SWelfareHouse* house, int32_t which, int32_t value, int32_t)
+{
+    house->ChgAutoSyncAttr(which, value);
 }
 
 }  // namespace zk_luaitemmgr

@@ -9,6 +9,10 @@
 #include <cstdint>
 
 class SEquipAttrDescCfg;
+class SItem;
+class SItemMgr;
+struct SArmorsetQueryer;
+class SWelfareHouse;
 class SStarSoulAttrMapCfg;
 class SStarSoulCfg;
 class SStarSoulQueryCfg;
@@ -26,5 +30,20 @@ SEquipAttrDescCfg* SGetEquipAttrDescCfg();
 // row outside the table.
 const char* GetStarSoulStr(SStarSoulCfg* table, int32_t row);
 const char* GetStarSoulId(SStarSoulCfg* table, int32_t row);
+
+// ---- SItemMgr
+// The module's armour-set view filled with set `set`, as the object the
+// armour-set bindings take; null when the set is not a row of the table.
+SArmorsetQueryer* GetDescArmorset(SItemMgr* mgr, int32_t set);
+// Text `index` (0 to 3) of membership card row `row`; "" for a negative
+// row or another index. The module takes the two the other way round.
+const char* GetMembershipCardFuncDesc(SItemMgr* mgr, int32_t row, int32_t index);
+
+// ---- SWelfareHouse
+// Null for a negative index or row (the module reads them unsigned).
+SItem* GetModelItemByIdx(SWelfareHouse* house, int32_t index);
+SItem* GetItemByRowIdx(SWelfareHouse* house, int32_t row);
+// The third argument is accepted and not used.
+void ChgAutoSyncAttr(SWelfareHouse* house, int32_t which, int32_t value, int32_t x);
 
 }  // namespace zk_luaitemmgr
