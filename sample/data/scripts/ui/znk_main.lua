@@ -463,3 +463,13 @@ end
 -- The mailbox: the number of new mails waiting.
 OnMailEvent = OnMailEvent or {}
 function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
+
+-- The power module's answers about the template that reached the ex-store,
+-- read through its bindings: its name and its first attribute at level 2.
+local power_added_to_ex_store = OnPowerEvent.OnAddToExStore
+function OnPowerEvent.OnAddToExStore(template)
+  power_added_to_ex_store(template)
+  if type(PowerMgr) == "userdata" then
+    log("PowerMgr.GetPowerName", template, PowerMgr:GetPowerName(template), PowerMgr:GetPowerAttrValue(template, 0, 2))
+  end
+end
