@@ -167,6 +167,7 @@ public:
     SArmorsetView* GetDescArmorset(int32_t setId);
     // Null for a part above 30.
     const char* GetItemPartDesc(int32_t part) const;
+    // "" for a type outside the 118 item attributes.
     const char* ItemAttrFeedShowTransName(int32_t type) const;
     static int32_t GetItemRangeLowAttrType(int32_t type);
     static int32_t GetItemRangeHighAttrType(int32_t type);

@@ -192,6 +192,10 @@ const char* SItemMgr::ItemAttrFeedShowTransName(int32_t type) const
         return StringText(kStrRangeFeedA);
     if (type == 22 || type == 23)
         return StringText(kStrRangeFeedB);
+    // The name table runs past the item attributes; a type that is not one
+    // of them has no name here.
+    if (type < 0 || type >= kItemAttrTypeCount)
+        return "";
     return SGetAttrTransName(type, SGetStringResTable());
 }
 

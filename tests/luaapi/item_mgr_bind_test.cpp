@@ -72,7 +72,11 @@ TEST_F(ItemMgrBind, DescriptionCallsShareOneItem)
 
 TEST_F(ItemMgrBind, AttributeRulesAtTheirBounds)
 {
+    // Names for attribute 0 and for the three entries the name table holds
+    // past the 118 attributes.
+    ASSERT_TRUE(Strings({{845, "Might"}, {895, "past 118"}, {2141, "past 119"}, {2142, "past 120"}}));
     Check({
+        {"return ItemMgr:ItemAttrFeedShowTransName(0)", "Might"},
         {"return ItemMgr:GetEquipPosSubType(16), ItemMgr:GetEquipPosSubType(17), ItemMgr:GetEquipPosSubType(27), "
          "ItemMgr:GetEquipPosSubType(28), ItemMgr:GetEquipPosSubType(30), ItemMgr:GetEquipPosSubType(31)",
          "2|1|1|3|3|2"},
@@ -83,11 +87,11 @@ TEST_F(ItemMgrBind, AttributeRulesAtTheirBounds)
          "0|1|0"},
         {"return ItemMgr:ItemAttrIsRangeType(16), ItemMgr:ItemAttrIsRangeType(20), ItemMgr:ItemAttrIsRangeType(25)",
          "1|0|1"},
-        // Types past the 118 attributes and below 0 read no name table entry
-        // beyond its end.
-        {"return type(ItemMgr:ItemAttrFeedShowTransName(118)), ItemMgr:ItemAttrFeedShowTransName(121), "
-         "ItemMgr:ItemAttrFeedShowTransName(-1)",
-         "string||"},
+        // Types past the 118 attributes and below 0 have no name, though the
+        // name table runs further.
+        {"return ItemMgr:ItemAttrFeedShowTransName(118), ItemMgr:ItemAttrFeedShowTransName(120), "
+         "ItemMgr:ItemAttrFeedShowTransName(121), ItemMgr:ItemAttrFeedShowTransName(-1)",
+         "|||"},
         {"return ItemMgr:GetItemPartDesc(31), type(ItemMgr:GetItemPartDesc(30))", "nil|string"},
         {"return ItemMgr:GetResetBatchUpgradeLvNeed(7), ItemMgr:GetItemRenewMethordCost(3), "
          "ItemMgr:GetItemRenewMethordCost(-1)",
