@@ -194,7 +194,8 @@ TEST_F(PowerBind, AttributeValueIsTheWrappedProduct)
 {
     std::vector<cfgtest::Row> templates = {
         {{kPowerTplId, "1"}, {kPowerTplAttr0Id, "4"}, {kPowerTplAttr0Val, "9"},
-         {kPowerTplAttr0Val + 2, "2147483647"}, {kPowerTplAttr0Val + 8, "-3"}}};
+         {kPowerTplAttr0Val + 2, "2147483647"}, {kPowerTplAttr0Val + 8, "-3"}, {kPowerTplOriginalExp, "2147483647"}},
+        {{kPowerTplId, "2"}, {kPowerTplOriginalExp, "-2147483648"}}};
     ASSERT_TRUE(InstallFixed(SCfgSlotOf("PowerTemplateCfg"), gPowerTemplateCfgCreator, templates));
     const Case cases[] = {
         {"return mgr:GetPowerAttrValue(1, 0), mgr:GetPowerAttrValue(1, 0, 4), mgr:GetPowerAttrValue(1, 0, 0)",
@@ -206,6 +207,10 @@ TEST_F(PowerBind, AttributeValueIsTheWrappedProduct)
         {"return mgr:GetPowerAttrValue(1, 5), mgr:GetPowerAttrValue(1, -1, 3), mgr:GetPowerAttrValue(99, 0, 3)",
          "-1|-1|-3"},
         {"return mgr:GetPowerAttrType(1, 0), mgr:GetPowerAttrType(1, 5)", "4|-1"},
+        // The experience cap is computed in 64 bits and handed over within
+        // the 32-bit range: (2^5 - 1) times the base would not fit.
+        {"return mgr:GetMaxExpByLv(1, 1), mgr:GetMaxExpByLv(1, 5), mgr:GetMaxExpByLv(2, 5)",
+         "2147483647|2147483647|-2147483648"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.lua), c.result) << c.lua;
