@@ -162,8 +162,8 @@ public:
     int32_t GetAttrMappintAttr(int32_t groupId, int32_t n) const;
     const char* GetArmorPartName(int32_t setId, int32_t part);
     // Fills the module's armour-set view with set `setId` (row id - 1) and
-    // returns it; null, the view left as it was, when the id is not a row
-    // of the armour-set table. GetArmorPartName refills the same view.
+    // returns it; null, the view emptied, when the id is not a row of the
+    // armour-set table. GetArmorPartName refills the same view.
     SArmorsetView* GetDescArmorset(int32_t setId);
     // Null for a part above 30.
     const char* GetItemPartDesc(int32_t part) const;

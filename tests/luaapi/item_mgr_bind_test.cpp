@@ -119,6 +119,27 @@ TEST_F(ItemMgrBind, ComparedAttributesKeepTheLastPair)
         EXPECT_EQ(mgr.GetComparedResultAttr(t), first[static_cast<size_t>(t)]) << t;
 }
 
+// The armour-set view is the module's one view: naming a part of another
+// set refills the view an earlier GetDescArmorset returned.
+TEST_F(ItemMgrBind, ArmourSetViewIsShared)
+{
+    ASSERT_TRUE(Table("armorset", gArmorsetCfgCreator,
+                      {{{kArmorsetId, "1"}, {kArmorsetNameCol, "Dawn"}, {kArmorsetPart0CateId, "2"}},
+                       {{kArmorsetId, "2"}, {kArmorsetNameCol, "Dusk"}, {kArmorsetPart0CateId, "1"}}}));
+    ASSERT_EQ(Eval("v = ItemMgr:GetDescArmorset(1) return type(v)"), "userdata");
+    lua_getglobal(L(), "v");
+    const auto* view = static_cast<const SArmorsetView*>(tolua_tousertype(L(), -1, nullptr));
+    lua_pop(L(), 1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view->GetArmorName(), "Dawn");
+    ASSERT_EQ(Eval("ItemMgr:GetArmorPartName(2, 0)"), "");
+    EXPECT_STREQ(view->GetArmorName(), "Dusk");
+    EXPECT_EQ(Eval("return tostring(rawequal(v, ItemMgr:GetDescArmorset(1)))"), "true");
+    // A set that is not a row gives nil and leaves no stale set in the view.
+    EXPECT_EQ(Eval("return ItemMgr:GetDescArmorset(3)"), "nil");
+    EXPECT_EQ(view->IsValid(), 0);
+}
+
 TEST_F(ItemMgrBind, MembershipCardTakesRowThenIndex)
 {
     std::vector<cfgtest::Row> rows = {{{0, "1"}, {1, "Gold"}, {2, "4"}, {3, "d0"}, {6, "d3"}}};
