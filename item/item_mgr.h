@@ -161,8 +161,13 @@ public:
     const char* GetAttrMappingStr(int32_t groupId) const;
     int32_t GetAttrMappintAttr(int32_t groupId, int32_t n) const;
     const char* GetArmorPartName(int32_t setId, int32_t part);
+    // Fills the module's armour-set view with set `setId` (row id - 1) and
+    // returns it; null, the view emptied, when the id is not a row of the
+    // armour-set table. GetArmorPartName refills the same view.
+    SArmorsetView* GetDescArmorset(int32_t setId);
     // Null for a part above 30.
     const char* GetItemPartDesc(int32_t part) const;
+    // "" for a type outside the 118 item attributes.
     const char* ItemAttrFeedShowTransName(int32_t type) const;
     static int32_t GetItemRangeLowAttrType(int32_t type);
     static int32_t GetItemRangeHighAttrType(int32_t type);

@@ -148,6 +148,12 @@ int32_t SItemMgr::GetAttrMappintAttr(int32_t groupId, int32_t n) const
     return SCfgGetInt(kAttrGroupAttr0 + n, table, groupId - 1);
 }
 
+SArmorsetView* SItemMgr::GetDescArmorset(int32_t setId)
+{
+    const SArmorsetCfgs* sets = SGetArmorsetCfgs();
+    return sets != nullptr && sets->GetArmorset(setId, &m_armorsetRow) ? &m_armorsetRow : nullptr;
+}
+
 const char* SItemMgr::GetArmorPartName(int32_t setId, int32_t part)
 {
     const SArmorsetCfgs* sets = SGetArmorsetCfgs();
@@ -186,6 +192,10 @@ const char* SItemMgr::ItemAttrFeedShowTransName(int32_t type) const
         return StringText(kStrRangeFeedA);
     if (type == 22 || type == 23)
         return StringText(kStrRangeFeedB);
+    // The name table runs past the item attributes; a type that is not one
+    // of them has no name here.
+    if (type < 0 || type >= kItemAttrTypeCount)
+        return "";
     return SGetAttrTransName(type, SGetStringResTable());
 }
 

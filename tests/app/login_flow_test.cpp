@@ -574,6 +574,11 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnLeagueEnv.OnRefFreeLand\" 4 \"lands\" \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // The scripts read the template that reached the ex-store back through
+    // the power module's bindings: its name, and its first attribute value
+    // at level 2.
+    EXPECT_NE(printed().find("[sample ui] \"PowerMgr.GetPowerName\" 2 \"Gale\" 18"), std::string::npos)
+        << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

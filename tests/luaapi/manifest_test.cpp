@@ -120,15 +120,13 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer",
-                                               "SItem", "SItemMgr",
+                                               "SItem",
                                                // tasks and activities
                                                "STaskMgr", "SPlayerTask", "SBattleRaceMgr",
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
                                                // friends
                                                "SClientFriendMgr",
-                                               // powers
-                                               "SPowerMgr",
                                                // recent contacts and the activity code
                                                "SClientSocietyUtiliyMgr",
                                                // verification picture

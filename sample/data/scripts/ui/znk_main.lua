@@ -493,3 +493,12 @@ function OnLeagueEnv.OnApplyCrtLgSuc() log("OnLeagueEnv.OnApplyCrtLgSuc", "found
 -- scripts hold as a global.
 OnLeagueEnv = OnLeagueEnv or {}
 function OnLeagueEnv.OnRefFreeLand(count) log("OnLeagueEnv.OnRefFreeLand", count, "lands", type(LeagueMgr)) end
+-- The power module's answers about the template that reached the ex-store,
+-- read through its bindings: its name and its first attribute at level 2.
+local power_added_to_ex_store = OnPowerEvent.OnAddToExStore
+function OnPowerEvent.OnAddToExStore(template)
+  power_added_to_ex_store(template)
+  if type(PowerMgr) == "userdata" then
+    log("PowerMgr.GetPowerName", template, PowerMgr:GetPowerName(template), PowerMgr:GetPowerAttrValue(template, 0, 2))
+  end
+end
