@@ -280,6 +280,10 @@ SCENARIO = {"timeout": 20, "steps": [
     # The mailbox: two new mails are waiting.
     {"sleep_ms": 200},
     {"send": [{"mail": {"msg": 130, "sub": 0, "count": 2}}]},
+    # Who holds a hidden item: one record of message 122, which the scripts
+    # read through the record's bindings.
+    {"sleep_ms": 200},
+    {"send": [{"item": {"msg": 122, "records": [{"name": "Brenna", "prof": 2, "count": 3, "kind": [1, 2, 0, 4]}]}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

@@ -557,6 +557,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnMailEvent.OnNewMailCount\" 2 \"mailbox\" \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then who holds a hidden item: the record's fields as the scripts read
+    // them through its bindings.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnItemEvent.SerectItemInfo\" \"Brenna\" 2 3 1 2 0 4") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -463,3 +463,13 @@ end
 -- The mailbox: the number of new mails waiting.
 OnMailEvent = OnMailEvent or {}
 function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
+
+-- Who holds a hidden item: each record's holder, profession, count and the
+-- item's template, read while the event runs.
+OnItemEvent = OnItemEvent or {}
+function OnItemEvent.SerectItemInfo(records)
+  for _, rec in ipairs(records) do
+    local id = rec.ItemID
+    log("OnItemEvent.SerectItemInfo", rec.PlayerName, rec.Prof, rec.ItemCnt, id.General, id.Detail, id.Particular, id.Level)
+  end
+end
