@@ -95,7 +95,15 @@ void ProcRepackagedItem(SPlayerItemList* list, uint32_t id, const char* content)
         item->ParseRepackagedContent(content != nullptr ? content : "");
 }
 
-void ReqCreateSlot(SPlayerItemList* list, uint32_t id) { SReportInlayResult(list->ReqCreateSlot(id)); }
+// The slot work, the inheritance and the colour search look for their tools
+// and materials with the list's one cursor: each leaves it at the start, so
+// a script's walk around such a call starts over rather than going on from
+// wherever the search stopped.
+void ReqCreateSlot(SPlayerItemList* list, uint32_t id)
+{
+    list->BeginIter();
+    SReportInlayResult(list->ReqCreateSlot(id));
+}
 
 void ReqInlay(SPlayerItemList* list, uint32_t id, uint32_t stoneId, int32_t slot)
 {
@@ -104,6 +112,7 @@ void ReqInlay(SPlayerItemList* list, uint32_t id, uint32_t stoneId, int32_t slot
 
 void ReqDistilInlay(SPlayerItemList* list, uint32_t id, int32_t slot)
 {
+    list->BeginIter();
     SReportInlayResult(list->ReqDistilInlay(id, slot));
 }
 

@@ -59,13 +59,13 @@ int32_t GetUpgradeMaxCDTime(SPlayerItemList* list);
 void ProcessResetBaseAttr(SPlayerItemList* list, uint32_t id, int32_t choice);
 void ProcessReplaceBaseAttr(SPlayerItemList* list, uint32_t id, int32_t choice);
 void ProcRepackagedItem(SPlayerItemList* list, uint32_t id, const char* content);
-// A refusal is told to the scripts as OnItemEvent "OnInlayErrorCode".
+// A refusal is told to the scripts as OnItemEvent "OnInlayErrorCode". These,
+// the inheritance and the chisel search leave the list's cursor at the start.
 void ReqCreateSlot(SPlayerItemList* list, uint32_t id);
 void ReqInlay(SPlayerItemList* list, uint32_t id, uint32_t stoneId, int32_t slot);
 void ReqDistilInlay(SPlayerItemList* list, uint32_t id, int32_t slot);
 int32_t ChkInherit(SPlayerItemList* list, uint32_t sourceId, uint32_t targetId, int32_t mode);
 void ReqInherit(SPlayerItemList* list, uint32_t sourceId, uint32_t targetId, int32_t mode);
-// The chisel runs the list's cursor like the other slot work.
 SItem* GetCrtSlotChiselByEquip(SPlayerItemList* list, uint32_t id);
 
 // ---- SPlayerItemList: fixed figures and table cells

@@ -13,7 +13,9 @@
 #include "item/item_mgr.h"
 #include "luaapi/client_all.h"
 #include "tests/item/item_move_fixture.h"
+#include "tests/item/treasure_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
+#include "tests/support/test_support.h"
 #include "tolua++.h"
 
 namespace {
@@ -125,10 +127,17 @@ TEST_F(ItemBoxBind, TheWalkAndTheSearchesShareOneCursor)
     // NextIter() ran to the end: NextIter(4) stays nil until BeginIter.
     EXPECT_EQ(Eval("list:BeginIter() list:NextIter() return list:NextIter(4)"), "nil");
     EXPECT_EQ(Eval("list:BeginIter() return idof(list:NextIter(4))"), "10");
-    // A colour search inside the loop sends the cursor back to the start.
-    EXPECT_EQ(Eval("list:BeginIter() local a = idof(list:NextIter(-1)) local b = idof(list:NextIter(-1)) "
-                   "list:FindColorInItemBox(-1, -1, -1, -1) return a, b, idof(list:NextIter(-1))"),
-              "10|20|10");
+    // A search with the cursor inside the loop sends it back to the start.
+    const char* const searches[] = {
+        "list:FindColorInItemBox(-1, -1, -1, -1)", "list:GetCrtSlotChiselByEquip(10)", "list:ChkInherit(10, 30, 0)",
+        "list:ReqInherit(10, 30, 0)",              "list:ReqCreateSlot(10)",           "list:ReqDistilInlay(10, 0)",
+    };
+    for (const char* search : searches)
+        EXPECT_EQ(Eval(std::string("list:BeginIter() local a = idof(list:NextIter(-1)) "
+                                   "local b = idof(list:NextIter(-1)) ") +
+                       search + " return a, b, idof(list:NextIter(-1))"),
+                  "10|20|10")
+            << search;
 }
 
 // The level of the two bag counts is checked but not used.
@@ -245,6 +254,37 @@ TEST_F(ItemBoxBind, SecretItemRecordsOutliveTheirEvent)
     // Assigning 70,000 keeps the 16 low bits; a profession keeps 8.
     EXPECT_EQ(Eval("kept[1].ItemCnt = 70000 kept[1].Prof = 300 return kept[1].ItemCnt, kept[1].Prof"), "4464|44");
     SSetItemMgr(nullptr);
+}
+
+// The lottery goes to the item module in the scripts' order (kind, page,
+// times, flag): panel 0 page 1 is paid in IB, while panel 1 page 0 would
+// need two billion goods and send nothing.
+class LotteryBind : public drawtest::DrawWorld {
+protected:
+    void SetUp() override
+    {
+        DrawWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(client_all_open(core->GetScriptEnv()->GetLuaState()), 1);
+        tolua_pushusertype(core->GetScriptEnv()->GetLuaState(), list, "SPlayerItemList");
+        lua_setglobal(core->GetScriptEnv()->GetLuaState(), "list");
+    }
+};
+
+TEST_F(LotteryBind, TheRequestKeepsTheScriptsOrder)
+{
+    me->Attr[kAttrIB] = 1000;
+    TreasureBag(280, 0);
+    EXPECT_EQ(zkluaapi_test::EvalOn(core->GetScriptEnv()->GetLuaState(),
+                                    "list:ReqLottery(0, 1, 3, -1) list:ReqLottery(1, 0, 1, 0) return 'ok'"),
+              "ok");
+    std::string input;
+    for (const std::string& f : sent.frames)
+        input += zktest::ToHex(f) + "\n";
+    const zktest::CommandResult peer = zktest::RunTool("game_wire.py", {"decode-request"}, input);
+    ASSERT_EQ(peer.exitCode, 0);
+    EXPECT_EQ(zktest::Lines(peer.out), std::vector<std::string>{"ok ReqLottery i0 i1 i3 i-1"});
 }
 
 }  // namespace
