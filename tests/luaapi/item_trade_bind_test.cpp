@@ -216,6 +216,11 @@ TEST_F(ItemTradeBind, SellAndBuyBackAsThePeerReadsThem)
     EXPECT_EQ(Eval("shop:ReqBuyBack(700, 1) return shop:CalcBuybackPrice(999)"), "0");
     EXPECT_TRUE(Peer().empty());
     EXPECT_EQ(Logged(), Events{"OnPlayerEvent.RuntimeMessage No such item 2000 1"});
+    // From the sell box, paid with the bind money: (id, count) as given.
+    ASSERT_TRUE(Give(listtest::kPotion, 5, 800, kPosSellBox, 0));
+    List().Box(SPlayerItemList::kBagBox).bindMoney = 1000000;
+    EXPECT_EQ(Eval("shop:ReqBuyBack(800, 2) return 'ok'"), "ok");
+    EXPECT_EQ(Peer(), std::vector<std::string>{"ok BuyBk u800 i2"});
 }
 
 // The view requests that their conditions refuse send nothing; the
