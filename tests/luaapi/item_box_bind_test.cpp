@@ -13,6 +13,7 @@
 #include "item/item_mgr.h"
 #include "luaapi/client_all.h"
 #include "tests/item/item_move_fixture.h"
+#include "tests/item/item_upgrade_fixture.h"
 #include "tests/item/treasure_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
@@ -256,35 +257,77 @@ TEST_F(ItemBoxBind, SecretItemRecordsOutliveTheirEvent)
     SSetItemMgr(nullptr);
 }
 
-// The lottery goes to the item module in the scripts' order (kind, page,
-// times, flag): panel 0 page 1 is paid in IB, while panel 1 page 0 would
-// need two billion goods and send nothing.
-class LotteryBind : public drawtest::DrawWorld {
+// The named requests a connection recorded, as the game-protocol peer
+// reads them; the record is emptied.
+std::vector<std::string> PeerRequests(zktest::RecordingConnection& sent)
+{
+    std::string input;
+    for (const std::string& f : sent.frames)
+        input += zktest::ToHex(f) + "\n";
+    sent.frames.clear();
+    if (input.empty())
+        return {};
+    const zktest::CommandResult peer = zktest::RunTool("game_wire.py", {"decode-request"}, input);
+    EXPECT_EQ(peer.exitCode, 0);
+    return zktest::Lines(peer.out);
+}
+
+// A world of the item module's own tests with client_all opened on its
+// script state and its item list published as `list`.
+template <class World>
+class BoundWorld : public World {
 protected:
     void SetUp() override
     {
-        DrawWorld::SetUp();
-        if (HasFatalFailure())
+        World::SetUp();
+        if (this->HasFatalFailure())
             return;
-        ASSERT_EQ(client_all_open(core->GetScriptEnv()->GetLuaState()), 1);
-        tolua_pushusertype(core->GetScriptEnv()->GetLuaState(), list, "SPlayerItemList");
-        lua_setglobal(core->GetScriptEnv()->GetLuaState(), "list");
+        ASSERT_EQ(client_all_open(L()), 1);
+        tolua_pushusertype(L(), this->list, "SPlayerItemList");
+        lua_setglobal(L(), "list");
     }
+    lua_State* L() { return this->core->GetScriptEnv()->GetLuaState(); }
+    std::string Eval(const std::string& text) { return zkluaapi_test::EvalOn(L(), text); }
 };
+
+// The lottery goes to the item module in the scripts' order (kind, page,
+// times, flag): panel 0 page 1 is paid in IB, while panel 1 page 0 would
+// need two billion goods and send nothing.
+using LotteryBind = BoundWorld<drawtest::DrawWorld>;
 
 TEST_F(LotteryBind, TheRequestKeepsTheScriptsOrder)
 {
     me->Attr[kAttrIB] = 1000;
     TreasureBag(280, 0);
-    EXPECT_EQ(zkluaapi_test::EvalOn(core->GetScriptEnv()->GetLuaState(),
-                                    "list:ReqLottery(0, 1, 3, -1) list:ReqLottery(1, 0, 1, 0) return 'ok'"),
-              "ok");
-    std::string input;
-    for (const std::string& f : sent.frames)
-        input += zktest::ToHex(f) + "\n";
-    const zktest::CommandResult peer = zktest::RunTool("game_wire.py", {"decode-request"}, input);
-    ASSERT_EQ(peer.exitCode, 0);
-    EXPECT_EQ(zktest::Lines(peer.out), std::vector<std::string>{"ok ReqLottery i0 i1 i3 i-1"});
+    EXPECT_EQ(Eval("list:ReqLottery(0, 1, 3, -1) list:ReqLottery(1, 0, 1, 0) return 'ok'"), "ok");
+    EXPECT_EQ(PeerRequests(sent), std::vector<std::string>{"ok ReqLottery i0 i1 i3 i-1"});
+}
+
+// The script gives (source, target, mode); the request carries u source,
+// u target, i mode, and a mode without its rune sends nothing.
+class InheritBind : public BoundWorld<upgtest::UpgradeWorld> {
+protected:
+    void Prepare() override
+    {
+        source = Hold(upgtest::kSword);
+        Get(source).fields[kItemFldUpgradeLevel] = 3;
+        target = Hold(upgtest::kSword2);
+        Hold(upgtest::kRune1);
+        SetMoney(240);
+    }
+    uint32_t source = 0, target = 0;
+};
+
+TEST_F(InheritBind, TheRequestCarriesSourceTargetAndMode)
+{
+    const std::string args = std::to_string(source) + ", " + std::to_string(target);
+    EXPECT_EQ(Eval("return list:ChkInherit(" + args + ", 1), list:ChkInherit(" + args + ", 0), list:ChkInherit(" +
+                   std::to_string(target) + ", " + std::to_string(source) + ", 1)"),
+              "0|31|32");   // swapped, the source has no levels to pass
+    EXPECT_EQ(Eval("list:ReqInherit(" + args + ", 0) list:ReqInherit(" + args + ", 1) return 'ok'"), "ok");
+    EXPECT_EQ(PeerRequests(sent),
+              std::vector<std::string>{"ok ReqInherit u" + std::to_string(source) + " u" + std::to_string(target) +
+                                       " i1"});
 }
 
 }  // namespace
