@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,17 +67,19 @@ inline constexpr int32_t kItemSuitSlots = 31;
 inline constexpr uint32_t kItemSecretMinLen = 38;
 inline constexpr uint32_t kItemSecretRecordLen = 36;
 inline constexpr uint32_t kItemSecretNameLen = 17;
+inline constexpr uint32_t kItemSecretMaxRecords = 255;   // the count is one byte
 inline constexpr uint32_t kItemCoolDownMsgLen = 10;
 
 // Removal reason of message 106 that plays the drop sound.
 inline constexpr int32_t kItemDelReasonDrop = 4;
 
 // One record of message 122, copied out of the message for the scripts
-// (Lua type SPlayerSecretItemInfo). The name always ends in a NUL.
+// (Lua type SPlayerSecretItemInfo), with the message's field widths. The
+// name always ends in a NUL.
 struct SPlayerSecretItemInfo {
     char PlayerName[kItemSecretNameLen] = {};
-    int32_t Prof = 0;
-    int32_t ItemCnt = 0;
+    uint8_t Prof = 0;
+    uint16_t ItemCnt = 0;
     SItemKind ItemID{};
 };
 
@@ -211,6 +214,8 @@ public:
     // ---- the scratch items themselves
     SItem& DescItem() { return m_descItem; }
     SItem& PackDescItem() { return m_packDescItem; }
+    const SPlayerSecretItemInfo* SecretItems() const { return m_secretItems.data(); }
+    uint32_t SecretItemCount() const { return m_secretCount; }
 
 private:
     using Handler = int (SItemMgr::*)(const uint8_t*, uint32_t);
@@ -245,6 +250,12 @@ private:
     SItem m_descItem;
     SItem m_packDescItem;
     std::vector<SItemKind> m_searchResult;
+    // The records of the last message 122 handed to the scripts, in storage
+    // that lives as long as the module: a script that keeps one past its
+    // event reads a copy (the next message 122 overwrites them), never freed
+    // memory nor the receive buffer.
+    std::array<SPlayerSecretItemInfo, kItemSecretMaxRecords> m_secretItems{};
+    uint32_t m_secretCount = 0;
     // The armour set GetArmorPartName looked up last.
     SArmorsetView m_armorsetRow{};
     // Constructed and destroyed with the module; nothing fills it yet.

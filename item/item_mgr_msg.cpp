@@ -2,6 +2,7 @@
 // bounded reader and checks the whole message before it changes anything:
 // a message too short for its layout, or whose count does not fit in what
 // it carries, is dropped whole.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -292,8 +293,9 @@ int SItemMgr::OnSuits(const uint8_t* data, uint32_t length)
 }
 
 // 122: who holds which hidden item. The records are copied out of the
-// message (the 17-byte name cut with a NUL), so nothing the scripts keep
-// points into the receive buffer.
+// message (the 17-byte name cut with a NUL) into the module, where they stay
+// until the next message 122: nothing the scripts keep points into the
+// receive buffer or into freed memory.
 int SItemMgr::OnSecretItems(const uint8_t* data, uint32_t length)
 {
     if (length < kItemSecretMinLen)
@@ -314,6 +316,8 @@ int SItemMgr::OnSecretItems(const uint8_t* data, uint32_t length)
     }
     if (!in.Ok())
         return 0;
+    std::copy(records.begin(), records.end(), m_secretItems.begin());
+    m_secretCount = count;
 
     IScriptEnv* env = SGetScriptEnv();
     if (env == nullptr || env->GetLuaState() == nullptr)
@@ -324,7 +328,7 @@ int SItemMgr::OnSecretItems(const uint8_t* data, uint32_t length)
     env->NewTable();
     for (uint32_t i = 0; i < count; ++i) {
         env->PushInt(static_cast<int32_t>(i + 1));
-        if (!env->PushUserType({&records[i], "SPlayerSecretItemInfo"}))
+        if (!env->PushUserType({&m_secretItems[i], "SPlayerSecretItemInfo"}))
             env->PushNil();
         env->SetTable(-3);
     }

@@ -205,7 +205,7 @@ SSellItemInfo* SPlayerBuySell::GetSaleInfo(uint32_t row)
     m_saleInfo.Price = Saturate32(price);
     m_saleInfo.PriceType = GetStyle();
     m_saleInfo.CanBuy = row >= 1 && row <= m_vRows.size() ? m_vRows[row - 1].canBuy : 0;
-    m_saleInfo.BuyBind = SCfgRow::GetInt(kBuySellItemBind, goods);
+    m_saleInfo.BuyBind = static_cast<uint32_t>(SCfgRow::GetInt(kBuySellItemBind, goods));
     m_saleInfo.DescItem = desc;
     return &m_saleInfo;
 }

@@ -17,7 +17,7 @@ struct SSellItemInfo {
     int32_t Price = 0;
     int32_t PriceType = -1;
     uint32_t CanBuy = 0;
-    int32_t BuyBind = -1;
+    uint32_t BuyBind = UINT32_MAX;   // a missing cell reads 4294967295
     SItem* DescItem = nullptr;
 };
 

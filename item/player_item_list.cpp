@@ -519,12 +519,10 @@ int32_t SPlayerItemList::ReqChgLockUIState(int32_t a, uint32_t b)
     return msg.Send();
 }
 
+// The text is the box password: it goes out like the other two.
 int32_t SPlayerItemList::ReqOpenProtectSetting(const char* text)
 {
-    SRpcMsg msg;
-    msg.Begin("ReqOpPS");
-    msg.Args().PutString(text != nullptr ? text : "");
-    return msg.Send();
+    return SendPasswordRequest("ReqOpPS", text, nullptr) ? 1 : 0;
 }
 
 int32_t SPlayerItemList::ReqRepair(uint32_t itemId)

@@ -274,7 +274,7 @@ public:
     void SetLockMaskVal(int32_t value) { m_nUILockMask = value; }
     // Whether the lock mask holds the bit of a lock type 0..5.
     bool IsUILocked(int32_t type) const;
-    // The passwords go out once, in "ReqRstBoxPwd" and "ReqBoxUL"; they are
+    // The passwords go out once, in "ReqRstBoxPwd", "ReqBoxUL" and "ReqOpPS"; they are
     // neither logged nor kept, and the request buffer is wiped once sent.
     // 1 when sent.
     int32_t ReqResetPwd(const char* oldPassword, const char* newPassword);

@@ -224,7 +224,10 @@ int32_t SPlayerTrade::CalcMaxTradeMoney() const
         result = result * kTaxRateUnit / m_tax.rate;
     if (result < 0)
         return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(result));
+    // A small factor makes the quotient larger than any amount a trade can
+    // carry: it stays at the top of the range rather than wrapping into a
+    // small or negative amount that a later check would pass.
+    return static_cast<int32_t>(std::min<int64_t>(result, INT32_MAX));
 }
 
 // ---------------------------------------------------------------- item list port

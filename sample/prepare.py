@@ -283,6 +283,10 @@ SCENARIO = {"timeout": 20, "steps": [
     # The league: the role's application to found one went through.
     {"sleep_ms": 200},
     {"send": [{"league": {"msg": 134, "sub": 14, "type": 5}}]},
+    # Who holds a hidden item: one record of message 122, which the scripts
+    # read through the record's bindings.
+    {"sleep_ms": 200},
+    {"send": [{"item": {"msg": 122, "records": [{"name": "Brenna", "prof": 2, "count": 3, "kind": [1, 2, 0, 4]}]}}]},
     # The server plays the opening movie (one second); the client asks to
     # stop it as it ends.
     {"sleep_ms": 200},

@@ -579,6 +579,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     // at level 2.
     EXPECT_NE(printed().find("[sample ui] \"PowerMgr.GetPowerName\" 2 \"Gale\" 18"), std::string::npos)
         << printed();
+    // Then who holds a hidden item: the record's fields as the scripts read
+    // them through its bindings.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnItemEvent.SerectItemInfo\" \"Brenna\" 2 3 1 2 0 4") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
 }
 
 // In the game, the server's map entry switches the map set to the map the

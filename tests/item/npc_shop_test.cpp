@@ -205,7 +205,7 @@ TEST_F(ShopWorld, SaleInfoFieldsAndCategoryIndex)
     EXPECT_EQ(info->Price, 250);
     EXPECT_EQ(info->PriceType, 4);
     EXPECT_EQ(info->CanBuy, 0u);
-    EXPECT_EQ(info->BuyBind, 0);
+    EXPECT_EQ(info->BuyBind, 0u);
     ASSERT_NE(info->DescItem, nullptr);
     EXPECT_EQ(info->DescItem->kind, listtest::kHerb);
     EXPECT_EQ(Shop().GetSaleInfoByCateIdx(1, 1), nullptr);  // the unparsable kind

@@ -237,7 +237,8 @@ TEST_F(TradeWorld, MaxTradeMoneyLeavesRoomForTheTax)
         {1000, 100, 30000, 300},   // truncated
         {50, 100, 500, 0},         // the bag is below the fee
         {50, 100, 0, 0},
-        {2000000000, -2000000000, 1, 969572352},  // 4e13: the low 32 bits of the positive result
+        {2000000000, -2000000000, 1, 2147483647},  // 4e13 stays at the top, never wraps
+        {2000000000, 0, 1, 2147483647},            // factor 1: 2e13
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bag) + " " + std::to_string(c.fee) + " " + std::to_string(c.rate));

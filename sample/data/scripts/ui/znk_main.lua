@@ -502,3 +502,13 @@ function OnPowerEvent.OnAddToExStore(template)
     log("PowerMgr.GetPowerName", template, PowerMgr:GetPowerName(template), PowerMgr:GetPowerAttrValue(template, 0, 2))
   end
 end
+
+-- Who holds a hidden item: each record's holder, profession, count and the
+-- item's template, read while the event runs.
+OnItemEvent = OnItemEvent or {}
+function OnItemEvent.SerectItemInfo(records)
+  for _, rec in ipairs(records) do
+    local id = rec.ItemID
+    log("OnItemEvent.SerectItemInfo", rec.PlayerName, rec.Prof, rec.ItemCnt, id.General, id.Detail, id.Particular, id.Level)
+  end
+end
