@@ -120,7 +120,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer",
-                                               "SItem", "SItemMgr",
+                                               "SItemMgr",
                                                // cut-scene movies
                                                "SMovieSceneMgr", "SMoviePreloadMgr", "SMovieCameraRole",
                                                "SMovieEntityRole", "SMovieScriptRole", "SMovieAudioRole",
