@@ -5,6 +5,8 @@
 #include "config/item_templates.h"
 #include "item/compound.h"
 #include "item/item.h"
+#include <lua.hpp>
+
 #include "core/client_core.h"
 #include "world/obj/obj_set.h"
 
@@ -183,9 +185,9 @@ int32_t GetMoneyVal(SClientCompound* list, int32_t position, int32_t) { return l
 
 // ---- SObj
 
-void CastEF(SObj* obj, const char* effect)
+void CastEF(SObj* obj, const char* effect, lua_State* L)
 {
-    if (effect != nullptr)
+    if (effect != nullptr && !lua_isnil(L, 2))
         obj->CastEF(effect);
 }
 

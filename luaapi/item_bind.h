@@ -15,6 +15,7 @@ struct SObj;
 struct SStatus;
 struct SArmorsetQueryer;
 struct SArmorsetView;
+struct lua_State;
 
 namespace zk_luaitem {
 
@@ -120,8 +121,10 @@ int32_t GetPotencyAttrCnt(SItem* item);
 int32_t GetMoneyVal(SClientCompound* list, int32_t position, int32_t second);
 
 // ---- SObj
-// Nil leaves the effect name as it is.
-void CastEF(SObj* obj, const char* effect);
+// Nil leaves the effect name as it is (the runtime hands a nil text on as
+// "", which clears it, so the call's state tells the two apart: the effect
+// is argument 2).
+void CastEF(SObj* obj, const char* effect, lua_State* L);
 
 // ---- SArmorsetQueryer: the item manager's armour-set view
 // (SArmorsetView), published under the scripts' class name: push
