@@ -196,6 +196,25 @@ TEST_F(ItemBind, PositionsOutsideTheirRanges)
         EXPECT_EQ(Eval(std::string("return ") + c.code), c.want) << c.code;
 }
 
+// A batch position names the batch id stored there; GetBatchAttrFullVal
+// takes the id itself.
+TEST_F(ItemBind, BatchPositionsAndBatchIds)
+{
+    Build(itemtest::FixtureTables());
+    SItem& blade = Make(itemtest::kBlade);
+    blade.batches[0] = {2, 100};
+    blade.batches[2] = {1, 50};
+    Publish(&blade, "it");
+    const int32_t first = blade.GetBatchAttrFullVal(1, 0);
+    const int32_t second = blade.GetBatchAttrFullVal(1, 1);
+    ASSERT_NE(first, 0);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(Eval("return it:GetRandomBatchAttrFullVal(2), it:GetRandomBatchAttrFullVal(2, 1), "
+                   "it:GetBatchAttrFullVal(1, 0), it:GetRandomBatchAttrFullVal(1)"),
+              std::to_string(first) + "|" + std::to_string(second) + "|" + std::to_string(first) + "|0");
+    EXPECT_EQ(Eval("return it:IsRandomBatchValid(2), it:IsRandomBatchValid(1)"), "1|0");
+}
+
 // The arrangement status comes back as the one shared description status.
 TEST_F(ItemBind, ArrangementStatusIsTheSharedDescription)
 {

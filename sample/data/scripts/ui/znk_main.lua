@@ -463,3 +463,13 @@ end
 -- The mailbox: the number of new mails waiting.
 OnMailEvent = OnMailEvent or {}
 function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
+
+-- An item a box slot now holds, as the item bindings describe it: name,
+-- sell price, stack limit, count and whether it is equipment.
+local item_box_changed = OnItemEvent.ItemBoxChged
+function OnItemEvent.ItemBoxChged(place, column, item)
+  item_box_changed(place, column, item)
+  if item ~= nil then
+    log("item", item:GetName(), item:GetSellPrice(), item:GetMaxStackCount(), item:GetItemCount(), item:IsEquip())
+  end
+end
