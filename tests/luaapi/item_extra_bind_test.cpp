@@ -74,41 +74,51 @@ TEST_F(CompoundBind, PositionsAndTheMissingPlayer)
     me->Id = id;
 }
 
+// A script state with client_all opened, for records that need no world.
+class PackageBind : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(client_all_open(fx.L()), 1); }
+    void Publish(void* object, const char* type, const char* name)
+    {
+        tolua_pushusertype(fx.L(), object, type);
+        lua_setglobal(fx.L(), name);
+    }
+    std::string Eval(const std::string& text) { return zkluaapi_test::EvalOn(fx.L(), text); }
+
+    zkscript_test::EnvFixture fx;
+};
+
 // A ground object without a scene node, its effect name cut at 63
 // characters and kept when the script passes nil.
-TEST(ObjBind, EffectNameAndSceneNode)
+TEST_F(PackageBind, GroundObjectEffectNameAndSceneNode)
 {
-    zkscript_test::EnvFixture fx;
-    lua_State* L = fx.L();
-    ASSERT_EQ(client_all_open(L), 1);
     SObj obj;
     obj.type = 2;
     obj.id = 0xFFFFFFF0u;
     obj.color = 4;
     std::snprintf(obj.name, sizeof obj.name, "%s", "Gold");
-    tolua_pushusertype(L, &obj, "SObj");
-    lua_setglobal(L, "obj");
-    EXPECT_EQ(zkluaapi_test::EvalOn(L, "return obj:GetName(), obj:GetID(), obj:GetColor(), obj:GetType(), "
+    Publish(&obj, "SObj", "obj");
+    EXPECT_EQ(Eval("return obj:GetName(), obj:GetID(), obj:GetColor(), obj:GetType(), "
                                        "obj:CanPick(), obj:GetSceneNodeId()"),
               "Gold|4294967280|4|2|0|4294967295");
     obj.body.m_nHandle = 12;
-    EXPECT_EQ(zkluaapi_test::EvalOn(L, "return obj:GetSceneNodeId()"), "12");
+    EXPECT_EQ(Eval("return obj:GetSceneNodeId()"), "12");
 
     const std::string seventy(70, 'e');
-    EXPECT_EQ(zkluaapi_test::EvalOn(L, "obj:CastEF('" + seventy + "')"), "");
+    EXPECT_EQ(Eval("obj:CastEF('" + seventy + "')"), "");
     EXPECT_EQ(std::string(obj.landingEffect), std::string(63, 'e'));
     EXPECT_EQ(obj.landingEffect[63], '\0');
-    EXPECT_EQ(zkluaapi_test::EvalOn(L, "obj:CastEF(nil)"), "");
+    EXPECT_EQ(Eval("obj:CastEF(nil)"), "");
     EXPECT_EQ(std::string(obj.landingEffect), std::string(63, 'e'));
-    EXPECT_EQ(zkluaapi_test::EvalOn(L, "obj:CastEF('glow')"), "");
+    EXPECT_EQ(Eval("obj:CastEF('glow')"), "");
     EXPECT_STREQ(obj.landingEffect, "glow");
-    EXPECT_EQ(zkluaapi_test::EvalOn(L, "obj:CastEF('')"), "");
+    EXPECT_EQ(Eval("obj:CastEF('')"), "");
     EXPECT_STREQ(obj.landingEffect, "");
 }
 
 // The item manager's view of one armour-set row, read under the scripts'
 // class name; an empty view answers "" and 0.
-TEST(ArmorsetBind, RowViewAndEmptyView)
+TEST_F(PackageBind, ArmorsetRowViewAndEmptyView)
 {
     cfgtest::Row set{{kArmorsetId, "1"},
                      {kArmorsetNameCol, "Valley Guard"},
@@ -129,11 +139,7 @@ TEST(ArmorsetBind, RowViewAndEmptyView)
     SArmorsetView view;
     ASSERT_TRUE(sets->GetArmorset(1, &view));
 
-    zkscript_test::EnvFixture fx;
-    lua_State* L = fx.L();
-    ASSERT_EQ(client_all_open(L), 1);
-    tolua_pushusertype(L, zk_luaitem::AsQueryer(&view), "SArmorsetQueryer");
-    lua_setglobal(L, "set");
+    Publish(zk_luaitem::AsQueryer(&view), "SArmorsetQueryer", "set");
     const struct {
         const char* code;
         const char* want;
@@ -148,28 +154,24 @@ TEST(ArmorsetBind, RowViewAndEmptyView)
         {"set:GetAttrDesc(11), set:GetAttrDesc(-1), set:GetCountStatusId(0), set:GetCountStatusId(12)", "||0|0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(zkluaapi_test::EvalOn(L, std::string("return ") + c.code), c.want) << c.code;
+        EXPECT_EQ(Eval(std::string("return ") + c.code), c.want) << c.code;
 
     view = SArmorsetView{};
-    EXPECT_EQ(zkluaapi_test::EvalOn(L, "return set:IsValid(), set:GetArmorName(), set:GetDesc(), "
+    EXPECT_EQ(Eval("return set:IsValid(), set:GetArmorName(), set:GetDesc(), "
                                        "set:GetTotalPartsNum(), set:GetAttrDesc(1), set:GetCountStatusId(1)"),
               "0|||0||0");
 }
 
 // The state record: its variables convert like their kinds, a script's
 // assignment changes only that record, and parts outside 0 to 10 read 0.
-TEST(ArmorsetBind, StateVariablesAndParts)
+TEST_F(PackageBind, ArmorsetStateVariablesAndParts)
 {
-    zkscript_test::EnvFixture fx;
-    lua_State* L = fx.L();
-    ASSERT_EQ(client_all_open(L), 1);
     SArmorSetState state;
     state.ArmorID = 3;
     state.ActivedCount = 2;
     state.parts[0] = 1;
     state.parts[10] = 1;
-    tolua_pushusertype(L, &state, "SArmorSetState");
-    lua_setglobal(L, "st");
+    Publish(&state, "SArmorSetState", "st");
     const struct {
         const char* code;
         const char* want;
@@ -184,7 +186,7 @@ TEST(ArmorsetBind, StateVariablesAndParts)
         {"return SArmorSetState.IsPartActivated(nil, 0)", "ERROR: invalid 'self' in function 'IsPartActivated'"},
     };
     for (const auto& c : cases) {
-        const std::string got = zkluaapi_test::EvalOn(L, c.code);
+        const std::string got = Eval(c.code);
         EXPECT_EQ(got.substr(0, std::string(c.want).size()), c.want) << c.code;
     }
     EXPECT_EQ(state.ArmorID, 0xFFFFFFFFu);
