@@ -116,6 +116,8 @@ void SItem::ResetState()
     nameOverride[0] = '\0';
     std::fill(std::begin(resetRandomVals), std::end(resetRandomVals), 0);
     std::memset(resetBatchVals, 0, sizeof resetBatchVals);
+    std::fill(std::begin(inlayArrangeStatus), std::end(inlayArrangeStatus), 0u);
+    inlayArrangeDesc[0] = '\0';
 }
 
 bool SItem::InitFromDesc(const SItemKind& desc, int32_t pool, uint32_t itemId, int32_t count)

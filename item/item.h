@@ -37,6 +37,8 @@ inline constexpr int32_t kItemTextSize = 256;
 inline constexpr int32_t kItemNameSize = 32;
 // The inlay effect keeps match marks for this many stones.
 inline constexpr int32_t kItemInlayEffectStones = 6;
+// Statuses an arrangement of inlaid stones can give.
+inline constexpr int32_t kItemInlayArrangeStatusCount = 5;
 
 // ---------------------------------------------------------------- records
 
@@ -417,6 +419,16 @@ public:
 
     // ---- queries (additions by the query files go below this line)
 
+    // The arrangement status at position 0..4; 0 outside.
+    uint32_t GetInlayArrangeStatusID(int32_t index) const
+    {
+        return index >= 0 && index < kItemInlayArrangeStatusCount ? inlayArrangeStatus[index] : 0u;
+    }
+    // The shared description status of that arrangement status; null for a
+    // position outside 0..4 or an id below 1.
+    SStatus* GetDescInlayArrangeStatus(int32_t index) const;
+    const char* GetInlayArrangeDesc() const { return inlayArrangeDesc; }
+
     // ======== data, in order
 
     int32_t poolIndex = -1;
@@ -456,6 +468,9 @@ public:
     char nameOverride[kItemNameSize] = {};
     int32_t resetRandomVals[kItemRandomAttrCount] = {};
     int32_t resetBatchVals[kItemBatchCount][kItemRandomAttrCount] = {};
+    // The statuses and text of the stones' arrangement.
+    uint32_t inlayArrangeStatus[kItemInlayArrangeStatusCount] = {};
+    char inlayArrangeDesc[kItemTextSize] = {};
 
 private:
     void ResetState();

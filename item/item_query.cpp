@@ -136,6 +136,15 @@ SStatus* SItem::GetDescBaseStatus(int32_t flag) const
     return DescStatus(status);
 }
 
+SStatus* SItem::GetDescInlayArrangeStatus(int32_t index) const
+{
+    const uint32_t status = GetInlayArrangeStatusID(index);
+    // Ids above the signed range are not status templates either.
+    if (status < 1 || status > INT32_MAX)
+        return nullptr;
+    return DescStatus(static_cast<int32_t>(status));
+}
+
 const char* SItem::GetCompoundFlagName() const
 {
     const int32_t id = fields[kItemFldCompoundFlag];

@@ -482,6 +482,9 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_NE(std::string::npos, server.Record().find("item-move src=[1, " + std::to_string(last) + ", 0] dst=[1, " +
                                                       std::to_string(free) + ", 0]"))
         << server.Record();
+    // The sample UI describes the moved potion through the item bindings:
+    // name, sell price, stack limit, count and whether it is equipment.
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"item\" \"Small Healing Potion\" 5 99 3 0")) << printed();
 
     // A local compound check over the role's items: the herbalist's shop
     // opens and the cost of laying the potion is asked for (no rule takes

@@ -512,3 +512,13 @@ function OnItemEvent.SerectItemInfo(records)
     log("OnItemEvent.SerectItemInfo", rec.PlayerName, rec.Prof, rec.ItemCnt, id.General, id.Detail, id.Particular, id.Level)
   end
 end
+
+-- An item a box slot now holds, as the item bindings describe it: name,
+-- sell price, stack limit, count and whether it is equipment.
+local item_box_changed = OnItemEvent.ItemBoxChged
+function OnItemEvent.ItemBoxChged(place, column, item)
+  item_box_changed(place, column, item)
+  if item ~= nil then
+    log("item", item:GetName(), item:GetSellPrice(), item:GetMaxStackCount(), item:GetItemCount(), item:IsEquip())
+  end
+end
