@@ -126,7 +126,7 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                "SMovieEntityRole", "SMovieScriptRole", "SMovieAudioRole",
                                                "SMovieSubtitileRole", "SMovieDirector",
                                                // tasks and activities
-                                               "STaskMgr", "SPlayerTask", "SClientRankingMgr", "SBattleRaceMgr",
+                                               "SClientRankingMgr",
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
                                                // cash shop
