@@ -2,31 +2,20 @@
 // local player's requests): records out of range are nil, the records
 // passed to events stay readable after the event (holding the last reply),
 // and refused requests show their string ids and send nothing.
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/file_utils.h"
-#include "config/quiz_race_tables.h"
 #include "luaapi/client_all.h"
-#include "player/player.h"
-#include "task/battle_race.h"
-#include "task/result_msg.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/player/request_log.h"
-#include "tests/support/test_support.h"
-#include "tests/world/codec_peer.h"
+#include "tests/task/battle_race_fixture.h"
 #include "tolua++.h"
 
 namespace {
 
-using playertest::Bytes;
-
-// 2024-06-03 is a Monday; the test runs in UTC.
-int64_t Monday(int h, int m) { return SDateTime{2024, 6, 3, h, m, 0, 0}.ToTime(); }
+using brtest::Monday;
+using brtest::Msg;
 
 const char* kRaceIni =
     "[BattleRaceCommonVar]\r\ncom_need_level=1\r\ncom_winwager_minpro=7\r\ncom_losewager_pro=8\r\n"
@@ -38,90 +27,22 @@ const char* kRaceIni =
     "finalswatch_maxnum1=20\r\nfinalswatch_costnum1=300\r\n"
     "finals_work_week0=1\r\nfinals_work_time0=20:00-21:00\r\nfinals_watch_time0=19:50-21:10\r\n";
 
-struct Msg {
-    Bytes b;
-    explicit Msg(uint8_t sub) : b{kMsgBattleRace, sub} {}
-    Msg& U8(uint32_t v)
-    {
-        b.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Msg& U16(uint32_t v) { return U8(v & 0xFF).U8(v >> 8); }
-    Msg& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-    Msg& Text(const std::string& s, size_t width)
-    {
-        for (size_t i = 0; i < width; ++i)
-            b.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-        return *this;
-    }
-    Msg& Side(uint32_t prof, uint32_t base)
-    {
-        return U8(prof).U32(base).U8(2).U32(base + 1).U32(base + 2).U32(base + 3).U32(base + 4);
-    }
-};
-
-class BattleRaceBind : public playertest::PlayerRequests {
+class BattleRaceBind : public brtest::RaceWorld {
 protected:
-    std::optional<zktest::ScopedTimeZone> tz;
-
     void SetUp() override
     {
-        tz.emplace("UTC");
-        PlayerRequests::SetUp();
-        ASSERT_EQ(initOk, 1);
-        for (int32_t code = 0; code < kResultMsgCount; ++code)
-            playertest::Strings()[SGetResultMsgId(code)] = "s" + std::to_string(SGetResultMsgId(code));
-        cfg = cfgtest::ParseIni(gBattleRaceCfgCreator, kRaceIni);
-        ASSERT_TRUE(cfg);
-        cfgReader.reset(new playertest::TableReader(cfg.get()));
-        SGetClientCfgList().m_fixed[SCfgSlotOf("BattleRaceCfg")] = cfgReader.get();
-        mgr = std::make_unique<SBattleRaceMgr>();
-        ASSERT_TRUE(mgr->Init());
-        Send(EnterGame(77, "Hero"));
-        me = SGetMe();
-        ASSERT_NE(me, nullptr);
+        RaceWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         me->Attr[kAttrIB] = 100000;
         tolua_pushusertype(L(), &me->GetBattleRace(), "SPlayerBattleRace");
         lua_setglobal(L(), "race");
-        SetTime(Monday(20, 0));
-        ClearRaised();
-        Sent();
-    }
-    void TearDown() override
-    {
-        mgr.reset();
-        SGetClientCfgList().m_fixed[SCfgSlotOf("BattleRaceCfg")] = nullptr;
-        cfgReader.reset();
-        cfg.reset();
-        PlayerRequests::TearDown();
-        tz.reset();
     }
     int (*LuaApi() const)(lua_State*) override { return client_all_open; }
+    std::string Settings() const override { return kRaceIni; }
+    int64_t StartTime() const override { return Monday(20, 0); }
 
-    void SetTime(int64_t t)
-    {
-        plat::SetTestClock(10000, t);
-        core->UpdateClock();
-    }
     std::string Eval(const std::string& text) { return zkluaapi_test::EvalOn(L(), text); }
-    // The string ids of the system messages shown since the last call.
-    std::vector<std::string> Shown()
-    {
-        std::vector<std::string> out;
-        for (const std::string& e : Raised())
-            if (e.rfind("OnPlayerEvent.RuntimeMessage ", 0) == 0)
-                out.push_back(e.substr(29, e.find(' ', 29) - 29));
-        ClearRaised();
-        return out;
-    }
-
-    struct ReaderRelease {
-        void operator()(ILogicCfgReader* r) const { r->Release(); }
-    };
-    cfgtest::TablePtr cfg;
-    std::unique_ptr<ILogicCfgReader, ReaderRelease> cfgReader;
-    std::unique_ptr<SBattleRaceMgr> mgr;
-    SPlayer* me = nullptr;
 };
 
 // Indexes and kinds outside the lists give nil (or 0 for a count), never a
@@ -133,7 +54,7 @@ TEST_F(BattleRaceBind, RecordsOutOfRangeAreNil)
     o.U8(1).Text("Me", 17).Text("sMe", 33).U8(0).U32(5);
     o.U8(2).Text("Ann", 17).Text("sAnn", 33).U8(0).U32(9);
     o.U8(1).Text("Me", 17).Text("sMe", 33).U8(1).U32(6);
-    ASSERT_EQ(worldtest::SendExact(*mgr, o.b), 1);
+    ASSERT_EQ(Apply(o.b), 1);
     const struct {
         const char* code;
         const char* want;
@@ -165,19 +86,21 @@ TEST_F(BattleRaceBind, EventRecordsKeptByAScriptStayReadable)
                     "OnSrhFinalsRaceResult = function(a, b) keptA, keptB = a, b end, "
                     "OnSrhQualityRankResult = function(own) keptOwn = own end }"));
     Msg r(kBRSubFinalsRace);
-    r.U8(1).U8(2).Side(3, 100).Side(4, 200);
-    ASSERT_EQ(worldtest::SendExact(*mgr, r.b), 1);
+    r.U8(1).U8(2);
+    brtest::RaceSide(brtest::RaceSide(r, 3, 100), 4, 200);
+    ASSERT_EQ(Apply(r.b), 1);
     EXPECT_EQ(Eval("return keptA.Prof, keptA.Combat, keptA.Flowers, keptB.Prof, keptB.WagerBingMoney"),
               "3|100|101|4|204");
     Msg r2(kBRSubFinalsRace);
-    r2.U8(1).U8(2).Side(5, 300).Side(6, 400);
-    ASSERT_EQ(worldtest::SendExact(*mgr, r2.b), 1);
+    r2.U8(1).U8(2);
+    brtest::RaceSide(brtest::RaceSide(r2, 5, 300), 6, 400);
+    ASSERT_EQ(Apply(r2.b), 1);
     EXPECT_EQ(Eval("return keptA.Prof, keptA.Combat, keptB.Combat"), "5|300|400");
 
     Msg q(kBRSubQualifyRank);
     q.U8(0).U8(0).U8(1);
     q.U16(4).Text("Hero", 17).Text("svr", 33).U32(901).U8(2).U8(45).U32(777).U32(7).U32(3);
-    ASSERT_EQ(worldtest::SendExact(*mgr, q.b), 1);
+    ASSERT_EQ(Apply(q.b), 1);
     EXPECT_EQ(Eval("return keptOwn.Rank, keptOwn.RoleName, keptOwn.Combat, BRMgr:GetSearchQRInfoNum()"),
               "4|Hero|777|0");
 }
