@@ -2,14 +2,18 @@
 // condition texts parsed into the module's records, text fields held to
 // their 256 bytes, a record refilled in place by the next call, path texts,
 // the reward-text overload and the schedule table.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "luaapi/client_all.h"
+#include "player/player.h"
+#include "player/player_task.h"
 #include "task/task_mgr.h"
 #include "tests/luaapi/luaapi_test_util.h"
+#include "tests/map/map_links_fixture.h"
 #include "tests/task/task_mgr_fixture.h"
 
 namespace {
@@ -122,6 +126,51 @@ TEST_F(TaskMgrBind, PathTexts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.code), c.want) << c.code;
+}
+
+// Kind 2 finds the position in the map's revive table: position 0 is the
+// map alone, a missing row or table resolves nothing. A running task's
+// walk target replaces the text's map and position.
+TEST_F(TaskMgrBind, RevivePathsReadTheMapsReviveTable)
+{
+    maplinks::MapTables t;
+    for (int n = 1; n <= 2; ++n) {
+        maplinks::Row r;
+        r[kReviveX] = std::to_string(100 * n + 1);
+        r[kReviveY] = std::to_string(100 * n + 2);
+        r[kReviveZ] = std::to_string(100 * n + 3);
+        t.revives[1].push_back(r);
+    }
+    maplinks::ScopedMapTables scoped(t);
+    const char* path = "local p = TaskMgr:PathDescToDetail(%s) "
+                       "if p == nil then return 'nil' end return p.MapId, p.PosX, p.PosY, p.PosZ, p.NpcId, p.PosId";
+    const auto run = [&](const std::string& args) {
+        char code[512];
+        std::snprintf(code, sizeof code, path, args.c_str());
+        return Eval(code);
+    };
+    const struct {
+        const char* args;
+        const char* want;
+    } cases[] = {
+        {"1, 2, '1,0'", "1|0|0|0|0|0"},
+        {"1, 2, '1,2'", "1|201|202|203|0|2"},
+        {"1, 2, '1,3'", "nil"},
+        {"1, 2, '2,1'", "nil"},
+        {"1, 2, '1'", "1|0|0|0|0|0"},
+        {"1, 3, ''", "nil"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.args), c.want) << c.args;
+
+    SPlayer* me = MakeMe();
+    ASSERT_NE(me, nullptr);
+    ASSERT_EQ(me->GetTask().AddProcTask(7), 1);
+    me->GetTask().GetProcTaskQuery(7)->SetAutoFindInfo(1, 1);
+    EXPECT_EQ(run("7, 2, '2,2'"), "1|101|102|103|0|1") << "the walk target wins over the text";
+    EXPECT_EQ(run("8, 2, '1,2'"), "1|201|202|203|0|2") << "another task keeps its text";
+    me->GetTask().DelProcTask(7);
+    EXPECT_EQ(run("7, 2, '2,2'"), "nil") << "once the task left, its text holds again";
 }
 
 // The reward text is always empty; the second registration hands a call
