@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "luaapi/client_all.h"
+#include "config/task_tables.h"
 #include "player/player.h"
 #include "player/player_task.h"
 #include "task/task_mgr.h"
@@ -201,6 +202,28 @@ TEST_F(TaskMgrBind, RecommendationsDefaultToLevelZero)
     EXPECT_EQ(Eval("TaskMgr:ReqRecommendTasks() TaskMgr:ReqRecommendTasks(7)"), "");
     EXPECT_EQ(Sent(), (std::vector<tasktest::Bytes>{{kClientMsgTask, kTaskReqRecommend, 0},
                                           {kClientMsgTask, kTaskReqRecommend, 7}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The schedule table's task ids by row from 0; a row outside the table and
+// a missing cell read as 4294967295.
+TEST(ScheduleTaskTable, TaskIdsByRowFromZero)
+{
+    zkluaapi_test::ApiFixture fx;
+    ASSERT_EQ(fx.opened, 1);
+    zkluaapi_test::TestTableOf<STabCreatorOf<SScheduleTaskCfg>> table(
+        {{"task_schedule_task_id", false}, {"task_schedule_task_desc", true}, {"task_schedule_task_lv", false}},
+        {"12\tdaily\t30", "-1\tnone\t1"});
+    ASSERT_TRUE(table.Ok());
+    EXPECT_EQ(fx.Eval("return SGetScheduleTaskCfg()"), "nil") << "no table yet";
+    zkluaapi_test::Rec().tables["scheduletasks"] = table.Cfg();
+    EXPECT_EQ(fx.Eval("local c = SGetScheduleTaskCfg() "
+                      "return c:GetTaskId(0), c:GetTaskId(1), c:GetTaskId(2), c:GetTaskId(-1)"),
+              "12|4294967295|4294967295|4294967295");
+    EXPECT_EQ(fx.Eval("return SGetScheduleTaskCfg(1)").rfind("ERROR: error in function 'SGetScheduleTaskCfg'.", 0), 0u);
 }
 
 }  // namespace
