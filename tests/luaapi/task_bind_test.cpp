@@ -9,6 +9,7 @@
 
 #include "luaapi/client_all.h"
 #include "player/player.h"
+#include "config/task_tables.h"
 #include "player/player_task.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/player/feature_test_util.h"
@@ -158,6 +159,31 @@ TEST_F(TaskBind, RequestsAsThePeerReadsThem)
               (std::vector<std::string>{"RspRwordT u77 i-5 t{i1:u12,i2:u4000000000,i3:u4294967295}",
                                         "RspRwordT u78 i1 t{}", "RspRcvT u9 u1", "RspRcvT u9 u0",
                                         "ReqAbandonT u4294967295", "ReqShareT u4 u5"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The schedule's current count is the needed count until the task runs,
+// then its parameter 0.
+TEST_F(TaskBind, ScheduleCountOfATaskNotRunningIsItsNeededCount)
+{
+    ASSERT_TRUE(Lua("TaskEnv = { GetSchedulePrams = function(id) return '/' .. (id + 1) end }"));
+    EXPECT_EQ(Eval("return task:GetScheduleTaskNeedCnt(6), task:GetScheduleTaskCurCnt(6), task:IsScheduleTaskComp(6)"),
+              "7|7|1");
+    EXPECT_EQ(Eval("task:AddProcTask(6) task:ChgProcTaskParam(6, 0, 3) "
+                   "return task:GetScheduleTaskCurCnt(6), task:IsScheduleTaskComp(6)"),
+              "3|0");
+}
+
+// An open receive sends the number 0 and an empty text when the script
+// leaves them out.
+TEST_F(TaskBind, OpenReceiveTakesItsDefaults)
+{
+    UseFixedTable(SCfgSlotOf("task"), gTaskCfgSetCreator, {{{"id", "1"}, {"flags", "32"}}});
+    EXPECT_EQ(Eval("task:ReqOpenTaskRecv(1) task:ReqOpenTaskRecv(1, 4294967295, 'go')"), "");
+    EXPECT_EQ(SentAsPeerReadsThem(), (std::vector<std::string>{"ReqOTR u1 u0 s\"\"", "ReqOTR u1 u4294967295 s\"go\""}));
 }
 
 }  // namespace
