@@ -82,7 +82,8 @@ void SPlayerTask::Init(int32_t playerSlot)
 void SPlayerTask::Clean()
 {
     m_activities.clear();
-    m_queries.clear();
+    for (auto& q : m_queries)
+        q.second.Detach();
     m_tasks.clear();
     m_iter = m_tasks.end();
     m_pickCount = 0;
@@ -127,7 +128,11 @@ SProcTaskMap::iterator SPlayerTask::StoreRecord(uint32_t taskId, const SProcTask
     // Replacing keeps the map node, so a query object the scripts hold for
     // the id stays where it was.
     const auto it = m_tasks.insert_or_assign(taskId, record).first;
-    m_queries.insert_or_assign(taskId, SProcTaskQueryer(this, it));
+    const auto q = m_queries.find(taskId);
+    if (q != m_queries.end())
+        q->second.Attach(it);
+    else
+        m_queries.emplace(taskId, SProcTaskQueryer(this, it));
     if (CountsTowardPick(taskId))
         ++m_pickCount;
     return it;
@@ -262,7 +267,9 @@ void SPlayerTask::DelProcTask(uint32_t taskId, uint32_t reason)
     if (it != m_tasks.end()) {
         if (m_iter == it)
             ++m_iter;
-        m_queries.erase(taskId);
+        const auto q = m_queries.find(taskId);
+        if (q != m_queries.end())
+            q->second.Detach();
         m_tasks.erase(it);
     }
     if (TaskIntOf(taskId, "scheduleval") > 0)
@@ -507,7 +514,7 @@ int32_t SPlayerTask::IsTaskProc(uint32_t taskId) const { return m_tasks.count(ta
 SProcTaskQueryer* SPlayerTask::GetProcTaskQuery(uint32_t taskId)
 {
     const auto it = m_queries.find(taskId);
-    return it != m_queries.end() ? &it->second : nullptr;
+    return it != m_queries.end() && it->second.IsAttached() ? &it->second : nullptr;
 }
 
 int32_t SPlayerTask::GetProcTaskParam(uint32_t taskId, int32_t k) const

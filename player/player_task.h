@@ -136,13 +136,22 @@ inline uint32_t SNextTaskStateGeneration(uint32_t g) { return g + 1u == 0xFFFFFF
 class SPlayerTask;
 
 // The scripts' handle on one running task. It lives in its owner's query
-// map from the moment the task is added until the task is dropped; the
-// record it names stays in the running-task map exactly as long.
+// map from the moment the task is first added until the owner goes: a
+// script may keep it after the task left the list, so dropping the task
+// only detaches it. A detached handle reads 0 and changes nothing; adding
+// the task again attaches the same handle to the new record.
 class SProcTaskQueryer {
 public:
     SProcTaskQueryer(SPlayerTask* owner, SProcTaskMap::iterator record);
 
-    uint32_t GetTaskId() const { return m_record->first; }
+    uint32_t GetTaskId() const { return m_taskId; }
+    bool IsAttached() const { return m_attached; }
+    void Attach(SProcTaskMap::iterator record)
+    {
+        m_record = record;
+        m_attached = true;
+    }
+    void Detach() { m_attached = false; }
     const SProcTaskRecord& Record() const { return m_record->second; }
 
     int32_t GetParam(int32_t k) const;
@@ -173,6 +182,8 @@ private:
 
     SPlayerTask* m_owner;
     SProcTaskMap::iterator m_record;
+    uint32_t m_taskId;
+    bool m_attached = true;
 };
 using SProcTaskQueryMap = std::map<uint32_t, SProcTaskQueryer>;
 

@@ -79,15 +79,15 @@ bool STaskItemKeyLess::operator()(const SItemKind& a, const SItemKind& b) const
 // ---------------------------------------------------------------- the query object
 
 SProcTaskQueryer::SProcTaskQueryer(SPlayerTask* owner, SProcTaskMap::iterator record)
-    : m_owner(owner), m_record(record)
+    : m_owner(owner), m_record(record), m_taskId(record->first)
 {
 }
 
-int32_t SProcTaskQueryer::GetParam(int32_t k) const { return ValidIndex(k) ? m_record->second.params[k] : 0; }
+int32_t SProcTaskQueryer::GetParam(int32_t k) const { return m_attached && ValidIndex(k) ? m_record->second.params[k] : 0; }
 
 void SProcTaskQueryer::ChgParam(int32_t k, int32_t value)
 {
-    if (!ValidIndex(k))
+    if (!m_attached || !ValidIndex(k))
         return;
     const uint32_t taskId = GetTaskId();
     int32_t& param = m_record->second.params[k];
@@ -103,17 +103,17 @@ void SProcTaskQueryer::ChgParam(int32_t k, int32_t value)
 
 void SProcTaskQueryer::ModParam(int32_t k, int32_t delta)
 {
-    if (!ValidIndex(k))
+    if (!m_attached || !ValidIndex(k))
         return;
     // Script numbers wrap as the 32-bit parameter would, without overflow.
     ChgParam(k, static_cast<int32_t>(static_cast<uint32_t>(m_record->second.params[k]) + static_cast<uint32_t>(delta)));
 }
 
-int32_t SProcTaskQueryer::IsForceComp() const { return (m_record->second.flags & 0x1u) != 0 ? 1 : 0; }
+int32_t SProcTaskQueryer::IsForceComp() const { return m_attached && (m_record->second.flags & 0x1u) != 0 ? 1 : 0; }
 
 uint32_t SProcTaskQueryer::GetPassedTime(int32_t k) const
 {
-    if (!ValidIndex(k))
+    if (!m_attached || !ValidIndex(k))
         return 0;
     const SProcTaskRecord& r = m_record->second;
     // Server values and the clock summed in 64 bits; the scripts read the
@@ -124,7 +124,7 @@ uint32_t SProcTaskQueryer::GetPassedTime(int32_t k) const
 
 int32_t SProcTaskQueryer::IsTimerStart(int32_t k) const
 {
-    if (!ValidIndex(k))
+    if (!m_attached || !ValidIndex(k))
         return 0;
     const int32_t t = m_record->second.timers[k];
     return t == kTaskTimerNotStarted || t == kTaskTimerFulfilled || t == kTaskTimerFailed ? 0 : 1;
@@ -132,17 +132,19 @@ int32_t SProcTaskQueryer::IsTimerStart(int32_t k) const
 
 int32_t SProcTaskQueryer::IsTimeCondFinish(int32_t k) const
 {
-    return ValidIndex(k) && m_record->second.timers[k] == kTaskTimerFulfilled ? 1 : 0;
+    return m_attached && ValidIndex(k) && m_record->second.timers[k] == kTaskTimerFulfilled ? 1 : 0;
 }
 
 int32_t SProcTaskQueryer::IsTimeCondFailed(int32_t k) const
 {
-    return ValidIndex(k) && m_record->second.timers[k] == kTaskTimerFailed ? 1 : 0;
+    return m_attached && ValidIndex(k) && m_record->second.timers[k] == kTaskTimerFailed ? 1 : 0;
 }
 
 void SProcTaskQueryer::SetItemUsable(int32_t general, int32_t detail, int32_t particular, int32_t level,
                                      uint32_t usable)
 {
+    if (!m_attached)
+        return;
     const SItemKind key{general, detail, particular, level};
     m_record->second.itemConds[key] = static_cast<int32_t>(usable);
     const uint32_t taskId = GetTaskId();
@@ -153,6 +155,8 @@ void SProcTaskQueryer::SetItemUsable(int32_t general, int32_t detail, int32_t pa
 
 void SProcTaskQueryer::SetAutoFindInfo(uint32_t mapId, int32_t revivePoint)
 {
+    if (!m_attached)
+        return;
     SProcTaskRecord& r = m_record->second;
     const int32_t a = static_cast<int32_t>(mapId);
     if (r.pathA == a && r.pathB == revivePoint)
@@ -162,12 +166,18 @@ void SProcTaskQueryer::SetAutoFindInfo(uint32_t mapId, int32_t revivePoint)
     SRaiseLuaMethodEvent("TaskEnv", "OnPathChg", {GetTaskId()});
 }
 
-void SProcTaskQueryer::SetTaskFinished() { m_record->second.finished = 1; }
+void SProcTaskQueryer::SetTaskFinished()
+{
+    if (m_attached)
+        m_record->second.finished = 1;
+}
 
-int32_t SProcTaskQueryer::GetTaskFinished() const { return m_record->second.finished; }
+int32_t SProcTaskQueryer::GetTaskFinished() const { return m_attached ? m_record->second.finished : 0; }
 
 uint32_t SProcTaskQueryer::CircleReceivingTask() const
 {
+    if (!m_attached)
+        return 0;
     const int32_t circle = CircleRowOf(GetTaskId());
     if (circle < 0)
         return 0;
@@ -189,7 +199,7 @@ int32_t SProcTaskQueryer::GetCirclesDoneCnt() const
 
 void SProcTaskQueryer::SetTaskTimer(uint32_t k, int32_t value)
 {
-    if (k >= static_cast<uint32_t>(kTaskTimerCount))
+    if (!m_attached || k >= static_cast<uint32_t>(kTaskTimerCount))
         return;
     SProcTaskRecord& r = m_record->second;
     r.timers[k] = value;
@@ -199,6 +209,8 @@ void SProcTaskQueryer::SetTaskTimer(uint32_t k, int32_t value)
 
 bool SProcTaskQueryer::GetAutoFindInfo(int32_t* mapId, int32_t* revivePoint) const
 {
+    if (!m_attached)
+        return false;
     const SProcTaskRecord& r = m_record->second;
     if (r.pathA == 0)
         return false;
@@ -211,6 +223,8 @@ bool SProcTaskQueryer::GetAutoFindInfo(int32_t* mapId, int32_t* revivePoint) con
 
 bool SProcTaskQueryer::GetFirstUsableCond(SItemKind* key) const
 {
+    if (!m_attached)
+        return false;
     for (const auto& cond : m_record->second.itemConds) {
         if (cond.second != 0) {
             if (key != nullptr)

@@ -184,8 +184,9 @@ int SBattleRaceMgr::OnQualifyRank(const uint8_t* data, uint32_t length)
     if (!r.Ok())
         return 0;
     m_qualify.swap(list);
+    m_ownQualify = own;
     SRaiseLuaEvent(kEventTable, "OnSrhQualityRankResult",
-                   {SLuaUserArg{&own, "SCBRQualityRankInfo"}, int32_t{second}, int32_t{first}});
+                   {SLuaUserArg{&m_ownQualify, "SCBRQualityRankInfo"}, int32_t{second}, int32_t{first}});
     return 1;
 }
 
@@ -256,7 +257,7 @@ int SBattleRaceMgr::OnFinalsAgainst(const uint8_t* data, uint32_t length)
     return 1;
 }
 
-// Sub-id 3: nothing is kept; the two sides live for the event call only.
+// Sub-id 3: the two sides are meant for the event call only.
 int SBattleRaceMgr::OnFinalsRace(const uint8_t* data, uint32_t length)
 {
     if (length < kBRFinalsRaceMsgLen)
@@ -270,8 +271,10 @@ int SBattleRaceMgr::OnFinalsRace(const uint8_t* data, uint32_t length)
     ReadFinalsRace(r, sides[1]);
     if (!r.Ok())
         return 0;
+    m_raceSides[0] = sides[0];
+    m_raceSides[1] = sides[1];
     SRaiseLuaEvent(kEventTable, "OnSrhFinalsRaceResult",
-                   {SLuaUserArg{&sides[0], "SCBRFinalsRaceInfo"}, SLuaUserArg{&sides[1], "SCBRFinalsRaceInfo"},
+                   {SLuaUserArg{&m_raceSides[0], "SCBRFinalsRaceInfo"}, SLuaUserArg{&m_raceSides[1], "SCBRFinalsRaceInfo"},
                     int32_t{first}, int32_t{second}});
     return 1;
 }

@@ -170,6 +170,11 @@ private:
     std::vector<SCBRFinalsAgainstInfo> m_against;
     SCBROpRankInfo m_selfOp[kBROpKinds];
     std::vector<SCBROpRankInfo> m_opRank[kBROpKinds];
+    // The records passed to the events only. They live here, not on the
+    // stack, so a script that keeps one reads the last reply's values
+    // instead of memory that is gone.
+    SCBRQualityRankInfo m_ownQualify;
+    SCBRFinalsRaceInfo m_raceSides[2];
 };
 
 // The module while one exists, else null.

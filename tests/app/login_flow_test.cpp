@@ -588,6 +588,11 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnItemEvent.SerectItemInfo\" \"Brenna\" 2 3 1 2 0 4") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // With it the task window parses a kill condition through the task
+    // module and reads the battle race's state.
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"TaskMgr.ObjDescToKillCount\" 3005 12 \"Wolves\" 1 "
+                                                "\"race state\" 0"))
+        << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -121,7 +121,6 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer",
                                                // tasks and activities
-                                               "STaskMgr", "SPlayerTask", "SBattleRaceMgr",
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
                                                // friends

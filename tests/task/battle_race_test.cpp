@@ -16,15 +16,16 @@
 #include "task/battle_race.h"
 #include "task/result_msg.h"
 #include "tests/player/request_log.h"
+#include "tests/task/battle_race_fixture.h"
 #include "tests/world/codec_peer.h"
 
 namespace {
 
+using brtest::Monday;
+using brtest::Msg;
+using brtest::RaceSide;
 using playertest::Bytes;
 using Events = std::vector<std::string>;
-
-// 2024-06-03 is a Monday; times are UTC (the test sets TZ).
-int64_t Monday(int h, int m) { return SDateTime{2024, 6, 3, h, m, 0, 0}.ToTime(); }
 
 std::string RaceIni(int needLevel, const char* qualifyTime = "12:00-13:00")
 {
@@ -97,25 +98,6 @@ rawset(_G, "OnBattleRaceEvent", setmetatable({
 end }))
 )";
 
-// Little-endian message builder.
-struct Msg {
-    Bytes b;
-    explicit Msg(uint8_t sub) : b{143, sub} {}
-    Msg& U8(uint32_t v)
-    {
-        b.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Msg& U16(uint32_t v) { return U8(v & 0xFF).U8(v >> 8); }
-    Msg& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-    Msg& Text(const std::string& s, size_t width)
-    {
-        for (size_t i = 0; i < width; ++i)
-            b.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-        return *this;
-    }
-};
-
 Msg& QualifyRecord(Msg& m, uint32_t rank, const std::string& name, uint32_t combat)
 {
     return m.U16(rank).Text(name, 17).Text("svr-" + name, 33).U32(900 + rank).U8(2).U8(45).U32(combat).U32(7).U32(
@@ -133,21 +115,10 @@ Msg& PairingRecord(Msg& m, const std::string& a, const std::string& b, uint32_t 
     return m.Text(b, 17).Text("sb", 33).U32(12).U8(2).U8(1).U8(3).U8(winner);
 }
 
-Msg& RaceSide(Msg& m, uint32_t prof, uint32_t base)
-{
-    return m.U8(prof).U32(base).U8(2).U32(base + 1).U32(base + 2).U32(base + 3).U32(base + 4);
-}
-
-class BattleRaceTest : public playertest::PlayerRequests {
+class BattleRaceTest : public brtest::RaceWorld {
 protected:
-    // The tests read local times in a zone of their own; the previous one comes back.
-    std::optional<zktest::ScopedTimeZone> tz;
-
-    void SetUp() override
+    void PrepareScripts() override
     {
-        tz.emplace("UTC");
-        PlayerRequests::SetUp();
-        ASSERT_EQ(initOk, 1);
         lua_State* L = this->L();
         for (const char* type : {"SBattleRaceMgr", "SCBRQualityRankInfo", "SCBROpRankInfo", "SCBRFinalsAgainstInfo",
                                  "SCBRFinalsRaceInfo"})
@@ -158,61 +129,9 @@ protected:
             lua_rawset(L, LUA_GLOBALSINDEX);
         }
         ASSERT_TRUE(Lua(kRaceEvents));
-        for (int32_t code = 0; code < kResultMsgCount; ++code)
-            playertest::Strings()[SGetResultMsgId(code)] = "s" + std::to_string(SGetResultMsgId(code));
-        InstallCfg(RaceIni(0));
-        mgr = std::make_unique<SBattleRaceMgr>();
-        ASSERT_TRUE(mgr->Init());
-        Send(EnterGame(77, "Hero"));
-        me = SGetMe();
-        ASSERT_NE(me, nullptr);
-        SetTime(Monday(10, 0));
-        ClearRaised();
-        Sent();
     }
-    void TearDown() override
-    {
-        mgr.reset();
-        SGetClientCfgList().m_fixed[SCfgSlotOf("BattleRaceCfg")] = nullptr;
-        cfgReader.reset();
-        cfg.reset();
-        PlayerRequests::TearDown();
-        tz.reset();
-    }
-    void InstallCfg(const std::string& text)
-    {
-        SGetClientCfgList().m_fixed[SCfgSlotOf("BattleRaceCfg")] = nullptr;
-        cfgReader.reset();
-        cfg = cfgtest::ParseIni(gBattleRaceCfgCreator, text);
-        ASSERT_TRUE(cfg);
-        cfgReader.reset(new playertest::TableReader(cfg.get()));
-        SGetClientCfgList().m_fixed[SCfgSlotOf("BattleRaceCfg")] = cfgReader.get();
-    }
-    void SetTime(int64_t t)
-    {
-        plat::SetTestClock(10000, t);
-        core->UpdateClock();
-    }
-    int Apply(const Bytes& m) { return worldtest::SendExact(*mgr, m); }
-    // The texts of the system messages shown ("s<string id>") since the last
-    // call.
-    std::vector<std::string> Shown()
-    {
-        std::vector<std::string> out;
-        for (const std::string& e : Raised())
-            if (e.rfind("OnPlayerEvent.RuntimeMessage ", 0) == 0)
-                out.push_back(e.substr(29, e.find(' ', 29) - 29));
-        ClearRaised();
-        return out;
-    }
-
-    struct ReaderRelease {
-        void operator()(ILogicCfgReader* r) const { r->Release(); }
-    };
-    cfgtest::TablePtr cfg;
-    std::unique_ptr<ILogicCfgReader, ReaderRelease> cfgReader;
-    std::unique_ptr<SBattleRaceMgr> mgr;
-    SPlayer* me = nullptr;
+    std::string Settings() const override { return RaceIni(0); }
+    int64_t StartTime() const override { return Monday(10, 0); }
 };
 
 // ---------------------------------------------------------------- message 143

@@ -522,3 +522,15 @@ function OnItemEvent.ItemBoxChged(place, column, item)
     log("item", item:GetName(), item:GetSellPrice(), item:GetMaxStackCount(), item:GetItemCount(), item:IsEquip())
   end
 end
+
+-- Once the mailbox has been heard of, the task window reads a kill
+-- condition through the task module and the battle race's state.
+do
+  local heard_mail = OnMailEvent.OnNewMailCount
+  function OnMailEvent.OnNewMailCount(count)
+    heard_mail(count)
+    local kill = TaskMgr:ObjDescToKillCount("3005/12/'Wolves'/1")
+    log("TaskMgr.ObjDescToKillCount", kill.ulTemplateId, kill.Count, kill.Desc, kill.IsCounting,
+        "race state", BRMgr:GetCurState())
+  end
+end
