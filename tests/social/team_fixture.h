@@ -134,7 +134,14 @@ struct FakeTeamWorld final : ITeamWorld {
 // The local player's world: an avatar whose team id sticks, on a map.
 struct TeamPlayerWorld final : AvatarOnlyWorld {
     int32_t teamId = 0;
+    int32_t level = 30;
     std::optional<SPlayerMapFacts> map;
+    bool GetNpcLevelProf(int32_t, int32_t* lv, int32_t* prof) override
+    {
+        *lv = level;
+        *prof = 1;
+        return true;
+    }
     int32_t GetAvatarTeamId() override { return teamId; }
     void SetAvatarTeamId(int32_t id) override { teamId = id; }
     bool GetAvatarMap(SPlayerMapFacts* facts) override
