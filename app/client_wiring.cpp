@@ -53,6 +53,7 @@
 #include "social/auction_mgr.h"
 #include "social/gm_mgr.h"
 #include "social/friend_mgr.h"
+#include "social/team_mgr.h"
 #include "social/social_links.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
@@ -327,6 +328,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // reach the recent contacts and the marriage.
     SSetClientModuleFactory(EClientModule::FriendMgr, SMakeFriendMgr);
     SInstallSocialLinks();
+    // The team: message 128, the global TeamMgr and its 300 ms refresh; the
+    // world objects tell it of members coming, moving and leaving.
+    SSetClientModuleFactory(EClientModule::TeamMgr, SMakeTeamMgr);
+    SInstallTeamWorld();
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

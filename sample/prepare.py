@@ -288,6 +288,11 @@ SCENARIO = {"timeout": 20, "steps": [
     # The facts of a recent contact, answering the client's "Rp": the
     # scripts hand them to the society utility (SocietyUtility).
     {"send": [{"call": {"name": "RpAnswer", "args": ["Brenna", "at the forge", {"i": 31}, {"i": 2}, {"i": 1}]}}]},
+    # A team search result: one team bound for an instance, two of five.
+    {"sleep_ms": 200},
+    {"send": [{"team": {"msg": 128, "sub": 7, "a": 1, "b": 0,
+                        "teams": [{"type": 0, "id": 12, "level": 20, "desc": "Crypt run", "low": 15, "high": 30,
+                                   "total": 5, "team": 4001, "current": 2}]}}]},
     {"wait_close": True},
 ]}
 

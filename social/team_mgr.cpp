@@ -388,7 +388,8 @@ void SClientTeamMgr::FollowCaptainChannel()
     if (!LocalPlayerExists() || OwnMemberKind == kTeamMemCaptain || g_teamWorld == nullptr)
         return;
     STeamMapFacts map;
-    if (!g_teamWorld->CurrentMap(&map))
+    // Without a known channel there is nothing to compare with.
+    if (!g_teamWorld->CurrentMap(&map) || (map.channel < 0 && !map.isInstance))
         return;
     const SClientTeamMemberInfo* captain = nullptr;
     for (const auto& [id, r] : Members)
@@ -516,7 +517,10 @@ int SClientTeamMgr::OnMemberState(const uint8_t* data, uint32_t length)
         lifeP = a.lifeP;
         manaP = a.manaP;
         mapId = a.mapId;
-        channel = map.isInstance ? 0 : map.channel;
+        if (map.isInstance)
+            channel = 0;
+        else if (map.channel >= 0)
+            channel = map.channel;
         x = a.x;
         y = a.y;
         z = a.z;

@@ -39,7 +39,7 @@ struct STeamAvatarFacts {
 // The local player's current map.
 struct STeamMapFacts {
     int32_t id = 0;
-    int32_t channel = 0;
+    int32_t channel = 0;    // -1: not known
     bool isInstance = false;
 };
 
@@ -79,3 +79,7 @@ public:
 
 void SSetTeamWorld(ITeamWorld* world);
 ITeamWorld* SGetTeamWorld();
+
+// The live world of the running client (the NPC set, the maps and the data
+// tables), also installed as the world objects' social port.
+void SInstallTeamWorld();

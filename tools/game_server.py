@@ -180,6 +180,9 @@ MSG (each becomes one frame unless said otherwise):
   the mailbox's message 130 (tools/mail_codec.py):
   {"mail": {"msg": 130, "sub": 0, "count": N}}   and sub-ids 1 to 5 with the
         fields of that codec; "cut" and "extra" as above
+  the team's message 128 (tools/team_codec.py):
+  {"team": {"msg": 128, "sub": 7, "a": A, "b": B, "teams": [{"team": T, "desc": D, "current": N, ...}, ...]}}
+        and sub-ids 0 to 11 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -269,6 +272,9 @@ MODULE_CODECS += (friend_codec,)
 # The mailbox's message 130 and client message 19.
 import mail_codec  # noqa: E402
 MODULE_CODECS += (mail_codec,)
+# The team's message 128.
+import team_codec  # noqa: E402
+MODULE_CODECS += (team_codec,)
 
 
 class StepFailed(Exception):

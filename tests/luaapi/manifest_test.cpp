@@ -129,6 +129,8 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                "STaskMgr", "SPlayerTask", "SClientRankingMgr", "SBattleRaceMgr",
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
+                                               // team members (variables first)
+                                               "SClientTeamMemberInfo",
                                                // cash shop
                                                "SClientIBShop",
                                                // friends

@@ -299,8 +299,9 @@ TEST_F(TeamTest, FollowsTheReadyCaptainsChannel)
         team->SetMemberState(*own, 30, 1, 1, 9, 2, 0, 0, 0, 0, 1, 0, 0, 0);
         const Lines sent = Sent();
         EXPECT_EQ(sent.size(), c.follows ? 1u : 0u);
-        if (c.follows)
+        if (c.follows) {
             EXPECT_EQ(sent[0], "ChgCnl u3");
+        }
     }
 }
 

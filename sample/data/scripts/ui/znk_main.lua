@@ -463,3 +463,12 @@ end
 -- The mailbox: the number of new mails waiting.
 OnMailEvent = OnMailEvent or {}
 function OnMailEvent.OnNewMailCount(count) log("OnMailEvent.OnNewMailCount", count, "mailbox", type(MailMgr)) end
+
+-- A team search result: the teams found, the first one's description and
+-- members, and the team module the scripts hold as a global.
+OnTeamEvent = OnTeamEvent or {}
+function OnTeamEvent.OnSearchRet(a, b, teams)
+  local first = teams[1]
+  log("OnTeamEvent.OnSearchRet", a, b, #teams, first ~= nil and first.Desc or "", first ~= nil and first.MembCurrent or -1,
+      type(TeamMgr))
+end
