@@ -62,6 +62,7 @@ struct TeamCore {
     ViewWorld world;
     SClientTeamMgr* team = nullptr;
     lua_State* L = nullptr;
+    const char* why = "no core";
 
     TeamCore()
     {
@@ -76,8 +77,8 @@ struct TeamCore {
             tolua_usertype(L, t);
         SGetScriptEnv()->DoString(kHandler);
         SSetTeamWorld(&world);
-        if (!SGetClientCore()->Init())
-            return;
+        // The modules' Init is left out: it loads scripts from the data
+        // folder, and the refresh needs none of it.
         // Enter the game as role 77 (message 4).
         std::vector<uint8_t> enter(109, 0);
         enter[0] = 4;
@@ -85,8 +86,10 @@ struct TeamCore {
         std::memcpy(enter.data() + 55, "Hero", 4);
         SGetClientCore()->GetModules().GetModule(EClientModule::PlayerSet)->OnMessage(enter.data(), 109);
         team = SGetTeamMgr();
-        if (team == nullptr || SGetMe() == nullptr)
+        if (team == nullptr || SGetMe() == nullptr) {
+            why = team == nullptr ? "no team module" : "no local player";
             return;
+        }
         team->TeamMode = 1;
         for (uint32_t i = 0; i < kMembers; ++i) {
             SClientTeamMemberInfo& m = team->Members[1000 + i];
@@ -116,7 +119,7 @@ void BM_TeamRefreshTick(benchmark::State& state)
 {
     TeamCore core;
     if (!core.Ok()) {
-        state.SkipWithError("no core");
+        state.SkipWithError(core.why);
         return;
     }
     for (auto _ : state)
@@ -131,7 +134,7 @@ void BM_SameEventsBareLuaPcall(benchmark::State& state)
 {
     TeamCore core;
     if (!core.Ok()) {
-        state.SkipWithError("no core");
+        state.SkipWithError(core.why);
         return;
     }
     lua_State* L = core.L;
