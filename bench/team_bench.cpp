@@ -26,8 +26,7 @@ function OnTeamEvent.OnBigTeamUpdateMember(m) events = events + 1 end
 )";
 
 // Every member's avatar is in view, on map 9.
-struct ViewWorld final : ITeamWorld {
-    bool LocalAvatar(STeamAvatarFacts*) override { return false; }
+struct ViewWorld final : SEmptyTeamWorld {
     bool MemberAvatar(uint32_t id, STeamAvatarFacts* out) override
     {
         out->playerId = id;
@@ -44,16 +43,6 @@ struct ViewWorld final : ITeamWorld {
         out->id = 9;
         return true;
     }
-    void AddBodyEffect(uint32_t, int32_t) override {}
-    void RemoveBodyEffect(uint32_t, int32_t) override {}
-    std::vector<STeamAvatarFacts> PlayersInView() override { return {}; }
-    std::vector<int32_t> InstanceMapsOf(int32_t) override { return {}; }
-    std::vector<int32_t> TrapInstanceChoices() override { return {}; }
-    std::vector<int32_t> ActivityTaskIds() override { return {}; }
-    int32_t RowCount(ETeamTable) override { return 0; }
-    bool IntCell(ETeamTable, int32_t, int32_t, int32_t*) override { return false; }
-    bool TextCell(ETeamTable, int32_t, int32_t, std::string*) override { return false; }
-    int32_t MapTemplateRow(int32_t) override { return -1; }
 };
 
 // A core with the player set and "Hero" in the game, the team module and

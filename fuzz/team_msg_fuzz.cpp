@@ -20,7 +20,7 @@
 
 namespace {
 
-struct FuzzTeamWorld final : ITeamWorld {
+struct FuzzTeamWorld final : SEmptyTeamWorld {
     bool LocalAvatar(STeamAvatarFacts* out) override
     {
         out->playerId = 77;
@@ -45,16 +45,6 @@ struct FuzzTeamWorld final : ITeamWorld {
         out->channel = 2;
         return true;
     }
-    void AddBodyEffect(uint32_t, int32_t) override {}
-    void RemoveBodyEffect(uint32_t, int32_t) override {}
-    std::vector<STeamAvatarFacts> PlayersInView() override { return {}; }
-    std::vector<int32_t> InstanceMapsOf(int32_t) override { return {}; }
-    std::vector<int32_t> TrapInstanceChoices() override { return {}; }
-    std::vector<int32_t> ActivityTaskIds() override { return {}; }
-    int32_t RowCount(ETeamTable) override { return 0; }
-    bool IntCell(ETeamTable, int32_t, int32_t, int32_t*) override { return false; }
-    bool TextCell(ETeamTable, int32_t, int32_t, std::string*) override { return false; }
-    int32_t MapTemplateRow(int32_t) override { return -1; }
 };
 
 struct TeamWorld {

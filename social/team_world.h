@@ -77,6 +77,25 @@ public:
     virtual int32_t MapTemplateRow(int32_t mapId) = 0;
 };
 
+// A world with nothing in it: no avatars, no map, no instance choices, no
+// tables. Worlds that know only a part derive from it.
+class SEmptyTeamWorld : public ITeamWorld {
+public:
+    bool LocalAvatar(STeamAvatarFacts*) override { return false; }
+    bool MemberAvatar(uint32_t, STeamAvatarFacts*) override { return false; }
+    bool CurrentMap(STeamMapFacts*) override { return false; }
+    void AddBodyEffect(uint32_t, int32_t) override {}
+    void RemoveBodyEffect(uint32_t, int32_t) override {}
+    std::vector<STeamAvatarFacts> PlayersInView() override { return {}; }
+    std::vector<int32_t> InstanceMapsOf(int32_t) override { return {}; }
+    std::vector<int32_t> TrapInstanceChoices() override { return {}; }
+    std::vector<int32_t> ActivityTaskIds() override { return {}; }
+    int32_t RowCount(ETeamTable) override { return 0; }
+    bool IntCell(ETeamTable, int32_t, int32_t, int32_t*) override { return false; }
+    bool TextCell(ETeamTable, int32_t, int32_t, std::string*) override { return false; }
+    int32_t MapTemplateRow(int32_t) override { return -1; }
+};
+
 void SSetTeamWorld(ITeamWorld* world);
 ITeamWorld* SGetTeamWorld();
 
