@@ -355,6 +355,28 @@ TEST_F(TeamTest, MemberFigureOfAnAvatarInView)
     EXPECT_EQ(object, -1);
 }
 
+// Reset leaves the team but keeps the pick settings; an item message of a
+// template the item tables do not know raises nothing.
+TEST_F(TeamTest, ResetAndUnknownItems)
+{
+    JoinTeam(1, 2);
+    player.teamId = 900;
+    team->Reset();
+    EXPECT_EQ(team->GetMembNum(), 0);
+    EXPECT_EQ(team->IsBigTeam(), 0);
+    EXPECT_EQ(team->IsCaptain(), 0);
+    EXPECT_EQ(player.teamId, 0);
+    EXPECT_EQ(team->GetPickMode(), 1);
+    EXPECT_EQ(team->GetPickLine(), 3);
+    for (int sub : {3, 4}) {
+        int answer = -1;
+        EXPECT_EQ(Apply(Peer1(R"({"msg": 128, "sub": )" + std::to_string(sub) + R"(, "item": 5, "key": [1, 2, 3, 4]})"),
+                        &answer),
+                  Lines{});
+        EXPECT_EQ(answer, 1);
+    }
+}
+
 // IsFull: 5 members fill a normal team, 30 a big team.
 TEST_F(TeamTest, IsFullByTeamMode)
 {
