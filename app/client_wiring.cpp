@@ -54,6 +54,7 @@
 #include "social/gm_mgr.h"
 #include "social/friend_mgr.h"
 #include "social/league_mgr.h"
+#include "social/team_mgr.h"
 #include "social/social_links.h"
 #include "task/constellation_mgr.h"
 #include "task/dialogue.h"
@@ -331,6 +332,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The leagues: message 134 and the global LeagueMgr, holding the data
     // object of the local player's league.
     SSetClientModuleFactory(EClientModule::LeagueMgr, SMakeLeagueMgr);
+    // The team: message 128, the global TeamMgr and its 300 ms refresh; the
+    // world objects tell it of members coming, moving and leaving.
+    SSetClientModuleFactory(EClientModule::TeamMgr, SMakeTeamMgr);
+    SInstallTeamWorld();
     data.createGeometryCache = SResetGeometryCache;
     SSetGlobalDataHooks(data);
 

@@ -643,6 +643,27 @@ def friend_msgs():
     }
 
 
+def team_msgs():
+    """Runs of team messages: {u16 length of the body, sub-id byte, body
+    without the id and sub-id bytes}."""
+    import team_codec as tc
+
+    def chunk(msg):
+        return struct.pack("<H", len(msg) - 2) + bytes([msg[1]]) + msg[2:]
+
+    snapshot = tc.team_message(1, team=9, kind=2, members=[{"id": 50, "name": "Ann", "mark": 2},
+                                                           {"id": 91, "name": "Bo", "group": 1}])
+    rest = (tc.team_message(0, member={"id": 60, "name": "Cy"}), tc.team_message(2, id=50, level=9, bits=1),
+            tc.team_message(5, id=77, group=1), tc.team_message(6, desc="go"),
+            tc.team_message(7, teams=[{"team": 1}] * 33), tc.team_message(8, members=[{"kind": 2}] * 31),
+            tc.team_message(9, players=[{"id": 1}] * 11), tc.team_message(10, entries=[{"id": 2}] * 31),
+            tc.team_message(11, teams=[{"id": 3}], count=255))
+    return {
+        "all.bin": b"".join(chunk(m) for m in (snapshot,) + rest),
+        "cut.bin": chunk(snapshot[:9]) + chunk(rest[1][:36]) + chunk(rest[3][:74]),
+    }
+
+
 def league_msgs():
     """Runs of league messages: {u16 length of the body, sub-id byte, body
     without the id and sub-id bytes}."""
@@ -717,6 +738,8 @@ def main(argv):
         seeds = friend_msgs()
     elif name == "league_msg":
         seeds = league_msgs()
+    elif name == "team_msg":
+        seeds = team_msgs()
     elif name == "stall_msg":
         seeds = stall_msgs()
     elif name == "auction_gm_msg":

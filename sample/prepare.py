@@ -298,6 +298,11 @@ SCENARIO = {"timeout": 20, "steps": [
     # The role's league: four free lands now wait in area b.
     {"sleep_ms": 200},
     {"send": [{"league": {"msg": 134, "sub": 2, "records": [[19, 4]]}}]},
+    # A team search result: one team bound for an instance, two of five.
+    {"sleep_ms": 200},
+    {"send": [{"team": {"msg": 128, "sub": 7, "a": 1, "b": 0,
+                        "teams": [{"type": 0, "id": 12, "level": 20, "desc": "Crypt run", "low": 15, "high": 30,
+                                   "total": 5, "team": 4001, "current": 2}]}}]},
     {"wait_close": True},
 ]}
 

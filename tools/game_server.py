@@ -183,6 +183,9 @@ MSG (each becomes one frame unless said otherwise):
   the league's message 134 (tools/league_codec.py):
   {"league": {"msg": 134, "sub": 2, "records": [[INDEX, VALUE], ...]}}   and
         sub-ids 0 to 36 with the fields of that codec; "cut" and "extra" as above
+  the team's message 128 (tools/team_codec.py):
+  {"team": {"msg": 128, "sub": 7, "a": A, "b": B, "teams": [{"team": T, "desc": D, "current": N, ...}, ...]}}
+        and sub-ids 0 to 11 with the fields of that codec; "cut" and "extra" as above
 MATCH:
   {"request": NAME}  {"ping": true}  {"id": N}  {} (any frame)
   {"login": true}                 a login request (client message 2 sub 0)
@@ -275,6 +278,9 @@ MODULE_CODECS += (mail_codec,)
 # The league's message 134.
 import league_codec  # noqa: E402
 MODULE_CODECS += (league_codec,)
+# The team's message 128.
+import team_codec  # noqa: E402
+MODULE_CODECS += (team_codec,)
 
 
 class StepFailed(Exception):

@@ -526,6 +526,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"S2CGate.RpAnswer\" \"Brenna\" \"at the forge\" 31 2 1 \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // Then a team search result reaches the scripts as a table of records,
+    // with the team module as their global.
+    ASSERT_TRUE(TickUntil([&] {
+        return printed().find("[sample ui] \"OnTeamEvent.OnSearchRet\" 1 0 1 \"Crypt run\" 2 \"userdata\"") !=
+               std::string::npos;
+    })) << printed() << "\n" << server.Record();
     // Then a verification picture reaches the scripts whole, through the
     // module they hold as VerifyMgr.
     ASSERT_TRUE(TickUntil([&] {

@@ -123,6 +123,8 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                // tasks and activities
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
+                                               // team members (variables first)
+                                               "SClientTeamMemberInfo",
                                                // friends
                                                "SClientFriendMgr",
                                                // recent contacts and the activity code

@@ -534,3 +534,12 @@ do
         "race state", BRMgr:GetCurState())
   end
 end
+
+-- A team search result: the teams found, the first one's description and
+-- members, and the team module the scripts hold as a global.
+OnTeamEvent = OnTeamEvent or {}
+function OnTeamEvent.OnSearchRet(a, b, teams)
+  local first = teams[1]
+  log("OnTeamEvent.OnSearchRet", a, b, #teams, first ~= nil and first.Desc or "", first ~= nil and first.MembCurrent or -1,
+      type(TeamMgr))
+end
