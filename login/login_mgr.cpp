@@ -242,6 +242,10 @@ void RunWorker(const std::shared_ptr<SLoginAttempt>& ap)
         std::unique_lock<std::mutex> hold(a.m);
         a.cv.wait_for(hold, std::chrono::milliseconds(1), [&] { return a.Stopped(); });
     }
+    // The request is built and sent (or the attempt gave up): the worker's
+    // copy of the password is not needed any more. Wiped before the
+    // hand-over, so the poll that takes the connection sees it gone.
+    WipeString(a.password);
     std::lock_guard<std::mutex> hold(a.m);
     if (made != nullptr) {
         if (a.abandoned)
@@ -394,6 +398,8 @@ uint32_t SClientLoginMgr::GetTimeoutSec() const
 {
     return attempt ? attempt->timeoutSec.load() : timeoutSec;
 }
+
+bool SClientLoginMgr::AttemptHoldsPassword() const { return attempt && !attempt->password.empty(); }
 
 int32_t SClientLoginMgr::GetLeftWorkerCount()
 {

@@ -204,6 +204,10 @@ public:
     const std::string& GetAccount() const { return account; }
     int32_t GetPort() const { return port; }
     bool HasPassword() const { return !password.empty(); }
+    // Whether the current attempt's worker still holds its copy of the
+    // password (only until its request is built and sent). Call it once the
+    // worker handed its connection over or ended.
+    bool AttemptHoldsPassword() const;
     uint32_t GetTimeoutSec() const;
     bool HasWorker() const { return worker.joinable(); }
     SLoginScene& GetScene() { return *scene; }

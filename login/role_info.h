@@ -15,9 +15,11 @@ struct SClientRoleInfo {
     uint32_t modelColor = 0;          // ARGB; applied when alpha is not 0
     int32_t element = -1;             // 0..4, -1 for none
     int32_t listIndex = 0;            // position in the server's list
-    int32_t Freeze = 0;
-    int32_t FobidChat = 0;
-    int32_t Rename = 0;               // non-zero: needs a new name first
+    // The three flags are unsigned as the scripts read them: a value a
+    // script stores reads back as the same 32 bits.
+    uint32_t Freeze = 0;
+    uint32_t FobidChat = 0;
+    uint32_t Rename = 0;              // non-zero: needs a new name first
     int32_t stateByte = 0;            // non-zero: selecting starts no loading screen
 };
 

@@ -207,7 +207,12 @@ int32_t SPlayerSigngup::ReqSignupData(int32_t month)
     SRpcMsg msg;
     if (msg.Begin("ReqSignData") == 0 || msg.Args().PutUInt(static_cast<uint32_t>(month)) == 0)
         return 0;
-    return msg.Send();
+    // The month counts as asked for as soon as the request is out, so a
+    // second ask before the answer sends nothing either.
+    const int32_t sent = msg.Send();
+    if (sent != 0)
+        DataMonth = month;
+    return sent;
 }
 
 int32_t SPlayerSigngup::ReqReceive(int32_t level)

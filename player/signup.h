@@ -50,7 +50,7 @@ public:
     int32_t Owner = -1;
     int32_t LastSignupTime = 0;
     std::array<std::vector<std::array<int32_t, 4>>, kSignupGiftRows> GiftItems;
-    int32_t DataMonth = 0;
+    int32_t DataMonth = 0;   // the month last asked for (or answered)
     std::vector<int32_t> SignupTimes;
     int32_t SignupCount = 0;
     int32_t DayOpenState = 0;

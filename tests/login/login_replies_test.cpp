@@ -173,10 +173,10 @@ TEST_F(LoginReplies, RoleRecordFields)
     Deliver(RoleList({r, {.name = "none", .flags = 0x02, .element = 255}}));
     const SClientRoleInfo& a = mgr->GetRole(0);
     EXPECT_STREQ("hero", a.RoleName);
-    EXPECT_EQ(1, a.FobidChat);
-    EXPECT_EQ(1, a.Freeze);
+    EXPECT_EQ(1u, a.FobidChat);
+    EXPECT_EQ(1u, a.Freeze);
     EXPECT_EQ(1, a.sex);
-    EXPECT_EQ(3, a.Rename);
+    EXPECT_EQ(3u, a.Rename);
     EXPECT_EQ(4, a.Prof);
     EXPECT_EQ(99, a.Level);
     EXPECT_EQ(7, a.Face);
@@ -189,9 +189,9 @@ TEST_F(LoginReplies, RoleRecordFields)
     EXPECT_STREQ("", a.DestroyTime);
     const SClientRoleInfo& b = mgr->GetRole(1);
     EXPECT_EQ(-1, b.element);
-    EXPECT_EQ(0, b.FobidChat);
-    EXPECT_EQ(1, b.Freeze);
-    EXPECT_EQ(0, b.Rename);
+    EXPECT_EQ(0u, b.FobidChat);
+    EXPECT_EQ(1u, b.Freeze);
+    EXPECT_EQ(0u, b.Rename);
 }
 
 TEST_F(LoginReplies, DestroyTimeTexts)
