@@ -14,6 +14,7 @@
 #include "luaapi/client_all.h"
 #include "tests/item/compound_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
+#include "tests/luaapi/peer_requests.h"
 #include "tests/player/player_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
@@ -45,18 +46,7 @@ protected:
         requests.frames.clear();
     }
     std::string Eval(const std::string& text) { return zkluaapi_test::EvalOn(L(), text); }
-    std::vector<std::string> Peer()
-    {
-        std::string input;
-        for (const std::string& f : requests.frames)
-            input += zktest::ToHex(f) + "\n";
-        requests.frames.clear();
-        if (input.empty())
-            return {};
-        const zktest::CommandResult r = zktest::RunTool("game_wire.py", {"decode-request"}, input);
-        EXPECT_EQ(r.exitCode, 0);
-        return zktest::Lines(r.out);
-    }
+    std::vector<std::string> Peer() { return zkluaapi_test::PeerReads(requests.frames); }
 };
 
 // Exactly two numbers take the row form (row 3, twice); any other list the

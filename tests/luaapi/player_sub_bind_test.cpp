@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "tests/luaapi/luaapi_test_util.h"
+#include "tests/luaapi/peer_requests.h"
 #include "tests/player/avatar_only_world.h"
 #include "tests/player/player_feature_util.h"
 #include "tests/player/player_test_util.h"
@@ -100,19 +101,7 @@ protected:
         lua_setglobal(L(), name);
     }
     std::string Eval(const std::string& text) { return zkluaapi_test::EvalOn(L(), text); }
-    // The named requests sent since the last call, as the peer reads them.
-    std::vector<std::string> Peer()
-    {
-        std::string input;
-        for (const std::string& f : requests.frames)
-            input += zktest::ToHex(f) + "\n";
-        requests.frames.clear();
-        if (input.empty())
-            return {};
-        const zktest::CommandResult r = zktest::RunTool("game_wire.py", {"decode-request"}, input);
-        EXPECT_EQ(r.exitCode, 0);
-        return zktest::Lines(r.out);
-    }
+    std::vector<std::string> Peer() { return zkluaapi_test::PeerReads(requests.frames); }
     void HouseArrives()
     {
         houseWorld.present = true;
