@@ -155,7 +155,8 @@ protected:
 TEST_F(PlayerSetBind, TheGlobalAndItsPlayer)
 {
     ASSERT_EQ(initOk, 1);
-    EXPECT_EQ(Eval("return tolua.type(PlayerSet), PlayerSet:GetCount(), PlayerSet:FindPlayer(77), Me"), "SPlayerSet|0|nil|nil");
+    EXPECT_EQ(Eval("return tolua.type(PlayerSet), PlayerSet:GetCount(), PlayerSet:FindPlayer(77), Me"),
+              "SPlayerSet|0|nil|nil");
     Enter(77, "Hero");
     EXPECT_EQ(Eval("return PlayerSet:GetCount(), tostring(PlayerSet:FindPlayer(77) == Me), PlayerSet:FindPlayer(78)"),
               "1|true|nil");

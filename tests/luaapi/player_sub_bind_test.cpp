@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "config/cfg_list.h"
+#include "config/player_feature_tables.h"
 #include "luaapi/client_all.h"
 #include "player/house.h"
 #include "player/player.h"
@@ -34,6 +36,7 @@ public:
     std::string name = "Home", desc = "old words";
     int32_t levels[4] = {2, 3, 0, 0};
     std::vector<int32_t> results;
+    int32_t contribution = 0;
 
     uint32_t NpcId(int32_t i) override { return present && i == 5 ? 900 : 0; }
     int32_t FindNpcIndex(uint32_t id) override { return present && id == 900 ? 5 : -1; }
@@ -52,7 +55,7 @@ public:
     int32_t LeagueId() override { return 0; }
     int32_t LeagueLandId() override { return 0; }
     int32_t LeagueRegion() override { return 0; }
-    int32_t Contribution() override { return 0; }
+    int32_t Contribution() override { return contribution; }
     int32_t AvatarMapId() override { return -1; }
     int32_t MapCoordToTab(int32_t, int32_t c, bool) override { return c; }
     void ShowResultMsg(int32_t code) override { results.push_back(code); }
@@ -261,6 +264,47 @@ TEST_F(PlayerSubBind, HouseNameSignatureAndCoolDown)
     ASSERT_TRUE(Lua("house:ReqClearCDTime()"));
     EXPECT_EQ(houseWorld.results, (std::vector<int32_t>{134}));
     EXPECT_EQ(Peer(), (std::vector<std::string>{"ok ClearHouseCD"}));
+}
+
+// Three house levels: the house stops at 3, the plant land at 2, the plant
+// at 3; each next step of a part costs 100, 40, 90 or 140 contribution.
+TEST_F(PlayerSubBind, HouseLevelUpAgainstItsTable)
+{
+    static const std::string longPlant(50, 'p');
+    auto level = [](const char* isHouse, const char* isLand, const char* land, const char* output,
+                    const char* isPlant, const char* plant) {
+        return cfgtest::Row{{1, "100"}, {2, isHouse}, {3, "1"},    {4, "40"},   {5, land},    {7, isLand},
+                            {8, "2"},   {9, "90"},    {10, output}, {12, "0"},  {13, "3"},    {14, "140"},
+                            {15, plant}, {17, isPlant}};
+    };
+    ASSERT_TRUE(InstallTable(&SGetClientCfgList().m_fixed[SCfgSlotOf("houselv")], gPlayerHouseLvCreator,
+                             cfgtest::TabText(gPlayerHouseLvCreator,
+                                              {level("0", "0", "11", "21", "0", "a"),
+                                               level("0", "1", "12", "22", "0", "b"),
+                                               level("1", "1", "13", "23", "1", longPlant.c_str())})));
+    HouseArrives();
+    const struct {
+        const char* code;
+        const char* want;
+    } cases[] = {
+        {"return house:GetHouseLevelLmt(), house:GetPlantLandNumLmt(), house:GetOutputAdditionLmt()", "3|12|0"},
+        // The plant text at its limit is kept to 34 characters.
+        {"return #house:GetEnablePlantLmt(), house:GetLevelUpCost(), house:GetHouseUpLvRes()", "34|100|3"},
+        {"return house:GetUpLvPreConditions(0), house:GetUpLvCostContribute(0), house:CanLevelUp(0)", "2|100|1"},
+        // The plant land (level 3) is past its limit.
+        {"return house:IsLevelUpLmt(1), house:CanLevelUp(1), house:GetUpLvCostContribute(1)", "1|0|2147483647"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.code), c.want) << c.code;
+
+    // Short of contribution: a message instead of the request.
+    houseWorld.contribution = 99;
+    ASSERT_TRUE(Lua("house:ReqLevelUp(0) house:ReqLevelUp(1)"));
+    EXPECT_TRUE(requests.frames.empty());
+    houseWorld.contribution = 100;
+    ASSERT_TRUE(Lua("house:ReqLevelUp(0.7)"));
+    EXPECT_EQ(Peer(), (std::vector<std::string>{"ok UpHouse i0"}));
+    SGetClientCfgList().m_fixed[SCfgSlotOf("houselv")] = nullptr;
 }
 
 TEST_F(PlayerSubBind, InvitationAnswerKeepsItsOrder)
