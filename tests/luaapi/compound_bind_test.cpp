@@ -26,7 +26,7 @@ using listtest::Events;
 using listtest::kHerb;
 using listtest::kPotion;
 
-class CompoundBind : public CompoundWorld {
+class PlayerCompoundBind : public CompoundWorld {
 protected:
     int (*LuaApi() const)(lua_State*) override { return client_all_open; }
     void SetUp() override
@@ -52,7 +52,7 @@ protected:
 // Exactly two numbers take the row form (row 3, twice); any other list the
 // window form, which matches the laid items against the rows in order and
 // so answers with row 0.
-TEST_F(CompoundBind, TwoNumbersTakeTheRowForm)
+TEST_F(PlayerCompoundBind, TwoNumbersTakeTheRowForm)
 {
     const std::string row3 = "ok ReqComp i3 u0 u2 u3 u0 u0 u0 u0 u0 u0 u0";
     const std::string window = "ok ReqComp i0 u0 u2 u3 u0 u0 u0 u0 u0 u9 u0";
@@ -78,7 +78,7 @@ TEST_F(CompoundBind, TwoNumbersTakeTheRowForm)
 
 // A list neither form takes raises the window form's error: it expects a
 // number where the row form would expect nothing.
-TEST_F(CompoundBind, ArgumentErrorsComeFromTheWindowForm)
+TEST_F(PlayerCompoundBind, ArgumentErrorsComeFromTheWindowForm)
 {
     const struct {
         const char* args;
@@ -100,7 +100,7 @@ TEST_F(CompoundBind, ArgumentErrorsComeFromTheWindowForm)
     EXPECT_TRUE(CompoundEvents().empty());
 }
 
-TEST_F(CompoundBind, ShopAnswersAtTheirEdges)
+TEST_F(PlayerCompoundBind, ShopAnswersAtTheirEdges)
 {
     const struct {
         const char* code;
@@ -124,7 +124,7 @@ TEST_F(CompoundBind, ShopAnswersAtTheirEdges)
     EXPECT_EQ(Eval("return tostring(cmp:FilterRules() == cmp:GetFilterRules())"), "true");
 }
 
-TEST_F(CompoundBind, WindowRequestsAsThePeerReadsThem)
+TEST_F(PlayerCompoundBind, WindowRequestsAsThePeerReadsThem)
 {
     List().SearchID(3)->fields[kItemFldBind] = 1;
     ASSERT_TRUE(Lua("cmp:ReqCompoundExceptSrc(1, 1) cmp:NotifyOpenShop(6) cmp:ReqCancel()"));
