@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@
 #include "tests/player/feature_fixture.h"
 #include "tests/social/auction_peer.h"
 #include "tests/support/lua_event_log.h"
-#include "tests/support/servers.h"
+#include "tests/social/activity_server.h"
 #include "tests/support/test_support.h"
 #include "tests/world/codec_peer.h"
 
@@ -345,27 +344,7 @@ TEST_F(SocialBind, OwnFeelGoesThroughTheFriendModule)
 
 std::string TestHost() { return "127.0.0.1"; }
 
-// A local stand-in of the operator's endpoint.
-class ActivityServer {
-public:
-    ActivityServer(const std::string& mode, const std::vector<std::string>& parts)
-    {
-        std::vector<std::string> argv{zktest::PythonPath(), zktest::SourceDir() + "/tools/activity_code_server.py",
-                                      "--record", Record(), mode};
-        argv.insert(argv.end(), parts.begin(), parts.end());
-        ok = process.Start(argv, true, &error) && process.WaitAccepting(process.Port(), &error);
-    }
-    std::string Record() const { return dir / "requests"; }
-    std::string Requests() const
-    {
-        return std::filesystem::exists(Record()) ? zktest::ReadFile(Record()) : std::string();
-    }
-
-    zktest::TempDir dir;
-    zktest::ServerProcess process;
-    bool ok = false;
-    std::string error;
-};
+using socialtest::ActivityServer;
 
 class ActivityBind : public SocialBind {
 protected:
