@@ -127,16 +127,8 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                "SClientTeamMemberInfo",
                                                // friends
                                                "SClientFriendMgr",
-                                               // recent contacts and the activity code
-                                               "SClientSocietyUtiliyMgr",
                                                // verification picture
                                                "SClientVerifyMgr",
-                                               // chat
-                                               "SClientChatMgr",
-                                               // auction house and game-master questions
-                                               "SClientAuctionMgr", "SClientGameMasterMgr",
-                                               // mail
-                                               "SClientMailMgr",
                                                // leagues
                                                "SLeagueObj", "SLeagueMgr"};
 

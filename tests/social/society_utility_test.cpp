@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,7 @@
 #include "social/society_utility.h"
 #include "tests/player/request_log.h"
 #include "tests/support/lua_event_log.h"
-#include "tests/support/servers.h"
+#include "tests/social/activity_server.h"
 
 namespace {
 
@@ -240,27 +239,7 @@ TEST(ActivityText, EncodingControlCharactersAndHosts)
         EXPECT_FALSE(SIsPlainHostName(bad)) << bad;
 }
 
-// A local stand-in of the operator's endpoint.
-class ActivityServer {
-public:
-    ActivityServer(const std::string& mode, const std::vector<std::string>& parts)
-    {
-        std::vector<std::string> argv{zktest::PythonPath(), zktest::SourceDir() + "/tools/activity_code_server.py",
-                                      "--record", Record(), mode};
-        argv.insert(argv.end(), parts.begin(), parts.end());
-        ok = process.Start(argv, true, &error) && process.WaitAccepting(process.Port(), &error);
-    }
-    std::string Record() const { return dir / "requests"; }
-    std::string Requests() const
-    {
-        return std::filesystem::exists(Record()) ? zktest::ReadFile(Record()) : std::string();
-    }
-
-    zktest::TempDir dir;
-    zktest::ServerProcess process;
-    bool ok = false;
-    std::string error;
-};
+using socialtest::ActivityServer;
 
 std::string g_host;
 std::string TestHost() { return g_host; }
