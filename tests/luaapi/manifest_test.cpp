@@ -120,8 +120,6 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer",
-                                               // tasks and activities
-                                               "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
                                                // team members (variables first)
                                                "SClientTeamMemberInfo",
@@ -129,8 +127,6 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                "SClientFriendMgr",
                                                // recent contacts and the activity code
                                                "SClientSocietyUtiliyMgr",
-                                               // verification picture
-                                               "SClientVerifyMgr",
                                                // chat
                                                "SClientChatMgr",
                                                // auction house and game-master questions
