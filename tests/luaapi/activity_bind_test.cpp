@@ -65,24 +65,16 @@ protected:
     }
     std::string Eval(const std::string& text) { return zkluaapi_test::EvalOn(L(), text); }
 
-    // Each request sent since the last call as the peer reads it: the name,
-    // then its values in the peer's notation.
-    std::vector<std::string> SentAsPeerReadsThem()
+    // The requests sent since the last call as a peer tool reads them (its
+    // command takes one hex frame a line and answers one line each).
+    std::vector<std::string> SentAsPeerReadsThem(const char* tool, const char* command)
     {
         std::string input;
         for (const Bytes& m : SentRaw())
             input += zktest::ToHex(std::string(m.begin(), m.end())) + "\n";
         if (input.empty())
             return {};
-        const char* script =
-            "import sys\n"
-            "sys.path.insert(0, sys.argv[1])\n"
-            "import game_wire\n"
-            "for line in sys.stdin.read().split():\n"
-            "    name, values = game_wire.decode_request(bytes.fromhex(line))\n"
-            "    print(name, game_wire.format_values(values))\n";
-        const zktest::CommandResult r =
-            zktest::RunCommand({"/usr/bin/python3", "-c", script, zktest::SourceDir() + "/tools"}, input);
+        const zktest::CommandResult r = zktest::RunTool(tool, {command}, input);
         EXPECT_EQ(r.exitCode, 0) << r.out;
         return zktest::Lines(r.out);
     }
@@ -183,6 +175,21 @@ TEST_F(ActivityBind, SpeedMatchPartnerRecord)
               0u);
 }
 
+// An attribute total is computed once and then read from the player's
+// cache until the player recomputes it.
+TEST_F(ActivityBind, AttributeTotalsComeFromTheCache)
+{
+    SPlayerConstellation& c = me->GetConstellation();
+    c.UpAttrCache[3] = 55;
+    EXPECT_EQ(Eval("return sign:GetTotalUpAttrVal(3), sign:GetTotalUpAttrVal(3)"), "55|55");
+    c.UpAttrCache[3] = -1;
+    const std::string computed = Eval("return sign:GetTotalUpAttrVal(3)");
+    EXPECT_NE(c.UpAttrCache[3], -1);
+    EXPECT_EQ(computed, std::to_string(c.UpAttrCache[3]));
+    c.UpAttrCache[15] = 9;
+    EXPECT_EQ(Eval("return sign:GetTotalUpAttrVal(15), sign:GetTotalUpAttrVal(16)"), "9|0");
+}
+
 // The quiz: the rank line's score reads unsigned, the props count down to 0
 // and stay there, and the second number of the state request is not sent.
 TEST_F(ActivityBind, Quiz)
@@ -205,10 +212,10 @@ TEST_F(ActivityBind, Quiz)
 
     levels.level = kAnswerMinLevel;
     EXPECT_EQ(Eval("ans:ReqChgAnswerState(1, 5) ans:ReqChgAnswerState(1, -7) return 'sent'"), "sent");
-    const std::vector<std::string> sent = SentAsPeerReadsThem();
+    const std::vector<std::string> sent = activitytest::PeerDecode(SentRaw());
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], sent[1]);
-    EXPECT_EQ(sent[0].rfind("ReqOpnAns u1", 0), 0u) << sent[0];
+    EXPECT_EQ(sent[0], R"({"request": "ReqOpnAns", "state": 1, "index": 3})");
 }
 
 // The requests as the peer reads them, with the arguments that are checked
@@ -216,10 +223,13 @@ TEST_F(ActivityBind, Quiz)
 TEST_F(ActivityBind, RequestsAsThePeerReadsThem)
 {
     EXPECT_EQ(Eval("ib:IBTrans(9, 1, 2) ib:IBTrans(9, -1, 2, 3, 4) return 'ok'"), "ok");
-    EXPECT_EQ(SentAsPeerReadsThem(), (std::vector<std::string>{"ReqFreeTrans i1 i2 i0 i0", "ReqFreeTrans i-1 i2 i3 i4"}));
+    EXPECT_EQ(SentAsPeerReadsThem("player_codec.py", "decode-request"),
+              (std::vector<std::string>{"ok ReqFreeTrans a=i1 b=i2 c=i0 d=i0", "ok ReqFreeTrans a=i-1 b=i2 c=i3 d=i4"}));
 
     EXPECT_EQ(Eval("ver:ReqOpen() ver:ReqOpen(-2, 'x') return 'ok'"), "ok");
-    EXPECT_EQ(SentAsPeerReadsThem(), (std::vector<std::string>{"ReqOpenVer i2 s\"\"", "ReqOpenVer i-2 s\"x\""}));
+    EXPECT_EQ(SentAsPeerReadsThem("verify_reference.py", "decode"),
+              (std::vector<std::string>{R"({"request": "ReqOpenVer", "value": 2, "text": ""})",
+                                        R"({"request": "ReqOpenVer", "value": -2, "text": "x"})"}));
 
     // The old stamp request is only checked; a VIP gift out of reach and a
     // duel without a target send nothing, the duel shows its message.
@@ -227,7 +237,7 @@ TEST_F(ActivityBind, RequestsAsThePeerReadsThem)
     EXPECT_EQ(Eval("sign:ReqStampStar(1, 2) sign:ReqStampStar(1, 2, 3) ib:ReqVipGift(0) fight:ReqFight(0) "
                    "return ib:GetVipGiftState(0)"),
               "0");
-    EXPECT_TRUE(SentAsPeerReadsThem().empty());
+    EXPECT_TRUE(SentRaw().empty());
     EXPECT_EQ(Raised(), Events{"OnPlayerEvent.RuntimeMessage no target 2000 0"});
 }
 
