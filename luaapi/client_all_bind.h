@@ -49,6 +49,10 @@ inline SMultivalCfg* AsTableClass<SMultivalCfg>(ILogicCfg* table)
 {
     return dynamic_cast<SMultivalCfg*>(table);
 }
+// The level guide table (activity_bind.cpp).
+template <>
+SPlayerLvGuideCfg* AsTableClass<SPlayerLvGuideCfg>(ILogicCfg* table);
+
 inline ILogicCfg* AsCfg(SStringRes* object) { return object; }
 inline ILogicCfg* AsCfg(SRepresentStyle* object) { return object; }
 inline ILogicCfg* AsCfg(SMultivalCfg* object) { return object; }

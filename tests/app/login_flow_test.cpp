@@ -599,6 +599,10 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_NE(std::string::npos, printed().find("[sample ui] \"TaskMgr.ObjDescToKillCount\" 3005 12 \"Wolves\" 1 "
                                                 "\"race state\" 0"))
         << printed();
+    // And the star sign of a date and the quiz length through the activity
+    // modules' bindings.
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"ConstellaMgr.GetConstellByDataTime\" 1 -1 30"))
+        << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

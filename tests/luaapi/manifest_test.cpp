@@ -120,15 +120,11 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer",
-                                               // tasks and activities
-                                               "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
                                                "SClientTeamMgr",
                                                // team members (variables first)
                                                "SClientTeamMemberInfo",
                                                // friends
                                                "SClientFriendMgr",
-                                               // verification picture
-                                               "SClientVerifyMgr",
                                                // leagues
                                                "SLeagueObj", "SLeagueMgr"};
 

@@ -543,3 +543,14 @@ function OnTeamEvent.OnSearchRet(a, b, teams)
   log("OnTeamEvent.OnSearchRet", a, b, #teams, first ~= nil and first.Desc or "", first ~= nil and first.MembCurrent or -1,
       type(TeamMgr))
 end
+
+-- The star sign window names the sign of a date and the quiz window its
+-- length, through the activity modules the scripts hold as globals.
+do
+  local heard_mail = OnMailEvent.OnNewMailCount
+  function OnMailEvent.OnNewMailCount(count)
+    heard_mail(count)
+    log("ConstellaMgr.GetConstellByDataTime", ConstellaMgr:GetConstellByDataTime(1, 20),
+        ConstellaMgr:GetConstellByDataTime(13, 1), AnswerMgr:GetQuestionTotalNum())
+  end
+end
