@@ -122,11 +122,6 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 const std::set<std::string> kPartialClasses = {"SPlayer",
                                                // tasks and activities
                                                "SAnswerMgr", "SConstellationMgr", "SFirstGiftMgr", "SFightMgr",
-                                               "SClientTeamMgr",
-                                               // team members (variables first)
-                                               "SClientTeamMemberInfo",
-                                               // friends
-                                               "SClientFriendMgr",
                                                // recent contacts and the activity code
                                                "SClientSocietyUtiliyMgr",
                                                // verification picture
