@@ -62,14 +62,6 @@ public:
         }
     }
 
-    // The parked nodes of this node type (for tests).
-    static size_t ParkedCount()
-    {
-        Parking& p = Park();
-        std::lock_guard<std::mutex> hold(p.lock);
-        return p.parked.size();
-    }
-
     friend bool operator==(const SStableNodeAllocator&, const SStableNodeAllocator&) noexcept { return true; }
     friend bool operator!=(const SStableNodeAllocator&, const SStableNodeAllocator&) noexcept { return false; }
 
