@@ -3,6 +3,9 @@
 #include <list>
 #include <map>
 #include <string>
+#include <type_traits>
+
+#include "base/stable_nodes.h"
 
 // The local player's friend list as the client knows it: groups with their
 // names and members, and one record per friend with the state the server
@@ -61,6 +64,8 @@ struct SFriendRecord : SFriendRtInfo {
     uint32_t groupId = 0;
 };
 
+static_assert(std::is_trivially_destructible_v<SFriendRecord>);
+
 struct SFriendGroup {
     std::list<std::string> members;  // in the order they were added
     uint32_t id = 0;
@@ -69,7 +74,11 @@ struct SFriendGroup {
 
 class SPlayerFriends {
 public:
-    using FriendTable = std::map<std::string, SFriendRecord>;
+    // The scripts get friend records by address and may keep one after the
+    // friend was removed: the nodes come from stable storage, so such a
+    // record reads stale data, never freed memory.
+    using FriendTable = std::map<std::string, SFriendRecord, std::less<std::string>,
+                                 SStableNodeAllocator<std::pair<const std::string, SFriendRecord>>>;
     using GroupTable = std::map<uint32_t, SFriendGroup>;
 
     SPlayerFriends() : m_iter(m_friends.begin()) {}

@@ -221,6 +221,8 @@ int32_t SClientFriendMgr::HaveFrdInGroup(const char* name, uint32_t groupId) con
 
 int32_t SClientFriendMgr::IsAppendRelation(const char* name, uint32_t bits) const
 {
+    if (SFrdNameEmpty(name))
+        return 0;
     const SFriendRecord* record = FindFriendByName(name);
     return record != nullptr && (record->AppendRelation & bits) != 0 ? 1 : 0;
 }

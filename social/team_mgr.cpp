@@ -244,7 +244,7 @@ void SClientTeamMgr::AddMember(const SClientTeamMemberInfo& record, int32_t kind
     SClientTeamMemberInfo* r = find();
     if (r == nullptr)
         return;
-    if (r->Mark != 0 && g_teamWorld != nullptr) {
+    if (STeamMarkEffect(r->Mark) != 0 && g_teamWorld != nullptr) {
         STeamAvatarFacts avatar;
         if (g_teamWorld->MemberAvatar(id, &avatar))
             g_teamWorld->AddBodyEffect(id, STeamMarkEffect(r->Mark));
@@ -293,14 +293,16 @@ void SClientTeamMgr::RmvMember(uint32_t playerId, int32_t kind, int32_t value)
     auto it = Members.find(playerId);
     if (it == Members.end())
         return;
-    // The statistics leave the member out: it is no longer in the team.
-    SClientTeamMemberInfo gone = it->second;
-    Members.erase(it);
+    // The statistics leave the member out: it is no longer in the team. The
+    // events get the record in its own node, which goes back to the stable
+    // storage afterwards: a script that keeps it reads stale data.
+    auto node = Members.extract(it);
+    SClientTeamMemberInfo& gone = node.mapped();
     m_viewIt = Members.end();
     RecomputeLevels();
     if (LocalPlayerExists() && playerId != MyId() && gone.GroupIdx == GetMyGroupIdx())
         SRaiseLuaEvent(kEvents, "OnDelMember", {MemberArg(gone), value});
-    if (gone.Mark != 0 && g_teamWorld != nullptr) {
+    if (STeamMarkEffect(gone.Mark) != 0 && g_teamWorld != nullptr) {
         STeamAvatarFacts avatar;
         if (g_teamWorld->MemberAvatar(playerId, &avatar))
             g_teamWorld->RemoveBodyEffect(playerId, STeamMarkEffect(gone.Mark));
@@ -428,7 +430,7 @@ void SClientTeamMgr::OnMembCome(uint32_t playerId, int32_t miniX, int32_t miniY)
     const SClientTeamMemberInfo* r = playerId != 0 ? FindTeamMembByID(playerId) : nullptr;
     if (r == nullptr)
         return;
-    if (r->Mark != 0 && g_teamWorld != nullptr)
+    if (STeamMarkEffect(r->Mark) != 0 && g_teamWorld != nullptr)
         g_teamWorld->AddBodyEffect(playerId, STeamMarkEffect(r->Mark));
     SRaiseLuaEvent(kEvents, "OnMembCome", {playerId, miniX, miniY});
 }
@@ -699,10 +701,11 @@ void SClientTeamMgr::Mark(uint32_t playerId, int32_t mark)
     STeamAvatarFacts avatar;
     if (r == nullptr || g_teamWorld == nullptr || !g_teamWorld->MemberAvatar(playerId, &avatar))
         return;
-    if (r->Mark != 0)
+    // Only marks 1 to 5 have an effect; any other value shows none.
+    if (STeamMarkEffect(r->Mark) != 0)
         g_teamWorld->RemoveBodyEffect(playerId, STeamMarkEffect(r->Mark));
     r->Mark = mark;
-    if (mark != 0)
+    if (STeamMarkEffect(mark) != 0)
         g_teamWorld->AddBodyEffect(playerId, STeamMarkEffect(mark));
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "base/stable_nodes.h"
 #include "core/client_modules.h"
 #include "social/team_world.h"
 
@@ -68,6 +71,10 @@ struct SClientTeamMemberInfo {
     int32_t IsDead() const { return (StateBits & 2) != 0 ? 1 : 0; }
 };
 
+// Records the scripts receive stay readable after their removal: their
+// bytes must survive the container's destructor call.
+static_assert(std::is_trivially_destructible_v<SClientTeamMemberInfo>);
+
 // One team found by the server.
 struct SClientTeamSearchRet {
     uint32_t TeamId = 0;
@@ -119,6 +126,8 @@ struct SClientTeamDest {
     uint32_t Recommanded = 0;
 };
 
+static_assert(std::is_trivially_destructible_v<SClientTeamDest>);
+
 // The team module: owns server message 128 and keeps the client's copy of
 // the local player's team; checks and sends the team requests and tells
 // the scripts of every change through OnTeamEvent. Published as TeamMgr.
@@ -132,8 +141,12 @@ public:
     int OnMessage(const uint8_t* data, uint32_t length) override;
     void Reset() override { ClearTeam(); }
 
-    // The members in ascending order of player id.
-    std::map<uint32_t, SClientTeamMemberInfo> Members;
+    // The members in ascending order of player id. The scripts get member
+    // records by address and may keep one after the member left: the nodes
+    // come from stable storage, so such a record reads stale data.
+    using MemberTable = std::map<uint32_t, SClientTeamMemberInfo, std::less<uint32_t>,
+                                 SStableNodeAllocator<std::pair<const uint32_t, SClientTeamMemberInfo>>>;
+    MemberTable Members;
     // The local player's kind in the team: kTeamMemNull, kTeamMemNormal or
     // kTeamMemCaptain (the captain mark).
     int32_t OwnMemberKind = kTeamMemNull;
@@ -269,15 +282,24 @@ private:
     void ShowWithName(int32_t code, const char* name) const;
     uint32_t MyId() const;
 
-    std::map<uint32_t, SClientTeamMemberInfo>::iterator m_viewIt;
+    MemberTable::iterator m_viewIt;
     std::set<int32_t> m_instanceMaps;
     std::set<int32_t>::iterator m_instanceIt;
     int32_t m_recMapId = 0;
     int32_t m_recLevel = 0;
     char m_desc[256] = {};
-    std::vector<SClientTeamDest> m_dests;
+    // A destination the scripts hold across the next refresh reads stale
+    // data: list nodes from stable storage, never a freed vector buffer.
+    std::list<SClientTeamDest, SStableNodeAllocator<SClientTeamDest>> m_dests;
     std::vector<STeamAvatarFacts> m_playersInView;
     SClientPlayerSearchRet m_playerRet;
+    // The records of the last search results, handed to the scripts for the
+    // event: kept in the module, refilled by the next result of their kind,
+    // so a record a script keeps reads stale data, never freed memory.
+    SClientTeamSearchRet m_searchRets[kTeamSearchRetMax];
+    SClientTeamSearchDetailRet m_detailRets[kTeamDetailRetMax];
+    SClientPlayerSearchRet m_playerRets[kPlayerSearchRetMax];
+    SClientTeamSearchMemInfoRet m_memInfoRets[kTeamMemInfoRetMax];
 };
 
 // The team module of the client core's container; null without a core or

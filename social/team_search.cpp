@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <lua.hpp>
 
 #include "base/checked_format.h"
@@ -79,11 +80,28 @@ uint32_t EntryCount(uint32_t length, uint32_t head, uint32_t size, uint32_t limi
     return std::min((length - head) / size, limit);
 }
 
+// The first `count` records of a module array, cleared for refilling.
+template <typename T, size_t N> T* Refill(T (&records)[N], uint32_t count)
+{
+    for (uint32_t i = 0; i < count && i < N; ++i)
+        records[i] = T{};
+    return records;
+}
+
+template <typename T> std::vector<void*> InOrder(T* records, uint32_t count)
+{
+    std::vector<void*> slots;
+    for (uint32_t i = 0; i < count; ++i)
+        slots.push_back(&records[i]);
+    return slots;
+}
+
 // Slot 1 for the captain (the last one marked wins), the others from slot 2.
-template <typename T> std::vector<void*> CaptainFirst(std::vector<T>& records, bool (*isCaptain)(const T&))
+template <typename T> std::vector<void*> CaptainFirst(T* records, uint32_t count, bool (*isCaptain)(const T&))
 {
     std::vector<void*> slots(1, nullptr);
-    for (T& r : records) {
+    for (uint32_t i = 0; i < count; ++i) {
+        T& r = records[i];
         if (isCaptain(r))
             slots[0] = &r;
         else
@@ -237,7 +255,7 @@ SClientTeamDest* SClientTeamMgr::GetTeamDestByIdx(int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_dests.size())
         return nullptr;
-    return &m_dests[static_cast<size_t>(index)];
+    return &*std::next(m_dests.begin(), index);
 }
 
 const char* SClientTeamMgr::DestDetailToDesc(int32_t type, int32_t id, int32_t difficulty)
@@ -344,9 +362,10 @@ int SClientTeamMgr::OnSearchRet(const uint8_t* data, uint32_t length)
     const int32_t a = data[2] & 0x0F;
     const int32_t b = data[2] >> 4;
     const uint32_t count = EntryCount(length, kSearchHeadBytes, kSearchEntryBytes, kTeamSearchRetMax);
-    std::vector<SClientTeamSearchRet> records(count);
+    SClientTeamSearchRet* records = Refill(m_searchRets, count);
     SLeReader in(data + kSearchHeadBytes, length - kSearchHeadBytes);
-    for (SClientTeamSearchRet& r : records) {
+    for (uint32_t i = 0; i < count; ++i) {
+        SClientTeamSearchRet& r = records[i];
         r.DestType = in.I8();
         r.DestId = in.I32();
         r.DestLv = in.U8();
@@ -357,10 +376,7 @@ int SClientTeamMgr::OnSearchRet(const uint8_t* data, uint32_t length)
         r.TeamId = in.U32();
         r.MembCurrent = in.U8();
     }
-    std::vector<void*> slots;
-    for (SClientTeamSearchRet& r : records)
-        slots.push_back(&r);
-    RaiseRecords("OnSearchRet", {a, b}, slots, "SClientTeamSearchRet");
+    RaiseRecords("OnSearchRet", {a, b}, InOrder(records, count), "SClientTeamSearchRet");
     return 1;
 }
 
@@ -370,9 +386,10 @@ int SClientTeamMgr::OnSearchDetailRet(const uint8_t* data, uint32_t length)
         return 0;
     const int32_t c = data[70];
     const uint32_t count = EntryCount(length, kDetailHeadBytes, kDetailEntryBytes, kTeamDetailRetMax);
-    std::vector<SClientTeamSearchDetailRet> records(count);
+    SClientTeamSearchDetailRet* records = Refill(m_detailRets, count);
     SLeReader in(data + kDetailHeadBytes, length - kDetailHeadBytes);
-    for (SClientTeamSearchDetailRet& r : records) {
+    for (uint32_t i = 0; i < count; ++i) {
+        SClientTeamSearchDetailRet& r = records[i];
         in.FixedText(r.MembName, kTeamMemberNameLen);
         r.Lv = in.U8();
         const uint8_t profKind = in.U8();
@@ -380,7 +397,7 @@ int SClientTeamMgr::OnSearchDetailRet(const uint8_t* data, uint32_t length)
         r.IsCaptain = (profKind & 0x0F) == kTeamMemCaptain ? 1 : 0;
     }
     RaiseRecords("OnSearchDetailRet", {c},
-                 CaptainFirst<SClientTeamSearchDetailRet>(records, [](const SClientTeamSearchDetailRet& r) {
+                 CaptainFirst<SClientTeamSearchDetailRet>(records, count, [](const SClientTeamSearchDetailRet& r) {
                      return r.IsCaptain != 0;
                  }),
                  "SClientTeamSearchDetailRet");
@@ -394,19 +411,17 @@ int SClientTeamMgr::OnSearchPlayerRet(const uint8_t* data, uint32_t length)
     const int32_t a = data[2] & 0x0F;
     const int32_t b = data[2] >> 4;
     const uint32_t count = EntryCount(length, kSearchHeadBytes, kPlayerEntryBytes, kPlayerSearchRetMax);
-    std::vector<SClientPlayerSearchRet> records(count);
+    SClientPlayerSearchRet* records = Refill(m_playerRets, count);
     SLeReader in(data + kSearchHeadBytes, length - kSearchHeadBytes);
-    for (SClientPlayerSearchRet& r : records) {
+    for (uint32_t i = 0; i < count; ++i) {
+        SClientPlayerSearchRet& r = records[i];
         in.FixedText(r.Name, kTeamMemberNameLen);
         r.Lv = in.U8();
         r.Prof = in.U8();
         in.FixedText(r.Social, kTeamMemberNameLen);
         r.Id = in.U32();
     }
-    std::vector<void*> slots;
-    for (SClientPlayerSearchRet& r : records)
-        slots.push_back(&r);
-    RaiseRecords("OnSearchPlayerRet", {a, b}, slots, "SClientPlayerSearchRet");
+    RaiseRecords("OnSearchPlayerRet", {a, b}, InOrder(records, count), "SClientPlayerSearchRet");
     return 1;
 }
 
@@ -415,14 +430,15 @@ int SClientTeamMgr::OnSearchTeamMemInfo(const uint8_t* data, uint32_t length)
     if (length < kMemInfoHeadBytes)
         return 0;
     const uint32_t count = EntryCount(length, kMemInfoHeadBytes, kMemInfoEntryBytes, kTeamMemInfoRetMax);
-    std::vector<SClientTeamSearchMemInfoRet> records(count);
+    SClientTeamSearchMemInfoRet* records = Refill(m_memInfoRets, count);
     SLeReader in(data + kMemInfoHeadBytes, length - kMemInfoHeadBytes);
-    for (SClientTeamSearchMemInfoRet& r : records) {
+    for (uint32_t i = 0; i < count; ++i) {
+        SClientTeamSearchMemInfoRet& r = records[i];
         r.PlayerID = in.U32();
         r.IsCaptain = in.U8() == kTeamMemCaptain ? 1 : 0;
     }
     RaiseRecords("OnSearchTeamMemInfo", {},
-                 CaptainFirst<SClientTeamSearchMemInfoRet>(records, [](const SClientTeamSearchMemInfoRet& r) {
+                 CaptainFirst<SClientTeamSearchMemInfoRet>(records, count, [](const SClientTeamSearchMemInfoRet& r) {
                      return r.IsCaptain != 0;
                  }),
                  "SClientTeamSearchMemInfoRet");

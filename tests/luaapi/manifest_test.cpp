@@ -120,11 +120,6 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
 const std::set<std::string> kPartialClasses = {"SPlayer",
-                                               "SClientTeamMgr",
-                                               // team members (variables first)
-                                               "SClientTeamMemberInfo",
-                                               // friends
-                                               "SClientFriendMgr",
                                                // leagues
                                                "SLeagueObj", "SLeagueMgr"};
 
