@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "base/stable_nodes.h"
+
 // The treasure bowl of the local player: self fills a limited number of
 // times a day, fills for friends (each once a day), and the gains once
 // enough bowls were filled. The server reports the counters; this object
@@ -32,6 +34,9 @@ struct SFrdTBowlInfo {
     char TBowlFrdName[kTBowlNameBytes] = {};
     char TBowlTimeStr[kTBowlTimeBytes] = {};
 };
+
+// Scripts may keep a record past the next list; its node stays readable.
+using SFrdTBowlList = std::list<SFrdTBowlInfo, SStableNodeAllocator<SFrdTBowlInfo>>;
 
 class SPlayerTreasureBowl {
 public:
@@ -72,7 +77,7 @@ public:
     bool OnLoadTBowlInfo(const uint8_t* data, uint32_t length);
     bool OnTBowlNameList(const uint8_t* data, uint32_t length);
 
-    const std::list<SFrdTBowlInfo>& GetRecords() const { return Records; }
+    const SFrdTBowlList& GetRecords() const { return Records; }
     const std::set<std::string>& GetBowlFriends() const { return BowlFriends; }
     int32_t GetSelfBowlCD() const { return SelfBowlCD; }
 
@@ -80,14 +85,14 @@ public:
     int32_t BowlCnt = 0;
     std::set<std::string> BowlFriends;
     int32_t SelfBowlCD = 0;
-    std::list<SFrdTBowlInfo> Records;
+    SFrdTBowlList Records;
 
 private:
     // Task value 34 of the owner; 0 without one.
     uint32_t TaskVal() const;
     bool HasOwner() const;
 
-    std::list<SFrdTBowlInfo>::const_iterator Iter = Records.end();
+    SFrdTBowlList::const_iterator Iter = Records.end();
 };
 
 // The record time as the scripts show it: string 2519 filled with the local

@@ -130,12 +130,15 @@ TEST_F(FriendBind, BowlRecordsIterate)
                    "return first.TBowlFrdName, first.TBowlTimeStr, second.TBowlFrdName, second.TBowlTimeStr, "
                    "Bowl:NextTBowlIter(), Bowl:GetTBowlCnt()"),
               "Bo|11-14 23:13|Ann|11-14 22:13|nil|4");
-    // The server's log replaces the list: an empty one.
+    ASSERT_TRUE(Lua("Bowl:BeginTBowlIter() keptBowl = Bowl:NextTBowlIter()"));
+    // The server's log replaces the list: an empty one. A record the script
+    // kept reads its last contents (AddressSanitizer watches the read).
     Bytes log(6, 0);
     log[0] = 129;
     log[1] = 3;
     ASSERT_TRUE(me->GetTreasureBowl().OnLoadTBowlInfo(log.data(), static_cast<uint32_t>(log.size())));
     EXPECT_EQ(Eval("Bowl:BeginTBowlIter() return Bowl:NextTBowlIter()"), "nil");
+    EXPECT_EQ(Eval("return keptBowl.TBowlFrdName"), "Bo");
     // The record time's format comes from the string table: one that asks
     // for other values than the four numbers shows as plain text.
     playertest::Strings()[kStrTBowlTime] = "%s%s%n";
