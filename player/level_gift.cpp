@@ -164,9 +164,9 @@ void SPlayer::ProcessHistroy(int32_t value)
 
 const char* SPlayer::GetDisplyHistroy()
 {
-    // The value in tenths, shown as "%2f" of value / 10 would show it in the
-    // C locale (a '.' whatever LC_NUMERIC says): built from the digits, so
-    // that a locale set by the program or a library never changes it.
+    // The value is in tenths: shown as "%2f" of value / 10 shows it in the C
+    // locale, always with a '.'. Built from the digits, so that a locale set
+    // by the program or a library (LC_NUMERIC) never turns it into a ','.
     const int64_t value = Histroy;
     const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
     std::snprintf(HistroyText, sizeof(HistroyText), "%s%llu.%u00000", value < 0 ? "-" : "",
@@ -195,7 +195,7 @@ SItem* SPlayer::GetLvUpGift(int32_t n, int32_t level) const
 int32_t SPlayer::GetBattleGroup(int32_t result) const
 {
     // The battle group bounds are the task scripts' rule: TaskEnv.BattleGroup
-    // (player) answers them as its first and second results.
+    // (player) answers them; its results 1 to 3 are read, a missing one as 0.
     IScriptEnv* env = SGetScriptEnv();
     lua_State* L = env != nullptr ? env->GetLuaState() : nullptr;
     if (L == nullptr || result < 1 || result > 3 || !lua_checkstack(L, 5))
