@@ -17,6 +17,9 @@
 #include "core/rpc_msg.h"
 #include "player/feature_world.h"
 #include "player/player.h"
+#include "core/client_core.h"
+#include "script/lua_userdata_release.h"
+#include "script/script_env.h"
 
 namespace {
 
@@ -29,13 +32,17 @@ void SendPlain(const char* name)
 
 void RaiseResult(const SInsResultCache& r)
 {
-    SRaiseLuaEvent("OnInstanceEvent", "InstanceResult", {r.Id, r.Value2Tenth});
+    SRaiseLuaEvent("OnInstanceEvent", "InstanceResult", {r.PlayerId, r.Value2Tenth});
 }
 
 } // namespace
 
 void SPlayerInstResults::Reset()
 {
+    // The records are handed to the scripts by address (GetInsResult).
+    if (IScriptEnv* env = SGetScriptEnv())
+        for (const auto& [id, r] : InsResults)
+            SReleaseLuaObjectsIn(env->GetLuaState(), &r, sizeof(r));
     InsResults.clear();
     InsSpecial.clear();
     InsBoss.clear();
@@ -54,19 +61,22 @@ void SPlayerInstResults::OnInstResult(uint32_t selfId, uint32_t id, int32_t v1, 
         SPlayerFeatureWorld().SetAvatarMapGameEnd();
     }
     SInsResultCache& r = InsResults[id];
-    r.Id = id;
-    r.Values[0] = v1;
-    r.Values[1] = v2;
-    r.Values[2] = v3;
+    r.PlayerId = id;
+    r.Rank = v1;
+    r.Exp = v2;
+    r.Total = v3;
     r.Value2Tenth = v2 / 10;
 }
 
 void SPlayerInstResults::OnSelfResult(uint32_t selfId, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
 {
     SInsResultCache r;
-    r.Id = selfId;
-    const int32_t own[5] = {a, b, c, d, e};
-    std::memcpy(r.Own, own, sizeof(own));
+    r.PlayerId = selfId;
+    r.OpCnt = a;
+    r.SkillCnt = b;
+    r.DmgedCnt = c;
+    r.Time = d;
+    r.TeamExp = e;
     InsResults[selfId] = r;
 }
 

@@ -4,12 +4,20 @@
 #include <map>
 #include <vector>
 
-// One member's result of an instance: member id, the three values the
-// scripts report, five values of the own result, value 2 / 10.
+// One member's result of an instance, as the result screen reads it: the
+// member, what the server reported of the member (rank, experience, total)
+// and the local player's own counts; the last value is the experience / 10
+// that goes with the result event.
 struct SInsResultCache {
-    uint32_t Id = 0;
-    int32_t Values[3] = {};
-    int32_t Own[5] = {};
+    uint32_t PlayerId = 0;
+    int32_t Rank = 0;
+    int32_t Exp = 0;
+    int32_t Total = 0;
+    int32_t OpCnt = 0;
+    int32_t SkillCnt = 0;
+    int32_t DmgedCnt = 0;
+    int32_t Time = 0;
+    int32_t TeamExp = 0;
     int32_t Value2Tenth = 0;
 };
 
@@ -36,6 +44,7 @@ inline constexpr int32_t kInstGiftColorCols = 12;
 // scripts keep for the instance-gift turning.
 class SPlayerInstResults {
 public:
+    // Forgets everything; the records a script still holds are cut first.
     void Reset();
 
     // `selfId` is the local player's id. The result movie and the map's end

@@ -164,7 +164,13 @@ void SPlayer::ProcessHistroy(int32_t value)
 
 const char* SPlayer::GetDisplyHistroy()
 {
-    std::snprintf(HistroyText, sizeof(HistroyText), "%2f", static_cast<double>(Histroy) / 10.0);
+    // The value is in tenths: shown as "%2f" of value / 10 shows it in the C
+    // locale, always with a '.'. Built from the digits, so that a locale set
+    // by the program or a library (LC_NUMERIC) never turns it into a ','.
+    const int64_t value = Histroy;
+    const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
+    std::snprintf(HistroyText, sizeof(HistroyText), "%s%llu.%u00000", value < 0 ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 10), static_cast<unsigned>(magnitude % 10));
     return HistroyText;
 }
 
@@ -189,10 +195,10 @@ SItem* SPlayer::GetLvUpGift(int32_t n, int32_t level) const
 int32_t SPlayer::GetBattleGroup(int32_t result) const
 {
     // The battle group bounds are the task scripts' rule: TaskEnv.BattleGroup
-    // (player) answers them as its first and second results.
+    // (player) answers them; its results 1 to 3 are read, a missing one as 0.
     IScriptEnv* env = SGetScriptEnv();
     lua_State* L = env != nullptr ? env->GetLuaState() : nullptr;
-    if (L == nullptr || result < 1 || result > 2 || !lua_checkstack(L, 4))
+    if (L == nullptr || result < 1 || result > 3 || !lua_checkstack(L, 5))
         return 0;
     const int top = lua_gettop(L);
     lua_getglobal(L, "TaskEnv");
@@ -205,8 +211,8 @@ int32_t SPlayer::GetBattleGroup(int32_t result) const
     self.object = const_cast<SPlayer*>(this);
     self.typeName = "SPlayer";
     int32_t value = 0;
-    if (lua_isfunction(L, -1) && env->PushUserType(self) && lua_pcall(L, 1, 2, 0) == 0) {
-        const int at = result == 1 ? -2 : -1;
+    if (lua_isfunction(L, -1) && env->PushUserType(self) && lua_pcall(L, 1, 3, 0) == 0) {
+        const int at = result - 4;   // results 1, 2, 3 at -3, -2, -1
         if (lua_isnumber(L, at))
             value = zk_lua::NumberToInt32(lua_tonumber(L, at));
     }

@@ -215,6 +215,9 @@ public:
     int32_t GetBattleGroupLow() const { return GetBattleGroup(1); }
     int32_t GetBattleGroupHigh() const { return GetBattleGroup(2); }
     int32_t GetBattleGiftScore() const { return m_BattleMan.GiftScore; }
+    // Result n (1 to 3) of TaskEnv.BattleGroup(player) as an integer; 0 when
+    // the function is missing, fails, or gives fewer results or a non-number.
+    int32_t GetBattleGroupResult(int32_t n) const { return GetBattleGroup(n); }
 
     // Message 23 (inst_result.cpp).
     void OnWorldGiftList(const uint8_t* data, uint32_t length);

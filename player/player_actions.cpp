@@ -121,7 +121,10 @@ lua_State* ScriptState()
 
 const char* AppCell(int32_t column, int32_t id)
 {
-    return SCfgGetStr(column, SGetFixedCfg(SCfgSlotOf("app")), id - 1);
+    // Application n is row n - 1, formed wide: the smallest id must not
+    // overflow on its way to an out-of-range row.
+    const int64_t row = int64_t{id} - 1;
+    return row < 0 ? "" : SCfgGetStr(column, SGetFixedCfg(SCfgSlotOf("app")), static_cast<int32_t>(row));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "core/logic_pools.h"
 #include "map/map_set.h"
 #include "player/player.h"
+#include "script/lua_userdata_release.h"
+#include "script/script_env.h"
 #include "core/lua_event.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
@@ -48,6 +50,13 @@ SPlayerSet* CurrentPlayerSet()
 }
 
 } // namespace
+
+void SReleasePlayerScriptRefs(const SPlayer* player)
+{
+    IScriptEnv* env = SGetScriptEnv();
+    if (player != nullptr && env != nullptr)
+        SReleaseLuaObjectsIn(env->GetLuaState(), player, sizeof(SPlayer));
+}
 
 SPlayer* SGetMe()
 {
@@ -148,6 +157,9 @@ void SPlayerSet::RemoveLocalPlayer()
     if (player == nullptr || player->Id == 0)
         return;
     m_ids.erase(player->Id);
+    // A script may have kept Me or one of its parts: cut those values before
+    // the object goes, so they fail as nil would instead of reading it.
+    SReleasePlayerScriptRefs(player);
     player->Clear();
     Pool().Delete(player);
 }

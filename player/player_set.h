@@ -84,6 +84,11 @@ private:
     uint32_t m_nSvrEnterTick = 0;
 };
 
+// Cuts the Lua values that name the player or a part embedded in it (its
+// feature objects), so a script that kept one gets the "invalid 'self'"
+// error instead of reaching a destroyed object.
+void SReleasePlayerScriptRefs(const SPlayer* player);
+
 // The local player: the player of slot 0 when the pool has it and its Id is
 // not 0; else null.
 SPlayer* SGetMe();

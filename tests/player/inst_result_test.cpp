@@ -79,9 +79,9 @@ TEST_F(InstResult, ResultsAreKeptPerMemberAndShownOwnFirst)
     r.OnInstResult(7, 7, 8, 95, 10);         // keeps the own values
     const SInsResultCache* own = r.GetInsResult(7);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(8, own->Values[0]);
+    EXPECT_EQ(8, own->Rank);
     EXPECT_EQ(9, own->Value2Tenth);
-    EXPECT_EQ(5, own->Own[4]);
+    EXPECT_EQ(5, own->TeamExp);
     EXPECT_EQ(-2, r.GetInsResult(9)->Value2Tenth);   // towards zero
 
     ClearRaised();
@@ -92,7 +92,7 @@ TEST_F(InstResult, ResultsAreKeptPerMemberAndShownOwnFirst)
 
     // A new self result starts the record again.
     r.OnSelfResult(7, 0, 0, 0, 0, 1);
-    EXPECT_EQ(0, r.GetInsResult(7)->Values[0]);
+    EXPECT_EQ(0, r.GetInsResult(7)->Rank);
     EXPECT_EQ(0, r.GetInsResult(7)->Value2Tenth);
 }
 
