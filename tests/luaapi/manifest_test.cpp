@@ -136,9 +136,7 @@ const std::set<std::string> kPartialClasses = {"SPlayer",
                                                // auction house and game-master questions
                                                "SClientAuctionMgr", "SClientGameMasterMgr",
                                                // mail
-                                               "SClientMailMgr",
-                                               // leagues
-                                               "SLeagueObj", "SLeagueMgr"};
+                                               "SClientMailMgr"};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

@@ -543,3 +543,14 @@ function OnTeamEvent.OnSearchRet(a, b, teams)
   log("OnTeamEvent.OnSearchRet", a, b, #teams, first ~= nil and first.Desc or "", first ~= nil and first.MembCurrent or -1,
       type(TeamMgr))
 end
+
+-- When the free lands change, the league window reads the league module's
+-- answers: the land area of a league map and the leader's default title.
+do
+  local free_land = OnLeagueEnv.OnRefFreeLand
+  function OnLeagueEnv.OnRefFreeLand(count)
+    free_land(count)
+    log("LeagueMgr.GetLandAreaByMapTmpId", LeagueMgr:GetLandAreaByMapTmpId(432), LeagueMgr:GetCrtLgMemLv(),
+        LeagueMgr:GetDefPositionName(0))
+  end
+end
