@@ -163,7 +163,8 @@ void SLeagueObj::RecvApplyIn(int32_t id, const char* name, int32_t level, int32_
     r.Level = level;
     r.Prof = prof;
     SLgCopyText(r.Reason, reason);
-    m_applyIn.push_back(r);
+    if (m_applyIn.size() < kLgListCapacity)
+        m_applyIn.push_back(r);
 }
 
 void SLeagueObj::RecvApplyLand(int32_t id, const char* name, int32_t level, int32_t position)
@@ -173,7 +174,8 @@ void SLeagueObj::RecvApplyLand(int32_t id, const char* name, int32_t level, int3
     SLgCopyText(r.Name, name);
     r.Level = level;
     r.Position = position;
-    m_applyLand.push_back(r);
+    if (m_applyLand.size() < kLgListCapacity)
+        m_applyLand.push_back(r);
 }
 
 SLeagueApplyInInfo* SLeagueObj::FindApplyIn(int32_t id)

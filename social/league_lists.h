@@ -5,8 +5,11 @@
 
 #include "core/lua_event.h"
 
-// What the league handlers share: the texts they cut into fixed fields and
-// the events they raise in OnLeagueEnv.
+// What the league handlers share: the texts they cut into fixed fields, the
+// events they raise in OnLeagueEnv, and the room every list keeps.
+
+// The most records a list holds: a list message counts them in one byte.
+inline constexpr size_t kLgListCapacity = 255;
 
 // Copies a text into a field of N bytes, cut to N - 1 characters; null
 // copies as empty.

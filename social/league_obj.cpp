@@ -66,7 +66,26 @@ bool SIdPairMap::Has(uint16_t key, uint16_t value) const
 
 // ---------------------------------------------------------------- lifecycle
 
-SLeagueObj::SLeagueObj() = default;
+// Every list keeps room for the longest list a message can carry (its count
+// is one byte), so refilling a list never moves its records: a record that
+// a script still holds after the refresh reads the new or stale contents of
+// its slot, never freed memory.
+SLeagueObj::SLeagueObj()
+{
+    m_search.reserve(kLgListCapacity);
+    m_members.reserve(kLgListCapacity);
+    m_coreMembers.reserve(kLgListCapacity);
+    m_quitMembers.reserve(kLgListCapacity);
+    m_applyIn.reserve(kLgListCapacity);
+    m_applyLand.reserve(kLgListCapacity);
+    m_applyLeader.reserve(kLgListCapacity);
+    m_landApplicants.reserve(kLgListCapacity);
+    m_warSign.reserve(kLgListCapacity);
+    m_warRank.reserve(kLgListCapacity);
+    m_tasks.reserve(kLgListCapacity);
+    m_statistics.reserve(kLgListCapacity);
+    m_course.reserve(kLgListCapacity);
+}
 
 bool SLeagueObj::Init()
 {
@@ -95,13 +114,6 @@ bool SLeagueObj::Init()
     m_warAgainstCnt = 0;
     m_warAgainstGroup = -1;
     m_buildInfo = SLeagueBuildInfo{};
-    m_search.reserve(6);
-    m_members.reserve(9);
-    m_coreMembers.reserve(9);
-    m_applyIn.reserve(100);
-    m_applyLand.reserve(100);
-    m_warSign.reserve(8);
-    m_warRank.reserve(8);
     return true;
 }
 

@@ -220,7 +220,8 @@ public:
     SLeagueObj();
 
     // Zeroes the scalar state, sets the default position names and powers,
-    // seeds the skill-level map and reserves the lists; always true.
+    // seeds the skill-level map; always true. The lists keep the room the
+    // constructor reserved.
     bool Init();
     // Empties the maps and every list but the apply-leader list.
     void Reset();
@@ -358,7 +359,8 @@ public:
     // 0 to 7. The count is not consulted.
     SLgWarAgainstResult* GetWarAgainstInfoByIdx(int32_t i);
 
-    // Applications the scripts add themselves (no event).
+    // Applications the scripts add themselves (no event); a full list takes
+    // no more.
     void RecvApplyIn(int32_t id, const char* name, int32_t level, int32_t prof, const char* reason);
     void RecvApplyLand(int32_t id, const char* name, int32_t level, int32_t position);
     SLeagueApplyInInfo* FindApplyIn(int32_t id);

@@ -1,6 +1,7 @@
 #include "social/player_league.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "base/checked_format.h"
@@ -13,6 +14,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "social/chat_mgr.h"
+#include "social/league_marker.h"
 #include "social/league_mgr.h"
 #include "social/league_obj.h"
 #include "social/sys_message.h"
@@ -46,11 +48,33 @@ SLeagueObj* ModuleLeagueObj()
     return mgr != nullptr ? &mgr->GetLeagueObj() : nullptr;
 }
 
+// Markers by player slot; a slot without an entry reads -1.
+std::map<int32_t, int32_t>& Markers()
+{
+    static std::map<int32_t, int32_t> markers;
+    return markers;
+}
+
 } // namespace
+
+int32_t SGetLeagueMarker(int32_t slot)
+{
+    const auto it = Markers().find(slot);
+    return it != Markers().end() ? it->second : -1;
+}
+
+void SSetLeagueMarker(int32_t slot, int32_t marker)
+{
+    if (marker == -1)
+        Markers().erase(slot);
+    else
+        Markers()[slot] = marker;
+}
 
 void SPlayerLeague::Init(int32_t slot)
 {
     m_slot = slot;
+    SSetLeagueMarker(slot, -1);
     m_position = -1;
     m_exchangeItemIdx = -1;
     m_exchangeRemain = 0;
@@ -204,8 +228,12 @@ void SPlayerLeague::OnNtfBaseEvent(uint32_t type, uint32_t value)
 void SPlayerLeague::ProcSyncAttr(int32_t index, int32_t value)
 {
     int32_t* field = index == 0 ? &m_exchangeRemain : index == 1 ? &m_landId : index == 2 ? &m_landArea : nullptr;
-    if (field != nullptr && *field != value)
-        *field = value;
+    if (field == nullptr || *field == value)
+        return;
+    *field = value;
+    // A new land makes whatever the marker pointed at out of date.
+    if (index == 1)
+        SSetLeagueMarker(m_slot, -1);
 }
 
 void SPlayerLeague::ExchgItemSuc(int32_t index, int32_t remain)

@@ -583,6 +583,10 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         return printed().find("[sample ui] \"OnLeagueEnv.OnRefFreeLand\" 4 \"lands\" \"userdata\"") !=
                std::string::npos;
     })) << printed() << "\n" << server.Record();
+    // In the same event the scripts ask the league module: the land area of
+    // map 432, the level to found a league and the leader's default title.
+    EXPECT_NE(printed().find("[sample ui] \"LeagueMgr.GetLandAreaByMapTmpId\" 1 1 \"sample\""), std::string::npos)
+        << printed();
     // The scripts read the template that reached the ex-store back through
     // the power module's bindings: its name, and its first attribute value
     // at level 2.

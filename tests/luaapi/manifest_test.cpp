@@ -119,9 +119,7 @@ std::set<std::string> Keys(lua_State* L, int index, Keep keep)
 
 // Classes that the scripts need before their modules are complete; they are
 // registered with the functions built so far.
-const std::set<std::string> kPartialClasses = {
-                                               // leagues
-                                               "SLeagueObj", "SLeagueMgr"};
+const std::set<std::string> kPartialClasses = {};
 
 // Compares a registered class with its manifest entry; the class table is on
 // the top of the stack.

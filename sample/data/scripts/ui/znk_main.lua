@@ -554,3 +554,14 @@ do
         ConstellaMgr:GetConstellByDataTime(13, 1), AnswerMgr:GetQuestionTotalNum())
   end
 end
+
+-- When the free lands change, the league window reads the league module's
+-- answers: the land area of a league map and the leader's default title.
+do
+  local free_land = OnLeagueEnv.OnRefFreeLand
+  function OnLeagueEnv.OnRefFreeLand(count)
+    free_land(count)
+    log("LeagueMgr.GetLandAreaByMapTmpId", LeagueMgr:GetLandAreaByMapTmpId(432), LeagueMgr:GetCrtLgMemLv(),
+        LeagueMgr:GetDefPositionName(0))
+  end
+end
