@@ -57,6 +57,30 @@ inline ILogicCfg* AsCfg(SStringRes* object) { return object; }
 inline ILogicCfg* AsCfg(SRepresentStyle* object) { return object; }
 inline ILogicCfg* AsCfg(SMultivalCfg* object) { return object; }
 
+} // namespace zk_luaapi
+
+// The player tables that the package binds: their getters hand out a table
+// only when it is of the class (the title colours share the title class).
+#include "config/player_tables.h"
+
+namespace zk_luaapi {
+
+template <>
+inline SPlayerFaceSet* AsTableClass<SPlayerFaceSet>(ILogicCfg* table)
+{
+    return dynamic_cast<SPlayerFaceSet*>(table);
+}
+template <>
+inline SPlayerAchieveCfg* AsTableClass<SPlayerAchieveCfg>(ILogicCfg* table)
+{
+    return dynamic_cast<SPlayerAchieveCfg*>(table);
+}
+template <>
+inline SPlayerTitleSet* AsTableClass<SPlayerTitleSet>(ILogicCfg* table)
+{
+    return dynamic_cast<SPlayerTitleSet*>(table);
+}
+
 // The current version of a table by registry name; null when none.
 ILogicCfg* CurrentCfg(const char* name);
 // Column 0 of row id (1-based; id 0 and missing rows read "").

@@ -7,6 +7,7 @@
 #include "base/byte_order.h"
 #include "base/file_utils.h"
 #include "config/cfg_list.h"
+#include "config/cfg_row.h"
 #include "config/player_tables.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
@@ -43,8 +44,8 @@ ILogicCfg* TitleTable() { return SGetFixedCfg(SCfgSlotOf(kPlayerTitleName)); }
 
 bool ValidAchId(int32_t id) { return id >= 1 && id <= kAchievementCount; }
 
-int32_t TitleInt(int32_t column, int32_t id) { return SCfgGetInt(column, TitleTable(), id - 1); }
-const char* TitleStr(int32_t column, int32_t id) { return SCfgGetStr(column, TitleTable(), id - 1); }
+int32_t TitleInt(int32_t column, int32_t id) { return SCfgGetInt(column, TitleTable(), SCfgRowOfId(id)); }
+const char* TitleStr(int32_t column, int32_t id) { return SCfgGetStr(column, TitleTable(), SCfgRowOfId(id)); }
 
 ITitleWearer* Avatar() { return gTitleWearer != nullptr && gTitleWearer->HasAvatar() ? gTitleWearer : nullptr; }
 
@@ -70,7 +71,7 @@ void SPlayerAchievement::OnStatesMessage(const uint8_t* data, uint32_t length)
     SRaiseLuaEvent("OnPlayerEvent", "OnAchievementLoaded");
 }
 
-int32_t SPlayerAchievement::GetAchVal(int32_t id) { return SCfgGetInt(kAchVal, AchTable(), id - 1); }
+int32_t SPlayerAchievement::GetAchVal(int32_t id) { return SCfgGetInt(kAchVal, AchTable(), SCfgRowOfId(id)); }
 
 int32_t SPlayerAchievement::GetTotalAchieveVal() const
 {
@@ -87,7 +88,7 @@ int32_t SPlayerAchievement::GetTotalAchieveVal() const
 
 void SPlayerAchievement::GainAchievement(int32_t id)
 {
-    if (!ValidAchId(id) || SCfgGetInt(kAchValid, AchTable(), id - 1) != 1 || State[id - 1] != kAchNotGained)
+    if (!ValidAchId(id) || SCfgGetInt(kAchValid, AchTable(), SCfgRowOfId(id)) != 1 || State[id - 1] != kAchNotGained)
         return;
     State[id - 1] = kAchGained;
     SRaiseLuaEvent("OnPlayerEvent", "GainedAchievement", {static_cast<uint32_t>(id)});
@@ -112,7 +113,7 @@ void SPlayerAchievement::ReqRwd(int32_t id) const
 
 int32_t SPlayerAchievement::GetAchParentId(int32_t id)
 {
-    const int32_t parent = SCfgGetInt(kAchParent, AchTable(), id - 1);
+    const int32_t parent = SCfgGetInt(kAchParent, AchTable(), SCfgRowOfId(id));
     return parent < 1 ? 0 : parent;
 }
 
@@ -120,7 +121,7 @@ bool SPlayerAchievement::GetAchRwdItemKeys(int32_t n, int32_t id, int32_t keys[4
 {
     if (n < 0 || n >= kAchieveItemCount)
         return false;
-    const char* text = SCfgGetStr(kAchItem0 + n, AchTable(), id - 1);
+    const char* text = SCfgGetStr(kAchItem0 + n, AchTable(), SCfgRowOfId(id));
     return text[0] != 0 && SParseIntQuad(text, keys) == 1;
 }
 
@@ -160,7 +161,7 @@ void SPlayerTitle::Reset(int32_t owner)
 
 void SPlayerTitle::Release()
 {
-    Titles.clear();
+    Titles.Clear();
     m_iterValid = false;
 }
 
@@ -172,21 +173,17 @@ void SPlayerTitle::OnTitlesMessage(const uint8_t* data, uint32_t length)
     const uint32_t count = (length - 1) / kTitleRecordBytes;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* rec = data + 1 + i * kTitleRecordBytes;
-        SPlayerTitleObj title;
-        title.Id = LoadLe16(rec);
         const int32_t remaining = static_cast<int32_t>(LoadLe32(rec + 2));
-        title.ExpireTime = remaining < 0 ? -1 : now + remaining;
-        Titles[title.Id] = title;
+        Titles.Put(LoadLe16(rec)).ExpireTime = remaining < 0 ? -1 : now + remaining;
     }
     SRaiseLuaEvent("OnPlayerEvent", "OnTitleLoaded");
 }
 
-const SPlayerTitleObj* SPlayerTitle::GetTitleById(int32_t id) const
+SPlayerTitleObj* SPlayerTitle::GetTitleById(int32_t id) const
 {
     if (id == 0 || id > SCfgGetRowCount(TitleTable()))
         return nullptr;
-    const auto it = Titles.find(id);
-    return it == Titles.end() ? nullptr : &it->second;
+    return Titles.Find(id);
 }
 
 int32_t SPlayerTitle::GetTitleByColor(int32_t colour)
@@ -202,10 +199,7 @@ void SPlayerTitle::AddTitle(int32_t id)
     if (TitleInt(kTitleValid, id) != 1)
         return;
     const int32_t persist = TitleInt(kTitlePersist, id);
-    SPlayerTitleObj title;
-    title.Id = id;
-    title.ExpireTime = persist == -1 ? -1 : plat::UnixTime() + persist;
-    Titles[id] = title;
+    Titles.Put(id).ExpireTime = persist == -1 ? -1 : plat::UnixTime() + persist;
     SRaiseLuaEvent("OnPlayerEvent", "OnTitleAdd", {static_cast<uint32_t>(id)});
 }
 
@@ -215,12 +209,8 @@ void SPlayerTitle::RmvTitle(int32_t id)
     const int32_t colour = TitleInt(kTitleColor, id);
     if (ValidColour(colour) && GetTitleByColor(colour) == id && id != 0)
         SwitchTitle(colour, 0);
-    const auto it = Titles.find(id);
-    if (it == Titles.end())
+    if (!Titles.Erase(id))
         return;
-    if (m_iterValid && m_iter == it)
-        ++m_iter;
-    Titles.erase(it);
     SRaiseLuaEvent("OnPlayerEvent", "OnTitleRmv", {static_cast<uint32_t>(id)});
 }
 
@@ -249,11 +239,75 @@ void SPlayerTitle::ReqSwitchTitle(int32_t colour, int32_t id) const
         msg.Send();
 }
 
-const SPlayerTitleObj* SPlayerTitle::NextTitle()
+SPlayerTitleObj* SPlayerTitle::NextTitle()
 {
-    if (!m_iterValid || m_iter == Titles.end())
+    if (!m_iterValid)
         return nullptr;
-    const SPlayerTitleObj* title = &m_iter->second;
-    ++m_iter;
+    SPlayerTitleObj* title = Titles.FirstFrom(m_iterNext);
+    if (title == nullptr) {
+        m_iterValid = false;
+        return nullptr;
+    }
+    m_iterNext = int64_t{title->Id} + 1;
     return title;
+}
+
+SPlayerTitleObj* SPlayerTitle::GetDescTitle(int32_t id)
+{
+    const int32_t rows = SCfgGetRowCount(TitleTable());
+    if (id < 1 || id > rows)
+        return nullptr;
+    m_descTitle.Id = id;
+    m_descTitle.ExpireTime = 0;
+    return &m_descTitle;
+}
+
+// ---------------------------------------------------------------- title records
+
+SPlayerTitleObj* STitleRecords::Find(int32_t id) const
+{
+    const auto it = m_index.find(id);
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+SPlayerTitleObj* STitleRecords::FirstFrom(int64_t id) const
+{
+    if (id > INT32_MAX)
+        return nullptr;
+    const auto it = m_index.lower_bound(id < INT32_MIN ? INT32_MIN : static_cast<int32_t>(id));
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+SPlayerTitleObj& STitleRecords::Put(int32_t id)
+{
+    if (SPlayerTitleObj* held = Find(id))
+        return *held;
+    SPlayerTitleObj* record = nullptr;
+    if (!m_free.empty()) {
+        record = m_free.back();
+        m_free.pop_back();
+    } else {
+        record = &m_records.emplace_back();
+    }
+    *record = SPlayerTitleObj{};
+    record->Id = id;
+    m_index[id] = record;
+    return *record;
+}
+
+bool STitleRecords::Erase(int32_t id)
+{
+    const auto it = m_index.find(id);
+    if (it == m_index.end())
+        return false;
+    m_free.push_back(it->second);
+    m_index.erase(it);
+    return true;
+}
+
+void STitleRecords::Clear()
+{
+    for (const auto& held : m_index)
+        m_free.push_back(held.second);
+    m_index.clear();
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <vector>
 
 // Achievements and titles of the local player.
 //
@@ -85,6 +88,42 @@ struct SPlayerTitleObj {
     int32_t GetNameType() const;
 };
 
+// The held titles by id, in ascending order. Scripts keep the addresses of
+// these records, so a record never moves or goes back to the heap while the
+// title member lives: a removed title's record waits on a free list, still
+// holding the removed title, until a later title reuses it in place.
+class STitleRecords {
+public:
+    using Index = std::map<int32_t, SPlayerTitleObj*>;
+
+    STitleRecords() = default;
+    STitleRecords(const STitleRecords&) = delete;
+    STitleRecords& operator=(const STitleRecords&) = delete;
+
+    size_t size() const { return m_index.size(); }
+    bool empty() const { return m_index.empty(); }
+    size_t count(int32_t id) const { return m_index.count(id); }
+    SPlayerTitleObj& at(int32_t id) const { return *m_index.at(id); }
+    Index::const_iterator begin() const { return m_index.begin(); }
+    Index::const_iterator end() const { return m_index.end(); }
+
+    // Null when the id is not held.
+    SPlayerTitleObj* Find(int32_t id) const;
+    // The held title with the smallest id of at least `id`; null when none.
+    SPlayerTitleObj* FirstFrom(int64_t id) const;
+    // The record of the id: the held one, else a record taken from the free
+    // list (or a new one) with the id and no expiry.
+    SPlayerTitleObj& Put(int32_t id);
+    // False when the id is not held.
+    bool Erase(int32_t id);
+    void Clear();
+
+private:
+    std::deque<SPlayerTitleObj> m_records;
+    std::vector<SPlayerTitleObj*> m_free;
+    Index m_index;
+};
+
 class SPlayerTitle {
 public:
     void Reset(int32_t owner);
@@ -96,21 +135,32 @@ public:
 
     bool HaveTitle(int32_t id) const { return Titles.count(id) != 0; }
     // Null for id 0, an id above the table's rows, or a title not owned.
-    const SPlayerTitleObj* GetTitleById(int32_t id) const;
+    SPlayerTitleObj* GetTitleById(int32_t id) const;
     // The id worn in a colour; 0 outside 0..7 or without an avatar.
     static int32_t GetTitleByColor(int32_t colour);
     void AddTitle(int32_t id);
     void RmvTitle(int32_t id);
     static void SwitchTitle(int32_t colour, int32_t id);
     void ReqSwitchTitle(int32_t colour, int32_t id) const;
-    void RestartIter() { m_iter = Titles.begin(); m_iterValid = true; }
-    // The title at the cursor, advancing it; null at the end.
-    const SPlayerTitleObj* NextTitle();
+    void RestartIter()
+    {
+        m_iterNext = 0;
+        m_iterValid = true;
+    }
+    // The title at the cursor, advancing it; null at the end. The cursor is
+    // the next id to show, so titles may come and go between two steps: a
+    // removed title the cursor stood on moves it to the next one.
+    SPlayerTitleObj* NextTitle();
+    // The description record, showing title `id` without expiry; null for
+    // an id outside 1 to the title table's row count. Every call answers
+    // the same record, which is not a held title.
+    SPlayerTitleObj* GetDescTitle(int32_t id);
 
     int32_t Owner = -1;
-    std::map<int32_t, SPlayerTitleObj> Titles;
+    STitleRecords Titles;
 
 private:
-    std::map<int32_t, SPlayerTitleObj>::iterator m_iter;
+    SPlayerTitleObj m_descTitle;
+    int64_t m_iterNext = 0;
     bool m_iterValid = false;
 };

@@ -6,6 +6,7 @@
 
 #include "base/file_utils.h"
 #include "config/cfg_list.h"
+#include "config/cfg_row.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
 #include "sys/clock.h"
@@ -82,15 +83,15 @@ void SPlayerLifePlant::Open(int32_t npcId, int32_t resId, const char* ownerName,
     ResId = resId;
     OpenTick = plat::TickCount();
     Elapsed = elapsed;
-    ParseHarvestItem(SCfgGetStr(kResHarvestResult, ResTable(), resId - 1), HarvestItem);
+    ParseHarvestItem(SCfgGetStr(kResHarvestResult, ResTable(), SCfgRowOfId(resId)), HarvestItem);
     SRaiseLuaEvent("OnPlayerEvent", "OnLifePlantOpen");
 }
 
-int32_t SPlayerLifePlant::ResInt(int32_t column) const { return SCfgGetInt(column, ResTable(), ResId - 1); }
+int32_t SPlayerLifePlant::ResInt(int32_t column) const { return SCfgGetInt(column, ResTable(), SCfgRowOfId(ResId)); }
 
 const char* SPlayerLifePlant::GetName() const
 {
-    return ResId == 0 ? "" : SCfgGetStr(kResName, ResTable(), ResId - 1);
+    return ResId == 0 ? "" : SCfgGetStr(kResName, ResTable(), SCfgRowOfId(ResId));
 }
 
 const char* SPlayerLifePlant::GetIcon() const
