@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "base/log.h"
@@ -25,8 +28,31 @@ using listtest::kPotion;
 using listtest::kRobe;
 using playertest::TaggedInt;
 
-// The process log, opened relative to the directory the program started in.
-const std::filesystem::path kLogPath = std::filesystem::current_path() / "vmc_update.log";
+// The process log is "vmc_update.log" in the directory the program started
+// in. Every test program started there opens (and empties) the same file, so
+// a neighbour started meanwhile could empty it under this test: the test
+// points the log's descriptor at a file of its own before it writes anything.
+
+// Sends the global log's later entries to `path` instead; false when the
+// process holds no descriptor of the log file.
+bool RedirectGlobalLog(const std::filesystem::path& path)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(entry.path(), linkError);
+        if (linkError || target.filename() != "vmc_update.log")
+            continue;
+        const int logFd = std::stoi(entry.path().filename().string());
+        const int own = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (own < 0)
+            return false;
+        const bool moved = ::dup2(own, logFd) == logFd;
+        ::close(own);
+        return moved;
+    }
+    return false;
+}
 
 std::string TaggedString(const std::string& text)
 {
@@ -101,6 +127,9 @@ std::vector<uint8_t>& SeenBuffer()
 
 TEST_F(ItemListRequests, PasswordsGoOutOnceAndLeaveNoTrace)
 {
+    const std::filesystem::path logCopy = std::filesystem::path(::testing::TempDir()) /
+                                          ("item_list_log_" + std::to_string(::getpid()) + ".log");
+    ASSERT_TRUE(RedirectGlobalLog(logCopy));
     SSetWipedRequestHook([](const uint8_t* buffer, uint32_t size) { SeenBuffer().assign(buffer, buffer + size); });
     const std::string oldPassword = "0ld-Secret-771";
     const std::string newPassword = "n3w-Secret-882";
@@ -127,10 +156,12 @@ TEST_F(ItemListRequests, PasswordsGoOutOnceAndLeaveNoTrace)
 
     // Nothing of them reached the log.
     SGlobalLog().Printf("lock-box requests done");
-    std::ifstream in(kLogPath, std::ios::binary);
-    ASSERT_TRUE(in.is_open()) << kLogPath;
+    std::ifstream in(logCopy, std::ios::binary);
+    ASSERT_TRUE(in.is_open()) << logCopy;
     std::stringstream log;
     log << in.rdbuf();
+    in.close();
+    std::filesystem::remove(logCopy);
     ASSERT_NE(log.str().find("lock-box requests done"), std::string::npos);
     for (const std::string& secret : {oldPassword, newPassword, unlock})
         EXPECT_EQ(log.str().find(secret), std::string::npos) << secret;
