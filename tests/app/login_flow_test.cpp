@@ -607,6 +607,10 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     // modules' bindings.
     EXPECT_NE(std::string::npos, printed().find("[sample ui] \"ConstellaMgr.GetConstellByDataTime\" 1 -1 30"))
         << printed();
+    // The loaded map: the local player as the scripts hold it (Me), found
+    // again through the player set, and the login module's role count.
+    EXPECT_NE(std::string::npos, printed().find("[sample ui] \"Me.GetName\" \"Aldric\" 12 \"PlayerSet\" 1 true \"roles\" 2"))
+        << printed();
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -565,3 +565,19 @@ do
         LeagueMgr:GetDefPositionName(0))
   end
 end
+
+-- Once the map is loaded the scripts hold the local player as Me: its name
+-- and level, the player set that finds it by id, and the role count the
+-- login module kept.
+do
+  local map_loaded = OnRepresentEvent.EndLoadMap
+  function OnRepresentEvent.EndLoadMap()
+    map_loaded()
+    if type(Me) == "userdata" then
+      log("Me.GetName", Me:GetName(), Me:GetLevel(), "PlayerSet", PlayerSet:GetCount(),
+          PlayerSet:FindPlayer(Me:GetID()) == Me, "roles", LoginMgr:GetTotalRoleCnt())
+    else
+      log("Me.GetName", "no player")
+    end
+  end
+end
