@@ -76,32 +76,43 @@ __attribute__((target("avx512f"))) inline void Transpose16(__m512i* v)
 // one chain's latency is filled by the others: 16 * Chains back-to-back
 // sectors of `ss` bytes (a multiple of 64) from `data`, the first with `key`.
 // The 256-entry key table is looked up with register permutes, not memory.
+// Each 64-byte column of the sectors is turned so that a register holds one
+// word of 16 sectors, parked in `words` while the chains run over it, and
+// turned back.
 template <int Chains>
 __attribute__((target("avx512f"))) void DecipherWide(uint8_t* data, size_t ss, uint32_t key)
 {
+    // The table plus one, with the running sum one short: the sum's "+ 1"
+    // then rides on the lookup and costs no instruction of its own.
+    const __m512i one = _mm512_set1_epi32(1);
     __m512i table[16];
     for (int g = 0; g < 16; ++g)
-        table[g] = _mm512_loadu_si512(kMix.data() + 1024 + 16 * g);
+        table[g] = _mm512_add_epi32(_mm512_loadu_si512(kMix.data() + 1024 + 16 * g), one);
     const __m512i golden = _mm512_set1_epi32(static_cast<int>(0x9E3779B9u));
-    const __m512i one = _mm512_set1_epi32(1);
     const __m512i bit5 = _mm512_set1_epi32(0x20), bit6 = _mm512_set1_epi32(0x40), bit7 = _mm512_set1_epi32(0x80);
     __m512i k[Chains], s[Chains];
     for (int c = 0; c < Chains; ++c) {
         k[c] = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(key + 16u * static_cast<uint32_t>(c))),
                                 _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-        s[c] = _mm512_set1_epi32(static_cast<int>(kCipherSeed));
+        s[c] = _mm512_set1_epi32(static_cast<int>(kCipherSeed - 1));
     }
-    __m512i words[Chains][16];
+    alignas(64) uint8_t words[Chains][16][64];
     for (size_t at = 0; at < ss; at += 64) {
         for (int c = 0; c < Chains; ++c) {
+            __m512i v[16];
             for (int j = 0; j < 16; ++j)
-                words[c][j] = _mm512_loadu_si512(data + (static_cast<size_t>(c) * 16 + j) * ss + at);
-            Transpose16(words[c]);
+                v[j] = _mm512_loadu_si512(data + (static_cast<size_t>(c) * 16 + j) * ss + at);
+            Transpose16(v);
+            for (int j = 0; j < 16; ++j)
+                _mm512_store_si512(words[c][j], v[j]);
         }
+        // Kept as a loop: unrolled, the parked words crowd the registers
+        // the table and the chains need.
+#pragma GCC unroll 1
         for (int w = 0; w < 16; ++w) {
             for (int c = 0; c < Chains; ++c) {
-                // kMix[1024 + (k & 0xFF)]: bits 0-4 pick within a pair of
-                // registers, bits 5-7 pick the pair.
+                // kMix[1024 + (k & 0xFF)] + 1: bits 0-4 pick within a pair
+                // of registers, bits 5-7 pick the pair.
                 const __m512i kk = k[c];
                 __m512i r[8];
                 for (int g = 0; g < 8; ++g)
@@ -115,19 +126,20 @@ __attribute__((target("avx512f"))) void DecipherWide(uint8_t* data, size_t ss, u
                 r[1] = _mm512_mask_blend_epi32(m6, r[2], r[3]);
                 const __m512i mix = _mm512_mask_blend_epi32(m7, r[0], r[1]);
 
-                __m512i sum = _mm512_add_epi32(s[c], mix);
-                const __m512i plain = _mm512_xor_si512(words[c][w], _mm512_add_epi32(kk, sum));
-                words[c][w] = plain;
+                const __m512i sum = _mm512_add_epi32(s[c], mix);
+                const __m512i plain = _mm512_xor_si512(_mm512_load_si512(words[c][w]), _mm512_add_epi32(kk, sum));
+                _mm512_store_si512(words[c][w], plain);
                 k[c] = _mm512_xor_si512(_mm512_rol_epi32(kk, 7), _mm512_add_epi32(plain, golden));
-                sum = _mm512_add_epi32(_mm512_add_epi32(sum, plain),
-                                       _mm512_add_epi32(_mm512_slli_epi32(sum, 3), one));
-                s[c] = sum;
+                s[c] = _mm512_add_epi32(_mm512_add_epi32(sum, plain), _mm512_slli_epi32(sum, 3));
             }
         }
         for (int c = 0; c < Chains; ++c) {
-            Transpose16(words[c]);
+            __m512i v[16];
             for (int j = 0; j < 16; ++j)
-                _mm512_storeu_si512(data + (static_cast<size_t>(c) * 16 + j) * ss + at, words[c][j]);
+                v[j] = _mm512_load_si512(words[c][j]);
+            Transpose16(v);
+            for (int j = 0; j < 16; ++j)
+                _mm512_storeu_si512(data + (static_cast<size_t>(c) * 16 + j) * ss + at, v[j]);
         }
     }
 }
@@ -175,6 +187,8 @@ bool DecipherSectorsWay(CipherWay way, uint8_t* data, uint64_t length, uint32_t 
     auto keyOf = [key](uint64_t sector) { return key + static_cast<uint32_t>(sector); };
 #ifdef ZK_WIDE_CIPHER
     if (way == CipherWay::kWide && ss % 64 == 0) {
+        for (; i + 64 <= whole; i += 64)
+            DecipherWide<4>(data + i * ss, ss, keyOf(i));
         for (; i + 32 <= whole; i += 32)
             DecipherWide<2>(data + i * ss, ss, keyOf(i));
         for (; i + 16 <= whole; i += 16)

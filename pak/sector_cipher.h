@@ -44,7 +44,7 @@ void DecipherSectors(uint8_t* data, uint64_t length, uint32_t sectorSize, uint32
 enum class CipherWay {
     kOneByOne,   // Decipher on each sector
     kSideBySide, // groups of four sectors in plain registers
-    kWide,       // groups of 16 or 32 sectors in 512-bit registers
+    kWide,       // groups of 16, 32 or 64 sectors in 512-bit registers
 };
 
 // Whether this processor can go `way`.

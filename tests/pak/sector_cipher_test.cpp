@@ -44,6 +44,9 @@ TEST(SectorCipher, EveryWayGivesTheBytesOfOneSectorAtATime)
         {"32 sectors and a short one", 512, 32 * 512 + 130, 99},
         {"53 sectors: every group size, then one by one", 512, 53 * 512, 5},
         {"128 sectors: one 64 KB read", 512, 128 * 512, 0xDEADBEEF},
+        {"64 sectors: one group of four registers", 512, 64 * 512, 0xFFFFFFE0},  // keys wrap past zero
+        {"127 sectors: groups of 64, 32, 16, then four, then one", 512, 127 * 512, 11},
+        {"65 sectors of 1 KB and a short one", 1024, 65 * 1024 + 777, 0x80000000},
         {"large sectors", 4096, 37 * 4096 + 4095, 42},
         {"sectors not a multiple of 64 bytes", 100, 40 * 100 + 2, 3},
     };
