@@ -196,8 +196,9 @@ TEST(LoosePath, FolderLookupAgreesWithAPlainScanAtEverySize)
                     << ask;
                 EXPECT_TRUE(isFolder);
                 EXPECT_EQ(siblingIsFile, isFile) << ask;
-                if (!expect.empty())
+                if (!expect.empty()) {
                     EXPECT_EQ(found, expect) << ask;
+                }
             }
         }
     }
