@@ -38,8 +38,24 @@ SPakfile::~SPakfile()
     Close();
 }
 
-int SPakfile::OpenLoose(const char* loosePath, uint32_t access)
+int SPakfile::OpenLoose(const char* loosePath, uint32_t access, bool knownFile)
 {
+    if (knownFile) {
+        // The file helper's open without its folder check (an fstat, a
+        // system call as dear as the open itself); anything unexpected
+        // takes the full path below.
+        int mode = O_RDONLY;
+        if ((access & kPakfileRead) && (access & kPakfileWrite))
+            mode = O_RDWR;
+        else if (access & kPakfileWrite)
+            mode = O_WRONLY;
+        const int fd = ::open(loosePath, mode | O_CLOEXEC);
+        if (fd >= 0) {
+            m_hFile = fd;
+            m_nKind = kLoose;
+            return 1;
+        }
+    }
     // Our access bits are the file helper's swapped: 2 reads, 1 writes.
     uint32_t flags = 0;
     if (access & kPakfileRead)
@@ -80,7 +96,11 @@ int SPakfile::Open(const char* path, const char* pakName, uint32_t access, int o
             opened = 1;
         }
     } else {
-        if (SOpenUpdatePack(loose, &m_pUpdatePack)) {
+        // The update pack's search reads the listing of the folder a loose
+        // file at the top of a data folder is in; what it says of the file
+        // spares the open a system call.
+        bool looseIsFile = false;
+        if (SOpenUpdatePack(loose, &m_pUpdatePack, &looseIsFile)) {
             m_nKind = kUpdatePack;
             opened = 1;
         } else if (mgr->FindInPacks(&m_member, loose, pakName, ownHandle)) {
@@ -89,7 +109,7 @@ int SPakfile::Open(const char* path, const char* pakName, uint32_t access, int o
         } else if (mgr->IsOnlyInPak(loose)) {
             plat::SetLastError(kPakErrNotFound);
         } else {
-            opened = OpenLoose(loose, access);
+            opened = OpenLoose(loose, access, looseIsFile);
         }
     }
     if (!opened) {

@@ -80,7 +80,10 @@ public:
     bool IsOpen() const { return m_bOpen != 0; }
 
 private:
-    int OpenLoose(const char* loosePath, uint32_t access);
+    // `knownFile`: a folder listing has just shown `loosePath`, spelled so,
+    // to be a regular file, so the open needs no check of its own that it
+    // is not a folder.
+    int OpenLoose(const char* loosePath, uint32_t access, bool knownFile = false);
 
     SFileHandle m_hFile = kInvalidFileHandle;
     SPakMemberHold m_member;

@@ -23,17 +23,45 @@
 
 namespace {
 
-// "DIR/I_A_B.EXT" for the hashes of `path`; 0 when it does not fit.
+// Appends the decimal form of `v` at `out`; the end of what was written.
+char* PutDecimal(char* out, uint32_t v)
+{
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+// "DIR/I_A_B.EXT" for the hashes of `path`; 0 when it does not fit. Built
+// by hand: the update pack's name is made on every open.
 int BuildHashedName(const char* dir, const char* path, const char* ext, char* dest, size_t cap)
 {
     uint32_t h[3];
     if (!dest || cap == 0 || !SGetPackPathHashes(path, h))
         return 0;
-    int n = std::snprintf(dest, cap, "%s/%u_%u_%u.%s", dir, h[0], h[1], h[2], ext);
-    if (n < 0 || static_cast<size_t>(n) >= cap) {
+    // "/" + three numbers of at most 10 digits + "_" "_" "." + NUL.
+    char tail[3 * 10 + 4];
+    char* end = tail;
+    *end++ = '/';
+    end = PutDecimal(end, h[0]);
+    *end++ = '_';
+    end = PutDecimal(end, h[1]);
+    *end++ = '_';
+    end = PutDecimal(end, h[2]);
+    *end++ = '.';
+    const size_t dirLen = std::strlen(dir), tailLen = static_cast<size_t>(end - tail), extLen = std::strlen(ext);
+    if (dirLen + tailLen + extLen >= cap) {
         dest[0] = '\0';
         return 0;
     }
+    std::memcpy(dest, dir, dirLen);
+    std::memcpy(dest + dirLen, tail, tailLen);
+    std::memcpy(dest + dirLen + tailLen, ext, extLen + 1);
     return 1;
 }
 
@@ -115,16 +143,20 @@ AbsentFolders& Absent()
 // so it answers from the cached folder listings: a stat of FOLDER (and of the
 // working directory when FOLDER is not there under that spelling) instead of
 // a scan. False with "file not found" or "path not found" set.
-bool FindUpdatePackFile(const char* name, std::string* onDisk)
+// With `sibling` (a name in FOLDER as spelled in `name`), `siblingIsFile`
+// tells from that same listing whether it is a regular file.
+bool FindUpdatePackFile(const char* name, std::string* onDisk, const std::string* sibling = nullptr,
+                        bool* siblingIsFile = nullptr)
 {
     const char* slash = std::strchr(name, '/');
     if (!slash || slash == name || !slash[1]) {
         plat::SetLastError(plat::kErrPathNotFound);
         return false;
     }
-    std::string folder(name, static_cast<size_t>(slash - name));
-    const std::string file(slash + 1);
-    std::string found;
+    // Reused between calls: this runs on every open.
+    thread_local std::string folder, file, found;
+    folder.assign(name, static_cast<size_t>(slash - name));
+    file.assign(slash + 1);
     bool isFolder = false;
     if (Absent().Contains(folder)) {
         if (!plat::FindInFolderNoCase("", folder, &found)) {
@@ -133,7 +165,7 @@ bool FindUpdatePackFile(const char* name, std::string* onDisk)
         }
         Absent().Note(folder, false);
     }
-    if (!plat::FindInFolderNoCase(folder, file, &found, &isFolder)) {
+    if (!plat::FindInFolderNoCase(folder, file, &found, &isFolder, sibling, siblingIsFile)) {
         if (isFolder) {
             plat::SetLastError(plat::kErrFileNotFound);
             return false;
@@ -217,13 +249,34 @@ int SUpdatePackExists(const char* path)
 
 int SOpenUpdatePack(const char* path, SUpdatePack** pack)
 {
+    return SOpenUpdatePack(path, pack, nullptr);
+}
+
+int SOpenUpdatePack(const char* path, SUpdatePack** pack, bool* looseIsFile)
+{
+    if (looseIsFile)
+        *looseIsFile = false;
     if (!pack)
         return 0;
     *pack = nullptr;
     char name[kPathBufSize];
     std::string onDisk;
-    if (!SGetUpdatePackPath(path, name, sizeof name) || !FindUpdatePackFile(name, &onDisk))
+    if (!SGetUpdatePackPath(path, name, sizeof name))
         return 0;
+    // `path` is "FOLDER/NAME" exactly when it starts with the pack's folder
+    // as spelled there and has no further separator: the listing read for
+    // the pack then also knows the loose file.
+    thread_local std::string sibling;
+    const char* const slash = std::strchr(name, '/');
+    const size_t folderLen = slash ? static_cast<size_t>(slash - name) : 0;
+    const bool sameFolder = looseIsFile && slash && std::strncmp(path, name, folderLen + 1) == 0 &&
+                            path[folderLen + 1] && !std::strchr(path + folderLen + 1, '/');
+    if (sameFolder)
+        sibling.assign(path + folderLen + 1);
+    if (!FindUpdatePackFile(name, &onDisk, sameFolder ? &sibling : nullptr, looseIsFile))
+        return 0;
+    if (looseIsFile)
+        *looseIsFile = false;
     SFileHandle h = SOpenFile(kOpenRead, onDisk.c_str());
     if (h == kInvalidFileHandle)
         return 0;

@@ -69,6 +69,11 @@ int SUpdatePackExists(const char* path);
 // read position is then at the start of the data. 1 and the pack, or 0 and
 // null.
 int SOpenUpdatePack(const char* path, SUpdatePack** pack);
+// The same; when there is no pack, `looseIsFile` also tells whether `path`
+// itself is known, from the folder listing the search just used, to be a
+// regular file under exactly that name (false whenever that listing cannot
+// tell: `path` in another folder, another spelling, a link).
+int SOpenUpdatePack(const char* path, SUpdatePack** pack, bool* looseIsFile);
 void SCloseUpdatePack(SUpdatePack* pack);
 
 // Reading an open update pack: the data only, never the trailer.

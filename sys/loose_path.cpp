@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -45,28 +46,80 @@ bool EntryExists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string Folded(const std::string& name)
-{
-    std::string out(name);
-    for (char& c : out)
-        c = AsciiLower(c);
-    return out;
-}
-
 int64_t Nanoseconds(const struct timespec& t)
 {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Hash of the ASCII folding of `name`, without building the folded copy.
+uint32_t FoldedHash(const char* name, size_t size)
+{
+    uint64_t h = 14695981039346656037ull;  // 64-bit FNV-1a
+    for (size_t i = 0; i < size; ++i) {
+        h ^= static_cast<unsigned char>(AsciiLower(name[i]));
+        h *= 1099511628211ull;
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Orders by folded name, then byte-wise by name: the spellings of one
+// folding sit together, the smallest first.
+bool FoldedLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(AsciiLower(a[i]));
+        const unsigned char y = static_cast<unsigned char>(AsciiLower(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+// One entry of a listing: its name and what readdir said it is.
+struct Entry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
 // One folder as read from disk. The folder is known by its identity and
 // modification time when it was listed; any entry created, removed or
 // renamed in it since changes the time.
-struct Listing {
+//
+// Looked up on every open of a data file, so it is laid out for that: the
+// entries in one array in FoldedLess order, and an open-addressing index
+// from the hash of a folding to the first entry with that folding.
+class Listing {
+public:
     dev_t dev = 0;
     ino_t ino = 0;
     int64_t mtime = 0;
-    // Folded name -> the names with that folding, sorted.
-    std::unordered_map<std::string, std::vector<std::string>> names;
+
+    void Add(const char* name, unsigned char type) { m_entries.push_back(Entry{name, type}); }
+
+    // Once every entry was added.
+    void Index()
+    {
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return FoldedLess(a.name, b.name); });
+        size_t slots = 16;
+        while (slots < m_entries.size() * 2)
+            slots *= 2;
+        m_slots.assign(slots, Slot{});
+        m_mask = slots - 1;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const std::string& name = m_entries[i].name;
+            if (i > 0 && EqualsNoCase(name, m_entries[i - 1].name))
+                continue;  // the group's first entry stands for it
+            const uint32_t hash = FoldedHash(name.data(), name.size());
+            size_t at = hash & m_mask;
+            while (m_slots[at].first != 0)
+                at = (at + 1) & m_mask;
+            m_slots[at] = Slot{hash, static_cast<uint32_t>(i + 1)};
+        }
+    }
 
     bool Matches(const struct stat& st) const
     {
@@ -75,13 +128,61 @@ struct Listing {
 
     bool Find(const std::string& name, std::string* found) const
     {
-        auto it = names.find(Folded(name));
-        if (it == names.end())
+        size_t first = 0, end = 0;
+        if (!Spellings(name, &first, &end))
             return false;
-        const std::vector<std::string>& spellings = it->second;
-        *found = std::find(spellings.begin(), spellings.end(), name) != spellings.end() ? name : spellings.front();
+        for (size_t i = first; i < end; ++i) {
+            if (m_entries[i].name == name) {
+                *found = name;
+                return true;
+            }
+        }
+        *found = m_entries[first].name;
         return true;
     }
+
+    // True when the entry spelled exactly `name` is a regular file (not a
+    // link, nor of a type the file system would not tell).
+    bool IsRegularFile(const std::string& name) const
+    {
+        size_t first = 0, end = 0;
+        if (!Spellings(name, &first, &end))
+            return false;
+        for (size_t i = first; i < end; ++i)
+            if (m_entries[i].name == name)
+                return m_entries[i].type == DT_REG;
+        return false;
+    }
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t first = 0;  // index of the group's first entry + 1; 0 for a free slot
+    };
+
+    // The entries [first, end) whose names fold like `name`; false when none.
+    bool Spellings(const std::string& name, size_t* first, size_t* end) const
+    {
+        if (m_slots.empty())
+            return false;
+        const uint32_t hash = FoldedHash(name.data(), name.size());
+        for (size_t at = hash & m_mask; m_slots[at].first != 0; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.hash != hash || !EqualsNoCase(m_entries[slot.first - 1].name, name))
+                continue;
+            *first = slot.first - 1;
+            size_t i = *first + 1;
+            while (i < m_entries.size() && EqualsNoCase(m_entries[i].name, name))
+                ++i;
+            *end = i;
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
 };
 
 // A folder changed less than this before it was listed may change again
@@ -108,13 +209,12 @@ bool ReadListing(const std::string& dir, const struct stat& st, Listing* out)
     out->ino = st.st_ino;
     out->mtime = Nanoseconds(st.st_mtim);
     while (dirent* e = ::readdir(d)) {
-        std::string entry = e->d_name;
-        if (entry == "." || entry == "..")
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        std::vector<std::string>& spellings = out->names[Folded(entry)];
-        spellings.insert(std::upper_bound(spellings.begin(), spellings.end(), entry), std::move(entry));
+        out->Add(e->d_name, e->d_type);
     }
     ::closedir(d);
+    out->Index();
     return true;
 }
 
@@ -123,20 +223,28 @@ bool ReadListing(const std::string& dir, const struct stat& st, Listing* out)
 class ListingCache {
 public:
     // Looks `name` up in `dir`; `isFolder` tells whether `dir` is a folder
-    // at all (it may be a missing path or a file).
-    bool Find(const std::string& dir, const std::string& name, std::string* found, bool* isFolder)
+    // at all (it may be a missing path or a file). With `sibling`, the same
+    // listing also tells whether the entry spelled exactly `sibling` is a
+    // regular file (`siblingIsFile`).
+    bool Find(const std::string& dir, const std::string& name, std::string* found, bool* isFolder,
+              const std::string* sibling, bool* siblingIsFile)
     {
         const std::string key = dir.empty() ? "." : dir;
         struct stat st;
         *isFolder = ::stat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (!*isFolder)
             return false;
+        auto answer = [&](const Listing& listing) {
+            if (sibling)
+                *siblingIsFile = listing.IsRegularFile(*sibling);
+            return listing.Find(name, found);
+        };
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto it = m_folders.find(key);
             if (it != m_folders.end()) {
                 if (it->second.Matches(st))
-                    return it->second.Find(name, found);
+                    return answer(it->second);
                 m_folders.erase(it);
             }
         }
@@ -146,7 +254,7 @@ public:
         Listing listing;
         if (!ReadListing(key, st, &listing))
             return false;
-        const bool ok = listing.Find(name, found);
+        const bool ok = answer(listing);
         if (IsSettled(st, Nanoseconds(now))) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_folders.size() >= kMaxFolders)
@@ -215,7 +323,7 @@ WalkResult Walk(const std::string& norm, std::string* out)
                 bool isFolder = false;
                 // An exact match in the listing is one the file system has
                 // just denied: the listing is behind, the entry is gone.
-                if (Listings().Find(cur, part, &found, &isFolder) && found != part) {
+                if (Listings().Find(cur, part, &found, &isFolder, nullptr, nullptr) && found != part) {
                     next = cur.empty() || cur.back() == '/' ? cur + found : cur + "/" + found;
                     ++r.resolved;
                 } else {
@@ -273,12 +381,16 @@ bool ResolveLoosePath(const std::string& path, std::string* out)
     return LookUpLoosePath(path, out) == LooseLookup::kFound;
 }
 
-bool FindInFolderNoCase(const std::string& dir, const std::string& name, std::string* found, bool* isFolder)
+bool FindInFolderNoCase(const std::string& dir, const std::string& name, std::string* found, bool* isFolder,
+                        const std::string* sibling, bool* siblingIsFile)
 {
     bool folder = false;
-    const bool ok = Listings().Find(dir, name, found, &folder);
+    bool file = false;
+    const bool ok = Listings().Find(dir, name, found, &folder, sibling, &file);
     if (isFolder)
         *isFolder = folder;
+    if (siblingIsFile)
+        *siblingIsFile = file;
     return ok;
 }
 

@@ -40,8 +40,13 @@ LooseLookup LookUpLoosePath(const std::string& path, std::string* out);
 // else the smallest of the names that differ only in case. Answered from the
 // listing cache.
 // `isFolder` (may be null) tells whether `dir` is a folder at all.
+// With `sibling`, `siblingIsFile` tells from the same listing (so without a
+// further system call) whether `dir` holds an entry spelled exactly
+// `sibling` that is a regular file; false when the listing cannot tell (a
+// link, a file system without entry types).
 bool FindInFolderNoCase(const std::string& dir, const std::string& name, std::string* found,
-                        bool* isFolder = nullptr);
+                        bool* isFolder = nullptr, const std::string* sibling = nullptr,
+                        bool* siblingIsFile = nullptr);
 
 // Drops every cached listing: for writers that have just changed a folder
 // and want the next lookup to read it again whatever its time stamp says.

@@ -3,6 +3,7 @@
 #include "pak/pakfile.h"
 #include "pak/pak_manager.h"
 #include "sys/last_error.h"
+#include "tests/pak/pak_test_util.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,72 @@ TEST_F(PakfileTest, UpdatePackThatShrankHasNoSize)
     EXPECT_EQ(f.Read(buf, 8, &got), 0);
     EXPECT_EQ(f.Seek(0, nullptr, 2), kPakfileInvalid);
     EXPECT_EQ(f.IsEof(), 1);
+}
+
+// Loose files at the top of a data folder are opened on what the update
+// pack's search learnt from the folder's listing; deeper ones, other
+// spellings and links take the full open. Either way only files open, with
+// the access asked for, and a file turned into a folder is refused even
+// when the listing that knew it as a file was kept.
+TEST_F(PakfileTest, LooseFilesOpenAsFilesWhicheverWayTheyAreFound)
+{
+    Start({Member("./other/m.txt", "member")});
+    zktest::WriteFile(dir / "data/a.txt", "aaa");
+    zktest::WriteFile(dir / "data/sub/b.txt", "bbb");
+    ASSERT_EQ(::symlink("a.txt", (dir / "data/file-link").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (dir / "data/folder-link").c_str()), 0);
+    ASSERT_TRUE(zktest::AgeFolder(dir / "data"));  // its listing is kept
+    struct {
+        const char* path;
+        const char* expect;  // null: refused
+    } cases[] = {
+        {"data/a.txt", "aaa"},         {"data\\a.txt", "aaa"},      {"DATA/A.TXT", "aaa"},
+        {"./data/a.txt", "aaa"},       {"data//a.txt", "aaa"},       {"data/sub/b.txt", "bbb"},
+        {"data/file-link", "aaa"},     {"data/sub", nullptr},        {"data/SUB", nullptr},
+        {"data/folder-link", nullptr}, {"data/none.txt", nullptr},
+    };
+    for (int round = 0; round < 2; ++round) {  // listings read, then kept ones
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " round " + std::to_string(round));
+            const std::string got = paktest::ReadAll(c.path);
+            EXPECT_EQ(got, c.expect ? c.expect : "<none>");
+        }
+    }
+    SPakfile dirAsFile;
+    EXPECT_EQ(dirAsFile.Open("data/sub", nullptr, kPakfileRead, 1), 0);
+    EXPECT_EQ(plat::GetLastError(), plat::kErrAccessDenied);
+
+    // The access asked for is the access given.
+    struct {
+        uint32_t access;
+        bool reads, writes;
+    } modes[] = {
+        {kPakfileRead, true, false},
+        {kPakfileWrite, false, true},
+        {kPakfileRead | kPakfileWrite, true, true},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.access);
+        zktest::WriteFile(dir / "data/a.txt", "aaa");
+        SPakfile f;
+        ASSERT_EQ(f.Open("data/a.txt", nullptr, m.access, 1), 1);
+        EXPECT_EQ(f.GetKind(), SPakfile::kLoose);
+        char buf[8];
+        uint32_t got = 0;
+        EXPECT_EQ(f.Read(buf, sizeof buf, &got) == 1 && got == 3, m.reads);
+        EXPECT_EQ(f.Write("w", 1, &got), m.writes ? 1 : 0);
+        f.Close();
+        EXPECT_EQ(zktest::ReadFile(dir / "data/a.txt"), m.writes ? (m.reads ? "aaaw" : "waa") : "aaa");
+    }
+
+    // A file replaced by a folder after its listing was kept.
+    zktest::WriteFile(dir / "data/a.txt", "aaa");
+    ASSERT_TRUE(zktest::AgeFolder(dir / "data"));
+    ASSERT_EQ(paktest::ReadAll("data/a.txt"), "aaa");
+    ASSERT_EQ(::unlink((dir / "data/a.txt").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "data/a.txt").c_str(), 0755), 0);
+    EXPECT_EQ(paktest::ReadAll("data/a.txt"), "<none>");
+    EXPECT_EQ(plat::GetLastError(), plat::kErrAccessDenied);
 }
 
 TEST(PakfileNoManager, OnlyLooseFiles)

@@ -11,6 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 
 TEST(Clock, TestClockWrapsAndDifferencesStayCorrect)
@@ -138,6 +142,103 @@ TEST(LoosePath, ChangesAfterALookupAreSeenAtTheNextOne)
         EXPECT_EQ(plat::ResolveLoosePath(s.ask, &out), s.expect != nullptr) << s.ask;
         if (s.expect)
             EXPECT_EQ(out, s.expect);
+    }
+}
+
+// The folder lookup against a plain scan of the folder, for folders whose
+// listings fill their index to different degrees (empty, one entry, around
+// the first growths, many) and names that fold alike.
+TEST(LoosePath, FolderLookupAgreesWithAPlainScanAtEverySize)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    const char* const spellings[] = {"f%03d.txt", "F%03d.TXT", "f%03d.TxT"};
+    for (int count : {0, 1, 7, 8, 9, 16, 17, 300}) {
+        SCOPED_TRACE(count);
+        const std::string folder = "d" + std::to_string(count);
+        ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            // Every third name also under a second spelling, every fifth a folder.
+            for (int s = 0; s < (i % 3 == 0 ? 2 : 1); ++s) {
+                char name[32];
+                std::snprintf(name, sizeof name, spellings[(i + s) % 3], i);
+                if (i % 5 == 4)
+                    ASSERT_EQ(::mkdir((dir / (folder + "/" + name)).c_str(), 0755), 0);
+                else
+                    zktest::WriteFile(dir / (folder + "/" + name), "x");
+                names.push_back(name);
+            }
+        }
+        std::vector<std::string> asks = names;
+        for (int i = 0; i <= count; ++i) {  // the other spellings and names that are not there
+            char name[32];
+            for (const char* spelling : spellings) {
+                std::snprintf(name, sizeof name, spelling, i);
+                asks.push_back(name);
+            }
+        }
+        ASSERT_TRUE(zktest::AgeFolder(dir / folder));
+        for (int round = 0; round < 2; ++round) {  // read, then kept
+            for (const std::string& ask : asks) {
+                std::string expect;
+                for (const std::string& name : names)
+                    if (plat::EqualsNoCase(name, ask) && (expect.empty() || name == ask ||
+                                                          (expect != ask && name < expect)))
+                        expect = name;
+                struct stat st;
+                const bool isFile = ::lstat((dir / (folder + "/" + ask)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+                std::string found;
+                bool isFolder = false;
+                bool siblingIsFile = !isFile;
+                EXPECT_EQ(plat::FindInFolderNoCase(folder, ask, &found, &isFolder, &ask, &siblingIsFile),
+                          !expect.empty())
+                    << ask;
+                EXPECT_TRUE(isFolder);
+                EXPECT_EQ(siblingIsFile, isFile) << ask;
+                if (!expect.empty()) {
+                    EXPECT_EQ(found, expect) << ask;
+                }
+            }
+        }
+    }
+}
+
+// Whether a name is a regular file is answered from the kept listing, so
+// every change of what the name is must reach it.
+TEST(LoosePath, FileOrNotFollowsChangesToTheFolder)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    zktest::WriteFile(dir / "Data/a.txt", "a");
+    zktest::WriteFile(dir / "Data/target.txt", "t");
+    const std::string a = dir / "Data/a.txt";
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+        bool isFile;
+    } steps[] = {
+        {"a file", [] {}, true},
+        {"replaced by a folder", [&] { ASSERT_EQ(::unlink(a.c_str()), 0); ASSERT_EQ(::mkdir(a.c_str(), 0755), 0); },
+         false},
+        {"replaced by a link to a file",
+         [&] { ASSERT_EQ(::rmdir(a.c_str()), 0); ASSERT_EQ(::symlink("target.txt", a.c_str()), 0); }, false},
+        {"a file again", [&] { ASSERT_EQ(::unlink(a.c_str()), 0); zktest::WriteFile(a, "a"); }, true},
+        {"only under another spelling",
+         [&] { ASSERT_EQ(::rename(a.c_str(), (dir / "Data/A.TXT").c_str()), 0); }, false},
+        {"removed", [&] { ASSERT_EQ(::unlink((dir / "Data/A.TXT").c_str()), 0); }, false},
+    };
+    const std::string name = "a.txt";
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.label);
+        ASSERT_TRUE(zktest::AgeFolder(dir / "Data"));
+        std::string found;
+        bool isFile = false;
+        plat::FindInFolderNoCase("Data", "other", &found, nullptr, &name, &isFile);  // listing kept
+        s.change();
+        isFile = !s.isFile;
+        plat::FindInFolderNoCase("Data", "other", &found, nullptr, &name, &isFile);
+        EXPECT_EQ(isFile, s.isFile);
     }
 }
 
