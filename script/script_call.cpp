@@ -69,33 +69,26 @@ void SScriptCall::Begin(const char* const* names, const char* path, bool self)
         return;
     bool colon = false;
     if (m_std && !path) {
-        // Begin runs on the noted top: from a constructor, or after
-        // BeginPath put it back.
-        if (!m_std->PushHandlerAndFunction(names, m_savedTop))
+        // Called from a constructor: the stack top is the one just noted.
+        m_funcIndex = m_std->PushHandlerAndFunction(names, m_savedTop);
+        if (m_funcIndex == 0)
             return;
-        int count = 1;
-        while (count < 4 && names[count])
-            ++count;
-        m_found = true;
-        m_funcIndex = m_savedTop + 1 + count;
-        // PushHandlerAndFunction left room for the holder.
-        if (self) {
-            if (count > 1)
-                lua_pushvalue(m_L, -2);
-            else
-                lua_pushnil(m_L);   // a bare global has no holder
-        }
-        return;
+    } else {
+        if (!m_env->PushErrorFunc())
+            return;
+        bool found = path ? m_env->GetFieldByPath(path, false, &colon) : m_env->GetFieldByNames(names);
+        if (!found)
+            return;
+        m_funcIndex = Top();
     }
-    if (!m_env->PushErrorFunc())
-        return;
-    bool found = path ? m_env->GetFieldByPath(path, false, &colon) : m_env->GetFieldByNames(names);
-    if (!found)
-        return;
     m_found = true;
-    m_funcIndex = Top();
     if (self || colon) {
-        if (m_funcIndex - 1 > m_savedTop + 1)
+        // Either lookup leaves room for one more value, and a holder lies
+        // between the handler and the function when there is one.
+        const bool holder = m_funcIndex - 1 > m_savedTop + 1;
+        if (m_std)
+            holder ? lua_pushvalue(m_L, -2) : lua_pushnil(m_L);
+        else if (holder)
             m_env->PushValue(-2);
         else
             m_env->PushNil();   // a bare global has no holder

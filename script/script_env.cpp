@@ -556,7 +556,7 @@ bool SScriptEnv::StoreTop(int obj)
     return ok;
 }
 
-int SScriptEnv::PushField(int obj, int objType, const char* name, size_t len)
+inline int SScriptEnv::PushField(int obj, int objType, const char* name, size_t len)
 {
     lua_State* L = m_L;
     if (objType == LUA_TNONE)
@@ -686,28 +686,29 @@ bool SScriptEnv::GetFieldByNames(const char* const* names)
 {
     if (!m_opened || !names || !names[0] || !lua_checkstack(m_L, 8))
         return false;
-    return PushNames(names, lua_gettop(m_L));
+    return PushNames(names, lua_gettop(m_L)) != 0;
 }
 
-bool SScriptEnv::PushNames(const char* const* names, int top)
+int SScriptEnv::PushNames(const char* const* names, int top)
 {
     // The globals are always a table; each found value sits one above the
     // last, and its type, known from the lookup, spares asking again.
     int type = PushField(LUA_GLOBALSINDEX, LUA_TTABLE, names[0], std::strlen(names[0]));
-    for (int i = 1; i < 4 && names[i] && type != LUA_TNIL; ++i)
+    int i = 1;
+    for (; i < 4 && names[i] && type != LUA_TNIL; ++i)
         type = PushField(top + i, type, names[i], std::strlen(names[i]));
-    return type != LUA_TNIL;
+    return type != LUA_TNIL ? top + i : 0;
 }
 
-bool SScriptEnv::PushHandlerAndFunction(const char* const* names, int top)
+int SScriptEnv::PushHandlerAndFunction(const char* const* names, int top)
 {
     // One check of room for the handler and the names' lookup (one slot,
     // then eight above it) is the same test as the two made in turn.
     if (!m_opened || !lua_checkstack(m_L, 9))
-        return false;
+        return 0;
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_errRef);
     if (!names || !names[0])
-        return false;
+        return 0;
     return PushNames(names, top + 1);
 }
 

@@ -73,10 +73,10 @@ public:
     // The steps of SScriptCall, for a caller that knows the stack top
     // (`top`) and so spares the reads of it.
     // Pushes the error handler, then what `names` lead to, as
-    // PushErrorFunc and GetFieldByNames do one after the other; on false
-    // the caller drops what was pushed. On true the function lies at
-    // top + 1 + the count of names, with room for one more value above it.
-    bool PushHandlerAndFunction(const char* const* names, int top);
+    // PushErrorFunc and GetFieldByNames do one after the other, and answers
+    // the function's index, with room for one more value above it; 0 when
+    // nothing was found (the caller drops what was pushed).
+    int PushHandlerAndFunction(const char* const* names, int top);
     // lua_pcall with the error handler at `errfunc`, both indexes known to
     // lie on the stack; an error is printed.
     bool PCallKnown(int nargs, int nresults, int errfunc);
@@ -112,9 +112,11 @@ private:
     // Pushes the field `name` (length `len`) of the value at obj and answers
     // the type of what it pushed (LUA_TNIL: no such field). `objType` is the
     // type of the value at obj, or LUA_TNONE when the caller does not know it.
-    int PushField(int obj, int objType, const char* name, size_t len);
-    // GetFieldByNames on a stack whose top is `top`, its room checked.
-    bool PushNames(const char* const* names, int top);
+    // Inline: it is the step of every lookup by names (script_env.cpp only).
+    inline int PushField(int obj, int objType, const char* name, size_t len);
+    // GetFieldByNames on a stack whose top is `top`, its room checked;
+    // answers the index of the last value found, 0 when a name leads nowhere.
+    int PushNames(const char* const* names, int top);
     void PrintErrorObject();
 
     lua_State* m_L = nullptr;
