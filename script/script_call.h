@@ -47,7 +47,7 @@ private:
     int Top() const;
 
     IScriptEnv* m_env = nullptr;
-    SScriptEnv* m_std = nullptr;   // m_env, when it is the standard environment and open
+    SScriptEnv* m_std = nullptr;   // m_env, when it is the standard environment with a state
     lua_State* m_L = nullptr;      // the environment's state, when it has one
     int m_savedTop = 0;
     int m_funcIndex = 0;

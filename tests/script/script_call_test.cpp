@@ -122,6 +122,18 @@ int Nested(lua_State* L)
     return 1;
 }
 
+// tostring of a call's first result, "" without results (the text stays on
+// the stack until the record goes).
+std::string FirstResultText(lua_State* L, const SScriptCall& call)
+{
+    if (call.GetResultCount() == 0)
+        return "";
+    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, call.GetFuncIndex());
+    lua_call(L, 1, 1);
+    return lua_tostring(L, -1);
+}
+
 // Runs one case on the standard environment, or through a forwarding one.
 void RunCallCase(const CallCase& c, bool forwarded)
 {
@@ -150,13 +162,7 @@ void RunCallCase(const CallCase& c, bool forwarded)
             e->PushInt(i);
         EXPECT_EQ(call.Call(), c.expectCall);
         EXPECT_EQ(call.GetResultCount(), c.expectResults);
-        if (call.GetResultCount() > 0) {
-            lua_State* L = fx.L();
-            lua_getglobal(L, "tostring");
-            lua_pushvalue(L, call.GetFuncIndex());
-            lua_call(L, 1, 1);
-            first = lua_tostring(L, -1);
-        }
+        first = FirstResultText(fx.L(), call);
     }
     EXPECT_EQ(e->GetTop(), before);
     EXPECT_EQ(fx.printer.Errors(), c.expectErrors) << fx.printer.Joined();
@@ -315,13 +321,7 @@ TEST_P(ScriptCallNames, FindsTheFunctionAndItsHolder)
             EXPECT_EQ(call.IsFound(), c.expectFound);
             e->PushInt(1);
             EXPECT_EQ(call.Call(), c.expectCall);
-            if (call.GetResultCount() > 0) {
-                lua_State* L = fx.L();
-                lua_getglobal(L, "tostring");
-                lua_pushvalue(L, call.GetFuncIndex());
-                lua_call(L, 1, 1);
-                first = lua_tostring(L, -1);
-            }
+            first = FirstResultText(fx.L(), call);
         }
         EXPECT_EQ(e->GetTop(), before);
         EXPECT_EQ(first, c.expectFirst);
