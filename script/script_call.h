@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class IScriptEnv;
+class SScriptEnv;
 struct lua_State;
 
 // One call from the logic into a Lua function that the scripts may or may
@@ -46,7 +47,8 @@ private:
     int Top() const;
 
     IScriptEnv* m_env = nullptr;
-    lua_State* m_L = nullptr;   // the environment's state, when it has one
+    SScriptEnv* m_std = nullptr;   // m_env, when it is the standard environment with a state
+    lua_State* m_L = nullptr;      // the environment's state, when it has one
     int m_savedTop = 0;
     int m_funcIndex = 0;
     bool m_found = false;

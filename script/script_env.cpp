@@ -354,6 +354,11 @@ bool SScriptEnv::PCall(int nargs, int nresults, int errfunc)
         return false;
     if (errfunc != 0 && !IsValidIndex(errfunc))
         return false;
+    return PCallKnown(nargs, nresults, errfunc);
+}
+
+bool SScriptEnv::PCallKnown(int nargs, int nresults, int errfunc)
+{
     if (lua_pcall(m_L, nargs, nresults, errfunc) != 0) {
         PrintErrorObject();
         return false;
@@ -551,23 +556,26 @@ bool SScriptEnv::StoreTop(int obj)
     return ok;
 }
 
-bool SScriptEnv::PushField(int obj, const char* name, size_t len)
+inline int SScriptEnv::PushField(int obj, int objType, const char* name, size_t len)
 {
     lua_State* L = m_L;
+    if (objType == LUA_TNONE)
+        objType = lua_type(L, obj);
     // The common case first: a plain table field, without the copies of the
     // key that the general lookup needs in case __index must run.
-    if (lua_type(L, obj) == LUA_TTABLE) {
+    if (objType == LUA_TTABLE) {
         lua_pushlstring(L, name, len);
         lua_rawget(L, obj);
-        if (!lua_isnil(L, -1))
-            return true;
+        const int type = lua_type(L, -1);
+        if (type != LUA_TNIL)
+            return type;
         if (!HasMetaField(L, obj, "__index"))
-            return false;
+            return LUA_TNIL;
         lua_pop(L, 1);
     }
     lua_pushlstring(L, name, len);
     IndexTop(obj);
-    return !lua_isnil(L, -1);
+    return lua_type(L, -1);
 }
 
 bool SScriptEnv::GetTable(int index)
@@ -678,13 +686,30 @@ bool SScriptEnv::GetFieldByNames(const char* const* names)
 {
     if (!m_opened || !names || !names[0] || !lua_checkstack(m_L, 8))
         return false;
-    if (!PushField(LUA_GLOBALSINDEX, names[0], std::strlen(names[0])))
-        return false;
-    for (int i = 1; i < 4 && names[i]; ++i) {
-        if (!PushField(lua_gettop(m_L), names[i], std::strlen(names[i])))
-            return false;
-    }
-    return true;
+    return PushNames(names, lua_gettop(m_L)) != 0;
+}
+
+int SScriptEnv::PushNames(const char* const* names, int top)
+{
+    // The globals are always a table; each found value sits one above the
+    // last, and its type, known from the lookup, spares asking again.
+    int type = PushField(LUA_GLOBALSINDEX, LUA_TTABLE, names[0], std::strlen(names[0]));
+    int i = 1;
+    for (; i < 4 && names[i] && type != LUA_TNIL; ++i)
+        type = PushField(top + i, type, names[i], std::strlen(names[i]));
+    return type != LUA_TNIL ? top + i : 0;
+}
+
+int SScriptEnv::PushHandlerAndFunction(const char* const* names, int top)
+{
+    // One check of room for the handler and the names' lookup (one slot,
+    // then eight above it) is the same test as the two made in turn.
+    if (!m_opened || !lua_checkstack(m_L, 9))
+        return 0;
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_errRef);
+    if (!names || !names[0])
+        return 0;
+    return PushNames(names, top + 1);
 }
 
 bool SScriptEnv::GetFieldByPath(const char* path, bool inPlace, bool* colon)
@@ -706,7 +731,7 @@ bool SScriptEnv::GetFieldByPath(const char* path, bool inPlace, bool* colon)
         if (!lua_checkstack(m_L, 6))
             return false;
         const int obj = first ? LUA_GLOBALSINDEX : lua_gettop(m_L);
-        if (!PushField(obj, seg, len))
+        if (PushField(obj, LUA_TNONE, seg, len) == LUA_TNIL)
             return false;
         first = false;
         if (!*end)
@@ -726,10 +751,10 @@ bool SScriptEnv::SetFieldByNames(const char* const* names)
     int count = 1;
     while (count < 4 && names[count])
         ++count;
-    if (!PushField(LUA_GLOBALSINDEX, names[0], std::strlen(names[0])))
+    if (PushField(LUA_GLOBALSINDEX, LUA_TTABLE, names[0], std::strlen(names[0])) == LUA_TNIL)
         return false;
     for (int i = 1; i < count - 1; ++i) {
-        if (!PushField(lua_gettop(m_L), names[i], std::strlen(names[i])))
+        if (PushField(lua_gettop(m_L), LUA_TNONE, names[i], std::strlen(names[i])) == LUA_TNIL)
             return false;
     }
     const int holder = lua_gettop(m_L);

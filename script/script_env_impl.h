@@ -1,9 +1,11 @@
 #pragma once
 // The environment's class, shared by its sources (script_env.cpp and
-// env_functions.cpp); the rest of the program uses IScriptEnv.
+// env_functions.cpp) and by the call record (script_call.cpp), which takes
+// short cuts on it; the rest of the program uses IScriptEnv.
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 
 #include "script/script_env.h"
 #include "script/script_file.h"
@@ -61,6 +63,24 @@ public:
     bool PCall(int nargs, int nresults, int errfunc) override;
     bool SetScriptLoader(IScriptLoader* loader) override;
 
+    // The environment behind `env` when it is this class, else null. Calls
+    // through the result reach the members directly: the class is final.
+    static SScriptEnv* FromEnv(IScriptEnv* env)
+    {
+        return env && typeid(*env) == typeid(SScriptEnv) ? static_cast<SScriptEnv*>(env) : nullptr;
+    }
+
+    // The steps of SScriptCall, for a caller that knows the stack top
+    // (`top`) and so spares the reads of it.
+    // Pushes the error handler, then what `names` lead to, as
+    // PushErrorFunc and GetFieldByNames do one after the other, and answers
+    // the function's index, with room for one more value above it; 0 when
+    // nothing was found (the caller drops what was pushed).
+    int PushHandlerAndFunction(const char* const* names, int top);
+    // lua_pcall with the error handler at `errfunc`, both indexes known to
+    // lie on the stack; an error is printed.
+    bool PCallKnown(int nargs, int nresults, int errfunc);
+
     // Pushes one tagged value (script/tagged_args.h).
     bool DecodeTaggedValue(const uint8_t* data, size_t avail, size_t* used, uint8_t* tag);
 
@@ -89,8 +109,14 @@ private:
     // Stores obj[key] = value with key and value on top (both popped);
     // metamethod errors are printed and give false.
     bool StoreTop(int obj);
-    // Pushes the field `name` (length `len`) of the value at obj.
-    bool PushField(int obj, const char* name, size_t len);
+    // Pushes the field `name` (length `len`) of the value at obj and answers
+    // the type of what it pushed (LUA_TNIL: no such field). `objType` is the
+    // type of the value at obj, or LUA_TNONE when the caller does not know it.
+    // Inline: it is the step of every lookup by names (script_env.cpp only).
+    inline int PushField(int obj, int objType, const char* name, size_t len);
+    // GetFieldByNames on a stack whose top is `top`, its room checked;
+    // answers the index of the last value found, 0 when a name leads nowhere.
+    int PushNames(const char* const* names, int top);
     void PrintErrorObject();
 
     lua_State* m_L = nullptr;

@@ -10,6 +10,62 @@
 namespace zk_script {
 namespace {
 
+// Texts up to this length are searched for a zero byte without memchr.
+constexpr size_t kShortText = 32;
+
+// Pushes one value that is not a table and answers the bytes it took; 0 when
+// the value is cut short or its tag is not one of these (tables included).
+// Tests come in the order of how often each tag is sent, rather than a
+// switch: a jump table's one indirect branch mispredicts on mixed arguments.
+inline size_t PushScalar(lua_State* L, const uint8_t* data, size_t avail)
+{
+    const uint8_t t = data[0];
+    if (t == kTagInt || t == kTagUInt || t == kTagFloat) {
+        if (avail < 5)
+            return 0;
+        uint32_t bits = LoadLe32(data + 1);
+        lua_Number value;
+        if (t == kTagInt) {
+            value = static_cast<lua_Number>(static_cast<int32_t>(bits));
+        } else if (t == kTagUInt) {
+            value = static_cast<lua_Number>(bits);
+        } else {
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            value = static_cast<lua_Number>(f);
+        }
+        lua_pushnumber(L, value);
+        return 5;
+    }
+    if (t == kTagString) {
+        if (avail < 3)
+            return 0;
+        size_t n = LoadLe16(data + 1);
+        if (avail - 3 < n + 1)
+            return 0;
+        const char* text = reinterpret_cast<const char*>(data + 3);
+        // A zero byte inside the text ends it; the end byte itself is not read
+        // as part of the text whatever it holds.
+        size_t len = 0;
+        if (n <= kShortText) {
+            // Short texts, the usual arguments, cost less scanned here than
+            // through a call to memchr.
+            while (len < n && text[len] != 0)
+                ++len;
+        } else {
+            const void* zero = std::memchr(text, 0, n);
+            len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : n;
+        }
+        lua_pushlstring(L, text, len);
+        return n + 4;
+    }
+    if (t == kTagNil) {
+        lua_pushnil(L);
+        return 1;
+    }
+    return 0;
+}
+
 // `roomKnown`: the caller has made sure of three free stack slots.
 bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag, int depth,
             bool roomKnown = false)
@@ -24,80 +80,44 @@ bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8
     if (!roomKnown && !lua_checkstack(L, 3))
         return false;
 
-    switch (t) {
-    case kTagInt:
-    case kTagUInt:
-    case kTagFloat: {
-        if (avail < 5)
+    if (t != kTagTable) {
+        const size_t n = PushScalar(L, data, avail);
+        if (n == 0)
             return false;
-        uint32_t bits = LoadLe32(data + 1);
-        if (t == kTagInt) {
-            lua_pushnumber(L, static_cast<lua_Number>(static_cast<int32_t>(bits)));
-        } else if (t == kTagUInt) {
-            lua_pushnumber(L, static_cast<lua_Number>(bits));
-        } else {
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            lua_pushnumber(L, static_cast<lua_Number>(f));
-        }
-        *used = 5;
+        *used = n;
         return true;
     }
-    case kTagNil:
-        lua_pushnil(L);
-        *used = 1;
-        return true;
-    case kTagString: {
-        if (avail < 3)
-            return false;
-        size_t n = LoadLe16(data + 1);
-        if (avail - 3 < n + 1)
-            return false;
-        const char* text = reinterpret_cast<const char*>(data + 3);
-        // A zero byte inside the text ends it; the end byte itself is not read
-        // as part of the text whatever it holds.
-        const void* zero = std::memchr(text, 0, n);
-        size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : n;
-        lua_pushlstring(L, text, len);
-        *used = n + 4;
-        return true;
-    }
-    case kTagTable: {
-        if (depth >= kMaxTableDepth)
-            return false;
-        const int base = lua_gettop(L);
-        lua_newtable(L);
-        size_t pos = 1;
-        for (;;) {
-            size_t n = 0;
-            uint8_t keyTag = 0;
-            if (!Decode(L, data + pos, avail - pos, &n, &keyTag, depth + 1)) {
-                lua_settop(L, base);
-                return false;
-            }
-            pos += n;
-            if (keyTag == kTagNil) {
-                lua_pop(L, 1);
-                break;
-            }
-            // NaN is no valid key; storing it would raise a Lua error.
-            if (lua_type(L, -1) == LUA_TNUMBER && std::isnan(lua_tonumber(L, -1))) {
-                lua_settop(L, base);
-                return false;
-            }
-            if (!Decode(L, data + pos, avail - pos, &n, nullptr, depth + 1)) {
-                lua_settop(L, base);
-                return false;
-            }
-            pos += n;
-            lua_rawset(L, -3);   // a fresh table has no metatable
-        }
-        *used = pos;
-        return true;
-    }
-    default:
+    if (depth >= kMaxTableDepth)
         return false;
+    const int base = lua_gettop(L);
+    lua_newtable(L);
+    size_t pos = 1;
+    for (;;) {
+        size_t n = 0;
+        uint8_t keyTag = 0;
+        if (!Decode(L, data + pos, avail - pos, &n, &keyTag, depth + 1)) {
+            lua_settop(L, base);
+            return false;
+        }
+        pos += n;
+        if (keyTag == kTagNil) {
+            lua_pop(L, 1);
+            break;
+        }
+        // NaN is no valid key; storing it would raise a Lua error.
+        if (lua_type(L, -1) == LUA_TNUMBER && std::isnan(lua_tonumber(L, -1))) {
+            lua_settop(L, base);
+            return false;
+        }
+        if (!Decode(L, data + pos, avail - pos, &n, nullptr, depth + 1)) {
+            lua_settop(L, base);
+            return false;
+        }
+        pos += n;
+        lua_rawset(L, -3);   // a fresh table has no metatable
     }
+    *used = pos;
+    return true;
 }
 
 } // namespace
@@ -128,8 +148,10 @@ bool PushTaggedValues(lua_State* L, const uint8_t* data, size_t length)
             if (room == 3 && !lua_checkstack(L, 3))
                 return false;   // near the stack's limit, as one value at a time
         }
-        size_t n = 0;
-        if (!Decode(L, data + pos, length - pos, &n, nullptr, 0, true))
+        // Plain values straight away; a table through the recursive reader.
+        size_t n = PushScalar(L, data + pos, length - pos);
+        if (n == 0 && (data[pos] != kTagTable ||
+                       !Decode(L, data + pos, length - pos, &n, nullptr, 0, true)))
             return false;
         --room;
         pos += n;

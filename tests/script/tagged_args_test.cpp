@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,146 @@ TEST(TaggedArgs, TagIsReportedEvenWhenDecodingFails)
     uint8_t tag = 0;
     EXPECT_FALSE(zk_script::DecodeTaggedValue(fx.L(), b.data(), b.size(), &used, &tag));
     EXPECT_EQ(tag, 's');
+}
+
+// A text of `n` bytes ('a', 'b', ...) with a zero at `zeroAt` (none when
+// negative) and a non-zero end byte.
+Bytes TextValue(size_t n, int zeroAt)
+{
+    Bytes b = B({'s', static_cast<int>(n & 0xFF), static_cast<int>(n >> 8)});
+    for (size_t i = 0; i < n; ++i)
+        b.push_back(static_cast<uint8_t>(static_cast<int>(i) == zeroAt ? 0 : 'a' + i % 26));
+    b.push_back('X');
+    return b;
+}
+
+// Texts shorter and longer than the length up to which the zero byte is
+// searched without memchr: both searches end the text at its first zero and
+// never at the end byte, alone and in a run of values.
+TEST(TaggedArgs, TextsOfEveryLengthEndAtTheirFirstZero)
+{
+    EnvFixture fx;
+    lua_State* L = fx.L();
+    for (size_t n : {0, 1, 2, 15, 16, 17, 31, 32, 33, 64, 300}) {
+        for (int zeroAt : {-1, 0, 1, static_cast<int>(n) / 2, static_cast<int>(n) - 1}) {
+            if (zeroAt >= static_cast<int>(n))
+                continue;
+            SCOPED_TRACE(::testing::Message() << "length " << n << " zero at " << zeroAt);
+            const Bytes value = TextValue(n, zeroAt);
+            const size_t expectLen = zeroAt < 0 ? n : static_cast<size_t>(zeroAt);
+            std::string expect;
+            for (size_t i = 0; i < expectLen; ++i)
+                expect.push_back(static_cast<char>('a' + i % 26));
+
+            auto d = DecodeOne(L, value);
+            ASSERT_TRUE(d.ok);
+            EXPECT_EQ(d.used, n + 4);
+            size_t len = 0;
+            const char* text = lua_tolstring(L, -1, &len);
+            EXPECT_EQ(std::string(text, len), expect);
+
+            // The same text between two numbers, through the run reader.
+            Bytes run = B({'u', 1, 0, 0, 0});
+            run.insert(run.end(), value.begin(), value.end());
+            run.insert(run.end(), {'i', 2, 0, 0, 0});
+            lua_settop(L, 0);
+            ASSERT_TRUE(zk_script::PushTaggedValues(L, run.data(), run.size()));
+            ASSERT_EQ(lua_gettop(L), 3);
+            text = lua_tolstring(L, 2, &len);
+            EXPECT_EQ(std::string(text, len), expect);
+            EXPECT_EQ(lua_tonumber(L, 3), 2.0);
+            lua_settop(L, 0);
+        }
+    }
+}
+
+// Writes a value as text: tables with their pairs in key order.
+std::string Describe(lua_State* L, int index)
+{
+    index = index < 0 ? lua_gettop(L) + index + 1 : index;
+    switch (lua_type(L, index)) {
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TNUMBER: {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", lua_tonumber(L, index));
+        return buf;
+    }
+    case LUA_TSTRING: {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, index, &len);
+        return "'" + std::string(s, len) + "'";
+    }
+    case LUA_TTABLE: {
+        std::vector<std::string> pairs;
+        lua_pushnil(L);
+        while (lua_next(L, index) != 0) {
+            pairs.push_back(Describe(L, -2) + "=" + Describe(L, -1));
+            lua_pop(L, 1);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        std::string all = "{";
+        for (const auto& p : pairs)
+            all += p + ",";
+        return all + "}";
+    }
+    default:
+        return "?";
+    }
+}
+
+// A run of values of every kind pushes what decoding them one by one pushes:
+// plain values take the short way, tables the recursive reader.
+TEST(TaggedArgs, RunMatchesValueByValueDecoding)
+{
+    EnvFixture fx;
+    lua_State* L = fx.L();
+    const Bytes run = B({'i', 0xF9, 0xFF, 0xFF, 0xFF,                  // -7
+                         'u', 0x40, 0x9C, 0, 0,                         // 40000
+                         'f', 0x00, 0x00, 0xC0, 0xBF,                   // -1.5f
+                         's', 5, 0, 'h', 'e', 'l', 'l', 'o', 0,
+                         'n',
+                         't', 's', 1, 0, 'k', 0, 't', 'i', 1, 0, 0, 0, 'u', 2, 0, 0, 0, 'n', 'n',
+                         'i', 0, 0, 0, 0x80,                             // INT32_MIN
+                         't', 'n',
+                         'u', 0xFF, 0xFF, 0xFF, 0xFF});
+    ASSERT_TRUE(zk_script::PushTaggedValues(L, run.data(), run.size()));
+    const int count = lua_gettop(L);
+    std::vector<std::string> fromRun;
+    for (int i = 1; i <= count; ++i)
+        fromRun.push_back(Describe(L, i));
+    lua_settop(L, 0);
+
+    std::vector<std::string> oneByOne;
+    size_t pos = 0;
+    while (pos < run.size()) {
+        size_t used = 0;
+        ASSERT_TRUE(zk_script::DecodeTaggedValue(L, run.data() + pos, run.size() - pos, &used));
+        oneByOne.push_back(Describe(L, -1));
+        lua_pop(L, 1);
+        pos += used;
+    }
+    EXPECT_EQ(fromRun, oneByOne);
+    EXPECT_EQ(fromRun, (std::vector<std::string>{"-7", "40000", "-1.5", "'hello'", "nil",
+                                                 "{'k'={1=2,},}", "-2147483648", "{}",
+                                                 "4294967295"}));
+}
+
+// A run that ends inside a value of any kind fails; the values before stay.
+TEST(TaggedArgs, RunCutShortInsideAnyValue)
+{
+    const Bytes cuts[] = {B({'i', 1, 0, 0}),    B({'u'}),           B({'f', 0, 0}),
+                          B({'s', 4, 0, 'a'}),  B({'s', 1}),        B({'s', 2, 0, 'a', 'b'}),
+                          B({'t', 'i', 1, 0, 0, 0}),
+                          B({'t'}),             B({'q'})};
+    for (const Bytes& cut : cuts) {
+        SCOPED_TRACE(::testing::Message() << "tail of " << cut.size() << " bytes, tag " << cut[0]);
+        EnvFixture fx;
+        Bytes run = B({'i', 7, 0, 0, 0});
+        run.insert(run.end(), cut.begin(), cut.end());
+        EXPECT_FALSE(zk_script::PushTaggedValues(fx.L(), run.data(), run.size()));
+        EXPECT_EQ(lua_gettop(fx.L()), 1);
+    }
 }
 
 } // namespace
