@@ -79,22 +79,24 @@ TEST(SStartupHeapTest, GrowsTheMainHeapOnceAndKeepsAllocationsSound)
 TEST(SStartupHeapTest, AnotherThreadAllocatesFromTheMainHeap)
 {
     if (!kSystemAllocator)
-        GTEST_SKIP() << "the allocator's counters are those of the system allocator only";
+        GTEST_SKIP() << "where the blocks lie is the system allocator's matter only";
     ASSERT_TRUE(SPrepareStartupHeap().tuned);
-    // The main heap's counters see what a new thread allocates: it has no
-    // heap of its own.
-    const size_t before = mallinfo2().uordblks;
-    size_t during = 0;
-    std::thread t([&during] {
+    // The main heap ends at the program break; a heap of the thread's own
+    // would be a mapping above it.
+    bool allBelowBreak = true;
+    std::thread t([&allBelowBreak] {
         std::vector<void*> kept;
         for (int i = 0; i < 64; ++i)
             kept.push_back(malloc(16384));
-        during = mallinfo2().uordblks;
-        for (void* p : kept)
+        const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+        for (void* p : kept) {
+            if (p == nullptr || reinterpret_cast<uintptr_t>(p) >= end)
+                allBelowBreak = false;
             free(p);
+        }
     });
     t.join();
-    EXPECT_GE(during, before + 64 * 16384);
+    EXPECT_TRUE(allBelowBreak);
 }
 
 } // namespace
