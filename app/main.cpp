@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/client_wiring.h"
 #include "app/launch_params.h"
+#include "app/startup_heap.h"
 
 // The client's entry: reads the launch record from the command line, runs
 // the application's states until they end (a closed window, a quit, a failed
@@ -8,6 +9,7 @@
 // exits with 0.
 int main(int argc, char** argv)
 {
+    SPrepareStartupHeap();
     auto app = std::make_unique<SWinApplication>();
     SLaunchParams params;
     SParseLaunchArgs(argc, argv, &params);

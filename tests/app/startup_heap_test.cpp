@@ -1,0 +1,102 @@
+#include "app/startup_heap.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSystemAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSystemAllocator = false;
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+
+// Blocks of several sizes filled with a pattern from their own index, kept
+// alive together, then checked: the heap the call grew must hand out
+// distinct, usable memory, from the main thread and from another one.
+bool FillAndCheck(int seed)
+{
+    std::vector<std::vector<unsigned char>> blocks;
+    for (size_t size : {1u, 15u, 16u, 24u, 4095u, 4096u, 65536u, 200000u}) {
+        for (int copy = 0; copy < 8; ++copy) {
+            blocks.emplace_back(size);
+            std::memset(blocks.back().data(), (seed + copy + static_cast<int>(size)) & 0xFF, size);
+        }
+    }
+    size_t i = 0;
+    for (size_t size : {1u, 15u, 16u, 24u, 4095u, 4096u, 65536u, 200000u}) {
+        for (int copy = 0; copy < 8; ++copy, ++i) {
+            const unsigned char want = static_cast<unsigned char>((seed + copy + static_cast<int>(size)) & 0xFF);
+            for (unsigned char b : blocks[i])
+                if (b != want)
+                    return false;
+        }
+    }
+    return true;
+}
+
+TEST(SStartupHeapTest, GrowsTheMainHeapOnceAndKeepsAllocationsSound)
+{
+    const SStartupHeapResult first = SPrepareStartupHeap();
+    if (kSystemAllocator) {
+        ASSERT_TRUE(first.tuned);
+        // The heap grew by about the pad (less the free top it had), and
+        // the part advised for huge pages lies inside that growth.
+        EXPECT_GT(first.reservedBytes, kStartupHeapPad / 2);
+        EXPECT_LE(first.hugePageBytes, first.reservedBytes);
+        // The pad survives the freeing of the block that made it: the
+        // top of the heap still holds it for the allocations to come.
+        EXPECT_GE(mallinfo2().keepcost, kStartupHeapPad);
+    } else {
+        // Another allocator: nothing claimed.
+        EXPECT_EQ(first.reservedBytes, 0u);
+        EXPECT_EQ(first.hugePageBytes, 0u);
+    }
+    // A second call finds the pad in place and grows nothing more.
+    const SStartupHeapResult second = SPrepareStartupHeap();
+    EXPECT_EQ(second.tuned, first.tuned);
+    EXPECT_EQ(second.reservedBytes, 0u);
+
+    EXPECT_TRUE(FillAndCheck(1));
+    bool otherThread = false;
+    std::thread t([&otherThread] { otherThread = FillAndCheck(2); });
+    t.join();
+    EXPECT_TRUE(otherThread);
+}
+
+TEST(SStartupHeapTest, AnotherThreadAllocatesFromTheMainHeap)
+{
+    if (!kSystemAllocator)
+        GTEST_SKIP() << "where the blocks lie is the system allocator's matter only";
+    ASSERT_TRUE(SPrepareStartupHeap().tuned);
+    // The main heap ends at the program break; a heap of the thread's own
+    // would be a mapping above it.
+    bool allBelowBreak = true;
+    std::thread t([&allBelowBreak] {
+        std::vector<void*> kept;
+        for (int i = 0; i < 64; ++i)
+            kept.push_back(malloc(16384));
+        const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+        for (void* p : kept) {
+            if (p == nullptr || reinterpret_cast<uintptr_t>(p) >= end)
+                allBelowBreak = false;
+            free(p);
+        }
+    });
+    t.join();
+    EXPECT_TRUE(allBelowBreak);
+}
+
+} // namespace
