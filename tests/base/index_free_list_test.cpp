@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
@@ -202,6 +203,121 @@ TEST(SIndexFreeListTest, PopManyAndPushManyKeepTheOrder)
     EXPECT_EQ(all[33], 0);
     EXPECT_EQ(list.PopMany(out, 8), 0);
     EXPECT_EQ(list.Pop(), -1);
+}
+
+// Stacks threaded through the list's links hold indices apart from the list
+// and from each other: the list's count ignores them, order is kept, a bad
+// index refuses the whole batch.
+TEST(SIndexFreeListTest, StacksOverTheSameLinksKeepTheirOwnIndices)
+{
+    SIndexFreeList list;
+    ASSERT_EQ(list.Init(10), 1);
+    SIndexFreeList::Stack a, b;
+    EXPECT_TRUE(a.IsEmpty());
+    int32_t out[10] = {};
+    EXPECT_EQ(list.PopMany(a, out, 4), 0);
+
+    ASSERT_EQ(list.PopMany(out, 6), 6);  // 9 .. 4 leave the list
+    ASSERT_EQ(list.PushMany(a, out, 3), 1);
+    ASSERT_EQ(list.PushMany(b, out + 3, 3), 1);
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_FALSE(a.IsEmpty());
+
+    const int32_t bad[] = {0, 10};
+    EXPECT_EQ(list.PushMany(a, bad, 2), 0);
+    EXPECT_EQ(list.PushMany(a, out, 0), 0);
+
+    int32_t got[10] = {};
+    ASSERT_EQ(list.PopMany(a, got, 10), 3);
+    EXPECT_EQ(got[0], 9);
+    EXPECT_EQ(got[1], 8);
+    EXPECT_EQ(got[2], 7);
+    EXPECT_TRUE(a.IsEmpty());
+    ASSERT_EQ(list.PopMany(b, got, 2), 2);
+    EXPECT_EQ(got[0], 6);
+    EXPECT_EQ(got[1], 5);
+
+    // The list itself was never disturbed.
+    EXPECT_EQ(list.PopMany(got, 10), 4);
+    EXPECT_EQ(got[0], 3);
+    EXPECT_EQ(got[3], 0);
+    ASSERT_EQ(list.PopMany(b, got, 10), 1);
+    EXPECT_EQ(got[0], 4);
+    b.Clear();
+    EXPECT_TRUE(b.IsEmpty());
+}
+
+// Each thread moves batches between the list and a stack of its own while
+// the others take from every stack: no index is ever in two hands.
+TEST(SIndexFreeListTest, ConcurrentStacksNeverHandOutAnIndexTwice)
+{
+    for (int32_t capacity : {8, 64, 1000}) {
+        SCOPED_TRACE(capacity);
+        SIndexFreeList list;
+        ASSERT_EQ(list.Init(capacity), 1);
+        constexpr int kThreads = 6, kRounds = 20000, kBatch = 5;
+        SIndexFreeList::Stack stacks[kThreads];
+        auto owned = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(capacity));
+        std::atomic<int> twice{0}, outOfRange{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                std::mt19937 rng(static_cast<unsigned>(t) * 104729u + 3u);
+                std::vector<int32_t> mine;
+                int32_t batch[kBatch];
+                for (int i = 0; i < kRounds; ++i) {
+                    const unsigned what = rng() % 4;
+                    if (what < 2 || mine.empty()) {
+                        // From the list, this thread's stack or another's.
+                        const unsigned from = rng() % 3;
+                        SIndexFreeList::Stack& other = stacks[rng() % kThreads];
+                        const int32_t n = from == 0   ? list.PopMany(batch, kBatch)
+                                          : from == 1 ? list.PopMany(stacks[t], batch, kBatch)
+                                                      : list.PopMany(other, batch, kBatch);
+                        for (int32_t k = 0; k < n; ++k) {
+                            if (batch[k] < 0 || batch[k] >= capacity) {
+                                ++outOfRange;
+                                continue;
+                            }
+                            if (owned[batch[k]].exchange(1) != 0)
+                                ++twice;
+                            mine.push_back(batch[k]);
+                        }
+                    } else {
+                        const int32_t n = std::min<int32_t>(kBatch, static_cast<int32_t>(mine.size()));
+                        for (int32_t k = 0; k < n; ++k) {
+                            batch[k] = mine.back();
+                            mine.pop_back();
+                            owned[batch[k]].store(0);
+                        }
+                        if (what == 2)
+                            EXPECT_EQ(list.PushMany(stacks[t], batch, n), 1);
+                        else
+                            EXPECT_EQ(list.PushMany(batch, n), 1);
+                    }
+                }
+                for (int32_t idx : mine) {
+                    owned[idx].store(0);
+                    list.Push(idx);
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(twice.load(), 0);
+        EXPECT_EQ(outOfRange.load(), 0);
+
+        std::vector<int> seen(static_cast<size_t>(capacity), 0);
+        int32_t got[16];
+        for (SIndexFreeList::Stack& stack : stacks) {
+            for (int32_t n; (n = list.PopMany(stack, got, 16)) > 0;)
+                for (int32_t k = 0; k < n; ++k)
+                    ++seen[static_cast<size_t>(got[k])];
+        }
+        for (int32_t idx = list.Pop(); idx >= 0; idx = list.Pop())
+            ++seen[static_cast<size_t>(idx)];
+        for (int32_t i = 0; i < capacity; ++i)
+            EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << "index " << i;
+    }
 }
 
 }  // namespace
