@@ -36,18 +36,18 @@ void ReportMisuse(const char* what)
 #endif
 }
 
-// Free indices one thread keeps per pool at the most, and how many move
-// between the cache and the shared list at once (half the pool's depth). A
-// pool's depth is a small share of its capacity, so free objects held by
+// Free indices one thread keeps per pool at the most (the pool's depth; half
+// of it is taken from the shared list at once, three quarters go out of a
+// full cache at once). A pool's depth is a small share of its capacity, so free objects held by
 // other threads' caches can never make up much of it, and a small pool keeps
 // no cache at all: every allocation and free goes to the shared list.
 constexpr int32_t kCacheDepth = 64;
 constexpr int32_t kCapacityPerCachedIndex = 32;
 // Behind those a thread keeps a larger stock of free indices that the other
-// threads may take when the shared list runs dry: at most a quarter of the
+// threads may take when the shared list runs dry: at most half the
 // capacity, and never more than this.
 constexpr int32_t kSpareDepth = 4 * kCacheDepth;
-// Indices one thread takes from another's stock at once.
+// Indices one thread takes from another's stock at once, at the most.
 constexpr int32_t kTakeAtOnce = kCacheDepth;
 // Caches per thread; a pool uses the one its id selects.
 constexpr uint64_t kCacheSlots = 32;
@@ -277,7 +277,7 @@ int SObjPool::Init(int32_t itemSize, int32_t maxCount)
     m_nCacheDepth = std::min(kCacheDepth, maxCount / kCapacityPerCachedIndex) & ~1;
     if (m_nCacheDepth < 2)
         m_nCacheDepth = 0;
-    m_nSpareDepth = m_nCacheDepth == 0 ? 0 : std::min(kSpareDepth, maxCount / 4);
+    m_nSpareDepth = m_nCacheDepth == 0 ? 0 : std::min(kSpareDepth, maxCount / 2);
     m_nLive.store(0, std::memory_order_relaxed);
     m_bReleased = false;
     m_nId = g_nNextPoolId.fetch_add(1);
@@ -327,7 +327,7 @@ int SObjPool::Grow(ThreadCache* into)
     return 1;
 }
 
-int32_t SObjPool::AllocIndex()
+inline int32_t SObjPool::TakeIndex()
 {
     if (!m_bReady || m_bReleased)
         return -1;
@@ -422,9 +422,14 @@ void SObjPool::MarkLive(int32_t index)
     h->mark.store(kLiveMark, std::memory_order_relaxed);
 }
 
+int32_t SObjPool::AllocIndex()
+{
+    return TakeIndex();
+}
+
 void* SObjPool::Alloc()
 {
-    const int32_t index = AllocIndex();
+    const int32_t index = TakeIndex();
     return index < 0 ? nullptr : Item(index).load(std::memory_order_relaxed);
 }
 
@@ -462,9 +467,10 @@ void SObjPool::GiveBack(int32_t index, void* obj)
     ThreadCache* c = CacheOfThisThread();
     int32_t held = c->held.load(std::memory_order_relaxed);
     if (held == m_nCacheDepth) {
-        // Full: the oldest batch goes to this thread's stock, or back to the
-        // shared list when the stock is full.
-        const int32_t batch = m_nCacheDepth / 2;
+        // Full: the oldest indices go to this thread's stock, or back to
+        // the shared list when the stock is full. The newest few stay, so
+        // that allocations and frees in turn do not move indices each time.
+        const int32_t batch = m_nCacheDepth - m_nCacheDepth / 4;
         if (c->SpareCount() + batch <= m_nSpareDepth) {
             m_freeItems.PushMany(c->spare, c->index, batch);
             Bump(c->spareIn, batch);

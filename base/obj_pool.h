@@ -28,7 +28,7 @@
 // index for every 32 of the capacity, and a pool of fewer than 64 objects
 // keeps none, so a small pool is never emptied by other threads' caches.
 //
-// Behind its cache a thread keeps a stock of up to a quarter of the capacity
+// Behind its cache a thread keeps a stock of up to half the capacity
 // (the batches its cache overflows with), a lock-free stack of its own: a
 // thread that uses the same objects over and over stays within its cache and
 // stock, and a thread that finds the shared list empty and the pool at full
@@ -106,6 +106,8 @@ private:
     // Moves free indices from another thread's stock into this cache (what
     // does not fit goes to this thread's stock); the count now held.
     int32_t TakeFromOthers(ThreadCache& cache);
+    // AllocIndex, for Alloc too.
+    int32_t TakeIndex();
     // A pool without thread caches takes from the shared list directly.
     int32_t AllocShared();
     void MarkLive(int32_t index);
