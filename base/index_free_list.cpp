@@ -28,7 +28,7 @@ int SIndexFreeList::Init(int32_t count)
     for (int32_t i = 0; i < count; ++i)
         Link(i).store(i - 1, std::memory_order_relaxed);
     m_nCount.store(count, std::memory_order_relaxed);
-    m_main.headTag.store(Pack(count - 1, 0), std::memory_order_release);
+    m_headTag.store(Pack(count - 1, 0), std::memory_order_release);
     return 1;
 }
 
@@ -36,10 +36,10 @@ int SIndexFreeList::Push(int32_t index)
 {
     if (index < 0 || index >= m_nCapacity)
         return 0;
-    uint64_t cur = m_main.headTag.load(std::memory_order_relaxed);
+    uint64_t cur = m_headTag.load(std::memory_order_relaxed);
     for (;;) {
         Link(index).store(HeadOf(cur), std::memory_order_relaxed);
-        if (m_main.headTag.compare_exchange_weak(cur, Pack(index, TagOf(cur)), std::memory_order_release,
+        if (m_headTag.compare_exchange_weak(cur, Pack(index, TagOf(cur)), std::memory_order_release,
                                             std::memory_order_relaxed))
             break;
     }
@@ -49,7 +49,7 @@ int SIndexFreeList::Push(int32_t index)
 
 int32_t SIndexFreeList::Pop()
 {
-    uint64_t cur = m_main.headTag.load(std::memory_order_acquire);
+    uint64_t cur = m_headTag.load(std::memory_order_acquire);
     for (;;) {
         const int32_t head = HeadOf(cur);
         if (head < 0)
@@ -57,7 +57,7 @@ int32_t SIndexFreeList::Pop()
         // May be stale when another thread moved this index meanwhile; the
         // advanced counter then makes the exchange below fail.
         const int32_t next = Link(head).load(std::memory_order_relaxed);
-        if (m_main.headTag.compare_exchange_weak(cur, Pack(next, TagOf(cur) + 1), std::memory_order_acquire,
+        if (m_headTag.compare_exchange_weak(cur, Pack(next, TagOf(cur) + 1), std::memory_order_acquire,
                                             std::memory_order_acquire)) {
             m_nCount.fetch_sub(1, std::memory_order_relaxed);
             return head;
@@ -67,17 +67,9 @@ int32_t SIndexFreeList::Pop()
 
 int32_t SIndexFreeList::PopMany(int32_t* out, int32_t max)
 {
-    const int32_t taken = PopMany(m_main, out, max);
-    if (taken > 0)
-        m_nCount.fetch_sub(taken, std::memory_order_relaxed);
-    return taken;
-}
-
-int32_t SIndexFreeList::PopMany(Stack& stack, int32_t* out, int32_t max)
-{
     if (max < 1)
         return 0;
-    uint64_t cur = stack.headTag.load(std::memory_order_acquire);
+    uint64_t cur = m_headTag.load(std::memory_order_acquire);
     for (;;) {
         int32_t head = HeadOf(cur);
         if (head < 0)
@@ -91,21 +83,15 @@ int32_t SIndexFreeList::PopMany(Stack& stack, int32_t* out, int32_t max)
             at = Link(at).load(std::memory_order_relaxed);
         }
         const int32_t next = Link(out[taken - 1]).load(std::memory_order_relaxed);
-        if (stack.headTag.compare_exchange_weak(cur, Pack(next, TagOf(cur) + 1), std::memory_order_acquire,
-                                                std::memory_order_acquire))
+        if (m_headTag.compare_exchange_weak(cur, Pack(next, TagOf(cur) + 1), std::memory_order_acquire,
+                                            std::memory_order_acquire)) {
+            m_nCount.fetch_sub(taken, std::memory_order_relaxed);
             return taken;
+        }
     }
 }
 
 int SIndexFreeList::PushMany(const int32_t* in, int32_t count)
-{
-    if (!PushMany(m_main, in, count))
-        return 0;
-    m_nCount.fetch_add(count, std::memory_order_relaxed);
-    return 1;
-}
-
-int SIndexFreeList::PushMany(Stack& stack, const int32_t* in, int32_t count)
 {
     if (count < 1)
         return 0;
@@ -116,13 +102,15 @@ int SIndexFreeList::PushMany(Stack& stack, const int32_t* in, int32_t count)
     for (int32_t i = 0; i + 1 < count; ++i)
         Link(in[i]).store(in[i + 1], std::memory_order_relaxed);
     const int32_t last = in[count - 1];
-    uint64_t cur = stack.headTag.load(std::memory_order_relaxed);
+    uint64_t cur = m_headTag.load(std::memory_order_relaxed);
     for (;;) {
         Link(last).store(HeadOf(cur), std::memory_order_relaxed);
-        if (stack.headTag.compare_exchange_weak(cur, Pack(in[0], TagOf(cur)), std::memory_order_release,
-                                                std::memory_order_relaxed))
-            return 1;
+        if (m_headTag.compare_exchange_weak(cur, Pack(in[0], TagOf(cur)), std::memory_order_release,
+                                            std::memory_order_relaxed))
+            break;
     }
+    m_nCount.fetch_add(count, std::memory_order_relaxed);
+    return 1;
 }
 
 void SIndexFreeList::Reset()
@@ -133,5 +121,43 @@ void SIndexFreeList::Reset()
     m_pNext = nullptr;
     m_nCapacity = 0;
     m_nCount.store(0, std::memory_order_relaxed);
-    m_main.Clear();
+    m_headTag.store(Pack(-1, 0), std::memory_order_relaxed);
+}
+
+int32_t SIndexStack::PushMany(const int32_t* in, int32_t count)
+{
+    uint64_t cur = m_countTag.load(std::memory_order_acquire);
+    for (;;) {
+        const int32_t held = CountOf(cur);
+        const int32_t n = count < kCapacity - held ? count : kCapacity - held;
+        if (n <= 0)
+            return 0;
+        // Only the owner writes entries, and only above the count: a thread
+        // that read them as held before has seen the counter move since.
+        for (int32_t i = 0; i < n; ++i)
+            m_aIndex[held + i].store(in[n - 1 - i], std::memory_order_relaxed);
+        if (m_countTag.compare_exchange_weak(cur, Pack(held + n, TagOf(cur) + 1), std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+            return n;
+    }
+}
+
+int32_t SIndexStack::PopMany(int32_t* out, int32_t max)
+{
+    if (max < 1)
+        return 0;
+    uint64_t cur = m_countTag.load(std::memory_order_acquire);
+    for (;;) {
+        const int32_t held = CountOf(cur);
+        if (held == 0)
+            return 0;
+        const int32_t n = max < held ? max : held;
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = m_aIndex[held - 1 - i].load(std::memory_order_relaxed);
+        // Release as well: the entries read above happen before the owner,
+        // seeing the lower count, writes new ones over them.
+        if (m_countTag.compare_exchange_weak(cur, Pack(held - n, TagOf(cur) + 1), std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+            return n;
+    }
 }

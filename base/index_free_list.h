@@ -10,10 +10,6 @@
 // advances the counter, so a pop that read the top before another thread
 // popped it (and maybe pushed it back) fails its exchange and retries:
 // an index cannot be handed out twice. A push leaves the counter alone.
-// Further stacks (Stack) may be threaded through the same links: an index
-// sits in at most one of them or the list at a time, and moves between
-// them without copying. Each has its own top and counter word, so a stack
-// used by one thread only is never written by the others.
 // The links are kept inline for up to kInlineCapacity indices, so small
 // lists allocate nothing; larger ones take zeroed pages that are touched
 // only as far as indices are pushed.
@@ -47,17 +43,6 @@ public:
     // later Pop answers out[0] first). 0, and nothing pushed, when any index
     // is out of range or count < 1.
     int PushMany(const int32_t* in, int32_t count);
-    // A stack over this list's links, empty at first. It keeps no count, and
-    // Reset of the list leaves it alone: its owner clears it.
-    struct Stack {
-        alignas(8) std::atomic<uint64_t> headTag{Pack(-1, 0)};
-        void Clear() { headTag.store(Pack(-1, 0), std::memory_order_relaxed); }
-        bool IsEmpty() const { return HeadOf(headTag.load(std::memory_order_relaxed)) < 0; }
-    };
-    // As PopMany and PushMany, on a stack threaded through these links
-    // instead of the list itself; the list's count is left alone.
-    int32_t PopMany(Stack& stack, int32_t* out, int32_t max);
-    int PushMany(Stack& stack, const int32_t* in, int32_t count);
     // Frees a heap link array and returns to the uninitialised state.
     void Reset();
 
@@ -74,9 +59,8 @@ private:
     static constexpr int32_t HeadOf(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
     static constexpr uint32_t TagOf(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
 
-    // The list's own stack. Low half of its word: the top index (-1 when
-    // empty); high half: the change counter.
-    Stack m_main;
+    // Low half: the top index (-1 when empty); high half: the change counter.
+    alignas(8) std::atomic<uint64_t> m_headTag{Pack(-1, 0)};
     std::atomic<int32_t> m_nCount{0};
     int32_t m_nCapacity = 0;
     std::atomic_ref<int32_t> Link(int32_t index) const { return std::atomic_ref<int32_t>(m_pNext[index]); }
@@ -87,4 +71,39 @@ private:
     int32_t* m_pNext = nullptr;
     alignas(std::atomic_ref<int32_t>::required_alignment) int32_t m_aInline[kInlineCapacity] = {};
     SZeroedBlock m_heapLinks;
+};
+
+// Bounded stack of indices held in an array of its own. One thread, its
+// owner, pushes and pops; any thread may take from it. The count and a
+// change counter share one 64-bit word and every change advances the
+// counter, so a take that read entries the owner replaced meanwhile fails
+// its exchange and retries. Unlike a free list, nothing of it lies in memory
+// that other stacks write: a stack used by its owner alone stays in that
+// thread's cache lines.
+class SIndexStack {
+public:
+    static constexpr int32_t kCapacity = 128;
+
+    // The owner only: pushes up to `count` indices so that in[0] ends on
+    // top; how many went in (fewer when the stack fills up).
+    int32_t PushMany(const int32_t* in, int32_t count);
+    // Any thread: takes up to `max` indices, the top first, into `out`; the
+    // number taken.
+    int32_t PopMany(int32_t* out, int32_t max);
+    // Indices held; exact when nothing is in flight.
+    int32_t GetCount() const { return CountOf(m_countTag.load(std::memory_order_acquire)); }
+    // Drops every index; not while another thread may take from the stack.
+    void Clear() { m_countTag.store(0, std::memory_order_relaxed); }
+
+private:
+    static constexpr uint64_t Pack(int32_t count, uint32_t tag)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(count)) | (static_cast<uint64_t>(tag) << 32);
+    }
+    static constexpr int32_t CountOf(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+    static constexpr uint32_t TagOf(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
+
+    alignas(8) std::atomic<uint64_t> m_countTag{0};
+    // Entries below the count are held; the top is the last.
+    std::atomic<int32_t> m_aIndex[kCapacity] = {};
 };

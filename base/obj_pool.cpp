@@ -46,7 +46,7 @@ constexpr int32_t kCapacityPerCachedIndex = 32;
 // Behind those a thread keeps a larger stock of free indices that the other
 // threads may take when the shared list runs dry: at most half the
 // capacity, and never more than this.
-constexpr int32_t kSpareDepth = 4 * kCacheDepth;
+constexpr int32_t kSpareDepth = SIndexStack::kCapacity;
 // Indices one thread takes from another's stock at once, at the most.
 constexpr int32_t kTakeAtOnce = kCacheDepth;
 // Caches per thread; a pool uses the one its id selects.
@@ -82,20 +82,9 @@ struct SObjPool::ThreadCache {
     std::atomic<int64_t> frees{0};
     int32_t index[kCacheDepth] = {};  // the owning thread's; the top is last
     // The stock the owning thread moves batches of index[] to and from, and
-    // that other threads take from. Its size is counted by the owner's moves
-    // in and out and by what others took (written under the registry lock),
-    // each counter with one writer at a time.
-    SIndexFreeList::Stack spare;
-    std::atomic<int64_t> spareIn{0};
-    std::atomic<int64_t> spareOut{0};
-    std::atomic<int64_t> spareTaken{0};
-
-    int32_t SpareCount() const
-    {
-        return static_cast<int32_t>(spareIn.load(std::memory_order_relaxed) -
-                                    spareOut.load(std::memory_order_relaxed) -
-                                    spareTaken.load(std::memory_order_relaxed));
-    }
+    // that other threads take from (under the registry lock, which keeps
+    // the cache from going away meanwhile).
+    SIndexStack spare;
     // Empties the cache without giving anything back (its pool is gone or
     // has just taken everything).
     void Clear()
@@ -104,9 +93,6 @@ struct SObjPool::ThreadCache {
         allocs.store(0, std::memory_order_relaxed);
         frees.store(0, std::memory_order_relaxed);
         spare.Clear();
-        spareIn.store(0, std::memory_order_relaxed);
-        spareOut.store(0, std::memory_order_relaxed);
-        spareTaken.store(0, std::memory_order_relaxed);
     }
 
     // On the owning thread, under the registry lock: back to its pool, when
@@ -134,11 +120,11 @@ struct CacheReturn {
 };
 thread_local CacheReturn t_cacheReturn;
 
-// Adds to a counter that only one thread writes at a time, without a locked
+// Adds one to a counter that only one thread writes, without a locked
 // instruction.
-void Bump(std::atomic<int64_t>& counter, int64_t by = 1)
+void Bump(std::atomic<int64_t>& counter)
 {
-    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -161,7 +147,7 @@ void SObjPool::TakeBack(ThreadCache& cache)
         m_freeItems.PushMany(cache.index, held);
     if (!m_bReleased) {
         int32_t moved[kTakeAtOnce];
-        for (int32_t n; (n = m_freeItems.PopMany(cache.spare, moved, kTakeAtOnce)) > 0;)
+        for (int32_t n; (n = cache.spare.PopMany(moved, kTakeAtOnce)) > 0;)
             m_freeItems.PushMany(moved, n);
     }
     cache.Clear();
@@ -205,7 +191,7 @@ int32_t SObjPool::GetFreeCount() const
     std::lock_guard<std::mutex> lock(RegistryLock());
     int32_t count = m_freeItems.GetCount();
     for (const ThreadCache* c : m_caches)
-        count += c->held.load(std::memory_order_relaxed) + c->SpareCount();
+        count += c->held.load(std::memory_order_relaxed) + c->spare.GetCount();
     return count;
 }
 
@@ -317,12 +303,13 @@ int SObjPool::Grow(ThreadCache* into)
             m_freeItems.Push(item);
     }
     if (count > 0) {
-        // The growing thread keeps the new block in its stock, so that
-        // neighbouring objects tend to stay with one thread; the last slot
-        // goes on top, as it would on the shared list.
+        // The growing thread keeps the new block in its stock (what fits),
+        // so that neighbouring objects tend to stay with one thread; the last
+        // slot goes on top, as it would on the shared list.
         std::reverse(made, made + count);
-        m_freeItems.PushMany(into->spare, made, count);
-        Bump(into->spareIn, count);
+        const int32_t kept = into->spare.PushMany(made, count);
+        if (kept < count)
+            m_freeItems.PushMany(made + kept, count - kept);
     }
     return 1;
 }
@@ -355,10 +342,8 @@ int32_t SObjPool::Refill(ThreadCache& c)
         // and last (once: it takes the registry lock) what other threads keep
         // in stock. A failed growth is retried a few times: another thread
         // may have claimed the last block and not yet listed its objects.
-        int32_t held = m_freeItems.PopMany(c.spare, c.index, m_nCacheDepth);
-        if (held > 0)
-            Bump(c.spareOut, held);
-        else
+        int32_t held = c.spare.PopMany(c.index, m_nCacheDepth);
+        if (held == 0)
             held = m_freeItems.PopMany(c.index, m_nCacheDepth / 2);
         if (held == 0 && !Grow(&c) && !askedOthers) {
             askedOthers = true;
@@ -382,19 +367,17 @@ int32_t SObjPool::TakeFromOthers(ThreadCache& c)
             continue;
         // Half of what the other thread has in stock, so that two threads
         // short of objects in turn do not hand the whole stock back and forth.
-        const int32_t want = std::min(kTakeAtOnce, std::max(1, (other->SpareCount() + 1) / 2));
-        const int32_t n = m_freeItems.PopMany(other->spare, taken, want);
+        const int32_t want = std::min(kTakeAtOnce, std::max(1, (other->spare.GetCount() + 1) / 2));
+        const int32_t n = other->spare.PopMany(taken, want);
         if (n == 0)
             continue;
-        Bump(other->spareTaken, n);
         // What this thread's cache cannot hold goes to its own stock, so the
         // next allocations here need not come back for more.
         const int32_t keep = std::min(n, m_nCacheDepth);
         std::copy(taken, taken + keep, c.index);
-        if (n > keep) {
-            m_freeItems.PushMany(c.spare, taken + keep, n - keep);
-            Bump(c.spareIn, n - keep);
-        }
+        const int32_t stocked = n > keep ? c.spare.PushMany(taken + keep, n - keep) : 0;
+        if (keep + stocked < n)
+            m_freeItems.PushMany(taken + keep + stocked, n - keep - stocked);
         return keep;
     }
     return 0;
@@ -471,12 +454,9 @@ void SObjPool::GiveBack(int32_t index, void* obj)
         // the shared list when the stock is full. The newest few stay, so
         // that allocations and frees in turn do not move indices each time.
         const int32_t batch = m_nCacheDepth - m_nCacheDepth / 4;
-        if (c->SpareCount() + batch <= m_nSpareDepth) {
-            m_freeItems.PushMany(c->spare, c->index, batch);
-            Bump(c->spareIn, batch);
-        } else {
-            m_freeItems.PushMany(c->index, batch);
-        }
+        const int32_t stocked = c->spare.GetCount() + batch <= m_nSpareDepth ? c->spare.PushMany(c->index, batch) : 0;
+        if (stocked < batch)
+            m_freeItems.PushMany(c->index + stocked, batch - stocked);
         std::copy(c->index + batch, c->index + held, c->index);
         held -= batch;
     }

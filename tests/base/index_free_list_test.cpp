@@ -205,58 +205,67 @@ TEST(SIndexFreeListTest, PopManyAndPushManyKeepTheOrder)
     EXPECT_EQ(list.Pop(), -1);
 }
 
-// Stacks threaded through the list's links hold indices apart from the list
-// and from each other: the list's count ignores them, order is kept, a bad
-// index refuses the whole batch.
-TEST(SIndexFreeListTest, StacksOverTheSameLinksKeepTheirOwnIndices)
+// The owner pushes and pops in batches, the top first; a full stack takes
+// what fits and says how much; an emptied or cleared stack answers nothing.
+TEST(SIndexStackTest, BatchesKeepTheOrderAndTheBound)
 {
-    SIndexFreeList list;
-    ASSERT_EQ(list.Init(10), 1);
-    SIndexFreeList::Stack a, b;
-    EXPECT_TRUE(a.IsEmpty());
-    int32_t out[10] = {};
-    EXPECT_EQ(list.PopMany(a, out, 4), 0);
+    SIndexStack stack;
+    int32_t out[SIndexStack::kCapacity + 8] = {};
+    EXPECT_EQ(stack.PopMany(out, 4), 0);
+    EXPECT_EQ(stack.GetCount(), 0);
 
-    ASSERT_EQ(list.PopMany(out, 6), 6);  // 9 .. 4 leave the list
-    ASSERT_EQ(list.PushMany(a, out, 3), 1);
-    ASSERT_EQ(list.PushMany(b, out + 3, 3), 1);
-    EXPECT_EQ(list.GetCount(), 4);
-    EXPECT_FALSE(a.IsEmpty());
+    const int32_t some[] = {7, 3, 9};
+    ASSERT_EQ(stack.PushMany(some, 3), 3);
+    EXPECT_EQ(stack.GetCount(), 3);
+    EXPECT_EQ(stack.PopMany(out, 0), 0);
+    ASSERT_EQ(stack.PopMany(out, 2), 2);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(out[1], 3);
+    ASSERT_EQ(stack.PopMany(out, 8), 1);
+    EXPECT_EQ(out[0], 9);
 
-    const int32_t bad[] = {0, 10};
-    EXPECT_EQ(list.PushMany(a, bad, 2), 0);
-    EXPECT_EQ(list.PushMany(a, out, 0), 0);
-
-    int32_t got[10] = {};
-    ASSERT_EQ(list.PopMany(a, got, 10), 3);
-    EXPECT_EQ(got[0], 9);
-    EXPECT_EQ(got[1], 8);
-    EXPECT_EQ(got[2], 7);
-    EXPECT_TRUE(a.IsEmpty());
-    ASSERT_EQ(list.PopMany(b, got, 2), 2);
-    EXPECT_EQ(got[0], 6);
-    EXPECT_EQ(got[1], 5);
-
-    // The list itself was never disturbed.
-    EXPECT_EQ(list.PopMany(got, 10), 4);
-    EXPECT_EQ(got[0], 3);
-    EXPECT_EQ(got[3], 0);
-    ASSERT_EQ(list.PopMany(b, got, 10), 1);
-    EXPECT_EQ(got[0], 4);
-    b.Clear();
-    EXPECT_TRUE(b.IsEmpty());
+    struct Case {
+        int32_t before, push, expectedIn;
+    };
+    const Case cases[] = {
+        {0, SIndexStack::kCapacity, SIndexStack::kCapacity},
+        {0, SIndexStack::kCapacity + 5, SIndexStack::kCapacity},
+        {SIndexStack::kCapacity - 1, 3, 1},
+        {SIndexStack::kCapacity, 1, 0},
+        {10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " + " << c.push);
+        SIndexStack s;
+        std::vector<int32_t> in(static_cast<size_t>(std::max(c.before, c.push)) + 1);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<int32_t>(1000 + i);
+        if (c.before > 0)
+            ASSERT_EQ(s.PushMany(in.data(), c.before), c.before);
+        EXPECT_EQ(s.PushMany(in.data(), c.push), c.expectedIn);
+        EXPECT_EQ(s.GetCount(), c.before + c.expectedIn);
+        if (c.expectedIn > 0) {
+            // The first of what went in is on top.
+            ASSERT_EQ(s.PopMany(out, 1), 1);
+            EXPECT_EQ(out[0], in[0]);
+        }
+        s.Clear();
+        EXPECT_EQ(s.GetCount(), 0);
+        EXPECT_EQ(s.PopMany(out, 1), 0);
+    }
 }
 
-// Each thread moves batches between the list and a stack of its own while
-// the others take from every stack: no index is ever in two hands.
-TEST(SIndexFreeListTest, ConcurrentStacksNeverHandOutAnIndexTwice)
+// Each thread moves batches between a shared list and a stack of its own
+// while the others take from every stack: no index is ever in two hands,
+// and none is lost.
+TEST(SIndexStackTest, TakesByOtherThreadsNeverHandOutAnIndexTwice)
 {
     for (int32_t capacity : {8, 64, 1000}) {
         SCOPED_TRACE(capacity);
         SIndexFreeList list;
         ASSERT_EQ(list.Init(capacity), 1);
         constexpr int kThreads = 6, kRounds = 20000, kBatch = 5;
-        SIndexFreeList::Stack stacks[kThreads];
+        SIndexStack stacks[kThreads];
         auto owned = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(capacity));
         std::atomic<int> twice{0}, outOfRange{0};
         std::vector<std::thread> threads;
@@ -270,10 +279,9 @@ TEST(SIndexFreeListTest, ConcurrentStacksNeverHandOutAnIndexTwice)
                     if (what < 2 || mine.empty()) {
                         // From the list, this thread's stack or another's.
                         const unsigned from = rng() % 3;
-                        SIndexFreeList::Stack& other = stacks[rng() % kThreads];
                         const int32_t n = from == 0   ? list.PopMany(batch, kBatch)
-                                          : from == 1 ? list.PopMany(stacks[t], batch, kBatch)
-                                                      : list.PopMany(other, batch, kBatch);
+                                          : from == 1 ? stacks[t].PopMany(batch, kBatch)
+                                                      : stacks[rng() % kThreads].PopMany(batch, kBatch);
                         for (int32_t k = 0; k < n; ++k) {
                             if (batch[k] < 0 || batch[k] >= capacity) {
                                 ++outOfRange;
@@ -290,10 +298,9 @@ TEST(SIndexFreeListTest, ConcurrentStacksNeverHandOutAnIndexTwice)
                             mine.pop_back();
                             owned[batch[k]].store(0);
                         }
-                        if (what == 2)
-                            EXPECT_EQ(list.PushMany(stacks[t], batch, n), 1);
-                        else
-                            EXPECT_EQ(list.PushMany(batch, n), 1);
+                        const int32_t in = what == 2 ? stacks[t].PushMany(batch, n) : 0;
+                        if (in < n)
+                            EXPECT_EQ(list.PushMany(batch + in, n - in), 1);
                     }
                 }
                 for (int32_t idx : mine) {
@@ -308,8 +315,8 @@ TEST(SIndexFreeListTest, ConcurrentStacksNeverHandOutAnIndexTwice)
 
         std::vector<int> seen(static_cast<size_t>(capacity), 0);
         int32_t got[16];
-        for (SIndexFreeList::Stack& stack : stacks) {
-            for (int32_t n; (n = list.PopMany(stack, got, 16)) > 0;)
+        for (SIndexStack& stack : stacks) {
+            for (int32_t n; (n = stack.PopMany(got, 16)) > 0;)
                 for (int32_t k = 0; k < n; ++k)
                     ++seen[static_cast<size_t>(got[k])];
         }
