@@ -38,9 +38,10 @@ void ReportMisuse(const char* what)
 
 // Free indices one thread keeps per pool at the most (the pool's depth; half
 // of it is taken from the shared list at once, three quarters go out of a
-// full cache at once). A pool's depth is a small share of its capacity, so free objects held by
-// other threads' caches can never make up much of it, and a small pool keeps
-// no cache at all: every allocation and free goes to the shared list.
+// full cache at once). A pool's depth is a small share of its capacity, so
+// free objects held by other threads' caches can never make up much of it,
+// and a small pool keeps no cache at all: every allocation and free goes to
+// the shared list.
 constexpr int32_t kCacheDepth = 64;
 constexpr int32_t kCapacityPerCachedIndex = 32;
 // Behind those a thread keeps a larger stock of free indices that the other
@@ -307,9 +308,7 @@ int SObjPool::Grow(ThreadCache* into)
         // so that neighbouring objects tend to stay with one thread; the last
         // slot goes on top, as it would on the shared list.
         std::reverse(made, made + count);
-        const int32_t kept = into->spare.PushMany(made, count);
-        if (kept < count)
-            m_freeItems.PushMany(made + kept, count - kept);
+        Stock(*into, made, count);
     }
     return 1;
 }
@@ -375,12 +374,18 @@ int32_t SObjPool::TakeFromOthers(ThreadCache& c)
         // next allocations here need not come back for more.
         const int32_t keep = std::min(n, m_nCacheDepth);
         std::copy(taken, taken + keep, c.index);
-        const int32_t stocked = n > keep ? c.spare.PushMany(taken + keep, n - keep) : 0;
-        if (keep + stocked < n)
-            m_freeItems.PushMany(taken + keep + stocked, n - keep - stocked);
+        Stock(c, taken + keep, n - keep);
         return keep;
     }
     return 0;
+}
+
+void SObjPool::Stock(ThreadCache& c, const int32_t* in, int32_t count)
+{
+    const int32_t room = std::max(0, m_nSpareDepth - c.spare.GetCount());
+    const int32_t stocked = count > 0 && room > 0 ? c.spare.PushMany(in, std::min(count, room)) : 0;
+    if (stocked < count)
+        m_freeItems.PushMany(in + stocked, count - stocked);
 }
 
 int32_t SObjPool::AllocShared()
@@ -450,13 +455,11 @@ void SObjPool::GiveBack(int32_t index, void* obj)
     ThreadCache* c = CacheOfThisThread();
     int32_t held = c->held.load(std::memory_order_relaxed);
     if (held == m_nCacheDepth) {
-        // Full: the oldest indices go to this thread's stock, or back to
-        // the shared list when the stock is full. The newest few stay, so
+        // Full: the oldest indices go to this thread's stock, and what it
+        // has no room for back to the shared list. The newest few stay, so
         // that allocations and frees in turn do not move indices each time.
         const int32_t batch = m_nCacheDepth - m_nCacheDepth / 4;
-        const int32_t stocked = c->spare.GetCount() + batch <= m_nSpareDepth ? c->spare.PushMany(c->index, batch) : 0;
-        if (stocked < batch)
-            m_freeItems.PushMany(c->index + stocked, batch - stocked);
+        Stock(*c, c->index, batch);
         std::copy(c->index + batch, c->index + held, c->index);
         held -= batch;
     }

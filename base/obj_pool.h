@@ -28,11 +28,12 @@
 // index for every 32 of the capacity, and a pool of fewer than 64 objects
 // keeps none, so a small pool is never emptied by other threads' caches.
 //
-// Behind its cache a thread keeps a stock of up to half the capacity
-// (the batches its cache overflows with), a lock-free stack of its own: a
-// thread that uses the same objects over and over stays within its cache and
-// stock, and a thread that finds the shared list empty and the pool at full
-// size takes from the other threads' stocks, so these are never lost to it.
+// Behind its cache a thread keeps a stock of up to half the capacity (128
+// at the most): the batches its cache overflows with and the objects of the
+// blocks it grows, in a lock-free stack in memory of its own. A thread that
+// uses the same objects over and over stays within its cache and stock, and
+// a thread that finds the shared list empty and the pool at full size takes
+// from the other threads' stocks, so these are never lost to it.
 class SObjPool {
 public:
     static constexpr size_t kBlockBytes = 4096;
@@ -108,6 +109,9 @@ private:
     int32_t TakeFromOthers(ThreadCache& cache);
     // AllocIndex, for Alloc too.
     int32_t TakeIndex();
+    // Puts free indices into this thread's stock, in[0] on top, as far as
+    // its bound allows; the rest go to the shared list.
+    void Stock(ThreadCache& cache, const int32_t* in, int32_t count);
     // A pool without thread caches takes from the shared list directly.
     int32_t AllocShared();
     void MarkLive(int32_t index);
