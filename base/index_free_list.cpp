@@ -123,3 +123,41 @@ void SIndexFreeList::Reset()
     m_nCount.store(0, std::memory_order_relaxed);
     m_headTag.store(Pack(-1, 0), std::memory_order_relaxed);
 }
+
+int32_t SIndexStack::PushMany(const int32_t* in, int32_t count)
+{
+    uint64_t cur = m_countTag.load(std::memory_order_acquire);
+    for (;;) {
+        const int32_t held = CountOf(cur);
+        const int32_t n = count < kCapacity - held ? count : kCapacity - held;
+        if (n <= 0)
+            return 0;
+        // Only the owner writes entries, and only above the count: a thread
+        // that read them as held before has seen the counter move since.
+        for (int32_t i = 0; i < n; ++i)
+            m_aIndex[held + i].store(in[n - 1 - i], std::memory_order_relaxed);
+        if (m_countTag.compare_exchange_weak(cur, Pack(held + n, TagOf(cur) + 1), std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+            return n;
+    }
+}
+
+int32_t SIndexStack::PopMany(int32_t* out, int32_t max)
+{
+    if (max < 1)
+        return 0;
+    uint64_t cur = m_countTag.load(std::memory_order_acquire);
+    for (;;) {
+        const int32_t held = CountOf(cur);
+        if (held == 0)
+            return 0;
+        const int32_t n = max < held ? max : held;
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = m_aIndex[held - 1 - i].load(std::memory_order_relaxed);
+        // Release as well: the entries read above happen before the owner,
+        // seeing the lower count, writes new ones over them.
+        if (m_countTag.compare_exchange_weak(cur, Pack(held - n, TagOf(cur) + 1), std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+            return n;
+    }
+}

@@ -72,3 +72,38 @@ private:
     alignas(std::atomic_ref<int32_t>::required_alignment) int32_t m_aInline[kInlineCapacity] = {};
     SZeroedBlock m_heapLinks;
 };
+
+// Bounded stack of indices held in an array of its own. One thread, its
+// owner, pushes and pops; any thread may take from it. The count and a
+// change counter share one 64-bit word and every change advances the
+// counter, so a take that read entries the owner replaced meanwhile fails
+// its exchange and retries. Unlike a free list, nothing of it lies in memory
+// that other stacks write: a stack used by its owner alone stays in that
+// thread's cache lines.
+class SIndexStack {
+public:
+    static constexpr int32_t kCapacity = 128;
+
+    // The owner only: pushes up to `count` indices so that in[0] ends on
+    // top; how many went in (fewer when the stack fills up).
+    int32_t PushMany(const int32_t* in, int32_t count);
+    // Any thread: takes up to `max` indices, the top first, into `out`; the
+    // number taken.
+    int32_t PopMany(int32_t* out, int32_t max);
+    // Indices held; exact when nothing is in flight.
+    int32_t GetCount() const { return CountOf(m_countTag.load(std::memory_order_acquire)); }
+    // Drops every index; not while another thread may take from the stack.
+    void Clear() { m_countTag.store(0, std::memory_order_relaxed); }
+
+private:
+    static constexpr uint64_t Pack(int32_t count, uint32_t tag)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(count)) | (static_cast<uint64_t>(tag) << 32);
+    }
+    static constexpr int32_t CountOf(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+    static constexpr uint32_t TagOf(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
+
+    alignas(8) std::atomic<uint64_t> m_countTag{0};
+    // Entries below the count are held; the top is the last.
+    std::atomic<int32_t> m_aIndex[kCapacity] = {};
+};

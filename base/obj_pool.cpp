@@ -36,13 +36,20 @@ void ReportMisuse(const char* what)
 #endif
 }
 
-// Free indices one thread keeps per pool at the most, and how many move
-// between the cache and the shared list at once (half the pool's depth). A
-// pool's depth is a small share of its capacity, so free objects held by
-// other threads' caches can never make up much of it, and a small pool keeps
-// no cache at all: every allocation and free goes to the shared list.
+// Free indices one thread keeps per pool at the most (the pool's depth; half
+// of it is taken from the shared list at once, three quarters go out of a
+// full cache at once). A pool's depth is a small share of its capacity, so
+// free objects held by other threads' caches can never make up much of it,
+// and a small pool keeps no cache at all: every allocation and free goes to
+// the shared list.
 constexpr int32_t kCacheDepth = 64;
 constexpr int32_t kCapacityPerCachedIndex = 32;
+// Behind those a thread keeps a larger stock of free indices that the other
+// threads may take when the shared list runs dry: at most half the
+// capacity, and never more than this.
+constexpr int32_t kSpareDepth = SIndexStack::kCapacity;
+// Indices one thread takes from another's stock at once, at the most.
+constexpr int32_t kTakeAtOnce = kCacheDepth;
 // Caches per thread; a pool uses the one its id selects.
 constexpr uint64_t kCacheSlots = 32;
 
@@ -75,6 +82,19 @@ struct SObjPool::ThreadCache {
     std::atomic<int64_t> allocs{0};
     std::atomic<int64_t> frees{0};
     int32_t index[kCacheDepth] = {};  // the owning thread's; the top is last
+    // The stock the owning thread moves batches of index[] to and from, and
+    // that other threads take from (under the registry lock, which keeps
+    // the cache from going away meanwhile).
+    SIndexStack spare;
+    // Empties the cache without giving anything back (its pool is gone or
+    // has just taken everything).
+    void Clear()
+    {
+        held.store(0, std::memory_order_relaxed);
+        allocs.store(0, std::memory_order_relaxed);
+        frees.store(0, std::memory_order_relaxed);
+        spare.Clear();
+    }
 
     // On the owning thread, under the registry lock: back to its pool, when
     // that pool still exists.
@@ -101,6 +121,8 @@ struct CacheReturn {
 };
 thread_local CacheReturn t_cacheReturn;
 
+// Adds one to a counter that only one thread writes, without a locked
+// instruction.
 void Bump(std::atomic<int64_t>& counter)
 {
     counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -124,26 +146,32 @@ void SObjPool::TakeBack(ThreadCache& cache)
     const int32_t held = cache.held.load(std::memory_order_relaxed);
     if (held > 0 && !m_bReleased)
         m_freeItems.PushMany(cache.index, held);
-    cache.held.store(0, std::memory_order_relaxed);
-    cache.allocs.store(0, std::memory_order_relaxed);
-    cache.frees.store(0, std::memory_order_relaxed);
+    if (!m_bReleased) {
+        int32_t moved[kTakeAtOnce];
+        for (int32_t n; (n = cache.spare.PopMany(moved, kTakeAtOnce)) > 0;)
+            m_freeItems.PushMany(moved, n);
+    }
+    cache.Clear();
     m_caches.erase(std::remove(m_caches.begin(), m_caches.end(), &cache), m_caches.end());
     cache.poolId = 0;
     cache.pool = nullptr;
 }
 
-SObjPool::ThreadCache* SObjPool::CacheOfThisThread()
+inline SObjPool::ThreadCache* SObjPool::CacheOfThisThread()
 {
     ThreadCache& c = t_caches[m_nId % kCacheSlots];
     if (c.poolId == m_nId && c.pool == this)
         return &c;
+    return AdoptCache(c);
+}
+
+SObjPool::ThreadCache* SObjPool::AdoptCache(ThreadCache& c)
+{
     // First use of this pool on this thread, or the slot served another pool.
     t_cacheReturn.armed = true;
     std::lock_guard<std::mutex> lock(RegistryLock());
     c.GiveBackToLivePool();
-    c.held.store(0, std::memory_order_relaxed);
-    c.allocs.store(0, std::memory_order_relaxed);
-    c.frees.store(0, std::memory_order_relaxed);
+    c.Clear();
     c.poolId = m_nId;
     c.pool = this;
     m_caches.push_back(&c);
@@ -164,7 +192,7 @@ int32_t SObjPool::GetFreeCount() const
     std::lock_guard<std::mutex> lock(RegistryLock());
     int32_t count = m_freeItems.GetCount();
     for (const ThreadCache* c : m_caches)
-        count += c->held.load(std::memory_order_relaxed);
+        count += c->held.load(std::memory_order_relaxed) + c->spare.GetCount();
     return count;
 }
 
@@ -236,6 +264,7 @@ int SObjPool::Init(int32_t itemSize, int32_t maxCount)
     m_nCacheDepth = std::min(kCacheDepth, maxCount / kCapacityPerCachedIndex) & ~1;
     if (m_nCacheDepth < 2)
         m_nCacheDepth = 0;
+    m_nSpareDepth = m_nCacheDepth == 0 ? 0 : std::min(kSpareDepth, maxCount / 2);
     m_nLive.store(0, std::memory_order_relaxed);
     m_bReleased = false;
     m_nId = g_nNextPoolId.fetch_add(1);
@@ -247,7 +276,7 @@ int SObjPool::Init(int32_t itemSize, int32_t maxCount)
     return 1;
 }
 
-int SObjPool::Grow()
+int SObjPool::Grow(ThreadCache* into)
 {
     const int32_t b = ClaimBelow(m_nNextBlock, m_nBlocks);
     if (b < 0)
@@ -257,6 +286,8 @@ int SObjPool::Grow()
         return 0;  // this block index stays used up
     m_ppBlocks[b] = mem;
     m_blocks.Push(b);
+    int32_t made[kBlockBytes / kAlign];
+    int32_t count = 0;
     for (uint32_t k = 0; k < m_nPerBlock; ++k) {
         const int32_t item = ClaimBelow(m_nNextItem, m_nMax);
         if (item < 0)
@@ -267,12 +298,22 @@ int SObjPool::Grow()
         h->index.store(item, std::memory_order_relaxed);
         h->mark.store(kFreeMark, std::memory_order_relaxed);
         Item(item).store(obj, std::memory_order_release);
-        m_freeItems.Push(item);
+        if (into)
+            made[count++] = item;
+        else
+            m_freeItems.Push(item);
+    }
+    if (count > 0) {
+        // The growing thread keeps the new block in its stock (what fits),
+        // so that neighbouring objects tend to stay with one thread; the last
+        // slot goes on top, as it would on the shared list.
+        std::reverse(made, made + count);
+        Stock(*into, made, count);
     }
     return 1;
 }
 
-int32_t SObjPool::AllocIndex()
+inline int32_t SObjPool::TakeIndex()
 {
     if (!m_bReady || m_bReleased)
         return -1;
@@ -280,21 +321,71 @@ int32_t SObjPool::AllocIndex()
         return AllocShared();
     ThreadCache* c = CacheOfThisThread();
     int32_t held = c->held.load(std::memory_order_relaxed);
-    for (int attempt = 0; held == 0; ++attempt) {
-        held = m_freeItems.PopMany(c->index, m_nCacheDepth / 2);
-        if (held > 0) {
-            std::reverse(c->index, c->index + held);   // the list's top is handed out first
-            break;
-        }
-        if (attempt >= kMaxGrowAttempts)
+    if (held == 0) {
+        held = Refill(*c);
+        if (held == 0)
             return -1;
-        Grow();
     }
     const int32_t index = c->index[--held];
     c->held.store(held, std::memory_order_relaxed);
     MarkLive(index);
     Bump(c->allocs);
     return index;
+}
+
+int32_t SObjPool::Refill(ThreadCache& c)
+{
+    bool askedOthers = false;
+    for (int attempt = 0;; ++attempt) {
+        // This thread's own stock first, then the shared list, a new block,
+        // and last (once: it takes the registry lock) what other threads keep
+        // in stock. A failed growth is retried a few times: another thread
+        // may have claimed the last block and not yet listed its objects.
+        int32_t held = c.spare.PopMany(c.index, m_nCacheDepth);
+        if (held == 0)
+            held = m_freeItems.PopMany(c.index, m_nCacheDepth / 2);
+        if (held == 0 && !Grow(&c) && !askedOthers) {
+            askedOthers = true;
+            held = TakeFromOthers(c);
+        }
+        if (held > 0) {
+            std::reverse(c.index, c.index + held);  // the list's top is handed out first
+            return held;
+        }
+        if (attempt >= kMaxGrowAttempts)
+            return 0;
+    }
+}
+
+int32_t SObjPool::TakeFromOthers(ThreadCache& c)
+{
+    int32_t taken[kTakeAtOnce];
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    for (ThreadCache* other : m_caches) {
+        if (other == &c)
+            continue;
+        // Half of what the other thread has in stock, so that two threads
+        // short of objects in turn do not hand the whole stock back and forth.
+        const int32_t want = std::min(kTakeAtOnce, std::max(1, (other->spare.GetCount() + 1) / 2));
+        const int32_t n = other->spare.PopMany(taken, want);
+        if (n == 0)
+            continue;
+        // What this thread's cache cannot hold goes to its own stock, so the
+        // next allocations here need not come back for more.
+        const int32_t keep = std::min(n, m_nCacheDepth);
+        std::copy(taken, taken + keep, c.index);
+        Stock(c, taken + keep, n - keep);
+        return keep;
+    }
+    return 0;
+}
+
+void SObjPool::Stock(ThreadCache& c, const int32_t* in, int32_t count)
+{
+    const int32_t room = std::max(0, m_nSpareDepth - c.spare.GetCount());
+    const int32_t stocked = count > 0 && room > 0 ? c.spare.PushMany(in, std::min(count, room)) : 0;
+    if (stocked < count)
+        m_freeItems.PushMany(in + stocked, count - stocked);
 }
 
 int32_t SObjPool::AllocShared()
@@ -319,9 +410,14 @@ void SObjPool::MarkLive(int32_t index)
     h->mark.store(kLiveMark, std::memory_order_relaxed);
 }
 
+int32_t SObjPool::AllocIndex()
+{
+    return TakeIndex();
+}
+
 void* SObjPool::Alloc()
 {
-    const int32_t index = AllocIndex();
+    const int32_t index = TakeIndex();
     return index < 0 ? nullptr : Item(index).load(std::memory_order_relaxed);
 }
 
@@ -359,9 +455,11 @@ void SObjPool::GiveBack(int32_t index, void* obj)
     ThreadCache* c = CacheOfThisThread();
     int32_t held = c->held.load(std::memory_order_relaxed);
     if (held == m_nCacheDepth) {
-        // Full: the oldest batch goes back to the shared list.
-        const int32_t batch = m_nCacheDepth / 2;
-        m_freeItems.PushMany(c->index, batch);
+        // Full: the oldest indices go to this thread's stock, and what it
+        // has no room for back to the shared list. The newest few stay, so
+        // that allocations and frees in turn do not move indices each time.
+        const int32_t batch = m_nCacheDepth - m_nCacheDepth / 4;
+        Stock(*c, c->index, batch);
         std::copy(c->index + batch, c->index + held, c->index);
         held -= batch;
     }

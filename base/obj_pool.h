@@ -20,14 +20,20 @@
 // freed twice (refused; a debug build stops on it).
 //
 // Each thread keeps a few free indices of a pool to itself, taken from and
-// given back to the shared list a batch at a time, so most allocations and
-// frees touch no memory that other threads write. Cached indices are free
-// objects of the pool: the capacity stays exactly the count asked for, but
-// while other threads hold free indices in their caches an allocation here
-// may find none (a thread gives its cache back when it ends). A cache holds
-// at most one index for every 32 of the capacity, and a pool of fewer than 64
-// objects keeps none, so a small pool is never emptied by other threads'
-// caches.
+// given back a batch at a time, so most allocations and frees touch no
+// memory that other threads write. Cached indices are free objects of the
+// pool: the capacity stays exactly the count asked for, but while other
+// threads hold free indices in their caches an allocation here may find none
+// (a thread gives its cache back when it ends). A cache holds at most one
+// index for every 32 of the capacity, and a pool of fewer than 64 objects
+// keeps none, so a small pool is never emptied by other threads' caches.
+//
+// Behind its cache a thread keeps a stock of up to half the capacity (128
+// at the most): the batches its cache overflows with and the objects of the
+// blocks it grows, in a lock-free stack in memory of its own. A thread that
+// uses the same objects over and over stays within its cache and stock, and
+// a thread that finds the shared list empty and the pool at full size takes
+// from the other threads' stocks, so these are never lost to it.
 class SObjPool {
 public:
     static constexpr size_t kBlockBytes = 4096;
@@ -83,12 +89,29 @@ private:
     struct SlotHeader;
     friend struct ThreadCache;
     ThreadCache* CacheOfThisThread();
+    // Makes a thread's cache slot this pool's (kept out of line: the check
+    // above is on every allocation and free).
+    [[gnu::noinline]] ThreadCache* AdoptCache(ThreadCache& slot);
     // Gives a cache's indices and counts back to the pool and drops it from
     // the pool's list. Under the registry lock.
     void TakeBack(ThreadCache& cache);
     SlotHeader* HeaderOf(void* obj) const;
-    int Grow();
+    // Allocates the next block; its objects go to the shared list, or to the
+    // stock of the cache given. 0 when every block is taken.
+    int Grow(ThreadCache* into = nullptr);
     void GiveBack(int32_t index, void* obj);
+    // Fills an empty cache (from this thread's stock, the shared list, a new
+    // block or other threads' stocks); the count now held, 0 when the pool
+    // has no free object to spare.
+    int32_t Refill(ThreadCache& cache);
+    // Moves free indices from another thread's stock into this cache (what
+    // does not fit goes to this thread's stock); the count now held.
+    int32_t TakeFromOthers(ThreadCache& cache);
+    // AllocIndex, for Alloc too.
+    int32_t TakeIndex();
+    // Puts free indices into this thread's stock, in[0] on top, as far as
+    // its bound allows; the rest go to the shared list.
+    void Stock(ThreadCache& cache, const int32_t* in, int32_t count);
     // A pool without thread caches takes from the shared list directly.
     int32_t AllocShared();
     void MarkLive(int32_t index);
@@ -115,6 +138,8 @@ private:
     int32_t m_nMax = 0;
     // Free indices one thread may cache for this pool (0: none).
     int32_t m_nCacheDepth = 0;
+    // Free indices one thread may keep in stock for this pool.
+    int32_t m_nSpareDepth = 0;
     bool m_bReleased = false;
     // Set by Init, unique in the process: tells a thread's cache that its
     // pool is this one and not an earlier pool at the same address.

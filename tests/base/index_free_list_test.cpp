@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
@@ -202,6 +203,128 @@ TEST(SIndexFreeListTest, PopManyAndPushManyKeepTheOrder)
     EXPECT_EQ(all[33], 0);
     EXPECT_EQ(list.PopMany(out, 8), 0);
     EXPECT_EQ(list.Pop(), -1);
+}
+
+// The owner pushes and pops in batches, the top first; a full stack takes
+// what fits and says how much; an emptied or cleared stack answers nothing.
+TEST(SIndexStackTest, BatchesKeepTheOrderAndTheBound)
+{
+    SIndexStack stack;
+    int32_t out[SIndexStack::kCapacity + 8] = {};
+    EXPECT_EQ(stack.PopMany(out, 4), 0);
+    EXPECT_EQ(stack.GetCount(), 0);
+
+    const int32_t some[] = {7, 3, 9};
+    ASSERT_EQ(stack.PushMany(some, 3), 3);
+    EXPECT_EQ(stack.GetCount(), 3);
+    EXPECT_EQ(stack.PopMany(out, 0), 0);
+    ASSERT_EQ(stack.PopMany(out, 2), 2);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(out[1], 3);
+    ASSERT_EQ(stack.PopMany(out, 8), 1);
+    EXPECT_EQ(out[0], 9);
+
+    struct Case {
+        int32_t before, push, expectedIn;
+    };
+    const Case cases[] = {
+        {0, SIndexStack::kCapacity, SIndexStack::kCapacity},
+        {0, SIndexStack::kCapacity + 5, SIndexStack::kCapacity},
+        {SIndexStack::kCapacity - 1, 3, 1},
+        {SIndexStack::kCapacity, 1, 0},
+        {10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " + " << c.push);
+        SIndexStack s;
+        std::vector<int32_t> in(static_cast<size_t>(std::max(c.before, c.push)) + 1);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<int32_t>(1000 + i);
+        if (c.before > 0)
+            ASSERT_EQ(s.PushMany(in.data(), c.before), c.before);
+        EXPECT_EQ(s.PushMany(in.data(), c.push), c.expectedIn);
+        EXPECT_EQ(s.GetCount(), c.before + c.expectedIn);
+        if (c.expectedIn > 0) {
+            // The first of what went in is on top.
+            ASSERT_EQ(s.PopMany(out, 1), 1);
+            EXPECT_EQ(out[0], in[0]);
+        }
+        s.Clear();
+        EXPECT_EQ(s.GetCount(), 0);
+        EXPECT_EQ(s.PopMany(out, 1), 0);
+    }
+}
+
+// Each thread moves batches between a shared list and a stack of its own
+// while the others take from every stack: no index is ever in two hands,
+// and none is lost.
+TEST(SIndexStackTest, TakesByOtherThreadsNeverHandOutAnIndexTwice)
+{
+    for (int32_t capacity : {8, 64, 1000}) {
+        SCOPED_TRACE(capacity);
+        SIndexFreeList list;
+        ASSERT_EQ(list.Init(capacity), 1);
+        constexpr int kThreads = 6, kRounds = 20000, kBatch = 5;
+        SIndexStack stacks[kThreads];
+        auto owned = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(capacity));
+        std::atomic<int> twice{0}, outOfRange{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                std::mt19937 rng(static_cast<unsigned>(t) * 104729u + 3u);
+                std::vector<int32_t> mine;
+                int32_t batch[kBatch];
+                for (int i = 0; i < kRounds; ++i) {
+                    const unsigned what = rng() % 4;
+                    if (what < 2 || mine.empty()) {
+                        // From the list, this thread's stack or another's.
+                        const unsigned from = rng() % 3;
+                        const int32_t n = from == 0   ? list.PopMany(batch, kBatch)
+                                          : from == 1 ? stacks[t].PopMany(batch, kBatch)
+                                                      : stacks[rng() % kThreads].PopMany(batch, kBatch);
+                        for (int32_t k = 0; k < n; ++k) {
+                            if (batch[k] < 0 || batch[k] >= capacity) {
+                                ++outOfRange;
+                                continue;
+                            }
+                            if (owned[batch[k]].exchange(1) != 0)
+                                ++twice;
+                            mine.push_back(batch[k]);
+                        }
+                    } else {
+                        const int32_t n = std::min<int32_t>(kBatch, static_cast<int32_t>(mine.size()));
+                        for (int32_t k = 0; k < n; ++k) {
+                            batch[k] = mine.back();
+                            mine.pop_back();
+                            owned[batch[k]].store(0);
+                        }
+                        const int32_t in = what == 2 ? stacks[t].PushMany(batch, n) : 0;
+                        if (in < n)
+                            EXPECT_EQ(list.PushMany(batch + in, n - in), 1);
+                    }
+                }
+                for (int32_t idx : mine) {
+                    owned[idx].store(0);
+                    list.Push(idx);
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(twice.load(), 0);
+        EXPECT_EQ(outOfRange.load(), 0);
+
+        std::vector<int> seen(static_cast<size_t>(capacity), 0);
+        int32_t got[16];
+        for (SIndexStack& stack : stacks) {
+            for (int32_t n; (n = stack.PopMany(got, 16)) > 0;)
+                for (int32_t k = 0; k < n; ++k)
+                    ++seen[static_cast<size_t>(got[k])];
+        }
+        for (int32_t idx = list.Pop(); idx >= 0; idx = list.Pop())
+            ++seen[static_cast<size_t>(idx)];
+        for (int32_t i = 0; i < capacity; ++i)
+            EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << "index " << i;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -684,6 +685,116 @@ TEST(SObjPoolTest, ARunningThreadKeepsFewOfTheFreeObjects)
         }
         cv.notify_all();
         keeper.join();
+    }
+}
+
+// A thread that finds the pool dry takes the free objects another thread
+// holds in stock while that thread goes on running: each handed out once,
+// and the counters exact throughout.
+TEST(SObjPoolTest, FreeObjectsInARunningThreadsStockAreTakenByAnother)
+{
+    for (int32_t capacity : {64, 300, 1000, 20000}) {
+        SCOPED_TRACE(capacity);
+        SObjPool pool;
+        ASSERT_EQ(pool.Init(40, capacity), 1);
+        std::mutex m;
+        std::condition_variable cv;
+        bool freed = false, done = false;
+        std::thread keeper([&] {
+            std::vector<void*> mine;
+            for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
+                mine.push_back(p);
+            for (void* p : mine)
+                pool.Free(p);
+            std::unique_lock<std::mutex> lock(m);
+            freed = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return done; });
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return freed; });
+        }
+        EXPECT_EQ(pool.GetLive(), 0);
+        EXPECT_EQ(pool.GetFreeCount(), capacity);
+
+        std::set<int32_t> got;
+        int32_t misplaced = 0;
+        for (int32_t idx = pool.AllocIndex(); idx >= 0; idx = pool.AllocIndex()) {
+            EXPECT_TRUE(got.insert(idx).second) << "index " << idx << " twice";
+            void* obj = pool.Get(idx);
+            if (!obj || SObjPool::IndexOf(obj) != idx)
+                ++misplaced;
+            else
+                Fill(obj, 40, static_cast<uint8_t>(idx));
+        }
+        EXPECT_EQ(misplaced, 0);
+        // Only the few the keeper's cache holds stay out of reach.
+        EXPECT_GE(static_cast<int32_t>(got.size()), capacity - std::min(64, capacity / 32));
+        EXPECT_EQ(pool.GetLive(), static_cast<int32_t>(got.size()));
+        EXPECT_EQ(pool.GetFreeCount(), capacity - static_cast<int32_t>(got.size()));
+        for (int32_t idx : got) {
+            ASSERT_TRUE(Intact(pool.Get(idx), 40, static_cast<uint8_t>(idx)));
+            pool.FreeIndex(idx);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+        }
+        cv.notify_all();
+        keeper.join();
+        EXPECT_EQ(pool.GetLive(), 0);
+        EXPECT_EQ(pool.GetFreeCount(), capacity);
+    }
+}
+
+// Everything a thread keeps of a pool (its cache and its stock) goes back
+// when the thread ends or when its cache slot is taken over by another pool:
+// afterwards a new thread gets the whole capacity.
+TEST(SObjPoolTest, AThreadsCacheAndStockGoBackWhenItLetsThePoolGo)
+{
+    enum class LetGo { ThreadEnds, SlotServesAnotherPool };
+    struct Case {
+        LetGo how;
+        int32_t capacity;
+    };
+    const Case cases[] = {{LetGo::ThreadEnds, 300},
+                          {LetGo::ThreadEnds, 5000},
+                          {LetGo::SlotServesAnotherPool, 300},
+                          {LetGo::SlotServesAnotherPool, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.how == LetGo::ThreadEnds ? "thread ends " : "slot reused ")
+                                        << c.capacity);
+        SObjPool pool;
+        ASSERT_EQ(pool.Init(24, c.capacity), 1);
+        auto useAll = [&] {
+            std::vector<void*> mine;
+            for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
+                mine.push_back(p);
+            for (void* p : mine)
+                pool.Free(p);
+        };
+        std::vector<std::unique_ptr<SObjPool>> others;
+        if (c.how == LetGo::ThreadEnds) {
+            std::thread(useAll).join();
+        } else {
+            useAll();
+            // Pools get consecutive ids, so one of the next 32 lands on this
+            // pool's cache slot on this thread.
+            for (int i = 0; i < 32; ++i) {
+                others.push_back(std::make_unique<SObjPool>());
+                ASSERT_EQ(others.back()->Init(16, 100), 1);
+                others.back()->Free(others.back()->Alloc());
+            }
+        }
+        EXPECT_EQ(pool.GetLive(), 0);
+        EXPECT_EQ(pool.GetFreeCount(), c.capacity);
+        std::set<int32_t> again;
+        std::thread([&] {
+            for (int32_t idx = pool.AllocIndex(); idx >= 0; idx = pool.AllocIndex())
+                again.insert(idx);
+        }).join();
+        EXPECT_EQ(again.size(), static_cast<size_t>(c.capacity));
     }
 }
 
