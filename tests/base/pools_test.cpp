@@ -41,6 +41,52 @@ bool Intact(const void* p, size_t n, uint8_t seed)
     return true;
 }
 
+// Takes every object the pool hands out, then gives them all back.
+void TakeAllThenFree(SObjPool& pool)
+{
+    std::vector<void*> mine;
+    for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
+        mine.push_back(p);
+    for (void* p : mine)
+        pool.Free(p);
+}
+
+// A thread that takes every object of the pool and gives them all back, then
+// goes on running (so whatever it keeps stays its own) until LetEnd. The
+// constructor returns once the objects are back.
+class KeeperThread {
+public:
+    explicit KeeperThread(SObjPool& pool)
+        : m_thread([this, &pool] {
+              TakeAllThenFree(pool);
+              std::unique_lock<std::mutex> lock(m_lock);
+              m_freed = true;
+              m_cv.notify_all();
+              m_cv.wait(lock, [this] { return m_done; });
+          })
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_cv.wait(lock, [this] { return m_freed; });
+    }
+    ~KeeperThread() { LetEnd(); }
+    void LetEnd()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_freed = false, m_done = false;
+    std::thread m_thread;   // last: started once the members above exist
+};
+
 // ---- SMemPool -------------------------------------------------------------
 
 // Deliberately out of order: Init sorts them.
@@ -657,34 +703,12 @@ TEST(SObjPoolTest, ARunningThreadKeepsFewOfTheFreeObjects)
         SCOPED_TRACE(c.capacity);
         SObjPool pool;
         ASSERT_EQ(pool.Init(24, c.capacity), 1);
-        std::mutex m;
-        std::condition_variable cv;
-        bool freed = false, done = false;
-        std::thread keeper([&] {
-            std::vector<void*> mine;
-            for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
-                mine.push_back(p);
-            for (void* p : mine)
-                pool.Free(p);
-            std::unique_lock<std::mutex> lock(m);
-            freed = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return done; });  // still running while the other side takes
-        });
-        {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return freed; });
-        }
+        KeeperThread keeper(pool);
         int32_t got = 0;
         while (pool.Alloc() != nullptr)
             ++got;
         EXPECT_GE(got, c.capacity - c.mayBeKept);
-        {
-            std::lock_guard<std::mutex> lock(m);
-            done = true;
-        }
-        cv.notify_all();
-        keeper.join();
+        keeper.LetEnd();
     }
 }
 
@@ -697,24 +721,7 @@ TEST(SObjPoolTest, FreeObjectsInARunningThreadsStockAreTakenByAnother)
         SCOPED_TRACE(capacity);
         SObjPool pool;
         ASSERT_EQ(pool.Init(40, capacity), 1);
-        std::mutex m;
-        std::condition_variable cv;
-        bool freed = false, done = false;
-        std::thread keeper([&] {
-            std::vector<void*> mine;
-            for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
-                mine.push_back(p);
-            for (void* p : mine)
-                pool.Free(p);
-            std::unique_lock<std::mutex> lock(m);
-            freed = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return done; });
-        });
-        {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return freed; });
-        }
+        KeeperThread keeper(pool);
         EXPECT_EQ(pool.GetLive(), 0);
         EXPECT_EQ(pool.GetFreeCount(), capacity);
 
@@ -737,12 +744,7 @@ TEST(SObjPoolTest, FreeObjectsInARunningThreadsStockAreTakenByAnother)
             ASSERT_TRUE(Intact(pool.Get(idx), 40, static_cast<uint8_t>(idx)));
             pool.FreeIndex(idx);
         }
-        {
-            std::lock_guard<std::mutex> lock(m);
-            done = true;
-        }
-        cv.notify_all();
-        keeper.join();
+        keeper.LetEnd();
         EXPECT_EQ(pool.GetLive(), 0);
         EXPECT_EQ(pool.GetFreeCount(), capacity);
     }
@@ -767,13 +769,7 @@ TEST(SObjPoolTest, AThreadsCacheAndStockGoBackWhenItLetsThePoolGo)
                                         << c.capacity);
         SObjPool pool;
         ASSERT_EQ(pool.Init(24, c.capacity), 1);
-        auto useAll = [&] {
-            std::vector<void*> mine;
-            for (void* p = pool.Alloc(); p != nullptr; p = pool.Alloc())
-                mine.push_back(p);
-            for (void* p : mine)
-                pool.Free(p);
-        };
+        auto useAll = [&pool] { TakeAllThenFree(pool); };
         std::vector<std::unique_ptr<SObjPool>> others;
         if (c.how == LetGo::ThreadEnds) {
             std::thread(useAll).join();
