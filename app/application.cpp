@@ -18,6 +18,7 @@
 #include "config/res_bundle.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "login/aes_ecb.h"
 #include "luaapi/game_ui.h"
 #include "pak/pak_manager.h"
 #include "platform/graphics/graphic.h"
@@ -366,13 +367,16 @@ bool SWinApplication::Init()
     if (m_Services.installCrashFilter)
         m_Services.installCrashFilter("VMCVL_" + SSafeNamePart(m_LaunchParams.dumpName) + "_");
     // The client core takes the math tables once the configuration is
-    // loaded; computed from here on (after the crash reporter's fork), they
-    // are ready by then instead of holding up the first frame.
+    // loaded, and the login manager installs its key after that (the crypto
+    // library's first use loads its configuration); prepared from here on
+    // (after the crash reporter's fork), both are ready by then instead of
+    // holding up the first frame.
     if (!m_TablesWarmUp.joinable()) {
         try {
             m_TablesWarmUp = std::thread([] {
                 SMathUtility tables;
                 tables.Init();
+                SWarmUpAesCipher();
             });
         } catch (const std::system_error&) {
             // Computed when first taken, as without this.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <cerrno>
@@ -187,6 +188,34 @@ void FormatDumpFileName(char* out, const char* name, uint64_t address)
     std::memcpy(out + n, ".dmp", 5);
 }
 
+// The return addresses of the calling thread's frames, innermost first, by
+// the unwinder the program already carries for C++ exceptions. glibc's
+// backtrace() walks with the same unwinder but loads it from libgcc_s with
+// dlopen on its first call, which costs every start of the program a library
+// load.
+struct FrameList {
+    void** frames;
+    int max;
+    int count;
+};
+
+_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* arg)
+{
+    FrameList* list = static_cast<FrameList*>(arg);
+    const uintptr_t ip = _Unwind_GetIP(context);
+    if (ip == 0 || list->count >= list->max)
+        return _URC_END_OF_STACK;
+    list->frames[list->count++] = reinterpret_cast<void*>(ip);
+    return _URC_NO_REASON;
+}
+
+int CollectFrames(void** frames, int max)
+{
+    FrameList list{frames, max, 0};
+    _Unwind_Backtrace(CollectFrame, &list);
+    return list.count;
+}
+
 // Copies a /proc file into the dump (for the memory map, which places the
 // addresses of the backtrace).
 void CopyProcFile(SafeWriter& out, const char* path)
@@ -234,7 +263,7 @@ bool WriteDump(const char* file, int sig, const siginfo_t* info, const void* con
         out.Put("[backtrace]\n");
         out.Flush();
         void* frames[kMaxFrames];
-        int n = ::backtrace(frames, kMaxFrames);
+        int n = CollectFrames(frames, kMaxFrames);
         if (n > 0)
             ::backtrace_symbols_fd(frames, n, fd);
         out.Put("[memory map]\n");
@@ -502,10 +531,10 @@ int SInstallDumpFilter(const char* pszName, SCrashCallbackFunc pfnCallback)
             return 0;
     }
 
-    // The first backtrace() may load the unwinder, which is not safe inside a
-    // signal handler; do it now.
+    // The unwinder sets up its tables on its first walk, which is better
+    // done here than inside a signal handler.
     void* frames[2];
-    ::backtrace(frames, 2);
+    CollectFrames(frames, 2);
 
     InstallCrashAltStack();
     for (int sig : kCrashSignals)

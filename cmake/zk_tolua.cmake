@@ -1,13 +1,11 @@
 # Lua 5.1 (its C++ build, so a Lua error raised through C++ frames unwinds
 # them and runs destructors) and the tolua++ binding generator and runtime.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LUA51CXX REQUIRED IMPORTED_TARGET lua5.1-c++)
 find_program(TOLUAPP_EXECUTABLE tolua++5.1 REQUIRED)
 find_library(TOLUAPP_LIB NAMES tolua++5.1 PATHS /usr/lib REQUIRED)
 find_path(TOLUAPP_INCLUDE_DIR tolua++.h REQUIRED)
 
 add_library(zk_lua INTERFACE)
-target_link_libraries(zk_lua INTERFACE ${TOLUAPP_LIB} PkgConfig::LUA51CXX)
+target_link_libraries(zk_lua INTERFACE ${TOLUAPP_LIB} outside_lua)
 target_include_directories(zk_lua INTERFACE ${TOLUAPP_INCLUDE_DIR})
 
 set(ZK_TOLUA_GUARD ${PROJECT_SOURCE_DIR}/script/tolua_guard.h CACHE INTERNAL "")

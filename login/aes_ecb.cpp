@@ -134,6 +134,12 @@ int Crypt(bool encrypt, const unsigned char* in, uint32_t inLen, unsigned char* 
 
 } // namespace
 
+void SWarmUpAesCipher()
+{
+    const unsigned char zero[16] = {};
+    MakeContext(zero, true);
+}
+
 extern "C" {
 
 int set_aes_key_128(const unsigned char* key)

@@ -43,3 +43,8 @@ ZK_AES_EXPORT int decrypt_aes_ecb(const unsigned char* in, uint32_t inLen, unsig
                                   uint32_t outCap, uint32_t* outLen);
 
 } // extern "C"
+
+// Loads the crypto library's configuration and fetches the cipher once, so
+// that installing the key later finds them ready. Any thread, any time; it
+// installs no key and changes no result.
+void SWarmUpAesCipher();
