@@ -3,6 +3,14 @@
 #include "app/launch_params.h"
 #include "app/startup_heap.h"
 
+// First of the program's constructors (the lowest priority number that is
+// not reserved runs first), so the ones after it allocate from a heap that is
+// already in place.
+__attribute__((constructor(101))) static void PrepareStaticInitHeap()
+{
+    SPrepareStaticInitHeap();
+}
+
 // The client's entry: reads the launch record from the command line, runs
 // the application's states until they end (a closed window, a quit, a failed
 // start-up) and starts the launcher when a restart was asked for. Always

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -74,6 +75,46 @@ TEST(SStartupHeapTest, GrowsTheMainHeapOnceAndKeepsAllocationsSound)
     std::thread t([&otherThread] { otherThread = FillAndCheck(2); });
     t.join();
     EXPECT_TRUE(otherThread);
+}
+
+// The heap grown before static initialisation is in place, resident at
+// once, and the start-up heap of main still grows by its own pad after it.
+TEST(SStartupHeapTest, TheStaticInitHeapIsFaultedInAndTheStartupPadFollows)
+{
+    const SStartupHeapResult early = SPrepareStaticInitHeap();
+    if (!kSystemAllocator) {
+        EXPECT_EQ(early.reservedBytes, 0u);
+        EXPECT_EQ(early.populatedBytes, 0u);
+        return;
+    }
+    ASSERT_TRUE(early.tuned);
+    EXPECT_GT(early.reservedBytes, kStaticInitHeapPad / 2);
+    EXPECT_LE(early.populatedBytes, early.reservedBytes);
+    EXPECT_EQ(early.hugePageBytes, 0u);
+    EXPECT_GE(mallinfo2().keepcost, kStaticInitHeapPad);
+    if (early.populatedBytes > 0) {
+        // The faulted-in part ends at the program break: every page of it
+        // is resident before anything touched it.
+        const long page = sysconf(_SC_PAGESIZE);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+        const size_t pages = early.populatedBytes / static_cast<size_t>(page);
+        std::vector<unsigned char> resident(pages);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(end - pages * static_cast<size_t>(page)),
+                          pages * static_cast<size_t>(page), resident.data()),
+                  0);
+        size_t missing = 0;
+        for (unsigned char r : resident)
+            missing += (r & 1) ? 0 : 1;
+        EXPECT_EQ(missing, 0u);
+    }
+    // A second call finds its pad in place.
+    EXPECT_EQ(SPrepareStaticInitHeap().reservedBytes, 0u);
+
+    const SStartupHeapResult later = SPrepareStartupHeap();
+    ASSERT_TRUE(later.tuned);
+    EXPECT_GT(later.reservedBytes, kStartupHeapPad / 2);
+    EXPECT_GE(mallinfo2().keepcost, kStartupHeapPad);
+    EXPECT_TRUE(FillAndCheck(3));
 }
 
 TEST(SStartupHeapTest, AnotherThreadAllocatesFromTheMainHeap)
