@@ -48,6 +48,18 @@ bool FillAndCheck(int seed)
     return true;
 }
 
+// Whether the kernel faults in a range on request (Linux 5.14 and later).
+bool KernelPopulates()
+{
+    const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    const bool ok = madvise(p, size, MADV_POPULATE_WRITE) == 0;
+    munmap(p, size);
+    return ok;
+}
+
 TEST(SStartupHeapTest, GrowsTheMainHeapOnceAndKeepsAllocationsSound)
 {
     const SStartupHeapResult first = SPrepareStartupHeap();
@@ -92,6 +104,9 @@ TEST(SStartupHeapTest, TheStaticInitHeapIsFaultedInAndTheStartupPadFollows)
     EXPECT_LE(early.populatedBytes, early.reservedBytes);
     EXPECT_EQ(early.hugePageBytes, 0u);
     EXPECT_GE(mallinfo2().keepcost, kStaticInitHeapPad);
+    if (KernelPopulates()) {
+        EXPECT_GT(early.populatedBytes, 0u);
+    }
     if (early.populatedBytes > 0) {
         // The faulted-in part ends at the program break: every page of it
         // is resident before anything touched it.
