@@ -9,7 +9,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${ZK_JOBS:-$(nproc)}"
 case "${ZK_BUILD:-}" in
-  "")      dir="$root/build/test";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON) ;;
+  # Line tables are all the sanitizers' reports need; full debug
+  # information makes every compile a quarter slower and the links several
+  # times larger.
+  "")      dir="$root/build/test";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON
+                                                    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
   release) dir="$root/build/release-test"; options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=OFF) ;;
   tsan)    dir="$root/build/tsan";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=OFF -DZK_TSAN=ON) ;;
   *) echo "ZK_BUILD: unknown build '${ZK_BUILD}' (none, release or tsan)" >&2; exit 2 ;;

@@ -150,7 +150,7 @@ TEST(Launcher, ProgramFolderIsThisProgramsFolder)
     const std::string folder = SProgramFolder();
     ASSERT_FALSE(folder.empty());
     struct stat st;
-    EXPECT_EQ(0, stat((folder + "/test_app_launch_params").c_str(), &st));
+    EXPECT_EQ(0, stat((folder + "/test_app").c_str(), &st));
 }
 
 } // namespace
