@@ -118,11 +118,11 @@ inline Bytes ViewMsg(const ViewState& v)
     return m;
 }
 
-class PowerCore : public playertest::FeatureCore {
+class PowerCore : public playertest::ZonedFeatureCore {
 protected:
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ZonedFeatureCore::SetUp();
         SCreatePowerPool(kPowerPoolCapacity);
         ASSERT_TRUE(InstallIni(SCfgSlotOf("PowerCommonCfg"), gPowerCommonCfgCreator, CommonIni()));
         std::vector<cfgtest::Row> templates;
@@ -173,7 +173,7 @@ protected:
         list().Clear();
         viewer().Clear();
         SSetServerConnection(nullptr);
-        FeatureCore::TearDown();
+        ZonedFeatureCore::TearDown();
     }
 
     static std::string CommonIni()

@@ -54,12 +54,12 @@ private:
     uint64_t m_slot = 0;
 };
 
-class SocialBind : public playertest::FeatureCore {
+class SocialBind : public playertest::ZonedFeatureCore {
 protected:
     int (*LuaApi() const)(lua_State*) override { return client_all_open; }
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ZonedFeatureCore::SetUp();
         if (HasFatalFailure())
             return;
         SSetServerConnection(&raw);
@@ -89,7 +89,7 @@ protected:
         society.reset();
         SSetChatWorld(nullptr);
         SSetServerConnection(nullptr);
-        FeatureCore::TearDown();
+        ZonedFeatureCore::TearDown();
     }
     void SetNow(int64_t unixTime)
     {

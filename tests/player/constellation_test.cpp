@@ -33,11 +33,11 @@ constexpr uint32_t kBirthTime = 1700000000;   // the 15th of November at UTC+3
 // star 3 (attribute 3 +7) with prices near the 32-bit limit. Sign 4's
 // completion adds attribute 3 +5; sign 0's first completion attribute is
 // out of range.
-class ConstellationTest : public playertest::FeatureCore {
+class ConstellationTest : public playertest::ZonedFeatureCore {
 protected:
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ZonedFeatureCore::SetUp();
         SSetConstellationHost(&host);
         sign = &me->GetConstellation();
         ASSERT_TRUE(InstallFixed(SCfgSlotOf("constellstar"), gConstellStarSetCreator,
@@ -60,7 +60,7 @@ protected:
     void TearDown() override
     {
         SSetConstellationHost(nullptr);
-        FeatureCore::TearDown();
+        ZonedFeatureCore::TearDown();
     }
     Events Apply(const Bytes& m)
     {

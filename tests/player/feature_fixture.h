@@ -64,7 +64,7 @@ inline Bytes Concat(std::initializer_list<Bytes> parts)
 
 // The player core with "Hero" in the game, requests recorded and the time
 // zone fixed at UTC+3 (no daylight saving), so local dates differ from UTC.
-class FeatureCore : public PlayerCore {
+class ZonedFeatureCore : public PlayerCore {
 protected:
     void SetUp() override
     {

@@ -18,11 +18,11 @@ using Events = std::vector<std::string>;
 
 constexpr uint32_t kTime = 1700000000;   // 2023-11-14 22:13:20 UTC, 01:13 on the 15th at UTC+3
 
-class TreasureBowlTest : public playertest::FeatureCore {
+class TreasureBowlTest : public playertest::ZonedFeatureCore {
 protected:
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ZonedFeatureCore::SetUp();
         bowl = &me->GetTreasureBowl();
         Strings()[kStrTBowlTime] = "%d/%d %02d:%02d";
     }

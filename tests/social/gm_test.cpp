@@ -32,11 +32,11 @@ std::string QuestionList(const std::string& questions, const std::string& more =
     return R"({"msg": 135, "a": -5, "b": 300, "questions": [)" + questions + "]" + more + "}";
 }
 
-class GMTest : public playertest::FeatureCore {
+class GMTest : public playertest::ZonedFeatureCore {
 protected:
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ZonedFeatureCore::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(Lua(zktest::LuaEventLoggerScript({"OnGMEnv", "OnPlayerEvent"}).c_str()));
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         gm.reset();
-        FeatureCore::TearDown();
+        ZonedFeatureCore::TearDown();
     }
 
     int SendJson(const std::string& json)

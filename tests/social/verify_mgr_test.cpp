@@ -29,11 +29,11 @@ Bytes Peer(const std::string& json)
     return m.size() == 1 ? m[0] : Bytes{};
 }
 
-class VerifyMgrTest : public playertest::FeatureCore {
+class VerifyMgrTest : public playertest::ZonedFeatureCore {
 protected:
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ZonedFeatureCore::SetUp();
         tolua_usertype(L(), "SClientVerifyMgr");
         mgr = std::make_unique<SClientVerifyMgr>();
         ASSERT_TRUE(mgr->Init());
@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         mgr.reset();
-        FeatureCore::TearDown();
+        ZonedFeatureCore::TearDown();
     }
     int Send141(const Bytes& m)
     {

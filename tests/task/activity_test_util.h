@@ -37,11 +37,11 @@ struct MapWorld final : AvatarOnlyWorld {
     }
 };
 
-class ActivityCore : public playertest::FeatureCore {
+class ActivityCore : public playertest::ZonedFeatureCore {
 protected:
     void SetUp() override
     {
-        FeatureCore::SetUp();
+        ZonedFeatureCore::SetUp();
         SSetPlayerFeatureWorld(&levels);
         SSetPlayerWorld(&maps);
     }
@@ -49,7 +49,7 @@ protected:
     {
         SSetPlayerWorld(nullptr);
         SSetPlayerFeatureWorld(nullptr);
-        FeatureCore::TearDown();
+        ZonedFeatureCore::TearDown();
     }
     // The requests sent since the last call, whole.
     std::vector<Bytes> SentRaw()
