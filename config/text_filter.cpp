@@ -297,7 +297,10 @@ int SFilterText(char* text, STextFilter* filter, char fill)
             return index.Find(text, folded, from);
         return from < length ? FindFolded(text + from, length - from, folded) : nullptr;
     };
-    // The walk sees the bytes that masking has changed.
+    // The walk sees the bytes that masking has changed. The text keeps the
+    // length it came with: a fill of 0 writes NULs into it, and the callers
+    // hand the whole masked text on, so the words after such a mask are
+    // masked and watched as well instead of staying readable behind it.
     for (size_t pos = 0; pos < length; ++pos) {
         auto b = static_cast<unsigned char>(text[pos]);
         if (seen[b])
@@ -322,8 +325,6 @@ int SFilterText(char* text, STextFilter* filter, char fill)
                 const size_t at = size_t(hit - text);
                 std::memset(text + at, static_cast<unsigned char>(fill), wordLen);
                 from = at + wordLen;
-                if (fill == '\0')
-                    length = at;  // the text now ends at the first masked byte
                 if (indexed)
                     index.Build(text, length);
             }

@@ -421,7 +421,7 @@ void SMovieSceneMgr::OnMovieEnd()
         SRaiseLuaEvent("OnPlayerEvent", "MovieEdgeVisible", {uint32_t{0}});
         SceneStartFadeOut();
     }
-    if (SPlayerCfgIntNamed(kPlayerCommonVar, "player_instance_movie") == MovieId && MovieId != 0)
+    if (SPlayerCfgIntNamed(kPlayerCommonVar, "player_instance_movie") == MovieId)
         SRaiseLuaEvent("OnPlayerEvent", "OnInstRwdEnd");
 }
 

@@ -200,7 +200,9 @@ int32_t STalentList::CalcFirstStylePoints() const
 
 void STalentList::DoAddTalentStyle(int32_t main)
 {
-    // A player owns at most two styles.
+    // A player owns at most two styles: message 97 has room for two, so a
+    // third made by a script would be a style the server never sends back. The callers that add on request check the count
+    // first; this only holds the limit for the direct script call.
     if (GetTalentStyleCnt() >= kTalentMaxStyles)
         return;
     const SPlayer* player = SGetPlayerInSlot(m_player);
@@ -601,7 +603,9 @@ int32_t STalentList::OnTalentMsg(const uint8_t* msg, uint32_t length)
     if (msg == nullptr || length < kTalentMsgLen || !CountsFit(msg))
         return 0;
     // The message holds the whole state: it replaces the styles, and with
-    // them whatever was pending on them.
+    // them whatever was pending on them. Appending would only match for a
+    // fresh record; a second message would add its styles after the old
+    // ones while its values (taken by record index) landed on the old ones.
     m_pending.clear();
     m_styles.clear();
     m_curStyle = -1;

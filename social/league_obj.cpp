@@ -274,17 +274,20 @@ void SLeagueObj::OnMsgBaseInfo(const uint8_t* msg, uint32_t len)
 {
     if (msg == nullptr || len < kLgBaseFixedBytes)
         return;
-    // Check the variable part first: a skill run, pair block or text that
-    // does not fit leaves the whole message unapplied.
+    // The fixed part is always applied. The variable tail (skill run, pair
+    // block, texts) is checked first and applied only when all of it fits:
+    // a skill run or pair block reaching past the end leaves the skills,
+    // pairs and texts as they were, rather than dropping the fixed fields
+    // that did arrive whole.
     uint64_t b = kLgBaseHeadBytes;
     uint32_t skills = 0;
     uint32_t pairBytes = 0;
-    if (len > kLgBaseHeadBytes) {
+    bool tail = len > kLgBaseHeadBytes;
+    if (tail) {
         skills = msg[153];
         pairBytes = LoadLe32(msg + 154);
         b += uint64_t{6} * skills;
-        if (b > len || (b < len && b + pairBytes > len))
-            return;
+        tail = b <= len && (b >= len || b + pairBytes <= len);
     }
     SLeReader in(msg + 2, kLgBaseFixedBytes - 2);
     in.FixedText(m_name, kLgNameBytes);
@@ -310,7 +313,7 @@ void SLeagueObj::OnMsgBaseInfo(const uint8_t* msg, uint32_t len)
         in.FixedText(position.Name, kLgPosNameBytes);
         position.Power = in.U32();
     }
-    if (len > kLgBaseHeadBytes) {
+    if (tail) {
         m_skillLevels.clear();
         SLeReader run(msg + kLgBaseHeadBytes, len - kLgBaseHeadBytes);
         for (uint32_t i = 0; i < skills; ++i) {
@@ -318,7 +321,7 @@ void SLeagueObj::OnMsgBaseInfo(const uint8_t* msg, uint32_t len)
             m_skillLevels[id] = run.U16();
         }
     }
-    if (b < len) {
+    if (tail && b < len) {
         const uint32_t at = static_cast<uint32_t>(b);
         m_skillPairs.ParseMsg(msg + at, pairBytes);
         const uint64_t textAt = b + pairBytes;

@@ -484,6 +484,8 @@ int SClientTeamMgr::OnSnapshot(const uint8_t* data, uint32_t length)
     }
     SFireAddChannel(kTeamChatChannel);
     SSysMessageId(STeamMessageStringId(27), 0);
+    // The team id attribute of the local avatar (0 without a valid one),
+    // which is where SetTeamId above stored the snapshot's id.
     const SPlayer* me = SGetMe();
     SRaiseLuaEvent(kEvents, "OnJoin", {static_cast<uint32_t>(me != nullptr ? me->GetTeamId() : 0)});
     return 1;

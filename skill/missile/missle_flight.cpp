@@ -169,8 +169,12 @@ void SMissle::Fly()
         endNow(Step(s, test, vz));
         return;
     }
-    // Twice the radius; a missile without a radius (which hits only the
-    // nearest object) moves in steps of a cell.
+    // Twice the radius: a radius of 1,000 moves in sub-steps of 2,000.
+    // Raising every length below 4,095 to a cell would give every missile
+    // of a radius under 2,048 the same sub-step of 4,096, and the radius
+    // would no longer set it at all. Only a missile without a radius
+    // (which hits only the nearest object) moves in steps of a cell, which
+    // also keeps the length from being 0.
     int32_t len = Clamp32(2 * static_cast<int64_t>(m_nCollideRange));
     if (len < 1)
         len = kLeastSubStep;

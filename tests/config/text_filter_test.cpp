@@ -328,11 +328,22 @@ TEST(FilterMask, LimitsEmptyTextsAndLongTexts)
     EXPECT_EQ(SFilterText(text.data(), f.get(), '*'), 1);
     EXPECT_EQ(text.substr(1400, 3), "***");
 
-    // A NUL fill ends the text at the first masked word.
-    std::string cut = "ok bad and bad";
-    ASSERT_EQ(SFilterText(cut.data(), f.get(), '\0'), 0);
-    EXPECT_STREQ(cut.c_str(), "ok ");
-    EXPECT_EQ(cut.substr(7), "and bad");
+    // A NUL fill does not end the text: the words after the first mask are
+    // masked and watched too.
+    std::string nul = "ok bad and bad gold";
+    ASSERT_EQ(SFilterText(nul.data(), f.get(), '\0'), 1);
+    EXPECT_EQ(nul, std::string("ok \0\0\0 and \0\0\0 gold", 19));
+}
+
+// The first hit of a word between from and end: a NUL that masking wrote
+// does not end the text, so the plain search runs over each stretch between
+// NULs (a word never holds a NUL, and a NUL always starts a character).
+const char* FindBefore(const char* from, const char* end, const char* word)
+{
+    for (const char* part = from; part < end; part += std::strlen(part) + 1)
+        if (const char* hit = SFindFilterWord(part, word))
+            return hit;
+    return nullptr;
 }
 
 // The masking walk written straight from its description on top of the
@@ -343,13 +354,14 @@ int ReferenceFilterText(char* text, const STextFilter& f, char fill)
         return 0;
     int flags = 0;
     bool seen[256] = {};
-    for (size_t pos = 0; pos < std::strlen(text); ++pos) {
+    const size_t length = std::strlen(text);
+    for (size_t pos = 0; pos < length; ++pos) {
         auto b = static_cast<unsigned char>(text[pos]);
         if (seen[b])
             continue;
         if (!(flags & 1)) {
             for (const auto& w : f.List(2).buckets[b]) {
-                if (SFindFilterWord(text, w.text.c_str())) {
+                if (FindBefore(text, text + length, w.text.c_str())) {
                     flags |= 1;
                     break;
                 }
@@ -357,8 +369,8 @@ int ReferenceFilterText(char* text, const STextFilter& f, char fill)
         }
         for (const auto& w : f.List(0).buckets[b]) {
             char* from = text;
-            for (int n = 0; n < 10 && from < text + std::strlen(text); ++n) {
-                const char* hit = SFindFilterWord(from, w.text.c_str());
+            for (int n = 0; n < 10 && from < text + length; ++n) {
+                const char* hit = FindBefore(from, text + length, w.text.c_str());
                 if (!hit)
                     break;
                 char* at = text + (hit - text);

@@ -356,9 +356,11 @@ TEST(ScriptServices, FilterTextWithTheClientsFilter)
         {"SFilterText('bad\\129', 42)", "0|***\x81"},
         {"SFilterText('\\129', 42)", "0|\x81"},
         {"SFilterText('x\\129\\64', 35)", "0|x##"},
-        // A fill of 0 masks with NULs: the copy keeps its whole length.
-        {"SFilterText('a bad watch', 0x100)", "0|a "},
+        // A fill of 0 masks with NULs: the copy keeps its whole length and
+        // the words after the first mask are still masked and watched.
+        {"SFilterText('a bad watch', 0x100)", "1|a "},
         {"tostring(select(2, SFilterText('a bad watch', 0)) == 'a \\0\\0\\0 watch')", "true"},
+        {"tostring(select(2, SFilterText('a bad bad', 0)) == 'a \\0\\0\\0 \\0\\0\\0')", "true"},
     };
     ASSERT_TRUE(fx.Run("s = 'a bad watch'"));
     for (const auto& c : cases)

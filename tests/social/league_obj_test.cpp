@@ -88,20 +88,23 @@ TEST_F(LeagueObjTest, BaseInformationOfTheFixedPartOnlyKeepsSkillsAndTexts)
                           "pos :0 :0 :0 :0 :0 skills 7:2 9:5 pairs 1 texts Meet at noon|We grow oaks flags 00");
 }
 
-// A message cut short or whose counts reach past its end is dropped whole.
-TEST_F(LeagueObjTest, BaseInformationThatDoesNotFitChangesNothing)
+// A message shorter than its fixed part is dropped whole; one whose counts
+// reach past its end applies its fixed part as a message of 158 bytes does,
+// keeping the skill levels, pairs and texts.
+TEST_F(LeagueObjTest, BaseInformationThatDoesNotFitKeepsWhatDoesNotFit)
 {
     LoadFullBase();
     const std::string before = Snapshot();
-    const Bytes full = Peer1(kFullBase);
+    Bytes under = Peer1(kFullBase);
+    under.resize(kLgBaseFixedBytes - 1);
+    EXPECT_EQ(Apply(under), Lines{});
+    EXPECT_EQ(Snapshot(), before);
+
     struct Case {
         const char* what;
         Bytes message;
     };
-    Bytes under = full;
-    under.resize(kLgBaseFixedBytes - 1);
     const std::vector<Case> cases = {
-        {"under 153 bytes", under},
         {"skill count past the end",
          Peer1(R"({"msg": 134, "sub": 0, "name": "X", "skills": [[1, 1]], "skill_count": 9})")},
         {"pair block past the end",
@@ -111,8 +114,15 @@ TEST_F(LeagueObjTest, BaseInformationThatDoesNotFitChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Apply(c.message), Lines{});
-        EXPECT_EQ(Snapshot(), before);
+        LoadFullBase();
+        const Lines headRaised = Apply(Bytes(c.message.begin(), c.message.begin() + kLgBaseHeadBytes));
+        const std::string head = Snapshot();
+        LoadFullBase();
+        EXPECT_EQ(Apply(c.message), headRaised);
+        EXPECT_EQ(Snapshot(), head);
+        EXPECT_STREQ(obj().GetName(), "X");
+        EXPECT_STREQ(obj().GetBulletin(), "Meet at noon");
+        EXPECT_EQ(obj().GetSkillLevels().size(), 2u);
     }
 }
 

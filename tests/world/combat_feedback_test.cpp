@@ -808,4 +808,19 @@ TEST_F(CombatWorld, Message72ReachesTheActingObjectsRecordOrTheTargetsWithoutIt)
     EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
+TEST_F(CombatWorld, Message72HurtReactionIsShownOnlyWithItsActingObject)
+{
+    ASSERT_NE(Standing(kCasterId, false, "Wolf"), nullptr);
+    ASSERT_NE(Standing(kTargetId, true, "Hero"), nullptr);
+    // Layout 2, actor 500 hits 600 with a hit jolt (0x50), source 3 (a fall).
+    const std::vector<uint8_t> msg = {72, 2,    255, 0, 0xF4, 0x01, 0, 0, 0x58, 0x02, 0,
+                                      0,  0x50, 3,   0, 0,    0,    0, 0, 0,    0};
+    npcs->OnMessage(msg.data(), static_cast<uint32_t>(msg.size()));
+    EXPECT_EQ(Events(), std::vector<std::string>{"OnPlayerEvent.OnNoLandDmged"});
+    npcs->m_ids.erase(kCasterId);
+    ClearEvents();
+    npcs->OnMessage(msg.data(), static_cast<uint32_t>(msg.size()));
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+}
+
 } // namespace

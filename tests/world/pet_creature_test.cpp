@@ -186,8 +186,9 @@ protected:
 // ---------------------------------------------------------------- lengths
 
 // Every message cut anywhere short of a whole message is refused and
-// changes nothing; the sub-ids with records to the end take exactly the
-// lengths that end on a whole record or group.
+// changes nothing; sub-id 2 takes exactly the lengths that end on a whole
+// group, sub-id 1 any length past the pet id (its record here repeats the
+// stored level, so a whole one changes nothing either).
 TEST_F(PetTest, CutMessagesAreRejectedWhole)
 {
     SendAll({Record(7, 1, R"(, "name": "Rex")")});
@@ -201,7 +202,7 @@ TEST_F(PetTest, CutMessagesAreRejectedWhole)
     } cases[] = {
         {"sub-id 0", Record(8, 1, R"(, "name": "Max")"), {}},
         {"sub-id 0 without a name", Record(8, 1), {}},
-        {"sub-id 1", R"({"msg": 136, "sub": 1, "id": 7, "unary": [[1, 5], [4, 9]]})", {6, 11}},
+        {"sub-id 1", R"({"msg": 136, "sub": 1, "id": 7, "unary": [[1, 1]]})", {6, 7, 8, 9, 10}},
         {"sub-id 2", R"({"msg": 136, "sub": 2, "id": 7, "groups": [[0, 3, [1, 2]], [1, 16, []]]})", {6, 16}},
         {"sub-id 3", R"({"msg": 136, "sub": 3, "id": 7, "skills": [1, 2, 3]})", {}},
         {"sub-id 4", Record(7, 1, R"(, "name": "Newname", "level": 9)", 4), {}},
@@ -250,14 +251,13 @@ TEST_F(PetTest, RecordNeedsATerminatedName)
     }
 }
 
-// Records of sub-id 1 beyond a whole one, and groups of sub-id 2 cut inside
-// their values, refuse the message even when the first records are whole.
-TEST_F(PetTest, RecordsToTheEndMustEndWhole)
+// Groups of sub-id 2 cut inside their values refuse the message even when
+// the first groups are whole.
+TEST_F(PetTest, CompoundGroupsMustEndWhole)
 {
     SendAll({Record(7, 1)});
     ClearEvents();
     const std::vector<std::string> json = {
-        R"({"msg": 136, "sub": 1, "id": 7, "unary": [[1, 5]], "extra": 4})",
         R"({"msg": 136, "sub": 2, "id": 7, "groups": [[0, 1, [5]]], "extra": 1})",
         R"({"msg": 136, "sub": 2, "id": 7, "groups": [[0, 1, [5]], [1, 15, [1, 2, 3]]]})",
     };
@@ -448,7 +448,8 @@ TEST_F(PetTest, PetRemovedByAScriptStopsTheMessage)
 }
 
 // A record of index 13 is skipped and the next one still read; a message of
-// the pet id alone changes nothing.
+// the pet id alone changes nothing; a tail shorter than a record is left
+// unread and the whole records before it are applied.
 TEST_F(PetTest, UnaryIndexThirteenIsSkipped)
 {
     SendAll({Record(7, 1)});
@@ -457,6 +458,15 @@ TEST_F(PetTest, UnaryIndexThirteenIsSkipped)
              R"({"msg": 136, "sub": 1, "id": 7})", R"({"msg": 136, "sub": 1, "id": 99, "unary": [[1, 9]]})"});
     EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.OnLevelUp 7 3", "OnCreatureEvent.UnaryAttrChg 7"}));
     EXPECT_EQ(Pet(7)->GetLv(), 3);
+    for (int32_t extra = 1; extra <= 4; ++extra) {
+        SCOPED_TRACE(extra);
+        ClearEvents();
+        const std::string level = std::to_string(10 + extra);
+        EXPECT_EQ(Send(EncodeOne(R"({"msg": 136, "sub": 1, "id": 7, "unary": [[1, )" + level +
+                                 "]], \"extra\": " + std::to_string(extra) + "}")),
+                  1);
+        EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.OnLevelUp 7 " + level, "OnCreatureEvent.UnaryAttrChg 7"}));
+    }
 }
 
 // ---------------------------------------------------------------- sub-id 2
@@ -533,10 +543,16 @@ TEST_F(PetTest, ModulePublishesItself)
 TEST_F(PetTest, MessagesNeedALocalPlayer)
 {
     const Bytes add = EncodeOne(Record(7, 1));
+    // A fight result (sub-id 8, 220 bytes) goes to the local player's list.
+    Bytes result(220, 0);
+    result[0] = 136;
+    result[1] = 8;
     player->Id = 0;
     EXPECT_EQ(Send(add), 0);
+    EXPECT_EQ(Send(result), 0);
     player->Id = 77;
     EXPECT_EQ(list->GetCreatureCnt(), 0);
+    EXPECT_EQ(Send(result), 1);
     // Other ids and sub-ids above 8 are not read.
     Bytes other = add;
     other[0] = 135;

@@ -183,6 +183,10 @@ bool SDecodeCombatResult(const uint8_t* data, uint32_t length)
     if (set == nullptr)
         return true;
     SNpc* actor = set->FindNpcByID(msg.actingId);
+    // A hurt reaction is the acting object's to show (its hit counter, its
+    // hit stop); with the acting object out of view it is not shown at all.
+    if (msg.layout == 2 && actor == nullptr)
+        return true;
     for (const SCombatMsgHit& h : msg.hits) {
         SNpc* owner = actor;
         if (owner == nullptr) {

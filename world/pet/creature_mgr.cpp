@@ -90,8 +90,11 @@ int SCreatureMgr::OnMessage(const uint8_t* data, uint32_t length)
     case kCreatureSubFightRank:
     case kCreatureSubChallenge:
     case kCreatureSubFightResult:
-        read = SCreatureOnFightMsg(*SGetMyCreatureList(), data, length) != 0;
+    {
+        SCreatureList* list = SGetMyCreatureList();
+        read = list != nullptr && SCreatureOnFightMsg(*list, data, length) != 0;
         break;
+    }
     default:
         // Sub-ids above 8 are not the pets'.
         break;
@@ -126,11 +129,11 @@ bool SCreatureMgr::OnAddCreature(const uint8_t* data, uint32_t length)
     return true;
 }
 
-// Sub-id 1: records {index, value} to the end, which must end on a whole
-// record.
+// Sub-id 1: records {index, value} while a whole record remains; a shorter
+// tail is left unread, so the whole records before it still count.
 bool SCreatureMgr::OnCreatureUnary(const uint8_t* data, uint32_t length)
 {
-    if (length < kCreatureIdHeadLen || (length - kCreatureIdHeadLen) % kCreatureUnaryRecordLen != 0)
+    if (length < kCreatureIdHeadLen)
         return false;
     SLeReader in(data, length);
     in.Skip(2);
