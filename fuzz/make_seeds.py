@@ -840,6 +840,12 @@ def title_msgs():
     }
 
 
+def sub_id_offset(msg, first):
+    """The message with its sub-id byte stored as its distance from the
+    first sub-id the harness picks from, as the harness reads it back."""
+    return msg[:1] + bytes([msg[1] - first]) + msg[2:]
+
+
 def bowl_sign_msgs():
     """Treasure-bowl logs and names (129, sub-ids 3 and 4) and star-sign
     messages (138, sub-ids 0 to 3). The harness picks the module by byte 0
@@ -848,7 +854,7 @@ def bowl_sign_msgs():
     import player_codec as pc
 
     def bowl(msg):
-        return msg[:1] + bytes([msg[1] - 3]) + msg[2:]
+        return sub_id_offset(msg, 3)
 
     return {
         "bowl_log.bin": bowl(pc.tbowl_log([("Ann", 1700000000), ("B" * 17, 1)])),
@@ -868,7 +874,7 @@ def rank_signup_msgs():
     import player_codec as pc
 
     def rank(msg):
-        return msg[:1] + bytes([msg[1] - 5]) + msg[2:]
+        return sub_id_offset(msg, 5)
 
     return {
         "recharge.bin": rank(pc.recharge_rank([(1, 500), (2, 300)], first=7, second=9)),
