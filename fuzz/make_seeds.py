@@ -685,6 +685,286 @@ def league_msgs():
     }
 
 
+def tagged_values():
+    """Tagged values of every kind, alone and in runs: {tag, payload} with
+    the tags i, u, f, s, n and t (a table of key and value pairs ended by
+    n)."""
+    import game_wire as gw
+
+    table = ("t", [(("i", 1), ("s", b"one")), (("s", b"k"), ("t", [(("u", 2), ("f", 0.5))])), (("f", 1.5), ("n",))])
+    seeds = {
+        "int.bin": gw.encode_value(("i", -7)),
+        "uint.bin": gw.encode_value(("u", 0xFFFFFFFF)),
+        "float.bin": gw.encode_value(("f", 2.25)),
+        "text.bin": gw.encode_value(("s", b"hello")),
+        "empty_text.bin": gw.encode_value(("s", b"")),
+        "nil.bin": gw.encode_value(("n",)),
+        "table.bin": gw.encode_value(table),
+        "run.bin": gw.encode_values([("i", 1), ("s", b"a\0b"), ("n",), table, ("u", 3)]),
+        "cut.bin": gw.encode_value(table)[:-3],
+    }
+    return seeds
+
+
+def dispatch_msgs():
+    """Whole server messages: calls of the gate's functions A (counts its
+    arguments) and B (raises an error), a ping reply, a module message, and
+    plain, nested and LZO bundles of them."""
+    import game_wire as gw
+
+    args = [("i", 5), ("s", b"text"), ("t", [(("i", 1), ("u", 2))]), ("n",), ("f", 0.25)]
+    call_a = gw.server_call("A", args)
+    call_b = gw.server_call("B", [])
+    module = gw.enter_game(7, "A")
+    inner = gw.bundle([call_a, gw.ping_reply(10)])
+    return {
+        "call_a.bin": call_a,
+        "call_b.bin": call_b,
+        "call_missing.bin": gw.server_call("C", [("i", 1)]),
+        "ping.bin": gw.ping_reply(1234),
+        "module.bin": module,
+        "bundle.bin": gw.bundle([call_a, module, call_b]),
+        "nested.bin": gw.bundle([inner, gw.bundle([inner, call_b]), gw.kicked(9)]),
+        "packed.bin": gw.bundle([call_a, module, inner], compressed=True),
+        "packed_nested.bin": gw.bundle([gw.bundle([call_a] * 20, compressed=True), call_b], compressed=True),
+    }
+
+
+def bundles():
+    """Resource bundles, plain and scrambled, with the paths the harness
+    looks up among their records."""
+    import bundle_writer as bw
+
+    def bundle(records, plain=False, header=b"ZK\0\0"):
+        body = b"".join(bw.Record(path, data).encode() for path, data in records)
+        flags = header[2] & 0xFE if plain else header[2] | 1
+        if not plain:
+            body = bytes(b ^ bw.SCRAMBLE_KEY for b in body)
+        return header[:2] + bytes([flags]) + header[3:] + body
+
+    records = [("./a", b"first"), ("settings/x.txt", TEXT.encode()), ("./misc/empty", b""),
+               ("./b.bin", LONG[:300])]
+    return {
+        "plain.cfg": bundle(records, plain=True),
+        "scrambled.cfg": bundle(records),
+        "one.cfg": bundle(records[:1], plain=True),
+        "empty.cfg": bundle([], plain=True),
+        "cut.cfg": bundle(records, plain=True)[:-20],
+    }
+
+
+def role_lists():
+    """Role lists (login message 3): none, one, full and more roles than are
+    kept, roles marked for deletion, names that fill their field, and a count
+    that names more records than the message carries."""
+    import game_wire as gw
+
+    roles = [{"name": "Ann", "level": 30, "prof": 2, "sex": 1, "map_id": 5, "element": 3, "key": 9},
+             {"name": b"A" * 17, "destroy_seconds": 3600, "key": 12, "rename": 1, "freeze": 1},
+             {"name": "Cy", "destroy_seconds": 0, "element": 255, "key": 4, "forbid_chat": 1},
+             {"name": "Dee", "figure": range(24), "color": 0xFF00FF, "key": 40},
+             {"name": "Eve", "key": 1, "state": 2},
+             {"name": "Fay", "key": 50}]
+    return {
+        "none.bin": gw.role_list([]),
+        "one.bin": gw.role_list(roles[:1], server_id=3),
+        "three.bin": gw.role_list(roles[:3], total=8, page=1),
+        "kept.bin": gw.role_list(roles[:5]),
+        "more.bin": gw.role_list(roles),
+        "cut.bin": gw.role_list(roles[:2], count=3),
+    }
+
+
+def player_msgs():
+    """One whole message of every player message id (4 to 24)."""
+    import game_wire as gw
+    import player_codec as pc
+
+    msgs = {
+        "enter": gw.enter_game(8, "B", appearance=bytes(range(50)), text32="note", flag=1, server_value=99),
+        "base": gw.base_data(exp=5000, fatigue=3, money=10, bind_money=4, attr2=1, attr5=7, attr6=2,
+                             mute_until=60),
+        "base_long": gw.base_data(length=80, money=1),
+        "exp": gw.exp_sync(1 << 33),
+        "fatigue": gw.fatigue_sync(12),
+        "inst_times": bytes([8]) + struct.pack("<HBBH", 3, 1, 2, 5),
+        "kick": gw.kicked(2),
+        "kick_quiet": gw.kicked(8),
+        "switch": gw.switch_server("10.0.0.1", 7000, "token", 1),
+        "map_enter": gw.map_enter(1, 100, 200, 0, line=2, level=1, owner="Oaks"),
+        "map_timer": gw.map_timer(30, 60),
+        "leave_map": bytes([13]),
+        "delay_new": gw.delayed_action(0, 5),
+        "delay_cancel": gw.delayed_action(2, 0),
+        "score_rank": gw.score_rank_percent(3, 40),
+        "score": gw.score_percent(50),
+        "achievements": pc.achievements([1, 0, 2, 1]),
+        "titles": pc.titles([(1, -1), (7, 3600)]),
+        "attr": gw.attr_change(5, 100),
+        "shortcuts": pc.shortcuts([(1, 2, 3, 4, 5), (2, 9, 0, 0, 0)]),
+        "prayable": pc.prayable_skills([(1, 10), (1, 11), (2, 20)]),
+        "dialog": bytes([22]) + struct.pack("<I", 5),
+        "gifts": pc.world_gifts([(1, 1, 0, 0, 2), (0, 16, 1, 1, 1)], value=3),
+        "start": gw.start_game(),
+    }
+    return {name + ".bin": m for name, m in msgs.items()}
+
+
+def prayer_gift_msgs():
+    """Prayable-skill lists (message 21) and world-gift lists (message 23),
+    whole and with counts past their records."""
+    import player_codec as pc
+
+    skills = [(1, 10), (1, 11), (2, 20), (3, 30)]
+    gifts = [(1, 1, 0, 0, 2), (0, 16, 1, 1, 1), (6, 1, 0, 0, 5)]
+    return {
+        "skills.bin": pc.prayable_skills(skills),
+        "skills_other_kind.bin": pc.prayable_skills(skills, kind=2),
+        "skills_count.bin": pc.prayable_skills(skills, count=9),
+        "gifts.bin": pc.world_gifts(gifts, value=8),
+        "gifts_none.bin": pc.world_gifts([]),
+        "gifts_count.bin": pc.world_gifts(gifts, count=5),
+    }
+
+
+def title_msgs():
+    """Owned-title lists (message 18): none, some with and without an end,
+    and one cut inside a record."""
+    import player_codec as pc
+
+    titles = [(1, -1), (7, 3600), (300, 0), (65535, 1)]
+    return {
+        "none.bin": pc.titles([]),
+        "some.bin": pc.titles(titles),
+        "cut.bin": pc.titles(titles)[:-2],
+    }
+
+
+def sub_id_offset(msg, first):
+    """The message with its sub-id byte stored as its distance from the
+    first sub-id the harness picks from, as the harness reads it back."""
+    return msg[:1] + bytes([msg[1] - first]) + msg[2:]
+
+
+def bowl_sign_msgs():
+    """Treasure-bowl logs and names (129, sub-ids 3 and 4) and star-sign
+    messages (138, sub-ids 0 to 3). The harness picks the module by byte 0
+    (odd: 129) and the sub-id from byte 1 (129: 3 + byte % 2, 138: byte %
+    4), so byte 1 of the bowl messages is stored as sub-id - 3."""
+    import player_codec as pc
+
+    def bowl(msg):
+        return sub_id_offset(msg, 3)
+
+    return {
+        "bowl_log.bin": bowl(pc.tbowl_log([("Ann", 1700000000), ("B" * 17, 1)])),
+        "bowl_log_count.bin": bowl(pc.tbowl_log([("Ann", 5)], count=4)),
+        "bowl_names.bin": bowl(pc.tbowl_names(["Ann", "Bo", "C" * 17])),
+        "fortune.bin": pc.fortune(3, 4, 1, (1, 2, 3)),
+        "speed_match.bin": pc.speed_match([(1, 30, "Cid"), (2, 40, "D" * 20)]),
+        "stamp_state.bin": pc.stamp_state(2, 1, 3, [1, 2, 3], 1700000000, 4, 5),
+        "stamp_changes.bin": pc.stamp_changes([(15, 2), (3, 1), (0, -1)]),
+    }
+
+
+def rank_signup_msgs():
+    """Recharge and cost rankings (132, sub-ids 5 to 7) and sign-up data
+    (137 sub-id 0): the harness gives every input to both, the ranking's
+    sub-id from byte 1 (5 + byte % 3), so byte 1 is stored as sub-id - 5."""
+    import player_codec as pc
+
+    def rank(msg):
+        return sub_id_offset(msg, 5)
+
+    return {
+        "recharge.bin": rank(pc.recharge_rank([(1, 500), (2, 300)], first=7, second=9)),
+        "history.bin": rank(pc.recharge_history([(1, 1700000000, 50), (3, 1700003600, 20)])),
+        "cost.bin": rank(pc.cost_rank([(1, "Ann", "East", 900), (2, "B" * 17, "S" * 33, 1)], value=4)),
+        "cost_count.bin": rank(pc.cost_rank([(1, "Ann", "East", 900)], count=6)),
+        "signup.bin": pc.signup_data(3, 1, 1, [1700000000, 1700086400, 0, 5]),
+    }
+
+
+def npc_sync_msgs():
+    """One whole message for each attribute handler; byte 0 picks the
+    handler (byte % 13: 0 to 11 messages 26 to 36, 70 and 71, 12 the own
+    avatar's message 25), its top bit marks the object as a player."""
+    import npc_codec as nc
+
+    msgs = [
+        nc.enter_view(3, 1000, 2000, 5, run_speed=12, heading=90, action=2, params=(1, 2, 3, 4), spawn_row=7),
+        nc.spawn_enter_view(3, 1000, 2000, spawn_row=12, model_option=1),
+        nc.state_info(3, flags=0x1F, life_percent=50, name="Wolf", app_name="Grey"),
+        nc.masked_update(3, mask=0xFFFF, owner=9, title_color=3, figure_block={"parts": {19: 2},
+                         "entries": [[1, 100], [30, 2047]]}, display={"values": [1, 2, 3], "league": "Oaks"},
+                         vip={"level": 2, "show": 1}, owner_name="Ann", names={"league": "L", "couple": "C"}),
+        nc.player_info(3, 77, hair_color=5, titles=[1, 2, 3]),
+        nc.life_mana(3, 100, 50, 10, 3),
+        nc.percents(3, 40, 60, 5),
+        nc.sync_words(3, [(0, 1), (5, -1), (200, 7)]),
+        nc.attr_parts(3, [{"attr": 1, "parts": {"base": 10, "final": 12}}, {"attr": 200, "parts": {"add": 1}}]),
+        nc.damage_parts(3, [{"kind": 0, "low": {"base": 1}, "high": {"final": 9}}, {"kind": 1, "low": {"add": 2}}]),
+        nc.figure_parts(3, [(1, 2), (40, 1)]),
+        nc.title_slots(3, [(0, 5), (9, 1)]),
+        nc.own_enter(1, 5, 30, "Hero", "Knight", parts={19: 1, 16: 3}, life=100, mana=50, life_limit=200,
+                     weapon_energy=4),
+    ]
+    seeds = {}
+    for choice, msg in enumerate(msgs):
+        player = next(b for b in range(128, 256) if b % 13 == choice)
+        seeds["msg%d.bin" % msg[0]] = bytes([choice]) + msg
+        seeds["msg%d_player.bin" % msg[0]] = bytes([player]) + msg
+    return seeds
+
+
+def map_msgs():
+    """Byte 0 picks the case (byte % 4): 0 a map message 139, 1 a map entry
+    of any length, 2 a whole map entry, 3 the cut-scene slot then a tick;
+    the message follows with its id byte."""
+    import game_wire as gw
+
+    return {
+        "marker_place.bin": bytes([0]) + gw.map_marker_place(4, 2, 300, 400),
+        "marker_remove.bin": bytes([0]) + gw.map_marker_remove(4),
+        "enter_outside.bin": bytes([1]) + gw.map_enter(1, 8000, 8000, 0, line=1, owner="Oaks"),
+        "enter_city.bin": bytes([1]) + gw.map_enter(2, 100, 100, 5, level=2),
+        "enter_unknown.bin": bytes([1]) + gw.map_enter(9),
+        "enter_whole.bin": bytes([2]) + gw.map_enter(2, 50, 60)[:40],
+        "movie.bin": bytes([3, 1]),
+    }
+
+
+def motion_files():
+    """Motion files of both versions, with the group and action names the
+    harness's tables know, key frames, segments, hit points and the action
+    frame list, and a file whose count names more records than it has."""
+    import sct_writer
+
+    def action(name, frames, hits=1):
+        return {"name": name, "move_mode": 1, "byte1": 3, "frames": frames, "nibbles": 0x21,
+                "keys": [[0, 100, 200, 0, 1, 2, 3], [frames - 1, -400, 0, 5, 0, 0, 0]],
+                "segments": [[1] + [0] * 11, [0, 5, 6]],
+                "hits": [{"i32": {"0": 2, "54": 2, "58": 400, "66": 800, "526": 1}, "u8": {"525": 2}}] * hits,
+                "values": [frames - 1 << 16 | 0, 7]}
+
+    def sct(version, groups, **extra):
+        return sct_writer.file_bytes(dict({"version": version, "groups": groups}, **extra))
+
+    groups = [{"name": "unarmed", "actions": [action("stand", 10), action("run", 8, hits=2),
+                                              {"name": "walk", "frames": 0}]},
+              {"name": "sword", "actions": [action("jump", 12), action("unknown", 4)]},
+              {"name": "nogroup", "actions": [action("stand", 3)]}]
+    return {
+        "v2.sct": sct(2, groups),
+        "v1.sct": sct(1, groups[:2]),
+        "kind1.sct": sct(2, [{"name": "bow", "actions": [dict(action("walk", 6), hits=[
+            {"i32": {"54": 1}, "u8": {"58": 3}}])]}]),
+        "bad_version.sct": sct(3, groups[:1]),
+        "count.sct": sct(2, groups[:1], group_count=4),
+        "cut.sct": sct(2, groups)[:900],
+    }
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -752,6 +1032,30 @@ def main(argv):
         seeds = activity_msgs()
     elif name == "race_ranking_msg":
         seeds = race_ranking_msgs()
+    elif name == "tagged_args":
+        seeds = tagged_values()
+    elif name == "dispatch":
+        seeds = dispatch_msgs()
+    elif name == "bundle":
+        seeds = bundles()
+    elif name == "role_list":
+        seeds = role_lists()
+    elif name == "player_msg":
+        seeds = player_msgs()
+    elif name == "prayer_gift_msg":
+        seeds = prayer_gift_msgs()
+    elif name == "title_msg":
+        seeds = title_msgs()
+    elif name == "bowl_sign_msg":
+        seeds = bowl_sign_msgs()
+    elif name == "rank_signup_msg":
+        seeds = rank_signup_msgs()
+    elif name == "npc_sync_msg":
+        seeds = npc_sync_msgs()
+    elif name == "map_msg":
+        seeds = map_msgs()
+    elif name == "motion_file":
+        seeds = motion_files()
     else:
         seeds = {}
     os.makedirs(out, exist_ok=True)

@@ -1,5 +1,8 @@
 // Feeds arbitrary bytes to the tagged-value decoder: it must fail or succeed
 // without reading past the buffer, and leave the Lua stack consistent.
+// Each input gets a Lua state of its own: strings and tables it makes are
+// freed with the state, so nothing carries over and libFuzzer's per-input
+// leak check stays on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static lua_State* L = luaL_newstate();
+    lua_State* L = luaL_newstate();
+    if (L == nullptr)
+        std::abort();
     // An exact-size heap copy, so any read past the end hits the redzone.
     std::vector<uint8_t> copy(data, data + size);
     const uint8_t* p = copy.empty() ? nullptr : copy.data();
@@ -28,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_settop(L, 0);
     if (p)
         zk_script::PushTaggedValues(L, p, size);
-    lua_settop(L, 0);
-    lua_gc(L, LUA_GCSTEP, 0);
+    lua_close(L);
     return 0;
 }

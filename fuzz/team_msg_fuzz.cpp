@@ -72,6 +72,16 @@ struct TeamWorld {
           OnTeamEvent, OnTaskEvent, OnChatEvent = any, any, any
         )");
         SSetTeamWorld(&world);
+        // Member nodes that a team gives back are parked for reuse, never
+        // freed, until kStableNodeQuarantine of them wait. Fill the parking
+        // now, so that every input takes its nodes from there and gives them
+        // back: what an input allocates it then frees, and libFuzzer keeps
+        // its leak check after every input.
+        {
+            SClientTeamMgr::MemberTable warm;
+            for (uint32_t id = 1; id <= 2 * kStableNodeQuarantine; ++id)
+                warm[id];
+        }
         if (!team.Init())
             std::abort();
         players.EnsurePlayer();
@@ -121,5 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     team.Reset();
+    // The events' tables and strings are garbage now: collect them before
+    // the next input, so that what one input allocates is freed within it.
+    lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }

@@ -78,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
     }
     list.TreasureState().links.clear();
+    // The events' tables and strings are garbage now: collect them before
+    // the next input, so that what one input allocates is freed within it.
+    lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }
