@@ -611,29 +611,24 @@ void SHeadlessScene::SetObjectMotion(int32_t handle, int32_t kind, const SObject
 
 // ------------------------------------------------------------ node queries
 
-int32_t SHeadlessScene::GetNodePosition(int32_t out[3], uint32_t node)
+int32_t SHeadlessScene::NodeValues(uint32_t node, bool rotation, int32_t out[3]) const
 {
     std::lock_guard<std::mutex> hold(m_sceneLock);
-    const SObject* o = Find(static_cast<int32_t>(node));
-    if (node == 0 || o == nullptr) {
+    const SObject* o = node != 0 ? Find(static_cast<int32_t>(node)) : nullptr;
+    if (o == nullptr) {
         out[0] = out[1] = out[2] = 0;
         return 0;
     }
-    out[0] = o->state.x, out[1] = o->state.y, out[2] = o->state.z;
+    const SObjectState& s = o->state;
+    out[0] = rotation ? s.pitch : s.x;
+    out[1] = rotation ? s.heading : s.y;
+    out[2] = rotation ? s.roll : s.z;
     return 1;
 }
 
-int32_t SHeadlessScene::GetNodeRotation(int32_t out[3], uint32_t node)
-{
-    std::lock_guard<std::mutex> hold(m_sceneLock);
-    const SObject* o = Find(static_cast<int32_t>(node));
-    if (node == 0 || o == nullptr) {
-        out[0] = out[1] = out[2] = 0;
-        return 0;
-    }
-    out[0] = o->state.pitch, out[1] = o->state.heading, out[2] = o->state.roll;
-    return 1;
-}
+int32_t SHeadlessScene::GetNodePosition(int32_t out[3], uint32_t node) { return NodeValues(node, false, out); }
+
+int32_t SHeadlessScene::GetNodeRotation(int32_t out[3], uint32_t node) { return NodeValues(node, true, out); }
 
 int32_t SHeadlessScene::GetNodeAngle(uint32_t node, int32_t selector, int32_t out[3])
 {

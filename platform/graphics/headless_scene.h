@@ -253,6 +253,9 @@ private:
     void SyncPosition(SObject& o);
     // Drops the end handlers of `name` on `o` when it no longer plays.
     void DropEndHandlers(SObject& o, const std::string& name, int32_t kind);
+    // A node's position (or its pitch, heading, roll); zeros and 0 when the
+    // node is unknown.
+    int32_t NodeValues(uint32_t node, bool rotation, int32_t out[3]) const;
     bool Playing(const SObject& o, const std::string& name, const SLayer** layer = nullptr) const;
     int32_t StartMove(int32_t handle, const SMotionParam& param, bool restart);
     void SetFacing(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t mask);

@@ -73,10 +73,8 @@ protected:
     {
         s_fb = new zktest::TempDir();
         s_xvfb = new zktest::XvfbDisplay();
-        if (!s_xvfb->Start(s_fb->path()))
+        if (!s_xvfb->StartForSdl(s_fb->path()))
             return;
-        setenv("DISPLAY", s_xvfb->Display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
         // One reference for the whole program, so SDL keeps the X libraries
         // loaded between the windows (and the leak checker can name them).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -13,6 +13,7 @@
 #include "platform/graphics/headless_scene.h"
 #include "platform/graphics/scene_canvas.h"
 #include "sys/clock.h"
+#include "tests/support/headless_scene_support.h"
 
 namespace {
 
@@ -79,15 +80,8 @@ protected:
     void SetUp() override
     {
         plat::SetTestClock(0xFFFFFF00u, 0);   // across the timer's wrap
-        scene = SSmtPtr<SHeadlessScene>(new SHeadlessScene());
-        SGraphicDisplayDesc d;
-        d.window = &g_dummyWindow;
-        d.clientWidth = 800;
-        d.clientHeight = 600;
-        ASSERT_NE(scene->Init(d, {}), 0);
-        SSceneTiming timing;
-        ASSERT_TRUE(timing.Parse(kTable, std::strlen(kTable)));
-        scene->SetTiming(timing);
+        scene = zktest::StartHeadlessScene(&g_dummyWindow, 800, 600, kTable);
+        ASSERT_TRUE(scene);
         scene->LogicFrame();   // the scene clock starts at 0
         g_events.clear();
     }
@@ -101,11 +95,7 @@ protected:
     }
     int32_t Model(int32_t x = 0, int32_t y = 0, const char* resource = nullptr)
     {
-        const int32_t h = scene->CreateMesh(1, 1);
-        if (resource != nullptr)
-            scene->LoadObjectResource(h, resource, 2);
-        scene->SetObjectPosition(h, x, y, 0, 0);
-        return h;
+        return zktest::PlaceModel(*scene, x, y, resource);
     }
     SHeadlessScene::SObjectState State(int32_t handle)
     {
@@ -454,11 +444,7 @@ TEST_F(HeadlessSceneTest, DrawsMarkersTopDownAndNothingHeadless)
     const int32_t other = Model(1000, 800, "wolf");
     const int32_t hidden = Model(800, 1000, "wolf");
     scene->SetCameraFollowObject(avatar);
-    SMaterialParam outline;
-    outline.kind = 2;
-    outline.count = 3;
-    outline.words[0] = outline.words[1] = 1;
-    scene->SetObjectMaterial(target, outline);
+    zktest::MarkTarget(*scene, target);
     scene->SetObjectVisible(hidden, 0, 0);
 
     // Headless (the window has no canvas): a frame draws nothing and fails not.
@@ -471,13 +457,15 @@ TEST_F(HeadlessSceneTest, DrawsMarkersTopDownAndNothingHeadless)
         int32_t handle;
         uint32_t rgb;
     };
+    constexpr int32_t kHalf = SHeadlessScene::kMarkerSize / 2;
     for (Case c : {Case{avatar, SHeadlessScene::kAvatarColour}, Case{target, SHeadlessScene::kTargetColour},
                    Case{other, SHeadlessScene::kModelColour}, Case{hidden, SHeadlessScene::kBackground}}) {
-        SHeadlessScene::SObjectState s = State(c.handle);
-        int32_t sx = 0, sy = 0;
-        scene->WorldToScreen(s.x, s.y, &sx, &sy);
-        EXPECT_EQ(canvas.At(sx, sy), c.rgb) << c.handle;
-        EXPECT_EQ(canvas.At(sx - SHeadlessScene::kMarkerSize / 2, sy + SHeadlessScene::kMarkerSize / 2), c.rgb);
+        // The middle and the lower left corner of the marker.
+        EXPECT_EQ(zktest::MarkerPixel(*scene, c.handle, [&](int32_t x, int32_t y) { return canvas.At(x, y); }), c.rgb)
+            << c.handle;
+        EXPECT_EQ(zktest::MarkerPixel(*scene, c.handle,
+                                      [&](int32_t x, int32_t y) { return canvas.At(x - kHalf, y + kHalf); }),
+                  c.rgb);
     }
     // The name beside the target's marker: the first column of its "W".
     int32_t sx = 0, sy = 0;

@@ -9,6 +9,7 @@
 #include "base/zenkar.h"
 #include "platform/graphics/headless_scene.h"
 #include "platform/window/sdl_window.h"
+#include "tests/support/headless_scene_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 
@@ -28,10 +29,8 @@ protected:
     {
         s_fb = new zktest::TempDir();
         s_xvfb = new zktest::XvfbDisplay();
-        if (!s_xvfb->Start(s_fb->path()))
+        if (!s_xvfb->StartForSdl(s_fb->path()))
             return;
-        setenv("DISPLAY", s_xvfb->Display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
     }
     static void TearDownTestSuite()
     {
@@ -77,28 +76,13 @@ zktest::XvfbDisplay* HeadlessSceneWindowTest::s_xvfb = nullptr;
 
 TEST_F(HeadlessSceneWindowTest, ScreenshotShowsMarkersAtTheObjectsPositions)
 {
-    scene = SSmtPtr<SHeadlessScene>(new SHeadlessScene());
-    SGraphicDisplayDesc d;
-    d.window = window->Handle();
-    d.clientWidth = kWidth;
-    d.clientHeight = kHeight;
-    ASSERT_NE(scene->Init(d, {}), 0);
-
-    auto model = [&](int32_t x, int32_t y, const char* name) {
-        const int32_t h = scene->CreateMesh(1, 1);
-        scene->LoadObjectResource(h, name, 2);
-        scene->SetObjectPosition(h, x, y, 0, 0);
-        return h;
-    };
-    const int32_t avatar = model(1000, 1000, "avatar_m");
-    const int32_t target = model(1200, 1000, "wolf");
-    const int32_t npc = model(1000, 800, "merchant");
+    scene = zktest::StartHeadlessScene(window->Handle(), kWidth, kHeight, "name\r\n");
+    ASSERT_TRUE(scene);
+    const int32_t avatar = zktest::PlaceModel(*scene, 1000, 1000, "avatar_m");
+    const int32_t target = zktest::PlaceModel(*scene, 1200, 1000, "wolf");
+    const int32_t npc = zktest::PlaceModel(*scene, 1000, 800, "merchant");
     scene->SetCameraFollowObject(avatar);
-    SMaterialParam outline;
-    outline.kind = 2;
-    outline.count = 3;
-    outline.words[0] = outline.words[1] = 1;
-    scene->SetObjectMaterial(target, outline);
+    zktest::MarkTarget(*scene, target);
 
     struct Case {
         int32_t handle;
@@ -108,14 +92,9 @@ TEST_F(HeadlessSceneWindowTest, ScreenshotShowsMarkersAtTheObjectsPositions)
                           {target, SHeadlessScene::kTargetColour},
                           {npc, SHeadlessScene::kModelColour}};
     auto drawn = [&](const zktest::XvfbScreen& screen) {
-        for (const Case& c : cases) {
-            SHeadlessScene::SObjectState s;
-            scene->Object(c.handle, &s);
-            int32_t sx = 0, sy = 0;
-            scene->WorldToScreen(s.x, s.y, &sx, &sy);
-            if (screen.At(sx, sy) != c.rgb)
+        for (const Case& c : cases)
+            if (zktest::MarkerPixel(*scene, c.handle, [&](int32_t x, int32_t y) { return screen.At(x, y); }) != c.rgb)
                 return false;
-        }
         return true;
     };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,15 @@ public:
         if (number.empty() || number.find('\n') == std::string::npos)
             return false;
         m_display = ":" + number.substr(0, number.find('\n'));
+        return true;
+    }
+    // Start, then SDL's windows of this process go to the new display.
+    bool StartForSdl(const std::string& fbdir)
+    {
+        if (!Start(fbdir))
+            return false;
+        setenv("DISPLAY", m_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
         return true;
     }
     ~XvfbDisplay()

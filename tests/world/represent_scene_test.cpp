@@ -12,6 +12,7 @@
 #include "core/client_interface.h"
 #include "platform/graphics/headless_scene.h"
 #include "sys/clock.h"
+#include "tests/support/headless_scene_support.h"
 #include "world/represent/represent_unit.h"
 
 namespace {
@@ -29,15 +30,8 @@ protected:
     {
         plat::SetTestClock(1000, 0);
         m_mathBuilt = !g_MathUtility.IsBuilt() && g_MathUtility.Init() == 1;
-        scene = SSmtPtr<SHeadlessScene>(new SHeadlessScene());
-        SGraphicDisplayDesc d;
-        d.window = &g_window;
-        d.clientWidth = 800;
-        d.clientHeight = 600;
-        ASSERT_NE(scene->Init(d, {}), 0);
-        SSceneTiming timing;
-        ASSERT_TRUE(timing.Parse(kTable, std::strlen(kTable)));
-        scene->SetTiming(timing);
+        scene = zktest::StartHeadlessScene(&g_window, 800, 600, kTable);
+        ASSERT_TRUE(scene);
         SSetLogicDevices(scene.Get(), nullptr);
         // As the core hands it over at start-up.
         scene->SetRepresentCallback(SOnUnitNodeEvent);
