@@ -452,26 +452,8 @@ void SHeadlessScene::SetObjectPositionWithAction(int32_t handle, const SPosition
     }
 }
 
-void SHeadlessScene::MoveObjectTo(int32_t handle, const SMoveToParam& param, int32_t ms, int32_t distance,
-                                  int32_t flag)
+void SHeadlessScene::StartPlainMove(int32_t handle, const int32_t* to, int32_t ms)
 {
-    std::lock_guard<std::mutex> hold(m_sceneLock);
-    SObject* o = Find(handle);
-    if (o == nullptr)
-        return;
-    SMove& m = o->move;
-    m = SMove{};
-    m.active = true;
-    std::copy(std::begin(o->pos), std::end(o->pos), m.from);
-    m.to[0] = param.x, m.to[1] = param.y, m.to[2] = param.z;
-    m.startMs = m_nowMs;
-    m.durationMs = std::max(0, ms);
-}
-
-void SHeadlessScene::MoveObjectAlongPath(const char* path, int32_t handle, int32_t ms, int32_t a, int32_t b)
-{
-    // The scene has no path shapes: the object stays where it is for the
-    // path's time, then the move ends.
     std::lock_guard<std::mutex> hold(m_sceneLock);
     SObject* o = Find(handle);
     if (o == nullptr)
@@ -481,8 +463,24 @@ void SHeadlessScene::MoveObjectAlongPath(const char* path, int32_t handle, int32
     m.active = true;
     std::copy(std::begin(o->pos), std::end(o->pos), m.from);
     std::copy(std::begin(o->pos), std::end(o->pos), m.to);
+    if (to != nullptr)
+        std::copy(to, to + 3, m.to);
     m.startMs = m_nowMs;
     m.durationMs = std::max(0, ms);
+}
+
+void SHeadlessScene::MoveObjectTo(int32_t handle, const SMoveToParam& param, int32_t ms, int32_t distance,
+                                  int32_t flag)
+{
+    const int32_t to[3] = {param.x, param.y, param.z};
+    StartPlainMove(handle, to, ms);
+}
+
+// The scene has no path shapes: the object stays where it is for the path's
+// time, then the move ends.
+void SHeadlessScene::MoveObjectAlongPath(const char* path, int32_t handle, int32_t ms, int32_t a, int32_t b)
+{
+    StartPlainMove(handle, nullptr, ms);
 }
 
 void SHeadlessScene::SetFacing(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t mask)

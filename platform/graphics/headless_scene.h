@@ -258,6 +258,8 @@ private:
     int32_t NodeValues(uint32_t node, bool rotation, int32_t out[3]) const;
     bool Playing(const SObject& o, const std::string& name, const SLayer** layer = nullptr) const;
     int32_t StartMove(int32_t handle, const SMotionParam& param, bool restart);
+    // A move over `ms` to `to` (null: staying in place), ended by placing.
+    void StartPlainMove(int32_t handle, const int32_t* to, int32_t ms);
     void SetFacing(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t mask);
     void SetShown(int32_t handle, bool visible);
     void CameraCentre(double* x, double* y) const;
