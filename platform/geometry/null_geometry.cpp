@@ -129,6 +129,8 @@ IGeometry* SNullGeometryLibrary::CreateGeometry(const char* sceneName, int32_t* 
     if (handle != nullptr)
         *handle = m_nextHandle.fetch_add(1);
     m_live.fetch_add(1);
+    m_lastWidth.store(size.width);
+    m_lastHeight.store(size.height);
     return new SNullGeometry(size);
 }
 

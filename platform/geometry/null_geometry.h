@@ -76,8 +76,13 @@ public:
 
     // Geometry objects alive now.
     int32_t LiveCount() const { return m_live.load(); }
+    // The size of the map whose geometry was made last (0 x 0 before any):
+    // the extent the scene shows.
+    SGeoMapSize LastMapSize() const { return {m_lastWidth.load(), m_lastHeight.load(), 0}; }
 
 private:
     std::atomic<int32_t> m_nextHandle{1};
+    std::atomic<int32_t> m_lastWidth{0};
+    std::atomic<int32_t> m_lastHeight{0};
     std::atomic<int32_t> m_live{0};
 };

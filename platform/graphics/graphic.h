@@ -1021,6 +1021,6 @@ public:
     }
 };
 
-// The graphics object of this build: the null backend (null_graphic.h).
+// The graphics object of this build: the headless scene (headless_scene.h).
 // Answers a fresh reference, never null here.
 IGraphic* SCreateGraphic();

@@ -183,8 +183,3 @@ int32_t SNullGraphic::CreateImage(const char* name)
 {
     return name != nullptr && name[0] != '\0' ? NextSceneHandle() : -1;
 }
-
-IGraphic* SCreateGraphic()
-{
-    return new SNullGraphic();
-}

@@ -80,7 +80,7 @@ private:
     std::atomic<uint32_t> m_sounds{0};
 };
 
-class SNullGraphic final : public SZenkarObject<IGraphic> {
+class SNullGraphic : public SZenkarObject<IGraphic> {
 public:
     static constexpr int32_t kDefaultQuality = 2;
     static constexpr float kDefaultSensitivity = 0.4f;
@@ -155,11 +155,16 @@ public:
     SModelEventCallback ModelEventCallback() const { return m_modelEventCallback.load(); }
     bool SceneLoadPending() const { return m_loadPending.load(); }
 
-private:
+protected:
     ~SNullGraphic() override = default;
-    uint32_t NextHandle() { return m_nextHandle.fetch_add(1); }
     // A scene handle: the next number, -1 before Init.
     int32_t NextSceneHandle();
+    bool MultiThreaded() const { return m_multiThread.load(); }
+    // The size of the map whose geometry was made last.
+    SGeoMapSize MapSize() const { return m_geometry.LastMapSize(); }
+
+private:
+    uint32_t NextHandle() { return m_nextHandle.fetch_add(1); }
     // The load-done callback of a pending scene load, once.
     void FinishSceneLoad();
 

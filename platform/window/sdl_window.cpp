@@ -1,5 +1,7 @@
 #include "platform/window/sdl_window.h"
 
+#include <algorithm>
+
 #include "platform/graphics/graphic.h"
 #include "platform/window/sdl_api.h"
 #include "platform/window/sdl_cursor.h"
@@ -56,6 +58,34 @@ bool IsUserInput(uint32_t type)
 
 } // namespace
 
+namespace {
+
+// The windows alive, for SFindSceneCanvas.
+std::mutex& OpenWindowsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<SSdlWindow*>& OpenWindows()
+{
+    static std::vector<SSdlWindow*> windows;
+    return windows;
+}
+
+} // namespace
+
+ISceneCanvas* SFindSceneCanvas(SWindowHandle window)
+{
+    if (window == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(OpenWindowsLock());
+    for (SSdlWindow* w : OpenWindows())
+        if (w->Handle() == window)
+            return w;
+    return nullptr;
+}
+
 std::unique_ptr<SSdlWindow> SSdlWindow::Open()
 {
     if (!SSdlLoad())
@@ -69,11 +99,19 @@ std::unique_ptr<SSdlWindow> SSdlWindow::Open()
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
-    return std::unique_ptr<SSdlWindow>(new SSdlWindow());
+    std::unique_ptr<SSdlWindow> window(new SSdlWindow());
+    std::lock_guard<std::mutex> hold(OpenWindowsLock());
+    OpenWindows().push_back(window.get());
+    return window;
 }
 
 SSdlWindow::~SSdlWindow()
 {
+    {
+        std::lock_guard<std::mutex> hold(OpenWindowsLock());
+        std::vector<SSdlWindow*>& open = OpenWindows();
+        open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    }
     Destroy();
     if (m_logo != nullptr)
         SDL_FreeSurface(m_logo);
@@ -507,6 +545,33 @@ void SSdlWindow::PaintLogo(const std::string& bitmapPath, int32_t clientWidth, i
 }
 
 void SSdlWindow::SetInputDisplay(IInputDisplay* display) { m_display = display; }
+
+bool SSdlWindow::BeginScene(int32_t* width, int32_t* height)
+{
+    m_sceneSurface = m_window != nullptr ? SDL_GetWindowSurface(m_window) : nullptr;
+    if (m_sceneSurface == nullptr)
+        return false;
+    *width = m_sceneSurface->w;
+    *height = m_sceneSurface->h;
+    return true;
+}
+
+void SSdlWindow::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rgb)
+{
+    if (m_sceneSurface == nullptr || width <= 0 || height <= 0)
+        return;
+    SDL_Rect r{x, y, width, height};
+    SDL_FillRect(m_sceneSurface, &r,
+                 SDL_MapRGB(m_sceneSurface->format, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb)));
+}
+
+void SSdlWindow::EndScene()
+{
+    if (m_sceneSurface != nullptr)
+        SDL_UpdateWindowSurface(m_window);
+    m_sceneSurface = nullptr;
+}
 
 std::string SSdlWindow::Utf8Title() const { return m_window != nullptr ? SDL_GetWindowTitle(m_window) : ""; }
 

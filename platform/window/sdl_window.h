@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/scene_canvas.h"
 #include "platform/window/signal_close.h"
 #include "platform/window/window.h"
 #include "platform/window/window_pointer.h"
@@ -49,7 +50,10 @@ union SDL_Event;
 //
 // Full-window mode is a borderless window; topmost is SDL's always-on-top.
 // The title is converted from the code page to UTF-8.
-class SSdlWindow final : public IMainWindow, public IWindowPointer {
+//
+// The window is also the headless scene's canvas: the scene's top-down view
+// is filled into the window surface (SFindSceneCanvas finds it by handle).
+class SSdlWindow final : public IMainWindow, public IWindowPointer, public ISceneCanvas {
 public:
     static constexpr uint32_t kMouseWheel = 522;
     static constexpr int64_t kCompositionString = 0x8;
@@ -103,6 +107,10 @@ public:
     void PaintLogo(const std::string& bitmapPath, int32_t clientWidth, int32_t clientHeight) override;
     void SetInputDisplay(IInputDisplay* display) override;
 
+    bool BeginScene(int32_t* width, int32_t* height) override;
+    void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rgb) override;
+    void EndScene() override;
+
     // The title as SDL holds it (UTF-8), and the client size.
     std::string Utf8Title() const;
     void ClientSize(int32_t* width, int32_t* height) const;
@@ -122,6 +130,7 @@ private:
     bool m_warpPending = false;
     int32_t m_warpX = 0, m_warpY = 0;
     SDL_Surface* m_logo = nullptr;
+    SDL_Surface* m_sceneSurface = nullptr;  // between BeginScene and EndScene
     std::string m_logoPath;
 
     mutable std::mutex m_lock;

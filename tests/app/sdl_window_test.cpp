@@ -19,8 +19,7 @@
 #include "platform/window/sdl_keymap.h"
 #include "platform/window/sdl_window.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
+#include "tests/support/xvfb.h"
 
 // The system's D-Bus library keeps a buffer it never frees.
 extern "C" const char* __lsan_default_suppressions()
@@ -29,14 +28,6 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 namespace {
-
-uint32_t BigEndian32(const std::string& s, size_t at)
-{
-    return (static_cast<uint32_t>(static_cast<unsigned char>(s[at])) << 24) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8) |
-           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3]));
-}
 
 void PutLe(std::string* s, uint32_t v, int bytes)
 {
@@ -76,72 +67,14 @@ std::string SolidBitmap(int w, int h, uint8_t r, uint8_t g, uint8_t b)
     return s;
 }
 
-class XvfbDisplay {
-public:
-    // Starts Xvfb on a display it picks itself; false when it cannot run.
-    bool Start(const std::string& fbdir)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-fbdir", fbdir.c_str(),
-                              "-nolisten", "tcp", nullptr};
-        const int rc = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            m_pid = 0;
-            return false;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 200) <= 0)
-                continue;
-            char c[16];
-            const ssize_t n = read(fds[0], c, sizeof c);
-            if (n <= 0)
-                break;
-            number.append(c, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (number.empty() || number.find('\n') == std::string::npos)
-            return false;
-        m_display = ":" + number.substr(0, number.find('\n'));
-        return true;
-    }
-    ~XvfbDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    const std::string& Display() const { return m_display; }
-    bool Installed() const { return access("/usr/bin/Xvfb", X_OK) == 0; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
-
 class SdlWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_fb = new zktest::TempDir();
-        s_xvfb = new XvfbDisplay();
-        if (!s_xvfb->Start(s_fb->path()))
+        s_xvfb = new zktest::XvfbDisplay();
+        if (!s_xvfb->StartForSdl(s_fb->path()))
             return;
-        setenv("DISPLAY", s_xvfb->Display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
         // One reference for the whole program, so SDL keeps the X libraries
         // loaded between the windows (and the leak checker can name them).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -195,12 +128,12 @@ protected:
     }
 
     static zktest::TempDir* s_fb;
-    static XvfbDisplay* s_xvfb;
+    static zktest::XvfbDisplay* s_xvfb;
     std::unique_ptr<SSdlWindow> window;
 };
 
 zktest::TempDir* SdlWindowTest::s_fb = nullptr;
-XvfbDisplay* SdlWindowTest::s_xvfb = nullptr;
+zktest::XvfbDisplay* SdlWindowTest::s_xvfb = nullptr;
 
 } // namespace
 
@@ -408,26 +341,9 @@ TEST_F(SdlWindowTest, ScreenshotShowsTheLogoCentredOnWhite)
     window->PaintLogo(dir / "logo.spk", 200, 100);
     SDL_Delay(100);
 
-    // Xvfb keeps its screen as an XWD file: a big-endian header, a colour
-    // map, then the pixels.
-    const std::string shot = zktest::ReadFile(s_fb->path() + "/Xvfb_screen0");
-    ASSERT_GT(shot.size(), 100u);
-    const uint32_t headerSize = BigEndian32(shot, 0);
-    const uint32_t bitsPerPixel = BigEndian32(shot, 11 * 4);
-    const uint32_t bytesPerLine = BigEndian32(shot, 12 * 4);
-    const uint32_t colours = BigEndian32(shot, 19 * 4);
-    const uint32_t byteOrder = BigEndian32(shot, 7 * 4);
-    ASSERT_EQ(bitsPerPixel, 32u);
-    const size_t pixels = headerSize + colours * 12;
-    auto at = [&](int x, int y) {
-        const size_t o = pixels + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * 4;
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const auto b = static_cast<uint32_t>(static_cast<unsigned char>(shot[o + static_cast<size_t>(i)]));
-            v |= byteOrder == 0 ? b << (8 * i) : b << (8 * (3 - i));
-        }
-        return v & 0xFFFFFFu;
-    };
+    zktest::XvfbScreen screen;
+    ASSERT_TRUE(screen.Load(s_fb->path()));
+    auto at = [&](int x, int y) { return screen.At(x, y); };
     // The logo: 40 x 20 at (80, 40) in the 200 x 100 client area.
     EXPECT_EQ(at(100, 50), 0xC81E28u);
     EXPECT_EQ(at(80, 40), 0xC81E28u);

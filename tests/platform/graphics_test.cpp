@@ -1,5 +1,5 @@
-// The null graphics backend that the client runs with, and the recording
-// fake that the shell's tests drive.
+// The null graphics backend (what the headless scene builds on), and the
+// recording fake that the shell's tests drive.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,7 +25,7 @@ SGraphicDisplayDesc Display(int32_t w = 800, int32_t h = 600)
 
 TEST(NullGraphic, ObjectsOnlyAfterInitWithHandlesCountedUp)
 {
-    SSmtPtr<IGraphic> g(SCreateGraphic());
+    SSmtPtr<IGraphic> g(new SNullGraphic());
     ASSERT_TRUE(g);
     // Used before Init: the start-up order is wrong, nothing is handed out.
     EXPECT_EQ(g->CreateWindowTarget(), nullptr);
@@ -53,7 +53,7 @@ TEST(NullGraphic, ObjectsOnlyAfterInitWithHandlesCountedUp)
 
 TEST(NullGraphic, KeepsWhatTheClientReadsBack)
 {
-    SSmtPtr<IGraphic> g(SCreateGraphic());
+    SSmtPtr<IGraphic> g(new SNullGraphic());
     ASSERT_NE(g->Init(Display(), {}), 0);
     auto* null = static_cast<SNullGraphic*>(g.Get());
 
@@ -98,7 +98,7 @@ TEST(NullGraphic, KeepsWhatTheClientReadsBack)
 
 TEST(NullGraphic, ObjectsOutliveTheGraphicsObjectByTheirOwnReference)
 {
-    IGraphic* g = SCreateGraphic();
+    IGraphic* g = new SNullGraphic();
     ASSERT_NE(g->Init(Display(), {}), 0);
     IAudio* a = g->CreateAudio();
     EXPECT_EQ(g->Release(), 0);
@@ -111,7 +111,7 @@ TEST(NullGraphic, ObjectsOutliveTheGraphicsObjectByTheirOwnReference)
 // a name; no model loads, so node queries and picks find nothing.
 TEST(NullGraphic, SceneObjectsGetHandlesAndQueriesFindAnEmptyScene)
 {
-    SSmtPtr<IGraphic> g(SCreateGraphic());
+    SSmtPtr<IGraphic> g(new SNullGraphic());
     EXPECT_EQ(g->CreateMesh(5, 1), -1);   // before Init
     ASSERT_NE(g->Init(Display(), {}), 0);
     SSmtPtr<IAudio> a(g->CreateAudio());  // handle 1

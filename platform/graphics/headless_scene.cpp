@@ -1,0 +1,1138 @@
+#include "platform/graphics/headless_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/graphics/scene_canvas.h"
+#include "sys/clock.h"
+
+namespace {
+
+constexpr int32_t kFullTurn = 65536;
+
+// A name field as text, never read past its end.
+template <size_t N>
+std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+// The layers a selector names: 0, 1, or 2 for both.
+bool OnLayer(int32_t selector, int layer) { return selector == 2 || selector == layer; }
+
+// ---- the marker names' letters: 3 x 5 cells, rows top down, 3 bits a row.
+struct SGlyph {
+    char c;
+    uint16_t rows;
+};
+constexpr uint16_t G(int r0, int r1, int r2, int r3, int r4)
+{
+    return static_cast<uint16_t>(r0 << 12 | r1 << 9 | r2 << 6 | r3 << 3 | r4);
+}
+constexpr SGlyph kGlyphs[] = {
+    {'0', G(7, 5, 5, 5, 7)}, {'1', G(2, 6, 2, 2, 7)}, {'2', G(7, 1, 7, 4, 7)}, {'3', G(7, 1, 7, 1, 7)},
+    {'4', G(5, 5, 7, 1, 1)}, {'5', G(7, 4, 7, 1, 7)}, {'6', G(7, 4, 7, 5, 7)}, {'7', G(7, 1, 1, 1, 1)},
+    {'8', G(7, 5, 7, 5, 7)}, {'9', G(7, 5, 7, 1, 7)}, {'A', G(2, 5, 7, 5, 5)}, {'B', G(6, 5, 6, 5, 6)},
+    {'C', G(3, 4, 4, 4, 3)}, {'D', G(6, 5, 5, 5, 6)}, {'E', G(7, 4, 6, 4, 7)}, {'F', G(7, 4, 6, 4, 4)},
+    {'G', G(3, 4, 5, 5, 3)}, {'H', G(5, 5, 7, 5, 5)}, {'I', G(7, 2, 2, 2, 7)}, {'J', G(1, 1, 1, 5, 2)},
+    {'K', G(5, 5, 6, 5, 5)}, {'L', G(4, 4, 4, 4, 7)}, {'M', G(5, 7, 7, 5, 5)}, {'N', G(6, 5, 5, 5, 5)},
+    {'O', G(2, 5, 5, 5, 2)}, {'P', G(6, 5, 6, 4, 4)}, {'Q', G(2, 5, 5, 6, 3)}, {'R', G(6, 5, 6, 5, 5)},
+    {'S', G(3, 4, 2, 1, 6)}, {'T', G(7, 2, 2, 2, 2)}, {'U', G(5, 5, 5, 5, 7)}, {'V', G(5, 5, 5, 5, 2)},
+    {'W', G(5, 5, 7, 7, 5)}, {'X', G(5, 5, 2, 5, 5)}, {'Y', G(5, 5, 2, 2, 2)}, {'Z', G(7, 1, 2, 4, 7)},
+    {'-', G(0, 0, 7, 0, 0)}, {'_', G(0, 0, 0, 0, 7)}, {'.', G(0, 0, 0, 0, 2)}, {'/', G(1, 1, 2, 4, 4)},
+    {' ', G(0, 0, 0, 0, 0)}, {'?', G(7, 1, 2, 0, 2)},
+};
+
+uint16_t GlyphRows(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
+    for (const SGlyph& g : kGlyphs)
+        if (g.c == c)
+            return g.rows;
+    return GlyphRows('?');
+}
+
+// Text in 2-pixel cells, 8 pixels a letter.
+void DrawText(ISceneCanvas& canvas, int32_t x, int32_t y, const std::string& text, uint32_t rgb)
+{
+    constexpr int32_t kCell = 2;
+    for (size_t i = 0; i < text.size() && i < 24; ++i) {
+        const uint16_t rows = GlyphRows(text[i]);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 3; ++c)
+                if ((rows >> ((4 - r) * 3 + (2 - c))) & 1)
+                    canvas.FillRect(x + static_cast<int32_t>(i) * 4 * kCell + c * kCell, y + r * kCell, kCell, kCell,
+                                    rgb);
+    }
+}
+
+void DrawFrame(ISceneCanvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rgb)
+{
+    canvas.FillRect(x0, y0, x1 - x0 + 1, 1, rgb);
+    canvas.FillRect(x0, y1, x1 - x0 + 1, 1, rgb);
+    canvas.FillRect(x0, y0, 1, y1 - y0 + 1, rgb);
+    canvas.FillRect(x1, y0, 1, y1 - y0 + 1, rgb);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ set-up and time
+
+int32_t SHeadlessScene::Init(const SGraphicDisplayDesc& display, const SGraphicStartDesc& start)
+{
+    const int32_t ok = SNullGraphic::Init(display, start);
+    if (ok != 0) {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        m_window = display.window;
+    }
+    TryLoadTiming();
+    return ok;
+}
+
+void SHeadlessScene::TryLoadTiming()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        if (m_timingLoaded)
+            return;
+    }
+    SSceneTiming timing;
+    if (!timing.Load())
+        return;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (!m_timingLoaded) {
+        m_timing = std::move(timing);
+        m_timingLoaded = true;
+    }
+}
+
+void SHeadlessScene::SetTiming(const SSceneTiming& timing)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_timing = timing;
+    m_timingLoaded = true;
+}
+
+void SHeadlessScene::BeginSceneLoad(const char* scene, int32_t mode)
+{
+    TryLoadTiming();
+    SNullGraphic::BeginSceneLoad(scene, mode);
+}
+
+int32_t SHeadlessScene::LoadScene(const char* scene, int32_t hold)
+{
+    TryLoadTiming();
+    return 1;
+}
+
+void SHeadlessScene::LogicFrame()
+{
+    SNullGraphic::LogicFrame();
+    Step();
+}
+
+void SHeadlessScene::RenderFrame()
+{
+    SNullGraphic::RenderFrame();
+    // With one thread the logic runs between the frames drawn here.
+    if (!MultiThreaded())
+        Step();
+    SWindowHandle window = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        window = m_window;
+    }
+    if (ISceneCanvas* canvas = SFindSceneCanvas(window))
+        Draw(*canvas);
+}
+
+void SHeadlessScene::Step()
+{
+    SDue due;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        const uint32_t now = plat::TickCount();
+        if (m_clockStarted)
+            m_nowMs += static_cast<double>(plat::TicksSince(now, m_lastTick)) * TimeScale();
+        m_clockStarted = true;
+        m_lastTick = now;
+        CollectDue(&due);
+    }
+    Fire(due);
+}
+
+bool SHeadlessScene::Playing(const SObject& o, const std::string& name, const SLayer** layer) const
+{
+    for (const SLayer& l : o.layers)
+        if (!l.name.empty() && l.name == name) {
+            if (layer != nullptr)
+                *layer = &l;
+            return true;
+        }
+    return false;
+}
+
+void SHeadlessScene::CollectDue(SDue* due)
+{
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        const int32_t handle = it->first;
+        SObject& o = it->second;
+        if (o.loadPending) {
+            o.loadPending = false;
+            o.loadReported = true;
+            due->loaded.push_back(SUnitNodeEvent{handle, static_cast<uint32_t>(handle)});
+        }
+        // Moves first, so what the handlers read back is where the object is.
+        if (o.move.active) {
+            const double t = o.move.durationMs > 0 ? (m_nowMs - o.move.startMs) / o.move.durationMs : 1.0;
+            const double f = std::min(1.0, std::max(0.0, t));
+            for (int i = 0; i < 3; ++i)
+                o.pos[i] = o.move.from[i] + (o.move.to[i] - o.move.from[i]) * f;
+            if (t >= 1.0) {
+                o.move.active = false;
+                for (auto h = o.handlers.begin(); h != o.handlers.end();) {
+                    const std::string name = FieldText(h->second.name);
+                    if (h->first == kObjectEventMotionEnd && (name.empty() || name == o.move.name)) {
+                        due->moveEnds.push_back(h->second);
+                        h = o.handlers.erase(h);
+                    } else {
+                        ++h;
+                    }
+                }
+            }
+            SyncPosition(o);
+        }
+        // Hits before the end of their animation.
+        for (auto h = o.handlers.begin(); h != o.handlers.end();) {
+            if (h->first != kObjectEventHit) {
+                ++h;
+                continue;
+            }
+            const SLayer* layer = nullptr;
+            bool fire = true;
+            if (Playing(o, FieldText(h->second.name), &layer)) {
+                SAnimTiming timing = m_timing.Animation(layer->name);
+                const double at = SSceneTiming::HitTime(timing, h->second.values[2]) / layer->speed;
+                fire = m_nowMs >= layer->startMs + at;
+            }
+            if (fire) {
+                due->hits.push_back(h->second);
+                h = o.handlers.erase(h);
+            } else {
+                ++h;
+            }
+        }
+        for (SLayer& l : o.layers) {
+            if (l.name.empty() || l.loops < 0)
+                continue;
+            const double end = l.startMs + l.lengthMs * std::max(1, l.loops) / l.speed;
+            if (m_nowMs < end)
+                continue;
+            const std::string name = l.name;
+            // Both layers may play it: it ends once.
+            for (SLayer& other : o.layers)
+                if (other.name == name)
+                    other.name.clear();
+            for (auto h = o.handlers.begin(); h != o.handlers.end();) {
+                if (h->first == kObjectEventAnimEnd && FieldText(h->second.name) == name) {
+                    due->animEnds.push_back(h->second);
+                    h = o.handlers.erase(h);
+                } else {
+                    ++h;
+                }
+            }
+        }
+        if (o.releaseAtMs >= 0 && m_nowMs >= o.releaseAtMs)
+            it = m_objects.erase(it);
+        else
+            ++it;
+    }
+    for (auto m = m_motions.begin(); m != m_motions.end();) {
+        if (m_nowMs >= m->dueMs) {
+            due->motions.push_back(*m);
+            m = m_motions.erase(m);
+        } else {
+            ++m;
+        }
+    }
+}
+
+void SHeadlessScene::Fire(const SDue& due) const
+{
+    if (SRepresentCallback node = RepresentCallback())
+        for (const SUnitNodeEvent& e : due.loaded)
+            node(kNodeEventLoaded, &e);
+    for (const auto* list : {&due.hits, &due.animEnds, &due.moveEnds})
+        for (const SObjectEventHandler& h : *list)
+            if (h.callback != nullptr)
+                h.callback(h);
+    for (const SScriptedMotion& m : due.motions)
+        if (m.onEnd != nullptr)
+            m.onEnd(m.id);
+}
+
+// ------------------------------------------------------------ objects
+
+SHeadlessScene::SObject* SHeadlessScene::Find(int32_t handle)
+{
+    auto it = m_objects.find(handle);
+    return it != m_objects.end() ? &it->second : nullptr;
+}
+
+const SHeadlessScene::SObject* SHeadlessScene::Find(int32_t handle) const
+{
+    auto it = m_objects.find(handle);
+    return it != m_objects.end() ? &it->second : nullptr;
+}
+
+int32_t SHeadlessScene::Keep(int32_t handle, EObjectKind kind, const std::string& name)
+{
+    if (handle == -1)
+        return -1;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject& o = m_objects[handle];
+    o.state.kind = kind;
+    o.state.name = name;
+    return handle;
+}
+
+void SHeadlessScene::Remove(int32_t handle)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_objects.erase(handle);
+    if (m_follow == handle)
+        m_follow = -1;
+    if (m_focus == handle)
+        m_focus = -1;
+}
+
+void SHeadlessScene::SyncPosition(SObject& o)
+{
+    o.state.x = Round(o.pos[0]);
+    o.state.y = Round(o.pos[1]);
+    o.state.z = Round(o.pos[2]);
+}
+
+int32_t SHeadlessScene::CreateMesh(int32_t resourceId, int32_t kind)
+{
+    return Keep(SNullGraphic::CreateMesh(resourceId, kind), EObjectKind::Model, {});
+}
+
+int32_t SHeadlessScene::CreateEffect(const SEffectCreateParam& param, int32_t a, int32_t b)
+{
+    const int32_t handle = Keep(SNullGraphic::CreateEffect(param, a, b), EObjectKind::Effect, FieldText(param.name));
+    if (handle == -1)
+        return -1;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject& o = m_objects[handle];
+    double base[3] = {0, 0, 0};
+    if (param.attached != 0)
+        if (const SObject* parent = Find(param.parent)) {
+            o.state.parent = param.parent;
+            std::copy(std::begin(parent->pos), std::end(parent->pos), base);
+        }
+    o.pos[0] = base[0] + param.x;
+    o.pos[1] = base[1] + param.y;
+    o.pos[2] = base[2] + param.z;
+    o.state.scale = static_cast<float>(param.scalePercent) / 100.0f;
+    SyncPosition(o);
+    // An effect the library frees itself lasts one pass of its own length.
+    if (param.autoRelease != 0)
+        o.releaseAtMs = m_nowMs + m_timing.Animation(o.state.name).lengthMs;
+    return handle;
+}
+
+int32_t SHeadlessScene::CreateScreenEffect(const SScreenEffectParam& param)
+{
+    const int32_t handle =
+        Keep(SNullGraphic::CreateScreenEffect(param), EObjectKind::ScreenEffect, FieldText(param.name));
+    if (handle != -1) {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        SObject& o = m_objects[handle];
+        o.pos[0] = param.x;
+        o.pos[1] = param.y;
+        SyncPosition(o);
+        if (param.autoRelease != 0)
+            o.releaseAtMs = m_nowMs + m_timing.Animation(o.state.name).lengthMs;
+    }
+    return handle;
+}
+
+int32_t SHeadlessScene::CreateScreenEffect(const char* name, int32_t x, int32_t y)
+{
+    SScreenEffectParam p;
+    const std::string text = Text(name);
+    std::memcpy(p.name, text.data(), std::min(text.size(), sizeof p.name - 1));
+    p.x = x;
+    p.y = y;
+    return CreateScreenEffect(p);
+}
+
+int32_t SHeadlessScene::CreateSceneEffect(const char* name, int32_t x, int32_t y, int32_t z)
+{
+    SEffectCreateParam p;
+    const std::string text = Text(name);
+    std::memcpy(p.name, text.data(), std::min(text.size(), sizeof p.name - 1));
+    p.x = x, p.y = y, p.z = z;
+    // The move marker stays until it is destroyed.
+    p.autoRelease = 0;
+    return CreateEffect(p, 0, 0);
+}
+
+int32_t SHeadlessScene::CreateImage(const char* name)
+{
+    return Keep(SNullGraphic::CreateImage(name), EObjectKind::Image, Text(name));
+}
+
+int32_t SHeadlessScene::LoadObjectResource(int32_t handle, const char* name, int32_t mode)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr || name == nullptr || name[0] == '\0')
+        return 0;
+    o->state.name = name;
+    // The node is reported from the next frame step, as a loaded model is.
+    if (!o->loadReported)
+        o->loadPending = true;
+    return 1;
+}
+
+int32_t SHeadlessScene::DestroyObject(int32_t handle)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (m_objects.erase(handle) == 0)
+        return 0;
+    if (m_follow == handle)
+        m_follow = -1;
+    if (m_focus == handle)
+        m_focus = -1;
+    return 1;
+}
+
+void SHeadlessScene::DetachObjectEffect(int32_t parent, int32_t effect, int32_t group)
+{
+    Remove(effect);
+}
+
+void SHeadlessScene::SetObjectPosition(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t direction)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return;
+    if (!o->move.motion)
+        o->move.active = false;
+    o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
+    o->state.heading = direction;
+    SyncPosition(*o);
+}
+
+void SHeadlessScene::SetObjectPositionWithAction(int32_t handle, const SPositionActionParam& param)
+{
+    int32_t heading = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        if (const SObject* o = Find(handle))
+            heading = o->state.heading;
+    }
+    SetObjectPosition(handle, param.x, param.y, param.z, heading);
+    if (param.action[0] != '\0') {
+        SAnimPlayParam play;
+        play.object = handle;
+        std::memcpy(play.name, param.action, sizeof play.name);
+        play.name[kSceneNameSize - 1] = '\0';
+        play.loopCount = 1;
+        PlayAnimation(play);
+    }
+}
+
+void SHeadlessScene::StartPlainMove(int32_t handle, const int32_t* to, int32_t ms)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return;
+    SMove& m = o->move;
+    m = SMove{};
+    m.active = true;
+    std::copy(std::begin(o->pos), std::end(o->pos), m.from);
+    std::copy(std::begin(o->pos), std::end(o->pos), m.to);
+    if (to != nullptr)
+        std::copy(to, to + 3, m.to);
+    m.startMs = m_nowMs;
+    m.durationMs = std::max(0, ms);
+}
+
+void SHeadlessScene::MoveObjectTo(int32_t handle, const SMoveToParam& param, int32_t ms, int32_t distance,
+                                  int32_t flag)
+{
+    const int32_t to[3] = {param.x, param.y, param.z};
+    StartPlainMove(handle, to, ms);
+}
+
+// The scene has no path shapes: the object stays where it is for the path's
+// time, then the move ends.
+void SHeadlessScene::MoveObjectAlongPath(const char* path, int32_t handle, int32_t ms, int32_t a, int32_t b)
+{
+    StartPlainMove(handle, nullptr, ms);
+}
+
+void SHeadlessScene::SetFacing(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t mask)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return;
+    if (mask & 1)
+        o->state.pitch = pitch;
+    if (mask & 2)
+        o->state.heading = heading;
+    if (mask & 4)
+        o->state.roll = roll;
+}
+
+// Turns take their end value at once: nothing waits for a turn to end.
+void SHeadlessScene::SetObjectRotation(int32_t handle, int32_t a, int32_t b, int32_t c) { SetFacing(handle, a, b, c, 7); }
+
+void SHeadlessScene::RotateObjectTo(int32_t handle, int32_t a, int32_t b, int32_t c, int32_t ms)
+{
+    SetFacing(handle, a, b, c, 7);
+}
+
+void SHeadlessScene::SetObjectOrientation(int32_t handle, int32_t pitch, int32_t heading, int32_t roll,
+                                          int32_t selector, int32_t mask)
+{
+    SetFacing(handle, pitch, heading, roll, mask);
+}
+
+void SHeadlessScene::TurnObjectTo(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t ms,
+                                  int32_t selector, int32_t mask)
+{
+    SetFacing(handle, pitch, heading, roll, mask);
+}
+
+void SHeadlessScene::TurnObjectSmooth(int32_t handle, int32_t selector, int32_t pitch, int32_t heading, int32_t roll,
+                                      int32_t ms)
+{
+    SetFacing(handle, pitch, heading, roll, 7);
+}
+
+void SHeadlessScene::SetObjectScale(int32_t handle, float scale)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle))
+        o->state.scale = scale;
+}
+
+void SHeadlessScene::ScaleObjectTo(int32_t handle, float scale, float ms) { SetObjectScale(handle, scale); }
+
+void SHeadlessScene::SetShown(int32_t handle, bool visible)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle))
+        o->state.visible = visible;
+}
+
+void SHeadlessScene::SetObjectVisible(int32_t handle, int32_t visible, int32_t fade) { SetShown(handle, visible != 0); }
+void SHeadlessScene::SetVisible(int32_t handle, int32_t visible, int32_t fade) { SetShown(handle, visible != 0); }
+void SHeadlessScene::SetVisibleNow(int32_t handle, int32_t visible) { SetShown(handle, visible != 0); }
+void SHeadlessScene::SetObjectActive(int32_t handle, int32_t active) { SetShown(handle, active != 0); }
+
+void SHeadlessScene::SetObjectMaterial(int32_t handle, const SMaterialParam& param)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return;
+    // Outline (kind 2): on, and its second word marks the selected target.
+    if (param.kind == 2 && param.count >= 2)
+        o->state.selected = param.words[0] != 0 && param.words[1] != 0;
+    // Alpha (kind 3): a percentage.
+    if (param.kind == 3 && param.count >= 1)
+        o->state.alpha = static_cast<float>(param.words[0]) / 100.0f;
+}
+
+void SHeadlessScene::SetObjectPickMask(int32_t handle, int32_t mask)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle))
+        o->state.pickMask = mask;
+}
+
+void SHeadlessScene::UnregisterPick(int32_t handle) { SetObjectPickMask(handle, 0); }
+
+void SHeadlessScene::AttachObject(int32_t parent, int32_t handle, const char* node, int32_t flag, const char* text)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    const SObject* p = Find(parent);
+    if (o == nullptr || p == nullptr || parent == handle)
+        return;
+    o->state.parent = parent;
+    std::copy(std::begin(p->pos), std::end(p->pos), o->pos);
+    SyncPosition(*o);
+}
+
+void SHeadlessScene::DetachObject(int32_t parent, int32_t handle, int32_t flag)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle); o != nullptr && o->state.parent == parent)
+        o->state.parent = -1;
+}
+
+void SHeadlessScene::AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& handler)
+{
+    if (kind != kObjectEventHit && kind != kObjectEventAnimEnd && kind != kObjectEventMotionEnd)
+        return;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle))
+        o->handlers.emplace_back(kind, handler);
+}
+
+void SHeadlessScene::SetObjectMotion(int32_t handle, int32_t kind, const SObjectMotion& motion)
+{
+    // Only the kind that reports its end is timed; it lasts one pass of the
+    // default length.
+    if (kind != 3 || motion.onEnd == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (Find(handle) == nullptr)
+        return;
+    m_motions.push_back({motion.onEnd, motion.id, m_nowMs + SSceneTiming::kDefaultLengthMs});
+}
+
+// ------------------------------------------------------------ node queries
+
+int32_t SHeadlessScene::NodeValues(uint32_t node, bool rotation, int32_t out[3]) const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    const SObject* o = node != 0 ? Find(static_cast<int32_t>(node)) : nullptr;
+    if (o == nullptr) {
+        out[0] = out[1] = out[2] = 0;
+        return 0;
+    }
+    const SObjectState& s = o->state;
+    out[0] = rotation ? s.pitch : s.x;
+    out[1] = rotation ? s.heading : s.y;
+    out[2] = rotation ? s.roll : s.z;
+    return 1;
+}
+
+int32_t SHeadlessScene::GetNodePosition(int32_t out[3], uint32_t node) { return NodeValues(node, false, out); }
+
+int32_t SHeadlessScene::GetNodeRotation(int32_t out[3], uint32_t node) { return NodeValues(node, true, out); }
+
+int32_t SHeadlessScene::GetNodeAngle(uint32_t node, int32_t selector, int32_t out[3])
+{
+    return GetNodeRotation(out, node);
+}
+
+int32_t SHeadlessScene::HasAnimation(uint32_t node, const char* name, int32_t flag)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    const SObject* o = Find(static_cast<int32_t>(node));
+    return node != 0 && o != nullptr && o->loadReported && name != nullptr && m_timing.Listed(name) ? 1 : 0;
+}
+
+// ------------------------------------------------------------ animation
+
+void SHeadlessScene::DropEndHandlers(SObject& o, const std::string& name, int32_t kind)
+{
+    if (name.empty() || Playing(o, name))
+        return;
+    o.handlers.erase(std::remove_if(o.handlers.begin(), o.handlers.end(),
+                                    [&](const auto& h) { return h.first == kind && FieldText(h.second.name) == name; }),
+                     o.handlers.end());
+}
+
+void SHeadlessScene::PlayAnimation(const SAnimPlayParam& param)
+{
+    const std::string name = FieldText(param.name);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(param.object);
+    if (o == nullptr || name.empty())
+        return;
+    SLayer next;
+    next.name = name;
+    next.startMs = m_nowMs;
+    next.lengthMs = m_timing.Animation(name).lengthMs;
+    next.speed = param.speed > 0 ? param.speed : 1.0f;
+    next.loops = param.loopCount;
+    for (int layer = 0; layer < 2; ++layer) {
+        if (!OnLayer(param.layer, layer))
+            continue;
+        const std::string replaced = o->layers[layer].name;
+        o->layers[layer] = SLayer{};
+        // The replaced one (or the same one restarted) reports no end; the
+        // caller registers the new end handler after this call.
+        DropEndHandlers(*o, replaced, kObjectEventAnimEnd);
+        o->layers[layer] = next;
+    }
+}
+
+void SHeadlessScene::StopAnimation(int32_t handle, const char* name, int32_t playTag)
+{
+    const std::string text = Text(name);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return;
+    for (SLayer& l : o->layers)
+        if (!l.name.empty() && l.name == text)
+            l = SLayer{};
+    DropEndHandlers(*o, text, kObjectEventAnimEnd);
+}
+
+void SHeadlessScene::SetAnimationSpeed(int32_t handle, float speed, const char* name, int32_t playTag)
+{
+    const std::string text = Text(name);
+    if (speed <= 0)
+        return;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return;
+    for (SLayer& l : o->layers)
+        if (!l.name.empty() && l.name == text) {
+            // Keep the point reached: only what remains runs at the new speed.
+            const double progress = (m_nowMs - l.startMs) * l.speed;
+            l.speed = speed;
+            l.startMs = m_nowMs - progress / speed;
+        }
+}
+
+void SHeadlessScene::SetAnimationLoop(int32_t handle, const char* name, int32_t loop)
+{
+    const std::string text = Text(name);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle))
+        for (SLayer& l : o->layers)
+            if (!l.name.empty() && l.name == text)
+                l.loops = loop;
+}
+
+int32_t SHeadlessScene::SetAnimationTime(int32_t handle, const SAnimTimeParam& param)
+{
+    const std::string text = FieldText(param.name);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return 0;
+    int32_t found = 0;
+    for (SLayer& l : o->layers)
+        if (!l.name.empty() && l.name == text) {
+            l.startMs = m_nowMs - std::max(0, param.time) / l.speed;
+            found = 1;
+        }
+    return found;
+}
+
+int32_t SHeadlessScene::PlayActionByName(int32_t handle, const char* name, int32_t a, int32_t b, int32_t position,
+                                         int32_t flag, int32_t c, int32_t d)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        if (Find(handle) == nullptr || name == nullptr || name[0] == '\0')
+            return 0;
+    }
+    SAnimPlayParam play;
+    play.object = handle;
+    const std::string text = name;
+    std::memcpy(play.name, text.data(), std::min(text.size(), sizeof play.name - 1));
+    play.loopCount = 1;
+    PlayAnimation(play);
+    return 1;
+}
+
+// ------------------------------------------------------------ motions
+
+int32_t SHeadlessScene::StartMove(int32_t handle, const SMotionParam& param, bool restart)
+{
+    const std::string name = FieldText(param.name);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr)
+        return 0;
+    SMove& m = o->move;
+    if (restart || !m.active || !m.motion || m.name != name) {
+        m = SMove{};
+        m.startMs = m_nowMs;
+        m.durationMs = m_timing.Animation(name).lengthMs;
+    }
+    // A motion keeps its time when it is only aimed anew.
+    m.active = true;
+    m.motion = true;
+    m.name = name;
+    std::copy(std::begin(o->pos), std::end(o->pos), m.from);
+    const double elapsed = m_nowMs - m.startMs;
+    if (elapsed > 0 && elapsed < m.durationMs) {
+        // Aimed anew mid-way: the rest of the way in the rest of the time.
+        m.startMs = m_nowMs;
+        m.durationMs -= elapsed;
+    }
+    m.to[0] = param.x, m.to[1] = param.y, m.to[2] = param.z;
+    return 1;
+}
+
+int32_t SHeadlessScene::StartMotion(int32_t handle, const SMotionParam& param) { return StartMove(handle, param, true); }
+int32_t SHeadlessScene::UpdateMotion(int32_t handle, const SMotionParam& param) { return StartMove(handle, param, false); }
+int32_t SHeadlessScene::StartMotionEx(int32_t handle, const SMotionParam& param) { return StartMove(handle, param, true); }
+
+int32_t SHeadlessScene::StartMotionWithSpeed(int32_t handle, const SMotionParam& param)
+{
+    return StartMove(handle, param, true);
+}
+
+int32_t SHeadlessScene::StopMotion(int32_t handle, const SMotionParam& param)
+{
+    const std::string name = FieldText(param.name);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr || !o->move.active || !o->move.motion || (!name.empty() && name != o->move.name))
+        return 0;
+    // Stopped where it is; a stop is the caller's own and reports no end.
+    o->move.active = false;
+    return 1;
+}
+
+// ------------------------------------------------------------ view and picks
+
+void SHeadlessScene::CameraCentre(double* x, double* y) const
+{
+    if (const SObject* o = Find(m_follow)) {
+        *x = o->pos[0], *y = o->pos[1];
+    } else if (m_camPosSet) {
+        *x = m_camPos[0], *y = m_camPos[1];
+    } else {
+        const SGeoMapSize map = MapSize();
+        *x = std::max(0, map.width) / 2.0;
+        *y = std::max(0, map.height) / 2.0;
+    }
+}
+
+void SHeadlessScene::WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const
+{
+    const SGraphicTargetRect target = Target();
+    const int32_t w = target.clientWidth, h = target.clientHeight;
+    double cx = 0, cy = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        CameraCentre(&cx, &cy);
+    }
+    *sx = w / 2 + Round((x - cx) / kWorldPerPixel);
+    *sy = h / 2 - Round((y - cy) / kWorldPerPixel);
+}
+
+void SHeadlessScene::ScreenToWorld(int32_t sx, int32_t sy, int32_t* x, int32_t* y) const
+{
+    const SGraphicTargetRect target = Target();
+    const int32_t w = target.clientWidth, h = target.clientHeight;
+    double cx = 0, cy = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        CameraCentre(&cx, &cy);
+    }
+    *x = Round(cx + static_cast<double>(sx - w / 2) * kWorldPerPixel);
+    *y = Round(cy - static_cast<double>(sy - h / 2) * kWorldPerPixel);
+}
+
+void SHeadlessScene::Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& candidates, SScenePick* out) const
+{
+    int32_t wx = 0, wy = 0;
+    ScreenToWorld(sx, sy, &wx, &wy);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    *out = SScenePick{};
+    double bestTop = -1e300;
+    for (int32_t handle : candidates) {
+        const SObject* o = Find(handle);
+        if (o == nullptr || !o->state.visible)
+            continue;
+        const double r = m_timing.Radius(o->state.name) * static_cast<double>(o->state.scale);
+        const double dx = wx - o->pos[0], dy = wy - o->pos[1];
+        const double d2 = dx * dx + dy * dy;
+        if (r <= 0 || d2 > r * r)
+            continue;
+        // The ray comes from above: it meets the sphere (resting on the
+        // object's position) first at its upper surface.
+        const double top = o->pos[2] + r + std::sqrt(r * r - d2);
+        if (top > bestTop) {
+            bestTop = top;
+            *out = SScenePick{0, wx, wy, Round(top), static_cast<uint32_t>(handle)};
+        }
+    }
+    if (out->kind == 0)
+        return;
+    // The ground of the flat world, inside the map when its size is known.
+    const SGeoMapSize map = MapSize();
+    const bool inside = map.width <= 0 || map.height <= 0 || (wx >= 0 && wy >= 0 && wx < map.width && wy < map.height);
+    if (inside)
+        *out = SScenePick{1, wx, wy, 0, 0};
+}
+
+bool SHeadlessScene::PickScene(const char* scene, int32_t mask, int32_t extraMask, int32_t x, int32_t y,
+                               int32_t flags, int32_t originX, int32_t originY, int32_t originZ, SScenePick* out)
+{
+    std::vector<int32_t> candidates;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        for (const auto& [handle, o] : m_objects)
+            if (o.state.kind == EObjectKind::Model && (o.state.pickMask & (mask | extraMask)) != 0)
+                candidates.push_back(handle);
+    }
+    Pick(x, y, candidates, out);
+    return scene != nullptr;
+}
+
+void SHeadlessScene::PickScene(SPickResult* out, const char* scene, int32_t x, int32_t y, int32_t mask, int32_t flags,
+                               int32_t reference, const uint32_t* nodes, int32_t count, int32_t secondMask)
+{
+    std::vector<int32_t> candidates;
+    if (nodes != nullptr)
+        for (int32_t i = 0; i < count; ++i)
+            candidates.push_back(static_cast<int32_t>(nodes[i]));
+    Pick(x, y, candidates, out);
+}
+
+// ------------------------------------------------------------ camera
+
+int32_t SHeadlessScene::GetCameraParam(int32_t kind)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    return kind == 10 ? m_camHeading : 0;
+}
+
+void SHeadlessScene::GetCameraValues(int32_t values[3])
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    values[0] = m_camPitch;
+    values[1] = m_camHeading;
+    values[2] = m_camDistance;
+}
+
+void SHeadlessScene::RotateCamera(int32_t pitch, int32_t yaw)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_camPitch += pitch;
+    m_camHeading = ((m_camHeading + yaw) % kFullTurn + kFullTurn) % kFullTurn;
+}
+
+// The camera takes the end of a timed turn at once.
+void SHeadlessScene::RotateCameraTimed(int32_t pitch, int32_t yaw, int32_t ms) { RotateCamera(pitch, yaw); }
+
+void SHeadlessScene::ZoomCamera(int32_t amount)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_camDistance = std::max(0, m_camDistance + amount);
+}
+
+void SHeadlessScene::SetCameraFollowObject(int32_t handle)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_follow = handle;
+}
+
+void SHeadlessScene::SetCameraTarget(int32_t handle) { SetCameraFollowObject(handle); }
+
+int32_t SHeadlessScene::SetFocusObject(int32_t handle)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_focus = handle;
+    return handle == 0 || Find(handle) != nullptr ? 1 : 0;
+}
+
+void SHeadlessScene::SetCameraPosition(int32_t x, int32_t y, int32_t z, int32_t flag)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_camPos[0] = x, m_camPos[1] = y, m_camPos[2] = z;
+    m_camPosSet = true;
+}
+
+void SHeadlessScene::SetCameraFree(const int32_t position[3], const int32_t range[3])
+{
+    SetCameraPosition(position[0], position[1], position[2], 0);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_follow = -1;
+}
+
+void SHeadlessScene::MoveCameraTo(const int32_t position[3], int32_t ms)
+{
+    SetCameraPosition(position[0], position[1], position[2], 0);
+}
+
+void SHeadlessScene::ResetCamera()
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_camHeading = m_camPitch = m_camDistance = 0;
+    m_camPosSet = false;
+}
+
+float SHeadlessScene::GetDirectionAngle(const int32_t from[3], const int32_t to[3])
+{
+    const double dx = static_cast<double>(from[0]) - to[0];
+    const double dy = static_cast<double>(from[1]) - to[1];
+    if (dx == 0 && dy == 0)
+        return 0.0f;
+    // North up on the screen, turned by the camera's heading.
+    int32_t heading = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        heading = m_camHeading;
+    }
+    double deg = std::atan2(dx, dy) * 180.0 / M_PI - heading * 360.0 / kFullTurn;
+    while (deg > 180.0)
+        deg -= 360.0;
+    while (deg < -180.0)
+        deg += 360.0;
+    return static_cast<float>(deg);
+}
+
+// ------------------------------------------------------------ movie mode and images
+
+void SHeadlessScene::SetMovieMode(int32_t on)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_movie = on != 0;
+}
+
+void SHeadlessScene::SetMovieResolution(int32_t width, int32_t height)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_movieWidth = width, m_movieHeight = height;
+}
+
+void SHeadlessScene::SetImagePosition(int32_t handle, int32_t x, int32_t y, int32_t z)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle)) {
+        o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
+        SyncPosition(*o);
+    }
+}
+
+// Image moves, fades and scalings take their end values at once.
+void SHeadlessScene::MoveImageTo(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t ms, int32_t flag)
+{
+    SetImagePosition(handle, x, y, z);
+}
+
+void SHeadlessScene::SetImageAlpha(int32_t handle, float alpha)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle))
+        o->state.alpha = alpha;
+}
+
+void SHeadlessScene::FadeImageTo(int32_t handle, float alpha) { SetImageAlpha(handle, alpha); }
+void SHeadlessScene::FadeImageTo(int32_t handle, float alpha, int32_t ms) { SetImageAlpha(handle, alpha); }
+void SHeadlessScene::SetImageScale(int32_t handle, float sx, float sy) { SetObjectScale(handle, sx); }
+
+// ------------------------------------------------------------ read back
+
+bool SHeadlessScene::Object(int32_t handle, SObjectState* out) const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    const SObject* o = Find(handle);
+    if (o == nullptr)
+        return false;
+    *out = o->state;
+    for (int i = 0; i < 2; ++i)
+        out->layerAnim[i] = o->layers[i].name;
+    out->moving = o->move.active;
+    out->handlers = o->handlers.size();
+    return true;
+}
+
+size_t SHeadlessScene::ObjectCount() const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    return m_objects.size();
+}
+
+double SHeadlessScene::SceneTimeMs() const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    return m_nowMs;
+}
+
+bool SHeadlessScene::MovieMode() const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    return m_movie;
+}
+
+int32_t SHeadlessScene::CameraFollow() const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    return m_follow;
+}
+
+// ------------------------------------------------------------ drawing
+
+void SHeadlessScene::Draw(ISceneCanvas& canvas) const
+{
+    int32_t w = 0, h = 0;
+    if (!canvas.BeginScene(&w, &h))
+        return;
+    canvas.FillRect(0, 0, w, h, kBackground);
+    struct SMark {
+        int32_t x, y;
+        uint32_t rgb;
+        bool model;
+        std::string name;
+    };
+    std::vector<SMark> marks;
+    int32_t heading = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_sceneLock);
+        heading = m_camHeading;
+        for (const auto& [handle, o] : m_objects) {
+            if (!o.state.visible || o.state.kind == EObjectKind::Image || o.state.kind == EObjectKind::ScreenEffect)
+                continue;
+            const bool model = o.state.kind == EObjectKind::Model;
+            const uint32_t rgb = !model                ? kEffectColour
+                                 : handle == m_follow ? kAvatarColour
+                                 : o.state.selected   ? kTargetColour
+                                                      : kModelColour;
+            marks.push_back({o.state.x, o.state.y, rgb, model, o.state.name});
+        }
+    }
+    // The map's extent.
+    const SGeoMapSize map = MapSize();
+    if (map.width > 0 && map.height > 0) {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        WorldToScreen(0, map.height, &x0, &y0);
+        WorldToScreen(map.width, 0, &x1, &y1);
+        DrawFrame(canvas, x0, y0, x1, y1, kMapColour);
+    }
+    // Effects under the models, the avatar and its target over the others.
+    std::stable_sort(marks.begin(), marks.end(), [](const SMark& a, const SMark& b) {
+        auto rank = [](const SMark& m) { return !m.model ? 0 : m.rgb == kModelColour ? 1 : 2; };
+        return rank(a) < rank(b);
+    });
+    for (const SMark& m : marks) {
+        int32_t sx = 0, sy = 0;
+        WorldToScreen(m.x, m.y, &sx, &sy);
+        if (!m.model) {
+            canvas.FillRect(sx - 1, sy - 1, 3, 3, m.rgb);
+            continue;
+        }
+        canvas.FillRect(sx - kMarkerSize / 2, sy - kMarkerSize / 2, kMarkerSize, kMarkerSize, m.rgb);
+        DrawText(canvas, sx + kMarkerSize / 2 + 3, sy - kMarkerSize / 2, m.name, kTextColour);
+    }
+    // The camera: its heading from the centre of the view.
+    const double a = heading * 2.0 * M_PI / kFullTurn;
+    for (int i = 8; i < 32; i += 2)
+        canvas.FillRect(w / 2 + Round(std::sin(a) * i) - 1, h / 2 - Round(std::cos(a) * i) - 1, 2, 2, kCameraColour);
+    canvas.EndScene();
+}
+
+IGraphic* SCreateGraphic()
+{
+    return new SHeadlessScene();
+}

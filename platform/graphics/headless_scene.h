@@ -1,0 +1,287 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/null_graphic.h"
+#include "platform/graphics/scene_timing.h"
+
+class ISceneCanvas;
+
+// The graphics object of the running client: a scene without meshes that
+// keeps what the logic gives it and keeps time.
+//
+// Kept: the objects (models, effects, images) by handle with position,
+// facing, scale, visibility, pick mask, parent, the animation playing on
+// each of the two layers (name, start, speed, loop count), a running move;
+// the camera (followed object, position, heading, pitch, distance); movie
+// mode.
+//
+// Time: the frame step (LogicFrame, and RenderFrame when the client runs on
+// one thread) moves the scene clock on by the program's millisecond timer
+// times the library's time scale, advances the moves and fires the events
+// that fell due, in this order: models loaded (the node callback), hits
+// (kind 2), animation ends (kind 4), move ends (kind 6), scripted motion
+// ends. Every callback runs after the scene's lock is let go, so it may call
+// the scene again.
+//  - An animation ends after its length x its loop count / its speed (a
+//    loop count of -1 never ends, 0 plays once); its end handlers for that
+//    name fire once and are dropped. Playing, restarting or stopping an
+//    animation drops the end handlers of what it replaces: only what runs
+//    out reports an end.
+//  - A hit handler (including the mark kind) fires once the animation of
+//    its name on the object reaches the hit time of the handler's hit index
+//    (its third value); when that animation is not playing (not started,
+//    already over), at the next frame step, so no hit is lost.
+//  - A move to a point (MoveObjectTo, its time) or a motion (StartMotion
+//    and its kin: the length of the motion's animation) ends at its time;
+//    the motion-end handlers whose name is the motion's, and those with no
+//    name, fire. Placing an object (SetObjectPosition) ends a plain move
+//    without an event; motions run on.
+// Lengths, hit times and pick radii come from the timing table
+// (scene_timing.h), loaded from the pack at Init and again at each scene
+// load until it is found.
+//
+// Picks: a screen point is a ray straight down through the top-down view
+// (centred on the followed object, else the camera's position, at
+// kWorldPerPixel world units a pixel, north up); it is tested against each
+// candidate's bounding sphere resting on its position; the nearest (the
+// highest point hit) wins, else the ground (kind 1) is hit.
+//
+// Drawing: in a window with a canvas (the SDL window) RenderFrame draws the
+// top-down view: the map's extent, a marker with its resource name per
+// visible model (the followed object, the avatar, in green; a model
+// outlined as selected, the target, in red; others yellow), a dot per
+// effect and the camera's heading. Headless, nothing is drawn.
+class SHeadlessScene final : public SNullGraphic {
+public:
+    static constexpr int32_t kWorldPerPixel = 4;
+    static constexpr int32_t kMarkerSize = 9;
+    static constexpr uint32_t kBackground = 0x202830;
+    static constexpr uint32_t kMapColour = 0x607080;
+    static constexpr uint32_t kAvatarColour = 0x00FF00;
+    static constexpr uint32_t kTargetColour = 0xFF0000;
+    static constexpr uint32_t kModelColour = 0xFFFF00;
+    static constexpr uint32_t kEffectColour = 0x00FFFF;
+    static constexpr uint32_t kTextColour = 0xFFFFFF;
+    static constexpr uint32_t kCameraColour = 0x8080FF;
+
+    SHeadlessScene() = default;
+
+    int32_t Init(const SGraphicDisplayDesc& display, const SGraphicStartDesc& start) override;
+    void RenderFrame() override;
+    void LogicFrame() override;
+    void BeginSceneLoad(const char* scene, int32_t mode) override;
+    int32_t LoadScene(const char* scene, int32_t hold) override;
+
+    // -- objects
+    int32_t CreateMesh(int32_t resourceId, int32_t kind) override;
+    int32_t CreateEffect(const SEffectCreateParam& param, int32_t a, int32_t b) override;
+    int32_t CreateScreenEffect(const SScreenEffectParam& param) override;
+    int32_t CreateScreenEffect(const char* name, int32_t x, int32_t y) override;
+    int32_t CreateSceneEffect(const char* name, int32_t x, int32_t y, int32_t z) override;
+    int32_t CreateImage(const char* name) override;
+    int32_t LoadObjectResource(int32_t handle, const char* name, int32_t mode) override;
+    int32_t DestroyObject(int32_t handle) override;
+    void DestroyScreenEffect(int32_t handle) override { Remove(handle); }
+    void DestroyImage(int32_t handle) override { Remove(handle); }
+    void ReleaseImage(int32_t handle) override { Remove(handle); }
+    void DetachObjectEffect(int32_t parent, int32_t effect, int32_t group) override;
+
+    void SetObjectPosition(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t direction) override;
+    void SetObjectPositionWithAction(int32_t handle, const SPositionActionParam& param) override;
+    void MoveObjectTo(int32_t handle, const SMoveToParam& param, int32_t ms, int32_t distance, int32_t flag) override;
+    void MoveObjectAlongPath(const char* path, int32_t handle, int32_t ms, int32_t a, int32_t b) override;
+    void SetObjectRotation(int32_t handle, int32_t a, int32_t b, int32_t c) override;
+    void RotateObjectTo(int32_t handle, int32_t a, int32_t b, int32_t c, int32_t ms) override;
+    void SetObjectOrientation(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t selector,
+                              int32_t mask) override;
+    void TurnObjectTo(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t ms, int32_t selector,
+                      int32_t mask) override;
+    void TurnObjectSmooth(int32_t handle, int32_t selector, int32_t pitch, int32_t heading, int32_t roll,
+                          int32_t ms) override;
+    void SetObjectScale(int32_t handle, float scale) override;
+    void ScaleObjectTo(int32_t handle, float scale, float ms) override;
+    void SetObjectVisible(int32_t handle, int32_t visible, int32_t fade) override;
+    void SetVisible(int32_t handle, int32_t visible, int32_t fade) override;
+    void SetVisibleNow(int32_t handle, int32_t visible) override;
+    void SetObjectActive(int32_t handle, int32_t active) override;
+    void SetObjectMaterial(int32_t handle, const SMaterialParam& param) override;
+    void SetObjectPickMask(int32_t handle, int32_t mask) override;
+    void UnregisterPick(int32_t handle) override;
+    void AttachObject(int32_t parent, int32_t handle, const char* node, int32_t flag, const char* text) override;
+    void DetachObject(int32_t parent, int32_t handle, int32_t flag) override;
+    void AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& handler) override;
+    void SetObjectMotion(int32_t handle, int32_t kind, const SObjectMotion& motion) override;
+
+    // Node queries: the node of a model is its handle (reported through the
+    // node callback once its resource is loaded).
+    int32_t GetNodePosition(int32_t out[3], uint32_t node) override;
+    int32_t GetNodeRotation(int32_t out[3], uint32_t node) override;
+    int32_t GetNodeAngle(uint32_t node, int32_t selector, int32_t out[3]) override;
+    // 1 for an animation the timing table lists, on a loaded model.
+    int32_t HasAnimation(uint32_t node, const char* name, int32_t flag) override;
+
+    // -- animation and motion
+    void PlayAnimation(const SAnimPlayParam& param) override;
+    void StopAnimation(int32_t handle, const char* name, int32_t playTag) override;
+    void SetAnimationSpeed(int32_t handle, float speed, const char* name, int32_t playTag) override;
+    void SetAnimationLoop(int32_t handle, const char* name, int32_t loop) override;
+    int32_t SetAnimationTime(int32_t handle, const SAnimTimeParam& param) override;
+    // Plays the action once on both layers; 1 when the object is kept.
+    int32_t PlayActionByName(int32_t handle, const char* name, int32_t a, int32_t b, int32_t position, int32_t flag,
+                             int32_t c, int32_t d) override;
+    int32_t StartMotion(int32_t handle, const SMotionParam& param) override;
+    int32_t UpdateMotion(int32_t handle, const SMotionParam& param) override;
+    int32_t StartMotionEx(int32_t handle, const SMotionParam& param) override;
+    int32_t StartMotionWithSpeed(int32_t handle, const SMotionParam& param) override;
+    int32_t StopMotion(int32_t handle, const SMotionParam& param) override;
+
+    // -- picks
+    bool PickScene(const char* scene, int32_t mask, int32_t extraMask, int32_t x, int32_t y, int32_t flags,
+                   int32_t originX, int32_t originY, int32_t originZ, SScenePick* out) override;
+    void PickScene(SPickResult* out, const char* scene, int32_t x, int32_t y, int32_t mask, int32_t flags,
+                   int32_t reference, const uint32_t* nodes, int32_t count, int32_t secondMask) override;
+
+    // -- camera
+    int32_t GetCameraParam(int32_t kind) override;
+    void GetCameraValues(int32_t values[3]) override;
+    void RotateCamera(int32_t pitch, int32_t yaw) override;
+    void RotateCameraTimed(int32_t pitch, int32_t yaw, int32_t ms) override;
+    void ZoomCamera(int32_t amount) override;
+    void SetCameraFollowObject(int32_t handle) override;
+    void SetCameraTarget(int32_t handle) override;
+    int32_t SetFocusObject(int32_t handle) override;
+    void SetCameraPosition(int32_t x, int32_t y, int32_t z, int32_t flag) override;
+    void SetCameraFree(const int32_t position[3], const int32_t range[3]) override;
+    void MoveCameraTo(const int32_t position[3], int32_t ms) override;
+    void ResetCamera() override;
+    float GetDirectionAngle(const int32_t from[3], const int32_t to[3]) override;
+
+    // -- movie mode and images
+    void SetMovieMode(int32_t on) override;
+    void SetMovieResolution(int32_t width, int32_t height) override;
+    void SetImagePosition(int32_t handle, int32_t x, int32_t y, int32_t z) override;
+    void MoveImageTo(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t ms, int32_t flag) override;
+    void SetImageAlpha(int32_t handle, float alpha) override;
+    void FadeImageTo(int32_t handle, float alpha) override;
+    void FadeImageTo(int32_t handle, float alpha, int32_t ms) override;
+    void SetImageScale(int32_t handle, float sx, float sy) override;
+
+    // What the scene keeps, read back (tests and diagnostics).
+    enum class EObjectKind { Model, Effect, ScreenEffect, Image };
+    struct SObjectState {
+        EObjectKind kind = EObjectKind::Model;
+        std::string name;            // resource, effect or image name
+        int32_t x = 0, y = 0, z = 0;
+        int32_t pitch = 0, heading = 0, roll = 0;
+        float scale = 1.0f;
+        float alpha = 1.0f;
+        bool visible = true;
+        bool selected = false;       // outlined as the target
+        int32_t pickMask = 0;
+        int32_t parent = -1;
+        std::string layerAnim[2];    // playing per layer, empty when none
+        bool moving = false;
+        size_t handlers = 0;         // event handlers waiting
+    };
+    bool Object(int32_t handle, SObjectState* out) const;
+    size_t ObjectCount() const;
+    double SceneTimeMs() const;
+    bool MovieMode() const;
+    int32_t CameraFollow() const;
+    // The table's numbers in place of what the pack gave (tests).
+    void SetTiming(const SSceneTiming& timing);
+    // Screen point of a world point in the current view, and back.
+    void WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const;
+    void ScreenToWorld(int32_t sx, int32_t sy, int32_t* x, int32_t* y) const;
+    // Draws the top-down view on `canvas` (RenderFrame does it with the
+    // window's canvas).
+    void Draw(ISceneCanvas& canvas) const;
+
+private:
+    struct SLayer {
+        std::string name;
+        double startMs = 0;
+        double lengthMs = 0;
+        float speed = 1.0f;
+        int32_t loops = 1;           // -1 endless
+    };
+    struct SMove {
+        bool active = false;
+        bool motion = false;         // a motion of the animation (not ended by placing)
+        std::string name;
+        double from[3] = {0, 0, 0};
+        double to[3] = {0, 0, 0};
+        double startMs = 0;
+        double durationMs = 0;
+    };
+    struct SObject {
+        SObjectState state;
+        double pos[3] = {0, 0, 0};
+        SLayer layers[2];
+        SMove move;
+        bool loadReported = false;
+        bool loadPending = false;
+        double releaseAtMs = -1;     // auto-released effects
+        std::vector<std::pair<int32_t, SObjectEventHandler>> handlers;
+    };
+    struct SScriptedMotion {
+        SObjectMotionEndFn onEnd = nullptr;
+        uint32_t id = 0;
+        double dueMs = 0;
+    };
+    // Events that fell due in one step, fired after the lock is let go.
+    struct SDue {
+        std::vector<SUnitNodeEvent> loaded;
+        std::vector<SObjectEventHandler> hits;
+        std::vector<SObjectEventHandler> animEnds;
+        std::vector<SObjectEventHandler> moveEnds;
+        std::vector<SScriptedMotion> motions;
+    };
+
+    ~SHeadlessScene() override = default;
+    int32_t Keep(int32_t handle, EObjectKind kind, const std::string& name);
+    void Remove(int32_t handle);
+    SObject* Find(int32_t handle);
+    const SObject* Find(int32_t handle) const;
+    void Step();
+    void CollectDue(SDue* due);
+    void Fire(const SDue& due) const;
+    void SyncPosition(SObject& o);
+    // Drops the end handlers of `name` on `o` when it no longer plays.
+    void DropEndHandlers(SObject& o, const std::string& name, int32_t kind);
+    // A node's position (or its pitch, heading, roll); zeros and 0 when the
+    // node is unknown.
+    int32_t NodeValues(uint32_t node, bool rotation, int32_t out[3]) const;
+    bool Playing(const SObject& o, const std::string& name, const SLayer** layer = nullptr) const;
+    int32_t StartMove(int32_t handle, const SMotionParam& param, bool restart);
+    // A move over `ms` to `to` (null: staying in place), ended by placing.
+    void StartPlainMove(int32_t handle, const int32_t* to, int32_t ms);
+    void SetFacing(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t mask);
+    void SetShown(int32_t handle, bool visible);
+    void CameraCentre(double* x, double* y) const;
+    void Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& candidates, SScenePick* out) const;
+    void TryLoadTiming();
+
+    mutable std::mutex m_sceneLock;  // everything below
+    std::map<int32_t, SObject> m_objects;
+    std::vector<SScriptedMotion> m_motions;
+    SSceneTiming m_timing;
+    bool m_timingLoaded = false;
+    SWindowHandle m_window = nullptr;
+    double m_nowMs = 0;
+    uint32_t m_lastTick = 0;
+    bool m_clockStarted = false;
+    int32_t m_follow = -1;
+    int32_t m_focus = -1;
+    double m_camPos[3] = {0, 0, 0};
+    bool m_camPosSet = false;
+    int32_t m_camHeading = 0;
+    int32_t m_camPitch = 0;
+    int32_t m_camDistance = 0;
+    bool m_movie = false;
+    int32_t m_movieWidth = 0, m_movieHeight = 0;
+};
