@@ -6,6 +6,7 @@
 #include "config/cfg_list.h"
 #include "config/npc_tables.h"
 #include "config/tab_config.h"
+#include "control/player_ctrl_mgr.h"
 #include "control/robot_mgr.h"
 #include "core/client_interface.h"
 #include "item/player_item_list.h"
@@ -374,8 +375,14 @@ void SWorldMapEnter::OnGuideMapChanged(int32_t previousMapId)
         robot->OnMapChanged(previousMapId);
 }
 
-// Settling on the ground is a step of the actions' state machine.
-bool SWorldMapEnter::SettleAvatarOnGround() { return false; }
+bool SWorldMapEnter::SettleAvatarOnGround()
+{
+    SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr)
+        return false;
+    avatar->m_action.SettleOnGround();
+    return true;
+}
 
 // ================================================================ player
 
@@ -518,9 +525,13 @@ void SWorldPlayerNpcs::SetAvatarHiddenForView(bool hidden)
         avatar->m_represent.SetHideReason(0, hidden ? 0 : 1, 0);
 }
 
-// The representation's effect flag and its graphics call come with the
-// character representation's effect steps.
-void SWorldPlayerNpcs::ClearAvatarEffectFlag() {}
+// The god view leaves the avatar's own model mode off while it follows
+// another character.
+void SWorldPlayerNpcs::ClearAvatarEffectFlag()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->m_represent.SetLocalAvatarMode(0);
+}
 
 void SWorldPlayerNpcs::MoveAvatarTo(int32_t npcIndex)
 {
@@ -547,9 +558,12 @@ void SWorldPlayerNpcs::StopMovieScene()
         movies->StopMovie();
 }
 
-// The player control's and the graphics library's share of a death come
-// with the actions' death step.
-void SWorldPlayerNpcs::OnAvatarDeath() {}
+// A dead avatar follows no command and runs to no target any more.
+void SWorldPlayerNpcs::OnAvatarDeath()
+{
+    if (SClientPlayerCtrMgr* control = SGetPlayerCtrMgr())
+        control->ClearCommand();
+}
 
 // The device description is the graphics library's, not the world's.
 bool SWorldPlayerNpcs::GetGraphicsDevice(char*, uint32_t, uint32_t*, uint32_t*) { return false; }
