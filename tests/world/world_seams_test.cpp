@@ -385,6 +385,53 @@ TEST_F(WorldSeamsTest, PlayerSeesItsAvatar)
     EXPECT_EQ(world->BagFullState(), 1);
 }
 
+// The control asks the avatar's action whether it may move: a free avatar
+// may, a rooted one not while it plays no movie role; a busy action may
+// not. A skill the avatar does not know answers as missing.
+TEST_F(WorldSeamsTest, ControlAsksTheAvatarsActionAndSkills)
+{
+    IPlayerCtrlWorld& ctrl = SGetPlayerCtrlWorld();
+    struct Case {
+        const char* name;
+        uint32_t free;
+        int32_t flags;
+        int32_t movieRole;
+        int32_t mayMove;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"free", 1, 0, 0, 1, false},
+        {"rooted", 1, kNpcStateRooted, 0, 0, false},
+        {"rooted in a movie role", 1, kNpcStateRooted, 1, 1, false},
+        {"busy", 0, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        avatar->m_action.free = c.free;
+        avatar->m_nSync[kSyncStateFlags] = c.flags;
+        avatar->m_bMovieRole = c.movieRole;
+        EXPECT_EQ(ctrl.ActionBlocksMove(), c.mayMove);
+        EXPECT_EQ(ctrl.IsActionBusy(), c.busy);
+        EXPECT_EQ(ctrl.SceneState(), c.movieRole);
+    }
+    avatar->m_action.free = 1;
+    avatar->m_nSync[kSyncStateFlags] = 0;
+    avatar->m_bMovieRole = 0;
+
+    constexpr uint32_t kUnknown = 77;
+    EXPECT_FALSE(ctrl.HasSkill(kUnknown));
+    EXPECT_EQ(ctrl.GetDefFunc(kUnknown), -1);
+    EXPECT_EQ(ctrl.GetCastAction(kUnknown), -1);
+    EXPECT_EQ(ctrl.GetCanUserCast(kUnknown), 0);
+    EXPECT_EQ(ctrl.FindAutoTarget(kUnknown, 0), -1);
+    EXPECT_EQ(ctrl.CalcMissleReach(kUnknown), 0);
+    EXPECT_FALSE(ctrl.CanPayCost(kUnknown));
+    EXPECT_FALSE(ctrl.TestHitTarget(kUnknown, npcIndex, SCastParams{}));
+    SCastParams p;
+    EXPECT_NE(ctrl.ResolveCastTarget(kUnknown, npcIndex, SPoint3{}, &p), 0);
+    EXPECT_FALSE(ctrl.InCatchState());
+}
+
 // The player control's avatar questions read the avatar, its NPC questions
 // the NPC they name.
 TEST_F(WorldSeamsTest, ControlReadsTheAvatarAndTheNamedNpc)
