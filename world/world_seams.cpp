@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "config/cfg_list.h"
 #include "config/npc_tables.h"
@@ -13,6 +14,7 @@
 #include "map/map.h"
 #include "map/map_set.h"
 #include "movie/preload_mgr.h"
+#include "platform/graphics/graphic.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "skill/missile/missle.h"
@@ -565,8 +567,26 @@ void SWorldPlayerNpcs::OnAvatarDeath()
         control->ClearCommand();
 }
 
-// The device description is the graphics library's, not the world's.
-bool SWorldPlayerNpcs::GetGraphicsDevice(char*, uint32_t, uint32_t*, uint32_t*) { return false; }
+// The graphics library describes its device; the text is cut to the
+// caller's room and always ends.
+bool SWorldPlayerNpcs::GetGraphicsDevice(char* text, uint32_t capacity, uint32_t* first, uint32_t* second)
+{
+    IGraphic* graphic = SGetGraphic();
+    if (graphic == nullptr || text == nullptr || capacity == 0)
+        return false;
+    char description[kGraphicDeviceTextSize] = {};
+    uint32_t a = 0;
+    uint32_t b = 0;
+    if (!graphic->GetDeviceDescription(description, &a, &b))
+        return false;
+    description[kGraphicDeviceTextSize - 1] = '\0';
+    std::snprintf(text, capacity, "%s", description);
+    if (first != nullptr)
+        *first = a;
+    if (second != nullptr)
+        *second = b;
+    return true;
+}
 
 // ================================================================ features
 

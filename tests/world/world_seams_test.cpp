@@ -11,6 +11,7 @@
 
 #include "config/npc_tables.h"
 #include "config/cfg_list.h"
+#include "core/client_interface.h"
 #include "core/global_data.h"
 #include "core/logic_pools.h"
 #include "item/item_box.h"
@@ -18,6 +19,7 @@
 #include "player/player_set.h"
 #include "world/npc/npc.h"
 #include "tests/config/table_fixture.h"
+#include "tests/support/fakes/recording_graphic.h"
 #include "tests/map/map_object_fixture.h"
 #include "tests/map/map_test_util.h"
 #include "world/npc/npc_set.h"
@@ -207,6 +209,35 @@ TEST(WorldSeamsTemplates, AnswerFromTheTemplateRow)
     int32_t function = 0;
     ASSERT_TRUE(SPlayerFeatureWorld().NpcTemplateFunction(1, &function));
     EXPECT_EQ(function, -1);
+    SRemoveWorldSeams();
+}
+
+// The system report's device text comes from the graphics library, cut to
+// the caller's room and always ended; without the library there is none.
+TEST(WorldSeamsDevice, PlayerReadsTheGraphicsDeviceCutToItsRoom)
+{
+    SInstallWorldSeams();
+    IPlayerWorld* world = SGetPlayerWorld();
+    ASSERT_NE(world, nullptr);
+    char text[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    uint32_t first = 0;
+    uint32_t second = 0;
+    EXPECT_FALSE(world->GetGraphicsDevice(text, sizeof text, &first, &second));
+
+    zktest::CallLog log;
+    SSmtPtr<zktest::RecordingGraphic> graphic(new zktest::RecordingGraphic(log));
+    graphic->deviceKnown = true;
+    graphic->deviceText = "Adapter 9000";
+    graphic->deviceA = 4096;
+    graphic->deviceB = 7;
+    SSetLogicDevices(graphic.Get(), nullptr);
+    ASSERT_TRUE(world->GetGraphicsDevice(text, sizeof text, &first, &second));
+    EXPECT_STREQ(text, "Adapter");
+    EXPECT_EQ(first, 4096u);
+    EXPECT_EQ(second, 7u);
+    graphic->deviceKnown = false;
+    EXPECT_FALSE(world->GetGraphicsDevice(text, sizeof text, &first, &second));
+    SSetLogicDevices(nullptr, nullptr);
     SRemoveWorldSeams();
 }
 
