@@ -587,6 +587,14 @@ const char* SNpcResSet::GetCommonName(int32_t key) const
     return key >= 0 && key < kNpcCommonNameCount ? m_commonNames[static_cast<size_t>(key)].c_str() : "";
 }
 
+const char* SNpcResSet::GetCommonName(const char* key) const
+{
+    for (int32_t k = 0; key != nullptr && k < kNpcCommonNameCount; ++k)
+        if (std::strcmp(kCommonNameKeys[k], key) == 0)
+            return GetCommonName(k);
+    return "";
+}
+
 const char* SNpcResSet::GetPartName(int32_t part) const
 {
     return part >= 0 && part < kNpcFigurePartCount ? m_partNames[static_cast<size_t>(part)].c_str() : "";

@@ -491,6 +491,8 @@ public:
 
     // Common name `key` (0..23); the empty text otherwise.
     const char* GetCommonName(int32_t key) const;
+    // The same by its key in section "Data" ("CommonBloodSound", ...).
+    const char* GetCommonName(const char* key) const;
     // Name of part 0..23; the empty text otherwise.
     const char* GetPartName(int32_t part) const;
     const std::array<std::string, kNpcFigurePartCount>& GetPartNames() const { return m_partNames; }

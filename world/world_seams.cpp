@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "config/cfg_list.h"
 #include "config/npc_tables.h"
 #include "config/tab_config.h"
+#include "control/player_ctrl_mgr.h"
 #include "control/robot_mgr.h"
 #include "core/client_interface.h"
 #include "item/player_item_list.h"
 #include "map/map.h"
 #include "map/map_set.h"
 #include "movie/preload_mgr.h"
+#include "platform/graphics/graphic.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "skill/missile/missle.h"
@@ -374,8 +377,14 @@ void SWorldMapEnter::OnGuideMapChanged(int32_t previousMapId)
         robot->OnMapChanged(previousMapId);
 }
 
-// Settling on the ground is a step of the actions' state machine.
-bool SWorldMapEnter::SettleAvatarOnGround() { return false; }
+bool SWorldMapEnter::SettleAvatarOnGround()
+{
+    SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr)
+        return false;
+    avatar->m_action.SettleOnGround();
+    return true;
+}
 
 // ================================================================ player
 
@@ -518,9 +527,13 @@ void SWorldPlayerNpcs::SetAvatarHiddenForView(bool hidden)
         avatar->m_represent.SetHideReason(0, hidden ? 0 : 1, 0);
 }
 
-// The representation's effect flag and its graphics call come with the
-// character representation's effect steps.
-void SWorldPlayerNpcs::ClearAvatarEffectFlag() {}
+// The god view leaves the avatar's own model mode off while it follows
+// another character.
+void SWorldPlayerNpcs::ClearAvatarEffectFlag()
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->m_represent.SetLocalAvatarMode(0);
+}
 
 void SWorldPlayerNpcs::MoveAvatarTo(int32_t npcIndex)
 {
@@ -547,12 +560,33 @@ void SWorldPlayerNpcs::StopMovieScene()
         movies->StopMovie();
 }
 
-// The player control's and the graphics library's share of a death come
-// with the actions' death step.
-void SWorldPlayerNpcs::OnAvatarDeath() {}
+// A dead avatar follows no command and runs to no target any more.
+void SWorldPlayerNpcs::OnAvatarDeath()
+{
+    if (SClientPlayerCtrMgr* control = SGetPlayerCtrMgr())
+        control->ClearCommand();
+}
 
-// The device description is the graphics library's, not the world's.
-bool SWorldPlayerNpcs::GetGraphicsDevice(char*, uint32_t, uint32_t*, uint32_t*) { return false; }
+// The graphics library describes its device; the text is cut to the
+// caller's room and always ends.
+bool SWorldPlayerNpcs::GetGraphicsDevice(char* text, uint32_t capacity, uint32_t* first, uint32_t* second)
+{
+    IGraphic* graphic = SGetGraphic();
+    if (graphic == nullptr || text == nullptr || capacity == 0)
+        return false;
+    char description[kGraphicDeviceTextSize] = {};
+    uint32_t a = 0;
+    uint32_t b = 0;
+    if (!graphic->GetDeviceDescription(description, &a, &b))
+        return false;
+    description[kGraphicDeviceTextSize - 1] = '\0';
+    std::snprintf(text, capacity, "%s", description);
+    if (first != nullptr)
+        *first = a;
+    if (second != nullptr)
+        *second = b;
+    return true;
+}
 
 // ================================================================ features
 

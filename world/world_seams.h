@@ -191,9 +191,9 @@ public:
     const char* GetItemIcon(const int32_t keys[4]) const override;
 };
 
-// The player control's world: the avatar, the NPC set and the NPCs by pool
-// index. Action, skill, ground-object, team and movie questions keep the
-// interface's "none".
+// The player control's world: the avatar and its action, the NPC set and
+// the NPCs by pool index, the avatar's skills, the ground objects, the team,
+// the player's tasks and rides, the scene and the movies.
 class SWorldCtrlNpcs final : public IPlayerCtrlWorld {
 public:
     // ---- the local avatar
@@ -235,6 +235,28 @@ public:
     void ReqCancelSkill() override;
     void ShowSkillResult(int32_t code) override;
     void FireSkillCastFailed(int32_t code) override;
+    int32_t CanActSkill(uint32_t skill) override;
+    bool CanCastSkill(uint32_t skill) override;
+    int32_t ResolveCastTarget(uint32_t skill, int32_t npc, const SPoint3& point, SCastParams* p) override;
+    bool SkillTemplateInt(uint32_t skill, const char* column, int32_t* value) override;
+    bool SkillTemplateCol(uint32_t skill, int32_t column, int32_t* value) override;
+    bool SkillTemplateExists(uint32_t skill) override;
+    bool IsSkillCate(uint32_t skill, int32_t cate) override;
+    bool TestHitTarget(uint32_t skill, int32_t npc, const SCastParams& p) override;
+    int32_t GetDefFunc(uint32_t skill) override;
+    int32_t GetCanUserCast(uint32_t skill) override;
+    bool CanUiDragout(uint32_t skill) override;
+    int32_t GetDamageVal(uint32_t skill, int32_t index) override;
+    int32_t GetDamageLvP(uint32_t skill, int32_t index) override;
+    int32_t GetCastAction(uint32_t skill) override;
+    int32_t GetActionAniIndex(int32_t castAction) override;
+    int32_t CalcAttackRadius(uint32_t skill, int32_t frame) override;
+    int32_t CalcMissleReach(uint32_t skill) override;
+    int32_t FindAutoTarget(uint32_t skill, int32_t heading) override;
+    void FireSkillOut(uint32_t skill) override;
+    bool IsSkillCoolingDown(uint32_t skill) override;
+    bool CanPayCost(uint32_t skill) override;
+    void CastSkill12() override;
     // ---- the local player's talents (skill/talent_ports.cpp)
     int32_t GetCurMainTalent() override;
     // ---- ground objects and the scene environment (world_seams_ground.cpp)
@@ -314,6 +336,30 @@ public:
     void MarkHeadingUnsent(uint32_t now) override;
     void SetSkillDirection() override;
     void SetDirectionNotify() override;
+    // ---- the avatar's action and representation
+    std::string NpcResCommonText(const char* key) override;
+    int32_t SceneState() override;
+    bool IsActionBusy() override;
+    bool FindUnitByHandle(uint32_t handle, int32_t* unitKind, int32_t* npc) override;
+    void StartPickup(int32_t objIndex) override;
+    bool IsInSkillWindow() override;
+    int32_t GetActionSubState() override;
+    bool CanJump() override;
+    bool GetAvatarMotionFrames(int32_t ani, int32_t* frames) override;
+    bool PredictPosition(SPoint3* out) override;
+    void TurnBodyEffect6(int32_t heading) override;
+    int32_t BodyEffectCount() override;
+    bool GetCastProgress(int32_t* frames, int32_t* step) override;
+    bool HasTaskRelation(int32_t npc, int32_t taskId) override;
+    // ---- the local player: chat, tasks, rides, prayer and dialogue
+    void ReqChatInRoom(const std::string& text, int32_t channel) override;
+    bool AnyProcTaskFlag4() override;
+    int32_t GetCurMainTask() override;
+    bool IsTaskBlocking() override;
+    bool HasRideAbove(int32_t value) override;
+    void ReqTwinPray(uint32_t roleId) override;
+    int32_t ReqDialogNpcIndex(int32_t npc) override;
+    bool GetLastDlgerMovieStyle(int32_t* style) override;
 };
 
 // Turn an NPC to the heading it already stores: in a skill action through

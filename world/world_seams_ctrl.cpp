@@ -2,24 +2,33 @@
 
 #include <cstdint>
 
+#include "config/motion_table.h"
 #include "config/npc_tables.h"
+#include "config/skill_tables.h"
 #include "control/robot_mgr.h"
 #include "map/map.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "social/chat_mgr.h"
+#include "social/team_mgr.h"
+#include "world/pet/ride.h"
+#include "world/represent/represent_unit.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 
-// The player control's world, answered from the own avatar (SGetMyNpc), the
-// NPC pool and the NPC set. What the actions' state machine, the skills, the
-// statuses, the ground objects, the team and the movies answer keeps the
-// "none" of the interface until those modules come.
+// The player control's world, answered from the own avatar (SGetMyNpc) and
+// its action, the NPC pool, the NPC set, the team and the local player. The
+// skill questions are answered in skill/skill_ctrl_seams.cpp, the ground
+// objects and the scene in world_seams_ground.cpp.
 
 namespace {
 
 // The figure part that selects the mount: 2 or more shows the second model
 // and changes how the avatar may move.
 constexpr int32_t kMountFigurePart = 6;
+// The use types of the catch skills (skill_attr_def_use_type).
+constexpr int32_t kCatchUseType = 3;
+constexpr int32_t kCatchHoldUseType = 7;
 
 SNpcSet* Set() { return SGetNpcSet(); }
 
@@ -65,9 +74,14 @@ bool SWorldCtrlNpcs::IsAvatarAlive()
     return avatar != nullptr && avatar->IsAlive();
 }
 
-// Whether the action lets the avatar move is the actions' state machine's
-// answer (SNpcAction::BlocksMove).
-int32_t SWorldCtrlNpcs::ActionBlocksMove() { return 0; }
+// Whether the action lets the avatar take a move now: not rooted, and free
+// or in an action that moves along (a moving state action, a walking
+// pick-up, a skill cast on the move).
+int32_t SWorldCtrlNpcs::ActionBlocksMove()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.CanMoveNow() ? 1 : 0;
+}
 
 int32_t SWorldCtrlNpcs::ActionKind()
 {
@@ -119,8 +133,19 @@ void SWorldCtrlNpcs::ReqMoveTo(const SPoint3& point, int32_t heading, int32_t ru
         avatar->ReqMoveTo(point, heading, run);
 }
 
-// The catch state belongs to the actions' jump and catch kinds.
-bool SWorldCtrlNpcs::InCatchState() { return false; }
+// The avatar holds a creature: it runs a catch skill (use type 3 or 7),
+// whose steering goes to the server as the catch's heading.
+bool SWorldCtrlNpcs::InCatchState()
+{
+    const SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr || avatar->m_action.GetKind() != npcdo_skill)
+        return false;
+    const SCfgRowRef row = SGetSkillTemplateRow(avatar->GetCastingSkill());
+    if (!row.IsValid())
+        return false;
+    const int32_t use = row.GetInt(kSkillAttrDefUseType);
+    return use == kCatchUseType || use == kCatchHoldUseType;
+}
 
 void SWorldCtrlNpcs::MarkHeadingSent(uint32_t now)
 {
@@ -254,8 +279,18 @@ int32_t SWorldCtrlNpcs::NpcTemplateType(int32_t templateId)
     return SGetNpcTemplateRow(templateId).GetInt(kNpcTaType);
 }
 
-// Team members' places come with the team module.
-bool SWorldCtrlNpcs::FindTeamMembByID(uint32_t, int32_t*, SPoint3*) { return false; }
+bool SWorldCtrlNpcs::FindTeamMembByID(uint32_t roleId, int32_t* mapId, SPoint3* pos)
+{
+    SClientTeamMgr* team = SGetTeamMgr();
+    const SClientTeamMemberInfo* member = team != nullptr ? team->FindTeamMembByID(roleId) : nullptr;
+    if (member == nullptr)
+        return false;
+    if (mapId != nullptr)
+        *mapId = member->Pos.MapId;
+    if (pos != nullptr)
+        *pos = SPoint3{member->Pos.X, member->Pos.Y, member->Pos.Z};
+    return true;
+}
 
 bool SWorldCtrlNpcs::IsRobotEnabled()
 {
@@ -546,4 +581,171 @@ void SWorldCtrlNpcs::SetDirectionNotify()
 {
     if (SNpc* avatar = SGetMyNpc())
         SSeamSetDirectionNotify(avatar);
+}
+
+// ================================================================ the avatar's action and representation
+
+std::string SWorldCtrlNpcs::NpcResCommonText(const char* key)
+{
+    const SNpcResSet* res = SGetNpcResSet();
+    return res != nullptr ? res->GetCommonName(key) : std::string();
+}
+
+// The avatar's view state: 0 for the player's own figure, 1 while it plays a
+// movie role (the movement lock of the NPC flags holds only in state 0).
+int32_t SWorldCtrlNpcs::SceneState()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->m_bMovieRole : 0;
+}
+
+bool SWorldCtrlNpcs::IsActionBusy()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.free == 0;
+}
+
+bool SWorldCtrlNpcs::FindUnitByHandle(uint32_t handle, int32_t* unitKind, int32_t* npc)
+{
+    const SRepresentUnit* unit = SFindUnitByHandle(static_cast<int32_t>(handle));
+    if (unit == nullptr)
+        return false;
+    if (unitKind != nullptr)
+        *unitKind = unit->m_nOwnerKind;
+    if (npc != nullptr)
+        *npc = unit->m_nOwnerIndex;
+    return true;
+}
+
+void SWorldCtrlNpcs::StartPickup(int32_t objIndex)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->m_action.StartPickup(objIndex);
+}
+
+bool SWorldCtrlNpcs::IsInSkillWindow()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.IsInSkillWindow();
+}
+
+int32_t SWorldCtrlNpcs::GetActionSubState()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr ? avatar->m_action.GetSubState() : 0;
+}
+
+bool SWorldCtrlNpcs::CanJump()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.CanJump();
+}
+
+bool SWorldCtrlNpcs::GetAvatarMotionFrames(int32_t ani, int32_t* frames)
+{
+    const SNpc* avatar = SGetMyNpc();
+    const SNpcMotion* motion = avatar != nullptr ? avatar->GetAniEntry(ani) : nullptr;
+    if (motion == nullptr)
+        return false;
+    if (frames != nullptr)
+        *frames = motion->frameCount;
+    return true;
+}
+
+bool SWorldCtrlNpcs::PredictPosition(SPoint3* out)
+{
+    const SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr || out == nullptr)
+        return false;
+    avatar->m_action.PredictPosition(out);
+    return true;
+}
+
+void SWorldCtrlNpcs::TurnBodyEffect6(int32_t heading)
+{
+    if (SNpc* avatar = SGetMyNpc())
+        avatar->m_represent.TurnBodyEffect6(heading);
+}
+
+int32_t SWorldCtrlNpcs::BodyEffectCount()
+{
+    const SNpcResSet* res = SGetNpcResSet();
+    return res != nullptr ? res->GetBodyEffectCount() : 0;
+}
+
+bool SWorldCtrlNpcs::GetCastProgress(int32_t* frames, int32_t* step)
+{
+    const SNpc* avatar = SGetMyNpc();
+    if (avatar == nullptr || avatar->m_action.GetKind() != npcdo_skill)
+        return false;
+    if (frames != nullptr)
+        *frames = avatar->m_action.motion.GetFrameCount();
+    if (step != nullptr)
+        *step = avatar->m_action.skill.steps;
+    return true;
+}
+
+bool SWorldCtrlNpcs::HasTaskRelation(int32_t npc, int32_t taskId)
+{
+    const SNpc* record = SGetNpc(npc);
+    return record != nullptr && record->HasTaskRelation(taskId) != 0;
+}
+
+// ================================================================ the local player
+
+void SWorldCtrlNpcs::ReqChatInRoom(const std::string& text, int32_t channel)
+{
+    if (SClientChatMgr* chat = SGetChatMgr())
+        chat->ReqChatInRoom(static_cast<uint32_t>(channel), text.c_str());
+}
+
+bool SWorldCtrlNpcs::AnyProcTaskFlag4()
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr && me->GetTask().AnyProcTaskFlag4() != 0;
+}
+
+int32_t SWorldCtrlNpcs::GetCurMainTask()
+{
+    const SPlayer* me = SGetMe();
+    return me != nullptr ? static_cast<int32_t>(me->GetTask().GetCurMainTask()) : 0;
+}
+
+// No task message carries a state that holds the guide robot off, so the
+// player's tasks never block it.
+bool SWorldCtrlNpcs::IsTaskBlocking() { return false; }
+
+bool SWorldCtrlNpcs::HasRideAbove(int32_t value)
+{
+    SPlayer* me = SGetMe();
+    if (me == nullptr)
+        return false;
+    SRideList& rides = me->GetRideList();
+    for (SRide* ride = rides.BeginIterRides(); ride != nullptr; ride = rides.IterNextRides())
+        if (ride->GetLife() > value)
+            return true;
+    return false;
+}
+
+void SWorldCtrlNpcs::ReqTwinPray(uint32_t roleId)
+{
+    if (SPlayer* me = SGetMe())
+        me->GetPrayer().ReqTwinPray(me, roleId);
+}
+
+int32_t SWorldCtrlNpcs::ReqDialogNpcIndex(int32_t npc)
+{
+    SPlayer* me = SGetMe();
+    return me != nullptr ? me->ReqDialogNpc(npc) : 0;
+}
+
+bool SWorldCtrlNpcs::GetLastDlgerMovieStyle(int32_t* style)
+{
+    SPlayer* me = SGetMe();
+    const SNpc* npc = me != nullptr ? SGetNpc(me->GetLastDlgerIndex()) : nullptr;
+    if (npc == nullptr)
+        return false;
+    if (style != nullptr)
+        *style = npc->GetTemplateCol189();
+    return true;
 }

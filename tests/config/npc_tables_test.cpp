@@ -436,6 +436,12 @@ TEST_P(NpcResFolder, CommonNamesPartNamesAndBodyEffects)
     EXPECT_EQ(std::string(res->GetCommonName(kCommonProfSimpResName0 + 4)), std::string(63, 'p'));
     EXPECT_STREQ(res->GetCommonName(kNpcCommonNameCount), "");
     EXPECT_STREQ(res->GetCommonName(-1), "");
+    // By the key of section "Data": the same texts; an unknown key or none
+    // reads as empty.
+    EXPECT_STREQ(res->GetCommonName("CatchTagFmt"), "catch_%d");
+    EXPECT_STREQ(res->GetCommonName("LvUpEFName"), "ef/levelup.sfx");
+    EXPECT_STREQ(res->GetCommonName("NoSuchKey"), "");
+    EXPECT_STREQ(res->GetCommonName(static_cast<const char*>(nullptr)), "");
 
     EXPECT_STREQ(res->GetPartName(0), "body");
     EXPECT_STREQ(res->GetPartName(20), "hair");

@@ -21,7 +21,7 @@ struct FakeMember {
     SPoint3 pos;
 };
 
-class FakeCtrlWorld : public IPlayerCtrlWorld {
+class FakeCtrlWorld : public SNoPlayerCtrlWorld {
 public:
     explicit FakeCtrlWorld(zktest::CallLog& log) : log(log) {}
 

@@ -11,6 +11,7 @@
 
 #include "config/npc_tables.h"
 #include "config/cfg_list.h"
+#include "core/client_interface.h"
 #include "core/global_data.h"
 #include "core/logic_pools.h"
 #include "item/item_box.h"
@@ -18,6 +19,7 @@
 #include "player/player_set.h"
 #include "world/npc/npc.h"
 #include "tests/config/table_fixture.h"
+#include "tests/support/fakes/recording_graphic.h"
 #include "tests/map/map_object_fixture.h"
 #include "tests/map/map_test_util.h"
 #include "world/npc/npc_set.h"
@@ -210,6 +212,35 @@ TEST(WorldSeamsTemplates, AnswerFromTheTemplateRow)
     SRemoveWorldSeams();
 }
 
+// The system report's device text comes from the graphics library, cut to
+// the caller's room and always ended; without the library there is none.
+TEST(WorldSeamsDevice, PlayerReadsTheGraphicsDeviceCutToItsRoom)
+{
+    SInstallWorldSeams();
+    IPlayerWorld* world = SGetPlayerWorld();
+    ASSERT_NE(world, nullptr);
+    char text[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    uint32_t first = 0;
+    uint32_t second = 0;
+    EXPECT_FALSE(world->GetGraphicsDevice(text, sizeof text, &first, &second));
+
+    zktest::CallLog log;
+    SSmtPtr<zktest::RecordingGraphic> graphic(new zktest::RecordingGraphic(log));
+    graphic->deviceKnown = true;
+    graphic->deviceText = "Adapter 9000";
+    graphic->deviceA = 4096;
+    graphic->deviceB = 7;
+    SSetLogicDevices(graphic.Get(), nullptr);
+    ASSERT_TRUE(world->GetGraphicsDevice(text, sizeof text, &first, &second));
+    EXPECT_STREQ(text, "Adapter");
+    EXPECT_EQ(first, 4096u);
+    EXPECT_EQ(second, 7u);
+    graphic->deviceKnown = false;
+    EXPECT_FALSE(world->GetGraphicsDevice(text, sizeof text, &first, &second));
+    SSetLogicDevices(nullptr, nullptr);
+    SRemoveWorldSeams();
+}
+
 // ------------------------------------------------------------ a small world
 
 constexpr uint32_t kAvatarId = 500;
@@ -383,6 +414,53 @@ TEST_F(WorldSeamsTest, PlayerSeesItsAvatar)
     EXPECT_FALSE(world->FindItemInBag(1, 2, 3, -1));
     bag->Reset(0);
     EXPECT_EQ(world->BagFullState(), 1);
+}
+
+// The control asks the avatar's action whether it may move: a free avatar
+// may, a rooted one not while it plays no movie role; a busy action may
+// not. A skill the avatar does not know answers as missing.
+TEST_F(WorldSeamsTest, ControlAsksTheAvatarsActionAndSkills)
+{
+    IPlayerCtrlWorld& ctrl = SGetPlayerCtrlWorld();
+    struct Case {
+        const char* name;
+        uint32_t free;
+        int32_t flags;
+        int32_t movieRole;
+        int32_t mayMove;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"free", 1, 0, 0, 1, false},
+        {"rooted", 1, kNpcStateRooted, 0, 0, false},
+        {"rooted in a movie role", 1, kNpcStateRooted, 1, 1, false},
+        {"busy", 0, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        avatar->m_action.free = c.free;
+        avatar->m_nSync[kSyncStateFlags] = c.flags;
+        avatar->m_bMovieRole = c.movieRole;
+        EXPECT_EQ(ctrl.ActionBlocksMove(), c.mayMove);
+        EXPECT_EQ(ctrl.IsActionBusy(), c.busy);
+        EXPECT_EQ(ctrl.SceneState(), c.movieRole);
+    }
+    avatar->m_action.free = 1;
+    avatar->m_nSync[kSyncStateFlags] = 0;
+    avatar->m_bMovieRole = 0;
+
+    constexpr uint32_t kUnknown = 77;
+    EXPECT_FALSE(ctrl.HasSkill(kUnknown));
+    EXPECT_EQ(ctrl.GetDefFunc(kUnknown), -1);
+    EXPECT_EQ(ctrl.GetCastAction(kUnknown), -1);
+    EXPECT_EQ(ctrl.GetCanUserCast(kUnknown), 0);
+    EXPECT_EQ(ctrl.FindAutoTarget(kUnknown, 0), -1);
+    EXPECT_EQ(ctrl.CalcMissleReach(kUnknown), 0);
+    EXPECT_FALSE(ctrl.CanPayCost(kUnknown));
+    EXPECT_FALSE(ctrl.TestHitTarget(kUnknown, npcIndex, SCastParams{}));
+    SCastParams p;
+    EXPECT_NE(ctrl.ResolveCastTarget(kUnknown, npcIndex, SPoint3{}, &p), 0);
+    EXPECT_FALSE(ctrl.InCatchState());
 }
 
 // The player control's avatar questions read the avatar, its NPC questions

@@ -393,6 +393,9 @@ struct SNpcAction {
     int32_t GetSkillTurnParam() const;
     bool IsInterruptible() const;
     int32_t GetKind() const;
+    // The running kind's sub-state: a hurt's type (1 stagger, 2 thrown,
+    // 3 pushed), a skill's sub-motion (1 running, 2 jumping); 0 otherwise.
+    int32_t GetSubState() const;
     int32_t GetActionId() const;
     int32_t GetAnimFrame() const;
 };

@@ -343,6 +343,15 @@ void SNpcAction::StepHurt()
     }
 }
 
+int32_t SNpcAction::GetSubState() const
+{
+    switch (current.kind) {
+    case npcdo_hurt: return static_cast<int32_t>(HurtType(current.p4));
+    case npcdo_skill: return state.subMotion;
+    default: return 0;
+    }
+}
+
 int32_t SNpcAction::StartGetUp()
 {
     if (current.kind == npcdo_getup)
