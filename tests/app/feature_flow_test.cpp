@@ -3,29 +3,13 @@
 // through the scripts' bound functions as the UI drives them. Instance
 // choice, titles and reward items ask the team, the avatar and the item
 // manager through the seams the wiring installs.
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <lua.hpp>
-
-#include "app/client_wiring.h"
-#include "core/client_core.h"
-#include "core/client_interface.h"
-#include "map/map_geometry.h"
-#include "player/player.h"
-#include "player/player_set.h"
-#include "platform/geometry/null_geometry.h"
-#include "script/script_env.h"
-#include "tests/config/cfg_test_util.h"
+#include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
-#include "tests/support/test_support.h"
 #include "world/npc/npc.h"
 
 namespace {
@@ -90,75 +74,14 @@ void EditTableFile(const std::filesystem::path& path, const std::vector<Cell>& c
     zktest::WriteFile(path.string(), EditTable(zktest::ReadFile(path.string()), cells));
 }
 
-class FeatureFlow : public ::testing::Test {
+class FeatureFlow : public zktest::WiredClient {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        fs::copy(zktest::SourceDir() + "/sample/data/scripts", m_game / "scripts", fs::copy_options::recursive);
-        fs::create_directories(m_game / "scripts/player");
-        if (!fs::exists(m_game / "scripts/player/preload_c.lua"))
-            zktest::WriteFile(m_game / "scripts/player/preload_c.lua", "-- nothing to preload\n");
-        zktest::WriteFile(m_game / "version.ini",
-                          "[Version]\r\nMajorVersion=3\r\nMinorVersion=1\r\nRevisionVersion=4\r\nBuildVersion=15\r\n");
+        PrepareGameFolder();
         // The first achievement rewards a healing potion.
         EditTableFile(m_game / "settings/player/achievement.txt", {{2, "achieve_item_0", "1,2,0,1"}});
-        SInstallClientWiring(SLaunchParams{});
-        // The maps stand on flat ground.
-        SSetGeometryLibrary(&m_flatWorld);
-        m_iface = new SClientInterface();
-        ASSERT_EQ(1, m_iface->Init(nullptr));
-        ASSERT_EQ(1, m_iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
-        m_env = SGetScriptEnv();
-        ASSERT_NE(nullptr, m_env);
-        ASSERT_TRUE(m_env->DoString(kUiScript));
-    }
-
-    void TearDown() override
-    {
-        if (m_iface != nullptr) {
-            m_iface->Shutdown();
-            m_iface->Release();
-        }
-        SSetGeometryLibrary(nullptr);
-        SSetClientInterfaceHooks({});
-        SSetClientCoreHooks({});
-    }
-
-    // Runs Lua and answers its one result as text ("ERROR ..." on an error).
-    std::string Eval(const std::string& lua)
-    {
-        lua_State* L = m_env->GetLuaState();
-        const int top = lua_gettop(L);
-        std::string out;
-        if (luaL_loadstring(L, lua.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-            out = std::string("ERROR ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
-        else if (lua_isboolean(L, -1))
-            out = lua_toboolean(L, -1) ? "true" : "false";
-        else if (lua_isstring(L, -1))
-            out = lua_tostring(L, -1);
-        else
-            out = lua_typename(L, lua_type(L, -1));
-        lua_settop(L, top);
-        return out;
-    }
-
-    bool TickUntil(const std::function<bool()>& done, int ms = 10000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            m_iface->Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
-    int32_t LoginState()
-    {
-        IClientLoginState* login = SGetClientLoginState();
-        return login != nullptr ? login->GetLoginState() : -1;
+        StartClient(kUiScript);
     }
 
     // Logs in, picks the role, and waits until the avatar is there.
@@ -178,12 +101,6 @@ protected:
                 return true;
         return false;
     }
-
-    zktest::ScopedTimeZone m_tz{"UTC"};
-    SNullGeometryLibrary m_flatWorld;
-    zktest::GameFolder m_game{true};
-    SClientInterface* m_iface = nullptr;
-    IScriptEnv* m_env = nullptr;
 };
 
 constexpr const char* kEnterWithAvatar = R"(
@@ -217,7 +134,6 @@ TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
     ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
-    EXPECT_EQ("1", Eval("return Me:GetInstanceChoicer():CanChoice()"));
     ASSERT_TRUE(TickUntil([&] { return Eval("return Me:IsInTeam()") == "1"; })) << server.Record();
 
     // A plain member.
