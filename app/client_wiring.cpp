@@ -216,6 +216,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The world objects answer what the maps, the player, its features and
     // the player control ask of the NPCs and the own avatar.
     SInstallWorldSeams();
+    // The instance choice and sweep, the VIP services, the star sign, the
+    // sign-up and the titles ask the world, the team, the items and the
+    // tasks through it.
+    SInstallFeatureSeams();
     // The line written after each map entry.
     SSetMapEnterWorld(&g_itemShowcase);
     // The NPC set: messages 25 to 85, the world objects in view and the

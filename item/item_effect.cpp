@@ -13,6 +13,7 @@
 #include "item/item_effect.h"
 #include "item/item_internal.h"
 #include "item/item_mgr.h"
+#include "item/player_item_list.h"
 #include "item/item_query_util.h"
 #include "player/player.h"
 #include "player/player_set.h"
@@ -224,12 +225,20 @@ public:
         if (item != nullptr)
             item->ApplyToNpc(npc);
     }
-    // The dress composition box belongs to the item list, which holds no
-    // items in this build: the player has no such box.
+    // The clothes a player tries on are the items of its fitting box: the
+    // first 16 slots of its first row make up the dress.
     bool ApplyDressItems(int32_t playerSlot, SNpc* npc) override
     {
-        (void)playerSlot, (void)npc;
-        return false;
+        const SPlayer* player = gPlayers.Get<SPlayer>(playerSlot);
+        const SItemBox* box = player != nullptr && player->Id != 0 ? player->GetItemList().BoxOfPlace(kPosIBShopTry)
+                                                                   : nullptr;
+        if (box == nullptr)
+            return false;
+        int32_t dress[16];
+        for (int32_t column = 0; column < 16; ++column)
+            dress[column] = box->At(column, 0);
+        SApplyDressItems(dress, npc);
+        return true;
     }
 };
 

@@ -67,16 +67,6 @@ bool Contains(const std::vector<int32_t>& list, int32_t value)
 
 // ---------------------------------------------------------------- the world
 
-int32_t IInstanceWorld::GetAvatarLevel() { return SPlayerFeatureWorld().AvatarLevel(); }
-
-bool IInstanceWorld::IsInTeam()
-{
-    const SPlayer* me = SGetMe();
-    return me != nullptr && me->IsInTeam() != 0;
-}
-
-void IInstanceWorld::GetMapRelatedTasks(int32_t mapId, std::vector<int32_t>* out) { SGetMapRelatedTasks(mapId, out); }
-
 int32_t SGetMapTemplateLevelInt(int32_t mapId, const char* format, int32_t level)
 {
     const SCfgRow row = SGetMapTemplateRow(TemplateTable(), mapId);
@@ -91,7 +81,7 @@ void SSetInstanceWorld(IInstanceWorld* world) { g_world = world; }
 
 IInstanceWorld& SInstanceWorld()
 {
-    static IInstanceWorld defaults;
+    static SNoInstanceWorld defaults;
     return g_world != nullptr ? *g_world : defaults;
 }
 

@@ -35,53 +35,90 @@ struct SInstMapFacts {
 
 // The neighbours the instance choice and the sweep ask: the current map and
 // the map table queries of the map set, the avatar, the team, ranking,
-// guide, player control, task scripts and item modules. The default answers
-// read the map set and the player's installed worlds where those exist and
-// answer "none" for the modules not built yet: no captain, no team level,
-// no auto-path target, no free bag slot, no description item; the ranking
-// and guide notices do nothing; a map's related tasks come from the script
-// function TaskEnv.GetMapRelatedTask when the scripts define it.
+// guide, player control, task scripts and item modules.
 class IInstanceWorld {
 public:
     virtual ~IInstanceWorld() = default;
 
     // The map set's current map; false when there is none.
-    virtual bool GetCurMap(SInstMapFacts* out);
+    virtual bool GetCurMap(SInstMapFacts* out) = 0;
     // The map the local avatar stands in; false without avatar or map.
-    virtual bool GetAvatarMap(SInstMapFacts* out);
+    virtual bool GetAvatarMap(SInstMapFacts* out) = 0;
     // SMapSet::GetInstanceMinLv and SMapSet::GetFatigueCost; 0 without a
     // map set.
-    virtual int32_t GetInstanceMinLv(int32_t mapId, int32_t level);
-    virtual int32_t GetFatigueCost(int32_t mapId, int32_t level);
+    virtual int32_t GetInstanceMinLv(int32_t mapId, int32_t level) = 0;
+    virtual int32_t GetFatigueCost(int32_t mapId, int32_t level) = 0;
 
     // The local avatar's level; 0 without an avatar.
-    virtual int32_t GetAvatarLevel();
+    virtual int32_t GetAvatarLevel() = 0;
     // The local player is in a team (SPlayer::IsInTeam).
-    virtual bool IsInTeam();
+    virtual bool IsInTeam() = 0;
     // The team module reports the local player as captain.
-    virtual bool IsTeamCaptain() { return false; }
+    virtual bool IsTeamCaptain() = 0;
     // The lowest member level the team module keeps.
-    virtual int32_t GetTeamLowestLevel() { return 0; }
+    virtual int32_t GetTeamLowestLevel() = 0;
 
     // The ranking module empties its list of requested instance times.
-    virtual void ClearAllInst() {}
+    virtual void ClearAllInst() = 0;
     // The automatic guide learns that the dialog opened (it may pick the
     // instance of its task through AutoEnterForTask).
-    virtual void OnInstanceChoiceOpened();
+    virtual void OnInstanceChoiceOpened() = 0;
     // The player control's target map while it auto-paths; 0 otherwise.
-    virtual int32_t GetAutoPathTargetMap() { return 0; }
+    virtual int32_t GetAutoPathTargetMap() = 0;
     // The tasks related to a map, appended in the scripts' order.
-    virtual void GetMapRelatedTasks(int32_t mapId, std::vector<int32_t>* out);
+    virtual void GetMapRelatedTasks(int32_t mapId, std::vector<int32_t>* out) = 0;
 
     // The free slots of the bag.
-    virtual int32_t GetFreeBagSlots() { return 0; }
+    virtual int32_t GetFreeBagSlots() = 0;
     // A description item made from an item text "%d,%d,%d,%d"; null when
     // none can be made.
-    virtual SItem* GetDescItemByItemIdStr(const char* /*text*/) { return nullptr; }
+    virtual SItem* GetDescItemByItemIdStr(const char* text) = 0;
 };
 
-// The installed world (null: the default answers). The caller keeps it
-// alive while installed.
+// The answers without a map set, a player or any neighbour: no map, no
+// team, no captain, no free bag slot, no related task, no item; the notices
+// do nothing.
+class SNoInstanceWorld : public IInstanceWorld {
+public:
+    bool GetCurMap(SInstMapFacts*) override { return false; }
+    bool GetAvatarMap(SInstMapFacts*) override { return false; }
+    int32_t GetInstanceMinLv(int32_t, int32_t) override { return 0; }
+    int32_t GetFatigueCost(int32_t, int32_t) override { return 0; }
+    int32_t GetAvatarLevel() override { return 0; }
+    bool IsInTeam() override { return false; }
+    bool IsTeamCaptain() override { return false; }
+    int32_t GetTeamLowestLevel() override { return 0; }
+    void ClearAllInst() override {}
+    void OnInstanceChoiceOpened() override {}
+    int32_t GetAutoPathTargetMap() override { return 0; }
+    void GetMapRelatedTasks(int32_t, std::vector<int32_t>*) override {}
+    int32_t GetFreeBagSlots() override { return 0; }
+    SItem* GetDescItemByItemIdStr(const char*) override { return nullptr; }
+};
+
+// The running client's answers: the map set, the player's feature world,
+// the team, ranking, guide and player control modules, the task scripts,
+// the local player's item list and the item manager.
+class SMapInstanceWorld final : public IInstanceWorld {
+public:
+    bool GetCurMap(SInstMapFacts* out) override;
+    bool GetAvatarMap(SInstMapFacts* out) override;
+    int32_t GetInstanceMinLv(int32_t mapId, int32_t level) override;
+    int32_t GetFatigueCost(int32_t mapId, int32_t level) override;
+    int32_t GetAvatarLevel() override;
+    bool IsInTeam() override;
+    bool IsTeamCaptain() override;
+    int32_t GetTeamLowestLevel() override;
+    void ClearAllInst() override;
+    void OnInstanceChoiceOpened() override;
+    int32_t GetAutoPathTargetMap() override;
+    void GetMapRelatedTasks(int32_t mapId, std::vector<int32_t>* out) override;
+    int32_t GetFreeBagSlots() override;
+    SItem* GetDescItemByItemIdStr(const char* text) override;
+};
+
+// The installed world (null: the answers without neighbours). The caller
+// keeps it alive while installed.
 void SSetInstanceWorld(IInstanceWorld* world);
 IInstanceWorld& SInstanceWorld();
 

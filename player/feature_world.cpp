@@ -17,7 +17,7 @@ void SSetPlayerFeatureWorld(IPlayerFeatureWorld* world) { g_world = world; }
 
 IPlayerFeatureWorld& SPlayerFeatureWorld()
 {
-    static IPlayerFeatureWorld missing;
+    static SNoPlayerFeatureWorld missing;
     return g_world != nullptr ? *g_world : missing;
 }
 

@@ -816,9 +816,6 @@ int32_t SWorldHouseNpcs::MapCoordToTab(int32_t mapId, int32_t coord, bool isY)
     return isY ? maps->MapCoordY2TabCoord(mapId, coord) : maps->MapCoordX2TabCoord(mapId, coord);
 }
 
-// Result messages are shown through the task module.
-void SWorldHouseNpcs::ShowResultMsg(int32_t) {}
-
 // ================================================================ life plant
 
 int32_t SWorldLifePlantNpcs::FindNpcByID(int32_t npcId) const
@@ -848,9 +845,6 @@ int32_t SWorldLifePlantNpcs::GetNpcLife(int32_t npcIndex) const
     const SNpc* npc = SGetNpc(npcIndex);
     return npc != nullptr ? npc->m_nLife : 0;
 }
-
-// Item templates come with the item module.
-const char* SWorldLifePlantNpcs::GetItemIcon(const int32_t*) const { return ""; }
 
 // ================================================================ install
 

@@ -11,16 +11,19 @@
 #include "player/func_switch.h"
 #include "player/house.h"
 #include "player/player_world.h"
+#include "player/achievement_title.h"
+#include "player/constellation.h"
+#include "player/shortcut_vip.h"
+#include "player/signup.h"
 
 struct SNpc;
 
 // The world objects' side of the interfaces that the maps, the player, its
 // features and the player control declared before the NPC set existed.
 // Each class answers from the NPC pool (SGetNpc, SGetMyNpc) and the NPC set
-// (SGetNpcSet) and keeps the interface's "none" answer wherever the answer
-// belongs to a module that is not built yet (actions, skills, statuses,
-// items, movies, the scene environment); each such place says what it waits
-// for. Everything runs on the logic thread.
+// (SGetNpcSet), and asks the module that owns the rest of an answer (the
+// avatar's action, its skills and statuses, the items, the movies, the scene
+// environment). Everything runs on the logic thread.
 
 // The cells' question whether a pool index is a live NPC, ground object or
 // missile, and the removals a cleared cell asks for.
@@ -136,15 +139,35 @@ public:
 };
 
 // The player's level, gift, instance and prayer features: the avatar and
-// the NPCs in view. Items, skills, tasks and movies keep "none".
+// the NPCs in view, player control, the item manager and the local
+// player's items, skills, friends, talents, tasks and first gift
+// (item and task answers in world_seams_feature.cpp).
 class SWorldFeatureNpcs final : public IPlayerFeatureWorld {
 public:
     bool HasAvatar() override;
     bool AvatarInMap() override;
     int32_t AvatarLevel() override;
     int32_t AvatarProf() override;
+    int32_t AvatarActPermission() override;
     int32_t FindPlayerNpc(uint32_t roleId) override;
     int64_t DistSqToAvatar(int32_t npcIndex) override;
+    void GotoPlayer(uint32_t roleId) override;
+    int32_t CountBagItems(int32_t general, int32_t detail, int32_t particular) override;
+    int32_t SkillGroup(int32_t skillId) override;
+    int32_t FriendOneValue() override;
+    void AddApp(int32_t icon, int32_t seconds) override;
+    void RmvApp(int32_t icon) override;
+    bool ActivityTime(int64_t* start, int64_t* duration) override;
+    SItem* GetDescItem(const int32_t keys[4], int32_t count, uint32_t displayFlags) override;
+    SItem* GetDescItemById(int32_t itemId, int32_t count) override;
+    SItem* LongestItemOfCategory(int32_t category) override;
+    int32_t ItemTemplateInt130(const SItem* item) override;
+    std::string ItemCfgText(const char* section, const char* key) override;
+    int32_t CountTaskBoxItems(int32_t general, int32_t detail, int32_t particular) override;
+    int32_t CountUnexpiredBagItems(const int32_t keys[4]) override;
+    SItem* FirstGiftGoods(int32_t n, int32_t prof) override;
+    int32_t FirstGiftRPId(int32_t n, int32_t prof) override;
+    int32_t CurTalentStyleKey() override;
     void ViewNpcs(std::vector<int32_t>* out) override;
     int32_t NpcCurAct(int32_t npcIndex) override;
     uint32_t NpcDisplayFlags(int32_t npcIndex) override;
@@ -152,6 +175,8 @@ public:
     int32_t LoadedMovieId() override;
     void PlayMovieAtAvatar(int32_t movieId) override;
     void JumpLoadedMovie(int32_t position, int32_t kind) override;
+    void SetAvatarMapGameEnd() override;
+    int32_t InstanceEnterTimes(int32_t instanceId, int32_t hardLv) override;
 };
 
 // The league house's NPCs.
@@ -190,6 +215,46 @@ public:
     int32_t GetNpcLife(int32_t npcIndex) const override;
     const char* GetItemIcon(const int32_t keys[4]) const override;
 };
+
+// The VIP services' host: the avatar's VIP level, the task table and the
+// task module's reminder icons.
+class SWorldVipServices final : public IVipServicesHost {
+public:
+    int32_t GetVipLevel() const override;
+    int32_t GetTaskCategory(uint32_t taskId) const override;
+    void AddApp(int32_t app, int32_t param) override;
+    void RmvApp(int32_t app) override;
+};
+
+// The star sign's host: result messages and the item list's IB prices.
+class SWorldConstellationHost final : public IConstellationHost {
+public:
+    void ShowResultMsg(int32_t code, int32_t arg) override;
+    int32_t GetPriceIB(int32_t priceCfg) override;
+};
+
+// The sign-up's host: the local player's boxes, the reminder icons and the
+// item configuration.
+class SWorldSignupHost final : public ISignupHost {
+public:
+    int32_t HasItemOfCategory(int32_t category) override;
+    void SetReminder(int32_t icon, bool add, int32_t argument) override;
+    int32_t GetMemberGiftCoolDown() override;
+};
+
+// The local avatar's title slots.
+class SWorldTitleWearer final : public ITitleWearer {
+public:
+    bool HasAvatar() const override;
+    int32_t GetTitleSlot(int32_t colour) const override;
+    void SetTitleSlot(int32_t colour, int32_t id) override;
+    void MarkHeadRefresh() override;
+};
+
+// Installs the instance world and the player features' hosts above in
+// their modules; Remove puts the answers without neighbours back.
+void SInstallFeatureSeams();
+void SRemoveFeatureSeams();
 
 // The player control's world: the avatar and its action, the NPC set and
 // the NPCs by pool index, the avatar's skills, the ground objects, the team,

@@ -29,6 +29,7 @@
 #include "tests/config/cfg_test_util.h"
 #include "tests/core/game_peer.h"
 #include "tests/support/test_support.h"
+#include "tests/app/wired_client.h"
 
 namespace {
 
@@ -87,36 +88,12 @@ std::string CheckLogin(const std::string& token)
            "start_mode_byte": 0, "switch_token": ")" + token + R"("}}})";
 }
 
-class LoginFlow : public ::testing::Test {
+class LoginFlow : public zktest::WiredClient {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        fs::copy(zktest::SourceDir() + "/sample/data/scripts", m_game / "scripts", fs::copy_options::recursive);
-        fs::create_directories(m_game / "scripts/player");
-        if (!fs::exists(m_game / "scripts/player/preload_c.lua"))
-            zktest::WriteFile(m_game / "scripts/player/preload_c.lua", "-- nothing to preload\n");
-        zktest::WriteFile(m_game / "version.ini",
-                          "[Version]\r\nMajorVersion=3\r\nMinorVersion=1\r\nRevisionVersion=4\r\nBuildVersion=15\r\n");
-        SInstallClientWiring(SLaunchParams{});
-        m_iface = new SClientInterface();
-        ASSERT_EQ(1, m_iface->Init(nullptr));
-        ASSERT_EQ(1, m_iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
-        m_env = SGetScriptEnv();
-        ASSERT_NE(nullptr, m_env);
-        ASSERT_TRUE(m_env->DoString(kUiScript));
-    }
-
-    void TearDown() override
-    {
-        if (m_iface != nullptr) {
-            m_iface->Shutdown();
-            m_iface->Release();
-        }
-        // The maps give their geometry back to the library on the way out.
-        SSetGeometryLibrary(nullptr);
-        SSetClientInterfaceHooks({});
-        SSetClientCoreHooks({});
+        PrepareGameFolder();
+        StartClient(kUiScript);
     }
 
     bool HasLoginModules()
@@ -124,46 +101,7 @@ protected:
         return Eval("return type(LoginMgr) == 'userdata' and type(PlayerSet) == 'userdata'") == "true";
     }
 
-    // Runs Lua and answers its one result as text ("ERROR ..." on an error).
-    std::string Eval(const std::string& lua)
-    {
-        lua_State* L = m_env->GetLuaState();
-        const int top = lua_gettop(L);
-        std::string out;
-        if (luaL_loadstring(L, lua.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            out = std::string("ERROR ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
-        } else if (lua_isboolean(L, -1)) {
-            out = lua_toboolean(L, -1) ? "true" : "false";
-        } else if (lua_isstring(L, -1)) {
-            out = lua_tostring(L, -1);
-        } else {
-            out = lua_typename(L, lua_type(L, -1));
-        }
-        lua_settop(L, top);
-        return out;
-    }
-
     std::string Seen() { return Eval("return table.concat(seen, '; ')"); }
-
-    // Ticks the client as the application does until `done` holds (at most
-    // `ms` milliseconds).
-    bool TickUntil(const std::function<bool()>& done, int ms = 10000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            m_iface->Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
-    int32_t LoginState()
-    {
-        IClientLoginState* login = SGetClientLoginState();
-        return login != nullptr ? login->GetLoginState() : -1;
-    }
 
     // Once the role screen is up, the first role of the list is chosen.
     bool SelectFirstRole()
@@ -179,12 +117,6 @@ protected:
     {
         return TickUntil([&] { return LoginState() == 9 && Eval("return Me ~= nil") == "true"; });
     }
-
-    zktest::ScopedTimeZone m_tz{"UTC"};
-    SNullGeometryLibrary m_flatWorld;
-    zktest::GameFolder m_game{true};
-    SClientInterface* m_iface = nullptr;
-    IScriptEnv* m_env = nullptr;
 };
 
 TEST_F(LoginFlow, LogsInSelectsARoleAndEntersTheGame)

@@ -36,7 +36,7 @@ using itemtest::IniKeys;
 using itemtest::ItemTables;
 
 // The player's talent style as the talent list would give it.
-class TalentStyleWorld final : public IPlayerFeatureWorld {
+class TalentStyleWorld final : public SNoPlayerFeatureWorld {
 public:
     int32_t key = 0;
     int32_t CurTalentStyleKey() override { return key; }

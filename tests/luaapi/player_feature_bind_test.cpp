@@ -46,7 +46,7 @@ public:
 };
 
 // Every description item is the same stand-in address (never read).
-class Items final : public IPlayerFeatureWorld {
+class Items final : public SNoPlayerFeatureWorld {
 public:
     bool HasAvatar() override { return true; }
     int32_t AvatarProf() override { return 0; }

@@ -439,10 +439,11 @@ TEST_F(InstanceChoice, ConditionFailuresAndTheChooseTime)
     EXPECT_EQ(-1, choicer->GetChooseTime());
 }
 
-// The related tasks through the default world: the scripts' function.
+// The related tasks through the client's world: the scripts' function.
 TEST_F(InstanceChoice, RelatedTasksComeFromTheScriptsMethodUpToTheFirstNonNumber)
 {
-    SSetInstanceWorld(nullptr);
+    SMapInstanceWorld client;
+    SSetInstanceWorld(&client);
     std::vector<int32_t> tasks;
     SGetMapRelatedTasks(3, &tasks);  // TaskEnv is not defined
     EXPECT_TRUE(tasks.empty());

@@ -4,6 +4,8 @@
 #include <climits>
 #include <functional>
 
+#include "item/item_box.h"
+#include "item/player_item_list.h"
 #include "tests/map/instance_clean_fixture.h"
 
 namespace {
@@ -296,6 +298,27 @@ TEST_F(InstanceClean, TheScriptsSetAndClearTheState)
         clean->OnSyncInstCleanAll(c.mapId, c.level, c.type, c.count, 0, 0, 0);
         EXPECT_EQ(0, clean->IsInstCleaning()) << c.mapId << " " << c.level << " " << c.type << " " << c.count;
     }
+}
+
+// The client's world answers the sweep's bag question from the local
+// player's bag: its open slots not in use; none without the player.
+TEST_F(InstanceClean, TheClientsWorldCountsTheFreeSlotsOfTheBag)
+{
+    SMapInstanceWorld client;
+    SItemBox& bag = me->GetItemList().Box(SPlayerItemList::kBagBox);
+    const struct {
+        int32_t openSize;
+        int32_t free;
+    } cases[] = {{30, 30}, {-1, 120}, {4, 4}};
+    for (const auto& c : cases) {
+        bag.Reset(c.openSize);
+        EXPECT_EQ(c.free, client.GetFreeBagSlots()) << c.openSize;
+        // The store's room is not the bag's.
+        me->GetItemList().Box(1).Reset(-1);
+        EXPECT_EQ(c.free, client.GetFreeBagSlots()) << c.openSize;
+    }
+    set->RemoveLocalPlayer();
+    EXPECT_EQ(0, client.GetFreeBagSlots());
 }
 
 TEST_F(InstanceClean, WithoutTheLocalPlayerBothChecksFail)

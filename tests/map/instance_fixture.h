@@ -18,7 +18,7 @@ namespace insttest {
 
 using playertest::NamedRow;
 
-class FakeInstanceWorld final : public IInstanceWorld {
+class FakeInstanceWorld final : public SNoInstanceWorld {
 public:
     bool curMap = true;
     bool avatarInMap = true;

@@ -12,7 +12,7 @@
 
 namespace playertest {
 
-class DescItemWorld final : public IPlayerFeatureWorld {
+class DescItemWorld final : public SNoPlayerFeatureWorld {
 public:
     bool avatar = false;
     int32_t prof = 0;

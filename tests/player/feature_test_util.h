@@ -17,7 +17,7 @@
 
 namespace playertest {
 
-class FakeWorld : public IPlayerFeatureWorld {
+class FakeWorld : public SNoPlayerFeatureWorld {
 public:
     bool avatar = true;
     bool inMap = true;

@@ -22,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 using Events = std::vector<std::string>;
 
 // The avatar's level and the type of its map (-1: no map).
-struct LevelWorld final : IPlayerFeatureWorld {
+struct LevelWorld final : SNoPlayerFeatureWorld {
     int32_t level = 0;
     int32_t AvatarLevel() override { return level; }
 };

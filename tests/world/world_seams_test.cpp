@@ -566,6 +566,33 @@ TEST_F(WorldSeamsTest, LifePlantReadsItsNpc)
     EXPECT_STREQ(plant.GetItemIcon(nullptr), "");
 }
 
+// The title slots, the VIP level, the act permission and the instance
+// entries the features read are the avatar's and the local player's own.
+TEST_F(WorldSeamsTest, FeatureHostsReadAndWriteTheAvatar)
+{
+    SWorldTitleWearer titles;
+    SWorldVipServices vip;
+    IPlayerFeatureWorld& features = SPlayerFeatureWorld();
+    EXPECT_TRUE(titles.HasAvatar());
+    titles.SetTitleSlot(2, 7);
+    EXPECT_EQ(avatar->m_nTitles[2], 7);
+    EXPECT_EQ(titles.GetTitleSlot(2), 7);
+    for (const int32_t colour : {-1, kNpcTitleSlots}) {
+        titles.SetTitleSlot(colour, 5);
+        EXPECT_EQ(titles.GetTitleSlot(colour), 0) << colour;
+    }
+    avatar->m_bHeadRefreshPending = 0;
+    titles.MarkHeadRefresh();
+    EXPECT_EQ(avatar->m_bHeadRefreshPending, 1);
+    avatar->m_nSync[kSyncVip] = 3;
+    EXPECT_EQ(vip.GetVipLevel(), 3);
+    EXPECT_EQ(features.InstanceEnterTimes(4, 1), 0);
+    SGetMe()->GetInstanceChoicer().SetEnterTimes({4, 1}, 6);
+    EXPECT_EQ(features.InstanceEnterTimes(4, 1), 6);
+    // An idle avatar may act.
+    EXPECT_EQ(features.AvatarActPermission(), 1);
+}
+
 } // namespace
 
 namespace {

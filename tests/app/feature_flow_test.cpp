@@ -1,0 +1,171 @@
+// The player's features in the running client: the client core wired as the
+// program wires it, logged in against the scripted game server and driven
+// through the scripts' bound functions as the UI drives them. Instance
+// choice, titles and reward items ask the team, the avatar and the item
+// manager through the seams the wiring installs.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/wired_client.h"
+#include "tests/core/game_peer.h"
+#include "world/npc/npc.h"
+
+namespace {
+
+using zktest::GamePeer;
+
+constexpr const char* kUiScript = R"(
+OnLoginEvent = {
+  LoginRoleList = function(roles) firstRole = roles[1] and roles[1].RoleName end,
+}
+)";
+
+// A tab table's text with some data cells replaced: {row, column name,
+// text}; rows 0 and 1 are the names and the column kinds, a column not
+// named yet is appended (its kind as the first column's, empty in the other
+// rows).
+struct Cell {
+    size_t row;
+    std::string column;
+    std::string text;
+};
+
+std::string EditTable(const std::string& text, const std::vector<Cell>& cells)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> row;
+        std::istringstream fields(line);
+        for (std::string f; std::getline(fields, f, '\t');)
+            row.push_back(f);
+        if (!line.empty() && line.back() == '\t')
+            row.emplace_back();
+        rows.push_back(row);
+    }
+    for (const Cell& c : cells) {
+        size_t col = 0;
+        while (col < rows[0].size() && rows[0][col] != c.column)
+            ++col;
+        if (col == rows[0].size()) {
+            rows[0].push_back(c.column);
+            rows[1].resize(col + 1);
+            rows[1][col] = rows[1][0];
+        }
+        if (rows[c.row].size() <= col)
+            rows[c.row].resize(col + 1);
+        rows[c.row][col] = c.text;
+    }
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i)
+            out += (i ? "\t" : "") + row[i];
+        out += "\r\n";
+    }
+    return out;
+}
+
+void EditTableFile(const std::filesystem::path& path, const std::vector<Cell>& cells)
+{
+    zktest::WriteFile(path.string(), EditTable(zktest::ReadFile(path.string()), cells));
+}
+
+class FeatureFlow : public zktest::WiredClient {
+protected:
+    void SetUp() override
+    {
+        PrepareGameFolder();
+        // The first achievement rewards a healing potion.
+        EditTableFile(m_game / "settings/player/achievement.txt", {{2, "achieve_item_0", "1,2,0,1"}});
+        StartClient(kUiScript);
+    }
+
+    // Logs in, picks the role, and waits until the avatar is there.
+    bool EnterWithAvatar(int port)
+    {
+        Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(port) + ", 'tester', 'pw')");
+        return TickUntil([&] { return LoginState() == 3; }) &&
+               Eval("LoginMgr:SelectRole(firstRole); return firstRole") == "Hero" &&
+               TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; });
+    }
+
+    // Whether the server has received a frame with this description.
+    static bool Got(const GamePeer& server, const std::string& frame)
+    {
+        for (const std::string& line : server.Received())
+            if (line == frame)
+                return true;
+        return false;
+    }
+};
+
+constexpr const char* kEnterWithAvatar = R"(
+    {"expect": {"login": true}},
+    {"send": [{"login_result": {"code": 1}},
+              {"role_list": {"create": 1, "total": 1, "server_id": 7,
+                             "roles": [{"name": "Hero", "prof": 1, "level": 30, "key": 5}]}}]},
+    {"expect": {"role_request": 3}},
+    {"send": [{"enter_game": {"role_id": 4242, "name": "Hero", "text32": "realm"}},
+              {"base_data": {"exp": 100, "money": 250}}, {"start_game": {}},
+              {"npc": {"msg": 25, "id": 9001, "template": 1, "level": 12, "life": 480, "mana": 220,
+                       "life_limit": 500, "mana_limit": 250, "name": "Hero", "app_name": ""}}]},
+    {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 7000, "z": 5, "line": 1, "level": 0, "owner": ""}}]},
+    {"expect": {"request": "MapLReady"}},
+)";
+
+// The team decides who may choose: a plain member's choice is not sent, the
+// captain's is; the title request comes between the two as the server's cue
+// to make the player captain.
+TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
+{
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + kEnterWithAvatar + R"(
+        {"send": [{"team": {"msg": 128, "sub": 1, "team": 77, "kind": 1,
+                            "members": [{"id": 4242, "kind": 1, "name": "Hero"},
+                                        {"id": 5000, "kind": 2, "name": "Lead"}]}}]},
+        {"expect": {"request": "ReqSwtTitle"}},
+        {"send": [{"team": {"msg": 128, "sub": 1, "team": 77, "kind": 2,
+                            "members": [{"id": 4242, "kind": 2, "name": "Hero"},
+                                        {"id": 5000, "kind": 1, "name": "Lead"}]}}]},
+        {"expect": {"request": "ReqSelIsMap"}},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return Eval("return Me:IsInTeam()") == "1"; })) << server.Record();
+
+    // A plain member.
+    EXPECT_EQ("0", Eval("return Me:GetInstanceChoicer():CanChoice()"));
+    Eval("Me:GetInstanceChoicer():ReqSelInstance(1)");
+
+    // The avatar wears an owned title.
+    Eval("Me:GetTitle():AddTitle(1)");
+    ASSERT_EQ("1", Eval("return Me:GetTitle():HaveTitle(1)"));
+    Eval("Me:GetTitle():ReqSwitchTitle(0, 1)");
+    ASSERT_TRUE(TickUntil([&] { return Got(server, "request ReqSwtTitle i0 u1"); })) << server.Record();
+    Eval("Me:GetTitle():SwitchTitle(0, 1)");
+    EXPECT_EQ(1, SGetMyNpc()->m_nTitles[0]);
+    EXPECT_EQ("1", Eval("return Me:GetTitle():GetTitleByColor(0)"));
+
+    // The captain.
+    ASSERT_TRUE(TickUntil([&] { return Eval("return Me:GetInstanceChoicer():CanChoice()") == "1"; }))
+        << server.Record();
+    Eval("Me:GetInstanceChoicer():ReqSelInstance(2)");
+    ASSERT_TRUE(TickUntil([&] { return Got(server, "request ReqSelIsMap i2"); })) << server.Record();
+    EXPECT_FALSE(Got(server, "request ReqSelIsMap i1")) << server.Record();
+}
+
+// A reward the scripts show is the item manager's item with its icon.
+TEST_F(FeatureFlow, AnAchievementRewardShowsItsItemIcon)
+{
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + kEnterWithAvatar + R"(
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
+    EXPECT_EQ("icon_potion_red", Eval("return Me:GetAchievement():GetAchRwdItem(1, 0):GetImage()"));
+    EXPECT_EQ("nil", Eval("return Me:GetAchievement():GetAchRwdItem(2, 0)"));
+}
+
+} // namespace
