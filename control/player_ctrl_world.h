@@ -256,8 +256,10 @@ public:
     virtual void ReqRmvCancelableStatus() {}
     // SNpc::FaceLastDialogNpc of the avatar.
     virtual void FaceLastDialogNpc() {}
-    // SNpcAction::StartPickup of the avatar (ground-object pool index).
-    virtual void StartPickup(int32_t objIndex) { (void)objIndex; }
+    // SNpcAction::StartPickup of the avatar (ground-object pool index):
+    // true when the pick-up action began. The action asks the server for the
+    // object at its animation's trigger.
+    virtual bool StartPickup(int32_t objIndex) { (void)objIndex; return false; }
     // SClientChatMgr::ReqChatInRoom.
     virtual void ReqChatInRoom(const std::string& text, int32_t channel) { (void)text, (void)channel; }
     // The objects the scripts receive: an NPC as "SNpc", a ground object (by

@@ -241,6 +241,7 @@ public:
     bool FindNearestObj(uint32_t mask, SCtrlGroundObj* out) override;
     bool FindObjByID(uint32_t id, SCtrlGroundObj* out) override;
     void ReqPick(uint32_t id) override;
+    bool StartPickup(int32_t objIndex) override;
     void* GetObjObject(int32_t objIndex) override;
     std::string CurrentSceneName() override;
     bool MovieKeepsSounds() override;
@@ -280,6 +281,7 @@ public:
     uint32_t GetFunctionType(int32_t npc) override;
     // ---- the avatar
     int32_t GetActionStateParam() override;
+    bool IsActionBusy() override;
     int32_t GetPosBlockState() override;
     int32_t GetTargetNpc() override;
     void SetTargetNpc(int32_t npc) override;

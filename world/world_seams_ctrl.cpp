@@ -329,6 +329,13 @@ int32_t SWorldCtrlNpcs::GetActionStateParam()
     return avatar != nullptr ? avatar->GetActionStateParam() : 0;
 }
 
+// Busy: the running action does not let the client replace it.
+bool SWorldCtrlNpcs::IsActionBusy()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.free == 0;
+}
+
 int32_t SWorldCtrlNpcs::GetPosBlockState()
 {
     SNpc* avatar = SGetMyNpc();
