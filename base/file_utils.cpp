@@ -571,8 +571,9 @@ int SCloseFile(SFileHandle h)
 
 namespace {
 
-// EBADF on a descriptor that is open means it lacks the access asked for,
-// which the original platform reports as denied access.
+// EBADF on a descriptor that is open means it lacks the access asked for:
+// that is denied access (kErrAccessDenied), the same answer a folder read as
+// a file gets, rather than an invalid handle.
 void SetIoError(int fd)
 {
     if (errno == EBADF && ::fcntl(fd, F_GETFL) != -1)

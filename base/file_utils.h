@@ -9,9 +9,10 @@
 // and the tables.
 //
 // Paths use "/" as separator; every function that builds a path turns "\"
-// into "/". Paths given to the file functions are looked up the way the data
-// were named on the original platform: "\" is accepted and, when the exact
-// name is missing, a name differing only in ASCII case is used.
+// into "/". Paths given to the file functions are looked up leniently,
+// because the game data name files with "\" and in any letter case: "\" is
+// accepted and, when the exact name is missing, a name differing only in
+// ASCII case is used.
 //
 // Functions that write text into a caller's buffer take its capacity; the
 // default is the 256 bytes that callers traditionally provide. A built path

@@ -11,7 +11,8 @@
 // Where the plain 32/64-bit arithmetic of a formula would overflow (inputs
 // near the 32-bit limits), the result is computed with wider arithmetic and
 // saturated to the 32-bit range instead of wrapping; in every other case the
-// result is bit-for-bit the documented formula.
+// result is bit-for-bit what the plain integer formula gives, so the client
+// and the server agree on it.
 
 // A point or vector of three 32-bit coordinates; 2D operations use x and y.
 struct SPoint3 {

@@ -34,8 +34,8 @@ struct SOsInfo {
     char m_szOsName[64];
     SAdapterInfo m_aAdapter[kMaxAdapters];  // the first adapters, by interface index
     int32_t m_nAdapters;  // entries filled, 0..4
-    // The version numbers and the server flag belong to the original
-    // platform's NT family only; they are 0 here.
+    // System version numbers and a server-edition flag: Linux has no such
+    // numbers, so they are 0.
     uint16_t m_nMinor;
     uint16_t m_nMajor;
     uint16_t m_nServer;

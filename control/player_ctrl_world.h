@@ -225,8 +225,10 @@ public:
     virtual void ReqRmvCancelableStatus() = 0;
     // SNpc::FaceLastDialogNpc of the avatar.
     virtual void FaceLastDialogNpc() = 0;
-    // SNpcAction::StartPickup of the avatar (ground-object pool index).
-    virtual void StartPickup(int32_t objIndex) = 0;
+    // SNpcAction::StartPickup of the avatar (ground-object pool index):
+    // true when the pick-up action began. The action asks the server for the
+    // object at its animation's trigger.
+    virtual bool StartPickup(int32_t objIndex) = 0;
     // SClientChatMgr::ReqChatInRoom.
     virtual void ReqChatInRoom(const std::string& text, int32_t channel) = 0;
     // The objects the scripts receive: an NPC as "SNpc", a ground object (by
@@ -484,7 +486,7 @@ public:
     bool TestHitTarget(uint32_t, int32_t, const SCastParams&) override { return false; }
     void ReqRmvCancelableStatus() override {}
     void FaceLastDialogNpc() override {}
-    void StartPickup(int32_t) override {}
+    bool StartPickup(int32_t) override { return false; }
     void ReqChatInRoom(const std::string&, int32_t) override {}
     void* GetNpcObject(int32_t) override { return nullptr; }
     void* GetObjObject(int32_t) override { return nullptr; }

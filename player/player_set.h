@@ -27,6 +27,10 @@ public:
 
     bool Init() override;
     int OnMessage(const uint8_t* data, uint32_t length) override;
+    // Leaving the game world removes the local player. There is no Shutdown
+    // of its own: a client closed while in the game keeps the player in
+    // slot 0 until the pools are freed, so their leak report counts it
+    // ("gPlayers Index leak : 1") and freeing the pool destroys it.
     void Reset() override;
 
     // Lua: runs the preload script again; 1 when it ran.

@@ -303,6 +303,18 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"team": {"msg": 128, "sub": 7, "a": 1, "b": 0,
                         "teams": [{"type": 0, "id": 12, "level": 20, "desc": "Crypt run", "low": 15, "high": 30,
                                    "total": 5, "team": 4001, "current": 2}]}}]},
+    # ---- The role drinks a potion: the server asks the UI to use what lies
+    # in the bag's first place (S2CGate.UseBagItem, as a click there would),
+    # the client sends the item use (message 12), and the server answers as
+    # it does for a potion: the stack shrinks by one and the avatar's life
+    # rises.
+    {"sleep_ms": 200},
+    {"send": [{"call": {"name": "UseBagItem", "args": [{"i": 1}, {"i": 0}]}}]},
+    {"expect": {"id": 12}},
+    {"send": [{"item": {"msg": 105, "id": ITEM_POTION_ID, "index": 4, "value": 4}},
+              {"npc": {"msg": 32, "id": AVATAR_ID, "life": 490, "mana": 230, "ministun_line": 30,
+                       "weapon_energy": 55}}]},
+    # ---- end of the potion
     {"wait_close": True},
 ]}
 

@@ -328,6 +328,7 @@ public:
     bool FindNearestObj(uint32_t mask, SCtrlGroundObj* out) override;
     bool FindObjByID(uint32_t id, SCtrlGroundObj* out) override;
     void ReqPick(uint32_t id) override;
+    bool StartPickup(int32_t objIndex) override;
     void* GetObjObject(int32_t objIndex) override;
     std::string CurrentSceneName() override;
     bool MovieKeepsSounds() override;
@@ -367,6 +368,7 @@ public:
     uint32_t GetFunctionType(int32_t npc) override;
     // ---- the avatar
     int32_t GetActionStateParam() override;
+    bool IsActionBusy() override;
     int32_t GetPosBlockState() override;
     int32_t GetTargetNpc() override;
     void SetTargetNpc(int32_t npc) override;
@@ -404,9 +406,7 @@ public:
     // ---- the avatar's action and representation
     std::string NpcResCommonText(const char* key) override;
     int32_t SceneState() override;
-    bool IsActionBusy() override;
     bool FindUnitByHandle(uint32_t handle, int32_t* unitKind, int32_t* npc) override;
-    void StartPickup(int32_t objIndex) override;
     bool IsInSkillWindow() override;
     int32_t GetActionSubState() override;
     bool CanJump() override;

@@ -364,6 +364,13 @@ int32_t SWorldCtrlNpcs::GetActionStateParam()
     return avatar != nullptr ? avatar->GetActionStateParam() : 0;
 }
 
+// Busy: the running action does not let the client replace it.
+bool SWorldCtrlNpcs::IsActionBusy()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.free == 0;
+}
+
 int32_t SWorldCtrlNpcs::GetPosBlockState()
 {
     SNpc* avatar = SGetMyNpc();
@@ -599,12 +606,6 @@ int32_t SWorldCtrlNpcs::SceneState()
     return avatar != nullptr ? avatar->m_bMovieRole : 0;
 }
 
-bool SWorldCtrlNpcs::IsActionBusy()
-{
-    const SNpc* avatar = SGetMyNpc();
-    return avatar != nullptr && avatar->m_action.free == 0;
-}
-
 bool SWorldCtrlNpcs::FindUnitByHandle(uint32_t handle, int32_t* unitKind, int32_t* npc)
 {
     const SRepresentUnit* unit = SFindUnitByHandle(static_cast<int32_t>(handle));
@@ -615,12 +616,6 @@ bool SWorldCtrlNpcs::FindUnitByHandle(uint32_t handle, int32_t* unitKind, int32_
     if (npc != nullptr)
         *npc = unit->m_nOwnerIndex;
     return true;
-}
-
-void SWorldCtrlNpcs::StartPickup(int32_t objIndex)
-{
-    if (SNpc* avatar = SGetMyNpc())
-        avatar->m_action.StartPickup(objIndex);
 }
 
 bool SWorldCtrlNpcs::IsInSkillWindow()

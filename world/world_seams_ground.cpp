@@ -126,6 +126,12 @@ void SWorldCtrlNpcs::ReqPick(uint32_t id)
         me->ReqPick(set->FindObjIndex(id));
 }
 
+bool SWorldCtrlNpcs::StartPickup(int32_t objIndex)
+{
+    SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.StartPickup(objIndex) != 0;
+}
+
 void* SWorldCtrlNpcs::GetObjObject(int32_t objIndex) { return SGetObj(objIndex); }
 
 std::string SWorldCtrlNpcs::CurrentSceneName() { return SGetCurrentSceneName(); }

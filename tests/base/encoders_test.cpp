@@ -204,7 +204,8 @@ TEST(Encoders, CapacityIsNeverExceeded)
 }
 
 // The encoder's out length is a result: whatever the caller left in it, a
-// buffer of the documented size gets the text and the length comes back.
+// buffer of SBase64::EncodedSize bytes gets the text and the length comes
+// back.
 TEST(Encoders, Base64OutLengthIsOnlyWritten)
 {
     for (const int32_t before : {0, -7, 1, INT32_MAX}) {

@@ -160,7 +160,7 @@ TEST(PathTest, PathExists)
         int expected;
     } cases[] = {
         {tmp / "Data/File.txt", 1},
-        {tmp / "data\\file.TXT", 1},   // the original platform's spelling
+        {tmp / "data\\file.TXT", 1},   // "\" and another case, as data name files
         {tmp / "Data", 1},
         {tmp / "Data/missing.txt", 0},
         {tmp / "missing/File.txt", 0},

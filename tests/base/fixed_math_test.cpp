@@ -542,7 +542,8 @@ TEST(FixedMathAngles, StepAngleCases)
 TEST_F(FixedMath, ExtremeArgumentsGiveResultsInRange)
 {
     // Runs every helper over the 32-bit corner values; the sanitizers catch
-    // any overflow or bad conversion, the checks below the documented ranges.
+    // any overflow or bad conversion, the checks below the ranges each helper
+    // promises.
     const int32_t values[] = {kMin,   kMin + 1, -65537, -65536, -32768, -1, 0,
                               1,      32768,    65535,  65536,  65537,  kMax - 1, kMax};
     for (int32_t a : values) {

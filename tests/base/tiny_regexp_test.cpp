@@ -34,7 +34,7 @@ std::string CompileError(const char* pattern)
 }
 
 // The node sequence reached from the operand of the first top-level BRANCH
-// by following next offsets, read from the documented program layout:
+// by following next offsets, read from the compiled program's layout:
 // opcode, 16-bit little-endian offset (backwards for BACK), operand.
 std::string TopLevelSequence(const STinyRegexpImp& imp)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -125,26 +126,74 @@ TEST(ItemTemplates, StartupListRegistersTheDeclarationsInOrder)
     EXPECT_EQ(gMembershipCardCfgCreator.GetPath(), "./settings/item/membershipcard.txt");
 }
 
-TEST(ItemTemplates, SampleFilesHeadEveryDeclaredColumn)
+// The sample's item template files with their declarations.
+std::vector<std::pair<std::string, const STabConfigCreator*>> SampleItemFiles()
 {
-    // A misspelt header reads as an absent column in every row, silently.
     std::vector<std::pair<std::string, const STabConfigCreator*>> files;
     for (int32_t i = 0; i < kItemTemplateRegisteredCount; ++i)
         files.emplace_back(kItemTemplateTables[i].path, SItemTemplateTableCreator(i));
     files.emplace_back(gMembershipCardCfgCreator.GetPath(), &gMembershipCardCfgCreator);
-    for (const auto& [path, creator] : files) {
-        const std::string text = zktest::ReadFile(zktest::SourceDir() + "/sample/data" + path.substr(1));
-        ASSERT_FALSE(text.empty()) << path;
-        std::set<std::string> header;
-        const std::string first = text.substr(0, text.find_first_of("\r\n"));
+    return files;
+}
+
+// The lines of a sample file, each split at its tabs.
+std::vector<std::vector<std::string>> SampleCells(const std::string& path)
+{
+    const std::string text = zktest::ReadFile(zktest::SourceDir() + "/sample/data" + path.substr(1));
+    std::vector<std::vector<std::string>> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> cells;
         size_t start = 0;
-        while (start <= first.size()) {
-            const size_t tab = std::min(first.find('\t', start), first.size());
-            header.insert(first.substr(start, tab - start));
+        while (start <= line.size()) {
+            const size_t tab = std::min(line.find('\t', start), line.size());
+            cells.push_back(line.substr(start, tab - start));
             start = tab + 1;
         }
+        lines.push_back(cells);
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(ItemTemplates, SampleFilesHeadEveryDeclaredColumn)
+{
+    // A misspelt header reads as an absent column in every row, silently.
+    for (const auto& [path, creator] : SampleItemFiles()) {
+        const auto lines = SampleCells(path);
+        ASSERT_FALSE(lines.empty()) << path;
+        const std::set<std::string> header(lines[0].begin(), lines[0].end());
         for (const SCfgColumn& c : creator->GetSchema().columns)
             EXPECT_EQ(header.count(c.name), 1u) << path << ": " << c.name;
+    }
+}
+
+TEST(ItemTemplates, SampleItemsNameTheProfessionsThatMayUseThem)
+{
+    // An item whose profession requirement names no profession can be
+    // neither used nor worn by any role (the main job's potion was refused
+    // so). The line after the header holds the defaults.
+    for (const auto& [path, creator] : SampleItemFiles()) {
+        const auto lines = SampleCells(path);
+        ASSERT_FALSE(lines.empty()) << path;
+        const auto column = std::find(lines[0].begin(), lines[0].end(), "item_attr_reqpro");
+        if (column == lines[0].end())
+            continue;
+        const size_t at = static_cast<size_t>(column - lines[0].begin());
+        for (size_t i = 2; i < lines.size(); ++i) {
+            if (lines[i].size() == 1 && lines[i][0].empty())
+                continue;
+            const std::string need = at < lines[i].size() ? lines[i][at] : std::string();
+            int32_t n[4] = {0, 0, 0, 0};
+            std::sscanf(need.c_str(), "%d.%d.%d.%d", &n[0], &n[1], &n[2], &n[3]);
+            EXPECT_TRUE(n[0] > 0 || n[1] > 0 || n[2] > 0 || n[3] > 0) << path << ": " << lines[i][0];
+        }
     }
 }
 

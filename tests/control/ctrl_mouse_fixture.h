@@ -94,7 +94,11 @@ public:
     }
     void ReqRmvCancelableStatus() override { log.Add("ReqRmvCancelableStatus"); }
     void FaceLastDialogNpc() override { log.Add("FaceLastDialogNpc"); }
-    void StartPickup(int32_t index) override { log.Add("StartPickup", index); }
+    bool StartPickup(int32_t index) override
+    {
+        log.Add("StartPickup", index);
+        return true;
+    }
     void ReqChatInRoom(const std::string& text, int32_t channel) override { log.Add("ReqChatInRoom", text, channel); }
     void* GetNpcObject(int32_t npc) override { return npcPos.count(npc) != 0 ? &scriptObject : nullptr; }
     void* GetObjObject(int32_t index) override

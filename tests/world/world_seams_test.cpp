@@ -509,6 +509,15 @@ TEST_F(WorldSeamsTest, ControlReadsTheAvatarAndTheNamedNpc)
     EXPECT_EQ(avatar->m_nTargetHeading, 2000);
     EXPECT_EQ(npc->m_nHeading, 0);
     EXPECT_EQ(npc->m_nTargetHeading, 0);
+
+    // Busy is the avatar's action not being free; a pick-up needs the avatar
+    // in a map and the object to exist, and says whether it began.
+    EXPECT_FALSE(ctrl.IsActionBusy());
+    avatar->m_action.free = 0;
+    EXPECT_TRUE(ctrl.IsActionBusy());
+    avatar->m_action.free = 1;
+    EXPECT_FALSE(ctrl.StartPickup(0));
+    EXPECT_NE(avatar->m_action.GetKind(), npcdo_pick);
 }
 
 // The features list the NPCs in view without the own avatar and read the

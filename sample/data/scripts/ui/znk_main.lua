@@ -581,3 +581,20 @@ do
     end
   end
 end
+
+-- ---- The potion: the server asks the UI to use the item in a bag place,
+-- as a click on that place would; the script log shows the item, whether
+-- the request went out, and the stack and life that the server's answer
+-- brings (through OnItemEvent.ItemBoxChged and OnPlayerEvent.LifeChged).
+function S2CGate.UseBagItem(place, position)
+  local items = Me ~= nil and Me:GetItemList() or nil
+  local item = items ~= nil and items:GetItemByPlace(place, position) or nil
+  if item == nil then
+    log("S2CGate.UseBagItem", place, position, "nothing there")
+    return
+  end
+  log("S2CGate.UseBagItem", place, position, item:GetName(), "count", item:GetItemCount(), "usable",
+      item:ChkCanUseItem())
+  items:ReqUseItem(item:GetID())
+end
+-- ---- end of the potion
