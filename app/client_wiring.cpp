@@ -31,6 +31,8 @@
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
 #include "map/map_set.h"
+#include "map/map_world.h"
+#include "map/obstacle_files.h"
 #include "skill/missile/missle.h"
 #include "world/combat/combat.h"
 #include "skill/skill_mgr.h"
@@ -38,6 +40,7 @@
 #include "skill/talent_list.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
+#include "world/npc/npc_motion.h"
 #include "world/ports.h"
 #include "item/power.h"
 #include "item/power_mgr.h"
@@ -220,6 +223,8 @@ void SInstallClientWiring(const SLaunchParams& params)
     // sign-up and the titles ask the world, the team, the items and the
     // tasks through it.
     SInstallFeatureSeams();
+    // The first map switch fills the NPC motion table from the obstacle files.
+    SSetObstacleTables(SNpcObstacleTables());
     // The line written after each map entry.
     SSetMapEnterWorld(&g_itemShowcase);
     // The NPC set: messages 25 to 85, the world objects in view and the
@@ -265,6 +270,15 @@ void SInstallClientWiring(const SLaunchParams& params)
     // cooldown on map entry and the main talent the cast checks read.
     SSetSkillTalentsPort(STalentSkillPort());
     SSetTalentsPort(STalentWorldPort());
+    // The skill checks read a player's weapon, power energy and talent; the
+    // skill lists ask the league, take back task reminders and send the
+    // skill manager's chat lines.
+    SSetCasterPort(SPlayerCasterPort());
+    SSetSkillLeaguePort(SLeagueSkillPort());
+    SSetSkillAppsPort(STaskSkillAppsPort());
+    SSetSkillChatPort(SChatSkillPort());
+    // The own avatar's hits count up to the local player's bound.
+    SSetHitCountLimitSource(SLocalHitCountLimit);
     // The attribute previews put items on their scratch objects as wearing
     // them would.
     SSetPreviewItemsPort(SItemPreviewItemsPort());
@@ -272,6 +286,10 @@ void SInstallClientWiring(const SLaunchParams& params)
     // (its local id counter starts again with the pool).
     data.createPool[static_cast<int32_t>(ELogicPool::Items)] = SCreateItemPool;
     SSetClientModuleFactory(EClientModule::ItemMgr, SMakeItemMgr);
+    // The maps' reward lists show its display items; an item shown on the
+    // preview re-creates its global item representation.
+    SSetMapItems(SItemMgrMapItems());
+    SSetItemModelHook(SRecreateGlobalItemRp);
     // The item list asks the player's trade whether it runs and calls it
     // off, and tells the player's tasks of quest items that left.
     SSetItemListPort(SGetTradeItemListPort());

@@ -190,6 +190,7 @@ void SNpcMotionTable::Reset(int32_t figureCount)
     m_records.clear();
     m_moveLines.clear();
     m_moveLineIds.clear();
+    m_obstacleLoaded = false;
 }
 
 void SNpcMotionTable::ParseFigureFile(int32_t figureId, const uint8_t* data, size_t size, const SNpcAniCfgSet& ani)

@@ -117,6 +117,10 @@ public:
     // The map code fills the handles; null out of range.
     int32_t* NavHandleSlot(int32_t figureId, int32_t action);
     int32_t GetFigureCount() const { return static_cast<int32_t>(m_blocks.size()); }
+    // The obstacle files' values went into the navigation handles (once per
+    // table: a new parse clears the mark with the handles).
+    bool IsObstacleLoaded() const { return m_obstacleLoaded; }
+    void SetObstacleLoaded() { m_obstacleLoaded = true; }
 
     // Index of a move line; -1 for a null, empty or unknown name.
     int32_t FindMoveLine(const char* name) const;
@@ -130,6 +134,7 @@ private:
     std::deque<SNpcMotion> m_records;
     std::vector<SNpcMotion> m_moveLines;
     std::map<std::string, int32_t> m_moveLineIds;
+    bool m_obstacleLoaded = false;
 };
 
 // The body parse: reads one action body of a file of `version` from `size`

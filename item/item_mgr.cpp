@@ -4,7 +4,9 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/lua_event.h"
+#include "item/item.h"
 #include "item/item_pool.h"
+#include "map/map_world.h"
 #include "movie/movie_scene_mgr.h"
 #include "platform/graphics/graphic.h"
 #include "world/ports.h"
@@ -111,3 +113,37 @@ void SNotifyItemUsesChanged(SItem* item, int32_t delta)
     }
     g_usesChanged(item, delta);
 }
+
+void SRecreateGlobalItemRp(SItem* item)
+{
+    if (SItemMgr* mgr = SGetItemMgr())
+        mgr->ReCreateGlobalItemRp(item);
+}
+
+namespace {
+
+// The maps' reward lists show the item module's display items.
+class MapItemsAnswers final : public IMapItems {
+public:
+    SItem* GetDisplyItem(int32_t general, int32_t detail, int32_t particular, int32_t level) override
+    {
+        SItemMgr* mgr = SGetItemMgr();
+        return mgr != nullptr ? mgr->GetDisplyItem(general, detail, particular, level) : nullptr;
+    }
+    void SetColor(SItem* item, int32_t colour) override
+    {
+        if (item != nullptr)
+            item->SetColor(colour);
+    }
+    void SetUIParam(SItem* item, int32_t value) override
+    {
+        if (item != nullptr)
+            item->uiParam = value;
+    }
+};
+
+MapItemsAnswers g_mapItems;
+
+} // namespace
+
+IMapItems* SItemMgrMapItems() { return &g_mapItems; }

@@ -269,6 +269,14 @@ private:
 // container's), or what a test installs. Null uninstalls.
 void SSetItemMgr(SItemMgr* mgr);
 SItemMgr* SGetItemMgr();
+
+// The module's global item representation re-created for an item (null
+// clears it); nothing without the module (SSetItemModelHook).
+void SRecreateGlobalItemRp(SItem* item);
+
+// The display items the maps show in reward lists (SSetMapItems).
+class IMapItems;
+IMapItems* SItemMgrMapItems();
 std::unique_ptr<IClientLogicModule> SMakeItemMgr();
 
 // The kind record of the death item (the player settings' keys; a missing

@@ -725,3 +725,7 @@ class IWorldRideItemsPort;
 class IWorldItemBoxPort;
 IWorldRideItemsPort* SItemListRidePort();
 IWorldItemBoxPort* SItemListBoxPort();
+// A player's weapon, power energy and main talent as the skill checks read
+// them (SSetCasterPort).
+class IWorldCasterPort;
+IWorldCasterPort* SPlayerCasterPort();

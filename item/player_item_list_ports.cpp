@@ -2,9 +2,11 @@
 #include "config/item_settings.h"
 #include "item/item.h"
 #include "item/player_item_list.h"
+#include "item/player_power.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "skill/talent_list.h"
 #include "world/ports.h"
 
 namespace {
@@ -130,7 +132,55 @@ public:
     }
 };
 
+// What a player's skill checks read of the player: the weapon from its item
+// list, the power energy from its power list, the main talent from its
+// talents. No server message sets an instance state on the player record,
+// so its bits stay clear and ride skills keep an instance's limits.
+class CasterPort final : public IWorldCasterPort {
+public:
+    bool GetWeaponType(int32_t playerSlot, int32_t* type) override
+    {
+        const SPlayerItemList* list = ListOf(playerSlot);
+        if (list == nullptr)
+            return false;
+        *type = list->GetWeaponType();
+        return true;
+    }
+    bool GetPowerEnergy(int32_t playerSlot, int32_t* maxEnergy, bool* active, int32_t* energy) override
+    {
+        SPlayer* player = SOwnerPlayer(playerSlot);
+        if (player == nullptr)
+            return false;
+        const SPlayerPowerList& powers = player->GetPowerList();
+        *maxEnergy = powers.GetMaxEnergy();
+        *active = powers.IsSystemEnable() != 0;
+        *energy = powers.GetCurWingerPhysical();
+        return true;
+    }
+    bool GetCurMainTalent(int32_t playerSlot, int32_t* talent) override
+    {
+        SPlayer* player = SOwnerPlayer(playerSlot);
+        if (player == nullptr)
+            return false;
+        *talent = player->GetTalent().GetCurMainTalent();
+        return true;
+    }
+    bool GetInstanceState(int32_t playerSlot, int32_t* state) override
+    {
+        if (SOwnerPlayer(playerSlot) == nullptr)
+            return false;
+        *state = 0;
+        return true;
+    }
+};
+
 } // namespace
+
+IWorldCasterPort* SPlayerCasterPort()
+{
+    static CasterPort port;
+    return &port;
+}
 
 IWorldItemBoxPort* SItemListBoxPort()
 {

@@ -7,8 +7,7 @@
 // answer per figure row and animation in the NPC motion table.
 //
 // The NPC tables belong to the world-object module, which provides them
-// through IObstacleTables; until it does, no table is set and the loader
-// stores nothing.
+// through IObstacleTables (SNpcObstacleTables).
 
 inline constexpr int32_t kObstacleAnimations = 256;
 inline constexpr int32_t kObstacleScratchSize = 1048576;
@@ -34,7 +33,8 @@ protected:
     ~IObstacleTables() = default;
 };
 
-// The tables the map set hands the loader; null until set. No ownership.
+// The tables the map set hands the loader; null when none are installed.
+// No ownership.
 void SSetObstacleTables(IObstacleTables* tables);
 IObstacleTables* SGetObstacleTables();
 

@@ -13,6 +13,9 @@
 #include "config/cfg_list.h"
 #include "config/player_tables.h"
 #include "config/tab_config.h"
+#include "control/player_ctrl_mgr.h"
+#include "core/client_interface.h"
+#include "platform/graphics/graphic.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
@@ -398,11 +401,16 @@ int32_t SPlayer::TriggerApp(int32_t id) const
     return SRunAppScriptText(script, id - 1) ? 1 : 0;
 }
 
+// The avatar died: the player control forgets its pending command and its
+// auto-run target, the scripts hear of it and the graphics library shows
+// its death view.
 void SPlayer::OnDeath()
 {
-    if (gPlayerWorld != nullptr)
-        gPlayerWorld->OnAvatarDeath();
+    if (SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr())
+        ctrl->ClearCommand();
     SRaiseLuaEvent("OnPlayerEvent", "Death");
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetAvatarDeathView(1);
 }
 
 // ------------------------------------------------------------------ system report

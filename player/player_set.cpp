@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "base/byte_order.h"
 #include "config/cfg_list.h"
@@ -19,6 +20,10 @@
 #include "core/lua_event.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
+#include "task/task_mgr.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_set.h"
+#include "world/obj/obj_set.h"
 
 namespace {
 
@@ -28,7 +33,12 @@ constexpr uint32_t kEnterIdAt = 1;
 constexpr uint32_t kEnterAppearanceAt = 5;
 constexpr uint32_t kEnterNameAt = 55;
 constexpr uint32_t kEnterText32At = 72;
+constexpr uint32_t kEnterIconFlagAt = 104;
+constexpr uint32_t kEnterGameApp = 9;
 constexpr uint32_t kEnterSvrTimeAt = 105;
+
+// Dialogue begins (id 22): the NPC id.
+constexpr uint32_t kDialogBeginLength = 5;
 
 // Switch server (id 10).
 constexpr uint32_t kSwitchLength = 74;
@@ -69,6 +79,14 @@ SPlayer* SGetMe()
 int SCreatePlayerPoolOfPlayers(int32_t capacity) { return gPlayers.Create<SPlayer>(capacity); }
 
 std::unique_ptr<IClientLogicModule> SMakePlayerSet() { return std::make_unique<SPlayerSet>(); }
+
+bool SLocalHitCountLimit(int32_t* limit)
+{
+    if (SGetMe() == nullptr || limit == nullptr)
+        return false;
+    *limit = std::numeric_limits<int32_t>::max() - 1;
+    return true;
+}
 
 bool SPlayerSetServerTime(uint32_t* unixTime, uint32_t* stampMs)
 {
@@ -199,7 +217,7 @@ int SPlayerSet::OnMessage(const uint8_t* data, uint32_t length)
     case 10: OnSwitchServer(data, length); break;
     case 11: SHandleMapEnterMessage(data, length); break;
     case 12: OnMapTimer(data, length); break;
-    case 13: break;  // leaving a map: the NPC set and the ground objects
+    case 13: OnLeaveMap(data, length); break;
     case 14: OnDelayedAction(data, length); break;
     case 15: OnScoreRankPercent(data, length); break;
     case 16: OnScorePercent(data, length); break;
@@ -208,7 +226,7 @@ int SPlayerSet::OnMessage(const uint8_t* data, uint32_t length)
     case 19: OnAttrMessage(data, length); break;
     case 20: OnShortcuts(data, length); break;
     case 21: OnPrayableSkills(data, length); break;
-    case 22: break;  // a dialogue begins: the NPC set
+    case 22: OnDialogBegin(data, length); break;
     case 23: OnWorldGifts(data, length); break;
     case 24: OnStartGame(data, length); break;
     default: break;
@@ -241,8 +259,11 @@ void SPlayerSet::OnEnterGame(const uint8_t* data, uint32_t length)
     if (IClientLoginState* login = SGetClientLoginState())
         login->BeginEnterGame();
     SFireUIEdgeVisible();
-    // Byte 104 asks for a task icon: the task module is not part of this
-    // build, nor is the graphics operation called on entry.
+    // Byte 104 asks for the enter-game reminder icon.
+    if (data[kEnterIconFlagAt] != 0) {
+        if (STaskMgr* tasks = SGetTaskMgr())
+            tasks->AddApp(kEnterGameApp, -1);
+    }
 }
 
 void SPlayerSet::OnBaseData(const uint8_t* data, uint32_t length)
@@ -311,6 +332,38 @@ void SPlayerSet::OnSwitchServer(const uint8_t* data, uint32_t length)
     // object (modules live as long as the core).
     if (login != nullptr)
         login->StartSwitchLogin(host, port, token, roleSelection);
+}
+
+// Leaving the map: every world object but the own avatar goes, and every
+// ground object with it.
+void SPlayerSet::OnLeaveMap(const uint8_t*, uint32_t)
+{
+    if (SNpcSet* npcs = SGetNpcSet())
+        npcs->DestroyAllButSelf();
+    if (SObjSet* objs = SGetObjSet())
+        objs->RemoveAll();
+}
+
+// A dialogue begins with an NPC the server names (bytes 1-4): a walking
+// avatar stops, the NPC turns to it, and the NPC is remembered as the
+// player's last dialogue partner.
+void SPlayerSet::OnDialogBegin(const uint8_t* data, uint32_t length)
+{
+    if (length < kDialogBeginLength)
+        return;
+    SPlayer* me = SGetMe();
+    SNpc* avatar = me != nullptr ? SGetNpc(me->NpcIndex) : nullptr;
+    SNpcSet* npcs = SGetNpcSet();
+    if (avatar == nullptr || npcs == nullptr)
+        return;
+    const uint32_t npcId = LoadLe32(data + 1);
+    SNpc* npc = npcs->FindNpcByID(npcId);
+    if (npc == nullptr)
+        return;
+    if (avatar->m_action.current.kind == npcdo_run)
+        avatar->ForceIdle();
+    SNpc::BeginDialogWith(avatar, npc);
+    me->LastDialogNpc = SPlayerDialogNpc{static_cast<int32_t>(npcId), npc->m_nIndex};
 }
 
 void SPlayerSet::OnMapTimer(const uint8_t* data, uint32_t length)

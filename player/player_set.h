@@ -68,11 +68,13 @@ private:
     void OnKicked(const uint8_t* data, uint32_t length);
     void OnSwitchServer(const uint8_t* data, uint32_t length);
     void OnMapTimer(const uint8_t* data, uint32_t length);
+    void OnLeaveMap(const uint8_t* data, uint32_t length);
     void OnDelayedAction(const uint8_t* data, uint32_t length);
     void OnScoreRankPercent(const uint8_t* data, uint32_t length);
     void OnScorePercent(const uint8_t* data, uint32_t length);
     void OnPrayableSkills(const uint8_t* data, uint32_t length);
     void OnWorldGifts(const uint8_t* data, uint32_t length);
+    void OnDialogBegin(const uint8_t* data, uint32_t length);
     // Messages 17, 18 and 20: applied to the local player when it exists.
     void OnAchievementStates(const uint8_t* data, uint32_t length);
     void OnTitles(const uint8_t* data, uint32_t length);
@@ -105,3 +107,8 @@ std::unique_ptr<IClientLogicModule> SMakePlayerSet();
 // The server time of the last enter-game message and the millisecond clock
 // when it arrived (the core's server-time hook); false before one arrived.
 bool SPlayerSetServerTime(uint32_t* unixTime, uint32_t* stampMs);
+
+// The bound of the local player's combat hit counter
+// (SSetHitCountLimitSource): false without a local player. No server
+// message carries a bound, so the counter counts every consecutive hit.
+bool SLocalHitCountLimit(int32_t* limit);

@@ -8,6 +8,7 @@
 #include "config/cfg_list.h"
 #include "config/ini_config.h"
 #include "config/player_tables.h"
+#include "skill/skill_ports.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
@@ -274,3 +275,21 @@ SClientChatMgr* SGetChatMgr()
 }
 
 std::unique_ptr<IClientLogicModule> SMakeChatMgr() { return std::make_unique<SClientChatMgr>(); }
+
+namespace {
+
+// The skill manager's lines go out as the player's own chat lines.
+class SkillChatAnswers final : public ISkillChatPort {
+public:
+    void ReqChatInRoom(const char* text, int32_t channel) override
+    {
+        if (SClientChatMgr* chat = SGetChatMgr())
+            chat->ReqChatInRoom(static_cast<uint32_t>(channel), text);
+    }
+};
+
+SkillChatAnswers g_skillChat;
+
+} // namespace
+
+ISkillChatPort* SChatSkillPort() { return &g_skillChat; }

@@ -208,3 +208,7 @@ private:
 // The module in the core's chat slot; null when there is none.
 SClientChatMgr* SGetChatMgr();
 std::unique_ptr<IClientLogicModule> SMakeChatMgr();
+
+// The chat as the skill manager sends its lines (SSetSkillChatPort).
+class ISkillChatPort;
+ISkillChatPort* SChatSkillPort();

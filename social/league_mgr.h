@@ -57,3 +57,8 @@ private:
 // The module in its slot; null when there is none.
 SLeagueMgr* SGetLeagueMgr();
 std::unique_ptr<IClientLogicModule> SMakeLeagueMgr();
+
+// The local player's league as the skill lists and the shops ask it
+// (SSetSkillLeaguePort).
+class ISkillLeaguePort;
+ISkillLeaguePort* SLeagueSkillPort();

@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "player/player_task.h"
+#include "skill/skill_ports.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
 #include "task/task_time.h"
@@ -499,3 +500,21 @@ void SGetMapRelatedTasks(uint32_t mapId, std::vector<int32_t>* out)
     }
     lua_settop(L, top);
 }
+
+namespace {
+
+// The skill lists take back their reminders through the task module.
+class SkillAppsAnswers final : public ISkillAppsPort {
+public:
+    void RmvApp(int32_t kind) override
+    {
+        if (STaskMgr* tasks = SGetTaskMgr())
+            tasks->RmvApp(static_cast<uint32_t>(kind));
+    }
+};
+
+SkillAppsAnswers g_skillApps;
+
+} // namespace
+
+ISkillAppsPort* STaskSkillAppsPort() { return &g_skillApps; }

@@ -299,3 +299,7 @@ std::unique_ptr<IClientLogicModule> SMakeTaskMgr();
 // TaskEnv:GetMapRelatedTask(map) read into `out` (keys 0, 1, 2 ... until the
 // first missing or non-number element), appended in order.
 void SGetMapRelatedTasks(uint32_t mapId, std::vector<int32_t>* out);
+
+// The task reminders as the skill lists remove theirs (SSetSkillAppsPort).
+class ISkillAppsPort;
+ISkillAppsPort* STaskSkillAppsPort();

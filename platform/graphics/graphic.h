@@ -999,6 +999,10 @@ public:
     virtual void AdvanceImage(int32_t handle, int32_t ms) { (void)handle, (void)ms; }
     virtual void ReleaseImage(int32_t handle) { (void)handle; }
 
+    // The own avatar died; the library shows it in its own way (the client
+    // passes 1).
+    virtual void SetAvatarDeathView(int32_t on) { (void)on; }
+
     // One resource to load ahead (kinds as SPreloadRecord's), or a list of them.
     virtual void PreloadResource(const char* name, int32_t kind) { (void)name, (void)kind; }
     virtual void PreloadResources(const SPreloadRecord* records, int32_t count) { (void)records, (void)count; }

@@ -16,6 +16,7 @@
 
 #include "base/log.h"
 #include "core/logic_pools.h"
+#include "item/player_item_list.h"
 #include "world/ports.h"
 #include "tests/item/player_item_list_fixture.h"
 
@@ -328,6 +329,30 @@ TEST_F(ItemListRequests, ThePetsFindTheOwnersItemsThroughTheirPort)
     EXPECT_FALSE(port->GetItemKind(0, 1, &genre, &particular));
     EXPECT_EQ(port->FindItemInBagOrStore(0, 561)->GetID(), 561u);
     EXPECT_EQ(port->FindItemInBagOrStore(0, 562), nullptr);
+}
+
+// A skill that needs a weapon sees the type (the level word) of what the
+// player holds in equipment part 0; another player slot has no answer.
+TEST_F(ItemListRequests, TheSkillChecksSeeTheWeaponThroughTheCasterPort)
+{
+    IWorldCasterPort* port = SPlayerCasterPort();
+    int32_t type = 99;
+    ASSERT_TRUE(port->GetWeaponType(0, &type));
+    EXPECT_EQ(type, -1);
+    ASSERT_TRUE(Give(kRobe, 1, 570, kPosEquip, 0));
+    ASSERT_TRUE(port->GetWeaponType(0, &type));
+    EXPECT_EQ(type, kRobe.level);
+    EXPECT_FALSE(port->GetWeaponType(3, &type));
+    int32_t maxEnergy = -1, energy = -1, talent = -1, state = -1;
+    bool active = true;
+    ASSERT_TRUE(port->GetPowerEnergy(0, &maxEnergy, &active, &energy));
+    EXPECT_FALSE(active);
+    EXPECT_EQ(energy, 0);
+    ASSERT_TRUE(port->GetCurMainTalent(0, &talent));
+    EXPECT_EQ(talent, 0);
+    ASSERT_TRUE(port->GetInstanceState(0, &state));
+    EXPECT_EQ(state, 0);
+    EXPECT_FALSE(port->GetPowerEnergy(3, &maxEnergy, &active, &energy));
 }
 
 TEST_F(ItemListRequests, ColourSearchTakesTheLowestColourInIdOrder)

@@ -10,11 +10,14 @@
 #include "base/machine_info.h"
 #include "config/activity_tables.h"
 #include "config/player_tables.h"
+#include "control/player_ctrl_mgr.h"
+#include "core/client_interface.h"
 #include "login/login_env.h"
 #include "player/player.h"
 #include "player/player_world.h"
 #include "tests/core/core_test_util.h"
 #include "tests/player/player_test_util.h"
+#include "tests/support/fakes/recording_graphic.h"
 
 namespace {
 
@@ -390,12 +393,29 @@ TEST_F(PlayerActions, PointsAreKeptAndTold)
     EXPECT_EQ(0, me->GetPointVal(99));
 }
 
-TEST_F(PlayerActions, DeathTellsControlAndScripts)
+// The death drops the control's pending command and auto-run target, tells
+// the scripts and turns the library to its death view.
+TEST_F(PlayerActions, DeathTellsControlScriptsAndGraphics)
 {
+    SClientPlayerCtrMgr ctrl;
+    ctrl.cmdMode = 3;
+    ctrl.cmdTarget = 77;
+    ctrl.autoPathing = 1;
+    ctrl.legDest = SPoint3{1, 2, 3};
+    ctrl.path.Count = 4;
+    zktest::CallLog log;
+    SSmtPtr<zktest::RecordingGraphic> graphic(new zktest::RecordingGraphic(log));
+    SSetLogicDevices(graphic.Get(), nullptr);
     ClearRaised();
     me->OnDeath();
-    EXPECT_EQ(world.calls, (std::vector<std::string>{"death"}));
+    SSetLogicDevices(nullptr, nullptr);
+    EXPECT_EQ(ctrl.cmdMode, 0);
+    EXPECT_EQ(ctrl.cmdTarget, 0u);
+    EXPECT_EQ(ctrl.legDest.x, 0);
+    EXPECT_EQ(ctrl.path.Count, 0);
+    EXPECT_TRUE(world.calls.empty());
     EXPECT_EQ(Raised(), (Events{"OnPlayerEvent.Death"}));
+    EXPECT_EQ(log.Named("IGraphic::SetAvatarDeathView"), std::vector<std::string>{"IGraphic::SetAvatarDeathView(1)"});
 }
 
 // ------------------------------------------------------------------ system report

@@ -250,11 +250,13 @@ TEST_F(PlayerSetTest, EdgeVisibilityFollowsTheLoginState)
     EXPECT_EQ(ev, Events{"OnPlayerEvent.SetVisible 0 1 1"});
 }
 
-// Messages owned by later modules are accepted and change nothing here.
+// Messages owned by later modules are accepted and change nothing here
+// (leaving the map and a dialogue's start act on the NPC set:
+// tests/world/player_neighbours_test.cpp).
 TEST_F(PlayerSetTest, LaterModulesMessagesAreIgnored)
 {
     Enter();
-    for (uint8_t id : {8, 11, 13, 22}) {
+    for (uint8_t id : {8, 11}) {
         Bytes m(300, 0);
         m[0] = id;
         EXPECT_TRUE(SendAndLog(m).empty()) << int(id);

@@ -16,6 +16,8 @@
 #include "platform/graphics/graphic.h"
 #include "sys/clock.h"
 #include "world/combat/combat.h"
+
+#include <algorithm>
 #include "world/combat/combat_internal.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
@@ -142,7 +144,9 @@ void HurtReaction(SNpcCombat& combat, SNpc& owner, SNpc& target, const SHitRecor
     if (owner.IsOwnAvatar() && IsPlayerOrNpc(target) && type != kHurtStop) {
         int32_t limit = 0;
         if (g_hitCountLimit != nullptr && g_hitCountLimit(&limit)) {
-            combat.hitCount = limit <= 1 ? 1 : combat.hitCount + 1;
+            // Past the bound the counter stays one above it (no more events,
+            // no overflow).
+            combat.hitCount = limit <= 1 ? 1 : std::min(combat.hitCount, limit) + 1;
             if (combat.hitCount <= limit)
                 SRaiseLuaEvent("OnRepresentEvent", "OnHitCnt",
                                {combat.hitCount, SGetPlayerCfgInt(kPlayerCfgHitClearTime)});

@@ -2,6 +2,8 @@
 
 #include "config/cfg_list.h"
 #include "config/npc_tables.h"
+#include "config/tab_config.h"
+#include "map/obstacle_files.h"
 
 const SNpcMotionTable* SGetMotionTable()
 {
@@ -57,3 +59,51 @@ bool SHasMotionFigure(int32_t figureId, const SNpcMotionTable* table)
 {
     return table != nullptr && figureId >= 1 && figureId <= table->GetFigureCount();
 }
+
+namespace {
+
+SNpcMotionTable* MutableMotionTable()
+{
+    auto* set = dynamic_cast<SNpcMotionSet*>(SGetFixedCfg(SCfgSlotOf("MotionCfg")));
+    return set != nullptr ? &set->Table() : nullptr;
+}
+
+class ObstacleTables final : public IObstacleTables {
+public:
+    // Without a motion table there is nowhere to keep the values: counted
+    // as loaded, so the loader reads nothing.
+    bool IsObstacleLoaded() override
+    {
+        const SNpcMotionTable* table = MutableMotionTable();
+        return table == nullptr || table->IsObstacleLoaded();
+    }
+    void SetObstacleLoaded() override
+    {
+        if (SNpcMotionTable* table = MutableMotionTable())
+            table->SetObstacleLoaded();
+    }
+    int32_t FigureCount() override { return SCfgGetRowCount(SGetNpcFigureTable()); }
+    const char* FigureRes(int32_t row) override { return SCfgGetStr(kNpcFigureRes, SGetNpcFigureTable(), row); }
+    const char* AnimationName(int32_t animation) override
+    {
+        const SNpcAniCfgSet* names = SGetNpcAniCfg();
+        return names != nullptr ? names->GetActionName(animation) : "";
+    }
+    int32_t MotionRowCount() override
+    {
+        const SNpcMotionTable* table = MutableMotionTable();
+        return table != nullptr ? table->GetFigureCount() : 0;
+    }
+    void SetObstacle(int32_t row, int32_t animation, int32_t value) override
+    {
+        SNpcMotionTable* table = MutableMotionTable();
+        if (int32_t* slot = table != nullptr ? table->NavHandleSlot(row + 1, animation) : nullptr)
+            *slot = value;
+    }
+};
+
+ObstacleTables g_obstacleTables;
+
+} // namespace
+
+IObstacleTables* SNpcObstacleTables() { return &g_obstacleTables; }

@@ -32,3 +32,9 @@ uint16_t SGetMotionFlagWord(int32_t figureId, int32_t group, int32_t action, con
 int32_t SGetMotionNavHandle(int32_t figureId, int32_t action, const SNpcMotionTable* table);
 // The figure is in the table.
 bool SHasMotionFigure(int32_t figureId, const SNpcMotionTable* table);
+
+// The NPC tables the obstacle loader reads and fills (SSetObstacleTables):
+// the figure table's resource names, the action names and the motion
+// table's navigation handles (figure row i is figure id i + 1).
+class IObstacleTables;
+IObstacleTables* SNpcObstacleTables();

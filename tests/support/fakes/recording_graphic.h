@@ -612,6 +612,7 @@ public:
     void SetImageFullScreen(int32_t handle, int32_t on) override { log.Add("IGraphic::SetImageFullScreen", handle, on); }
     void AdvanceImage(int32_t handle, int32_t ms) override { log.Add("IGraphic::AdvanceImage", handle, ms); }
     void ReleaseImage(int32_t handle) override { log.Add("IGraphic::ReleaseImage", handle); }
+    void SetAvatarDeathView(int32_t on) override { log.Add("IGraphic::SetAvatarDeathView", on); }
     void PreloadResource(const char* name, int32_t kind) override { log.Add("IGraphic::PreloadResource", name, kind); }
     void PreloadResources(const SPreloadRecord* records, int32_t count) override
     {
