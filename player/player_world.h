@@ -81,10 +81,6 @@ public:
     virtual bool PlayMovieScene(int32_t movieId) = 0;
     virtual void StopMovieScene() = 0;
 
-    // On the avatar's death: player control forgets its command and
-    // auto-run target, and the graphics library is told.
-    virtual void OnAvatarDeath() = 0;
-
     // Graphics slot 180: the device description and the two values after
     // it; false without a graphics object.
     virtual bool GetGraphicsDevice(char* text, uint32_t capacity, uint32_t* first, uint32_t* second) = 0;

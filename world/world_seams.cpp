@@ -560,13 +560,6 @@ void SWorldPlayerNpcs::StopMovieScene()
         movies->StopMovie();
 }
 
-// A dead avatar follows no command and runs to no target any more.
-void SWorldPlayerNpcs::OnAvatarDeath()
-{
-    if (SClientPlayerCtrMgr* control = SGetPlayerCtrMgr())
-        control->ClearCommand();
-}
-
 // The graphics library describes its device; the text is cut to the
 // caller's room and always ends.
 bool SWorldPlayerNpcs::GetGraphicsDevice(char* text, uint32_t capacity, uint32_t* first, uint32_t* second)

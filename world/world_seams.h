@@ -134,7 +134,6 @@ public:
     bool MovieIsWebNoUse(int32_t movieId) override;
     bool PlayMovieScene(int32_t movieId) override;
     void StopMovieScene() override;
-    void OnAvatarDeath() override;
     bool GetGraphicsDevice(char* text, uint32_t capacity, uint32_t* first, uint32_t* second) override;
 };
 

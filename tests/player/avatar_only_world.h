@@ -29,6 +29,5 @@ struct AvatarOnlyWorld : IPlayerWorld {
     bool MovieIsWebNoUse(int32_t) override { return false; }
     bool PlayMovieScene(int32_t) override { return false; }
     void StopMovieScene() override {}
-    void OnAvatarDeath() override {}
     bool GetGraphicsDevice(char*, uint32_t, uint32_t*, uint32_t*) override { return false; }
 };

@@ -138,7 +138,6 @@ struct FakeWorld final : IPlayerWorld {
         return scenePlays;
     }
     void StopMovieScene() override { calls.push_back("stop"); }
-    void OnAvatarDeath() override { calls.push_back("death"); }
     bool GetGraphicsDevice(char* text, uint32_t cap, uint32_t* a, uint32_t* b) override
     {
         if (!graphics)
