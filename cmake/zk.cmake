@@ -49,6 +49,30 @@ endfunction()
 # up may link: Lua belongs to the script layer and above.
 set(ZK_LAYER_FLOOR_zk_lua script)
 
+# In the optimised builds (Release, RelWithDebInfo) a warning in the
+# product's code -- the layers' libraries and the client program -- fails the
+# build. Those builds see what the debug build cannot: inlining shows string
+# truncations, reads of uninitialised values and out-of-bounds indexes, and
+# each is a possible fault of the program that ships. Tests, benchmarks and
+# fuzz targets keep their warnings as warnings. Only for GCC, the compiler
+# the product is checked with; ZK_WERROR=OFF lets a newer compiler through
+# until its new warnings are looked at.
+function(zk_product_warnings_fail)
+  if(NOT ZK_WERROR OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  set(targets zkclient)
+  foreach(layer IN LISTS ZK_LAYERS)
+    get_target_property(type zk_${layer} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND targets zk_${layer})
+    endif()
+  endforeach()
+  foreach(target IN LISTS targets)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Werror>)
+  endforeach()
+endfunction()
+
 # Fails the configuration when a layer's library links a library of its own
 # layer or of a higher one (or a zk_ library that is no layer).
 function(zk_check_layer_links)

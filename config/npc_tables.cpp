@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/fixed_text.h"
 #include "config/cfg_family.h"
 #include "config/cfg_list.h"
 #include "config/res_bundle.h"
@@ -28,16 +29,6 @@ int DataRowCount(const STabCtrl& tab)
 {
     const int lines = tab.GetRowCount();
     return lines >= kFirstDataRow ? lines - kFirstDataRow + 1 : 0;
-}
-
-// Copies at most N - 1 characters and terminates.
-template <size_t N>
-void CopyText(char (&out)[N], const char* text)
-{
-    const size_t n = text ? strnlen(text, N - 1) : 0;
-    if (n)
-        std::memcpy(out, text, n);
-    out[n] = '\0';
 }
 
 std::string CutText(const char* text, size_t max)
@@ -541,11 +532,11 @@ bool SNpcResSet::ReadPartLists(SNpcAniCfgSet* aniCfg, ILogicCfg* figures)
             out.resize(static_cast<size_t>(options));
             for (int n = 1; n <= options; ++n) {
                 SNpcFigurePartOption& option = out[static_cast<size_t>(n - 1)];
-                CopyText(option.resName, CellByName(tab, n, nameColumn));
+                SCopyFixedText(option.resName, CellByName(tab, n, nameColumn));
                 const std::string act = CutText(CellByName(tab, n, actColumn), kNpcAniNameMax);
                 option.groupId = aniCfg->FindGroupId(act.c_str());
                 option.linkedFigureId = 0;
-                CopyText(option.desc, CellByName(tab, n, descColumn));
+                SCopyFixedText(option.desc, CellByName(tab, n, descColumn));
             }
         }
     }
@@ -575,7 +566,7 @@ bool SNpcResSet::ReadBodyEffects()
         tab.GetIntByName(line, "body_ef_offset_x", &ef.offsetX);
         tab.GetIntByName(line, "body_ef_offset_y", &ef.offsetY);
         tab.GetIntByName(line, "body_ef_offset_z", &ef.offsetZ);
-        CopyText(ef.resName, CellByName(tab, r, resColumn));
+        SCopyFixedText(ef.resName, CellByName(tab, r, resColumn));
         ef.scriptAdd = CutText(CellByName(tab, r, addColumn), kNpcBodyEfScriptMax);
         ef.scriptRmv = CutText(CellByName(tab, r, rmvColumn), kNpcBodyEfScriptMax);
     }

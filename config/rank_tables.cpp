@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/fixed_text.h"
 #include "config/map_tables.h"
 
 const SCfgFamilyDesc kRechargeRankFamily = {"RechargeRank%d", "./settings/task/rechargerank/%d.txt", 1,
@@ -14,15 +15,6 @@ SScoreTypeSetCreator gScoreTypeSetCreator;
 SRechargeRankCreator gRechargeRankCreators[kRechargeRankKinds];
 
 namespace {
-
-// Copies at most size - 1 bytes and terminates.
-template <size_t N>
-void CopyText(char (&dest)[N], const char* text)
-{
-    const size_t n = strnlen(text, N - 1);
-    std::memcpy(dest, text, n);
-    dest[n] = '\0';
-}
 
 inline uint8_t Low8(int32_t v)
 {
@@ -39,7 +31,7 @@ void FillColumns(SRankListRecord& rec, ILogicCfg* table, int32_t r)
             continue;
         SRankListColumn& col = rec.columns[rec.columnCount++];
         col.width = Low8(width);
-        CopyText(col.name, SCfgGetStr(kRankListCol0 + 5 * k + 3, table, r));
+        SCopyFixedText(col.name, SCfgGetStr(kRankListCol0 + 5 * k + 3, table, r));
     }
 }
 
@@ -50,7 +42,7 @@ SRankListLabel* AddLabel(SRankListRecord& rec, ILogicCfg* table, int32_t r, int3
     if (!*name)
         return nullptr;
     SRankListLabel& label = rec.labels[rec.labelCount++];
-    CopyText(label.name, name);
+    SCopyFixedText(label.name, name);
     label.gainsId = Low8(SCfgGetInt(kRankListLabel0 + 5 * k + 2, table, r));
     label.showBanner = Low8(SCfgGetInt(kRankListLabel0 + 5 * k + 3, table, r));
     return &label;
@@ -122,8 +114,8 @@ bool SRankListSet::BuildRecords(ILogicCfg* instanceChoice, ILogicCfg* mapTemplat
     m_records.resize(static_cast<size_t>(rows) + instances.size());
     for (int32_t r = 0; r < rows; ++r) {
         SRankListRecord& rec = m_records[static_cast<size_t>(r)];
-        CopyText(rec.name, SCfgGetStr(kRankListNameCol, this, r));
-        CopyText(rec.desc, SCfgGetStr(kRankListDesc, this, r));
+        SCopyFixedText(rec.name, SCfgGetStr(kRankListNameCol, this, r));
+        SCopyFixedText(rec.desc, SCfgGetStr(kRankListDesc, this, r));
         rec.listId = SCfgGetInt(kRankListId, this, r);
         rec.enable = Low8(SCfgGetInt(kRankListEnable, this, r));
         rec.type = Low8(SCfgGetInt(kRankListType, this, r));
@@ -161,9 +153,9 @@ bool SRankListSet::BuildRecords(ILogicCfg* instanceChoice, ILogicCfg* mapTemplat
         if (nextId > INT32_MAX)
             break;
         SRankListRecord& rec = m_records[index++];
-        CopyText(rec.name, SCfgGetStr(kMapTplName, mapTemplate, m - 1));
+        SCopyFixedText(rec.name, SCfgGetStr(kMapTplName, mapTemplate, m - 1));
         if (haveTemplate)
-            CopyText(rec.desc, SCfgGetStr(kRankListDesc, this, t));
+            SCopyFixedText(rec.desc, SCfgGetStr(kRankListDesc, this, t));
         rec.listId = static_cast<int32_t>(nextId);
         rec.scoreKey = static_cast<int32_t>(static_cast<uint32_t>(m) << 16);
         rec.groupId = 1000;

@@ -39,7 +39,8 @@ BUNDLES = {
 # UI script to pick the first (a server call: the role screen takes a choice
 # only after the list has arrived, where a player would click) and brings
 # that role into the game with its avatar, in the sample valley with a
-# marker on its large map. Around the avatar two monsters and a function
+# marker on its large map. Its task list arrives, and a task is taken up
+# and completed. Around the avatar two monsters and a function
 # NPC come into view; the avatar targets the first monster, its own life
 # and mana change, the monster's life falls, the second monster gains a
 # level and the first one turns; then the second monster leaves the view.
@@ -120,6 +121,18 @@ SCENARIO = {"timeout": 20, "steps": [
     # the sample task table), its first objective one step along.
     {"send": [{"task": {"msg": 127, "sub": 0, "progress": 1, "done": [[2, 1]],
                         "tasks": [[1, [1, 0, 0, 0, 0], [-3, -3, -3, -3, -3], 0]]}}]},
+    # ---- A task comes and goes. The role takes up two branch tasks of the
+    # sample task table: "Herbs for the healer" (2) shows when it runs
+    # ("direactive" 0), so the task scripts hear of its start and of its
+    # completion (TaskEnv:OnAdd and OnRmv); "The quiet scout" (3) runs
+    # unseen ("direactive" 1). Both are then completed (reason 1).
+    {"sleep_ms": 200},
+    {"send": [{"task": {"msg": 127, "sub": 7, "task": 2}},
+              {"task": {"msg": 127, "sub": 7, "task": 3}}]},
+    {"sleep_ms": 200},
+    {"send": [{"task": {"msg": 127, "sub": 9, "task": 2, "reason": 1, "done": 1}},
+              {"task": {"msg": 127, "sub": 9, "task": 3, "reason": 1, "done": 1}}]},
+    # ---- (end of the task that comes and goes)
     # The world objects around the avatar.
     {"send": [npc_enters(WOLF_ID, 3, 10, 8400, 8200, 49152),
               npc_enters(BOAR_ID, 4, 14, 7600, 8300, 16384),

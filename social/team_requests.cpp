@@ -14,25 +14,18 @@ constexpr uint32_t kJoinNameMaxChars = 15;
 constexpr uint32_t kTeamDescMaxChars = 63;
 constexpr int32_t kGroupMembersMax = 5;
 
-bool Exists()
-{
-    const SPlayer* me = SGetMe();
-    return me != nullptr && me->GetID() != 0;
-}
-bool InTeam() { return Exists() && SGetMe()->IsInTeam() != 0; }
-
 } // namespace
 
 void SClientTeamMgr::ReqCreate()
 {
-    if (Exists() && !InTeam())
+    if (LocalPlayerExists() && !InTeam())
         STeamRequest("CTeam").Send();
 }
 
 void SClientTeamMgr::ReqCreateCustomized(int32_t type, int32_t id, int32_t level, const char* desc, int32_t low,
                                          int32_t high, int32_t total)
 {
-    if (Exists() && !InTeam())
+    if (LocalPlayerExists() && !InTeam())
         STeamRequest("CTeamCus").I(type).I(id).I(level).S(desc).I(low).I(high).I(total).Send();
 }
 
@@ -80,25 +73,25 @@ void SClientTeamMgr::ReqSwtMod(uint32_t mode)
 
 void SClientTeamMgr::ReqInviteId(uint32_t playerId)
 {
-    if (Exists())
+    if (LocalPlayerExists())
         STeamRequest("TInvtId").U(playerId).Send();
 }
 
 void SClientTeamMgr::ReqInviteName(const char* name)
 {
-    if (Exists())
+    if (LocalPlayerExists())
         STeamRequest("TInvtNm").S(name).Send();
 }
 
 void SClientTeamMgr::ReplyInvite(uint32_t a, uint32_t b)
 {
-    if (Exists() && !InTeam())
+    if (LocalPlayerExists() && !InTeam())
         STeamRequest("TrpyIvt").U(a).U(b).Send();
 }
 
 void SClientTeamMgr::ReqJoin(uint32_t teamId)
 {
-    if (Exists() && !InTeam())
+    if (LocalPlayerExists() && !InTeam())
         STeamRequest("TRqJoin").U(teamId).Send();
 }
 
@@ -106,7 +99,7 @@ void SClientTeamMgr::ReqJoinByPlayerName(const char* name)
 {
     if (name == nullptr || name[0] == '\0' || strnlen(name, kJoinNameMaxChars + 1) > kJoinNameMaxChars)
         return;
-    if (Exists() && !InTeam())
+    if (LocalPlayerExists() && !InTeam())
         STeamRequest("TRqJoinN").S(name).Send();
 }
 
@@ -179,7 +172,7 @@ void SClientTeamMgr::ReqChgGroupIdx(uint32_t playerId, int32_t group)
 
 void SClientTeamMgr::ReqFlag(uint32_t mapId, int32_t x, int32_t y, int32_t z)
 {
-    if (!Exists())
+    if (!LocalPlayerExists())
         return;
     if (SClientTeamMemberInfo* own = FindTeamMembByID(SGetMe()->GetID()); own != nullptr) {
         own->FlagPos.MapId = static_cast<int32_t>(mapId);

@@ -90,7 +90,9 @@ RawRow ParseRaw(const uint8_t* raw)
     row.name2 = r.FixedText(17);
     row.small1 = r.I16();
     row.small2 = r.I16();
-    uint8_t score[8];
+    // A reader that has failed leaves the bytes as they are: zero, as every
+    // other field of a short row reads.
+    uint8_t score[8] = {};
     r.Bytes(score, 8);
     row.score = static_cast<int64_t>(LoadLe64(score));
     row.small3 = r.I16();

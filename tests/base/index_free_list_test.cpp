@@ -240,8 +240,9 @@ TEST(SIndexStackTest, BatchesKeepTheOrderAndTheBound)
         std::vector<int32_t> in(static_cast<size_t>(std::max(c.before, c.push)) + 1);
         for (size_t i = 0; i < in.size(); ++i)
             in[i] = static_cast<int32_t>(1000 + i);
-        if (c.before > 0)
+        if (c.before > 0) {
             ASSERT_EQ(s.PushMany(in.data(), c.before), c.before);
+        }
         EXPECT_EQ(s.PushMany(in.data(), c.push), c.expectedIn);
         EXPECT_EQ(s.GetCount(), c.before + c.expectedIn);
         if (c.expectedIn > 0) {
@@ -299,8 +300,9 @@ TEST(SIndexStackTest, TakesByOtherThreadsNeverHandOutAnIndexTwice)
                             owned[batch[k]].store(0);
                         }
                         const int32_t in = what == 2 ? stacks[t].PushMany(batch, n) : 0;
-                        if (in < n)
+                        if (in < n) {
                             EXPECT_EQ(list.PushMany(batch + in, n - in), 1);
+                        }
                     }
                 }
                 for (int32_t idx : mine) {

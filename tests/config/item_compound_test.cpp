@@ -219,8 +219,9 @@ TEST(CompoundShopOrder, LongShopWithGaps)
             ASSERT_LT(a.row, b.row) << i;
         } else if (hasRule(b.ruleId)) {
             ASSERT_LE(priorityOf[a.ruleId], priorityOf[b.ruleId]) << i;
-            if (priorityOf[a.ruleId] == priorityOf[b.ruleId])
+            if (priorityOf[a.ruleId] == priorityOf[b.ruleId]) {
                 ASSERT_LT(a.row, b.row) << i;
+            }
         }
     }
 }

@@ -297,7 +297,10 @@ TEST_F(Dispatch, UnpackingOfOneMessageIsBounded)
 
 Bytes Call(const std::string& name, const Bytes& args, int nameLen = -1)
 {
-    Bytes m = {2, static_cast<uint8_t>(nameLen < 0 ? name.size() : nameLen)};
+    Bytes m;
+    m.reserve(3 + name.size() + args.size());
+    m.push_back(2);
+    m.push_back(static_cast<uint8_t>(nameLen < 0 ? name.size() : nameLen));
     m.insert(m.end(), name.begin(), name.end());
     m.push_back(0);
     m.insert(m.end(), args.begin(), args.end());

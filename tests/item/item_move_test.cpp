@@ -449,8 +449,9 @@ TEST_F(ItemMoveRequest, AutoMoveFindsTheTargetSlot)
     // Nothing there, or no room: nothing sent.
     EXPECT_FALSE(List().ReqAutoMoveItem(1, kPosItemBox, kPosStore));
     for (int32_t column = 0; column < 4; ++column)
-        if (At(kPosItemBox, column) == nullptr)
+        if (At(kPosItemBox, column) == nullptr) {
             ASSERT_TRUE(Give(kHerb, 1, 710 + static_cast<uint32_t>(column), kPosItemBox, column));
+        }
     EXPECT_FALSE(List().ReqAutoMoveItem(2, kPosEquip, kPosItemBox));
     EXPECT_EQ(Decoded(), (Lines{Move(1, 2, 0, 2, 1, 0), Move(1, 3, 0, 2, 2, 0), Move(1, 3, 0, 0, 7, 0),
                                 Move(0, 2, 0, 1, 0, 0)}));

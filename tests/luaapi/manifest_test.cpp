@@ -333,8 +333,9 @@ TEST(ClientAllManifest, ListedArgumentsAreCheckedAsListed)
             std::string required, all;
             size_t requiredCount = 0;
             for (const Argument& a : args) {
-                if (a.kind != "n" && a.kind != "s")
+                if (a.kind != "n" && a.kind != "s") {
                     EXPECT_EQ(m.classes.count(a.kind), 1u) << "an argument of a class the manifest does not list";
+                }
                 const std::string value = ", " + a.Value();
                 if (!a.optional) {
                     required += value;

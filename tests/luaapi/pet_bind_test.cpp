@@ -250,8 +250,9 @@ TEST_F(PetBinding, RemovedPetsStayInThePool)
     EXPECT_EQ(Eval("return old:GetDescSkillCnt(), old:GetDescSkillByIdx(2), old:GetMaunualSkill()"), "0|nil|nil");
     SCreature* next = AddPet(12, 2);
     ASSERT_NE(next, nullptr);
-    if (next == pet)
+    if (next == pet) {
         EXPECT_EQ(Eval("return old:GetID(), old:GetName()"), "12|Tusk Boar");
+    }
 }
 
 // ---------------------------------------------------------------- the pet fight

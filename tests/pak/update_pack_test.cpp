@@ -246,8 +246,9 @@ TEST_F(UpdateTree, PackCreatedRenamedOrRemovedAfterAnOpenIsSeen)
     for (const Step& st : steps) {
         SCOPED_TRACE(st.label);
         for (const std::string& folder : {std::string("."), packDir, paktest::Upper(packDir)})
-            if (::access((dir / folder).c_str(), F_OK) == 0)
+            if (::access((dir / folder).c_str(), F_OK) == 0) {
                 ASSERT_TRUE(zktest::AgeFolder(dir / folder));
+            }
         ReadAll("data/packed.txt");
         st.change();
         EXPECT_EQ(ReadAll("data/packed.txt"), st.expect);

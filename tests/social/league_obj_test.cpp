@@ -190,8 +190,9 @@ TEST_F(LeagueObjTest, AttributeRecordsRaiseTheEventOfTheirIndex)
         const std::string json = "{\"msg\": 134, \"sub\": 2, \"records\": [[" + std::to_string(c.index) + ", " +
                                  std::to_string(c.value) + "]]}";
         EXPECT_EQ(ApplyJson(json), c.raised);
-        if (c.index < kLgAttrCount)
+        if (c.index < kLgAttrCount) {
             EXPECT_EQ(obj().GetAttr(c.index), c.value);
+        }
     }
     EXPECT_EQ(obj().GetActiveLmtCnt(), 8);
     EXPECT_EQ(obj().GetFreeLandCntByArea(1), 4);

@@ -132,16 +132,18 @@ TEST(LoosePath, ChangesAfterALookupAreSeenAtTheNextOne)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.label);
         for (const char* folder : {".", "Data", "Other"})
-            if (::access((dir / folder).c_str(), F_OK) == 0)
+            if (::access((dir / folder).c_str(), F_OK) == 0) {
                 ASSERT_TRUE(zktest::AgeFolder(dir / folder));
+            }
         std::string out;
         plat::ResolveLoosePath("data/item.txt", &out);  // listings read and kept
         plat::ResolveLoosePath("other/none.txt", &out);
         s.change(dir.path());
         out.clear();
         EXPECT_EQ(plat::ResolveLoosePath(s.ask, &out), s.expect != nullptr) << s.ask;
-        if (s.expect)
+        if (s.expect) {
             EXPECT_EQ(out, s.expect);
+        }
     }
 }
 

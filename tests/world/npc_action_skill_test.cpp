@@ -701,8 +701,9 @@ TEST_F(SkillCastWorld, HitWhileCastingJoltsTheModel)
         ASSERT_NE(npc, nullptr);
         npc->m_nKind = c.kind;
         npc->m_represent.m_body.m_nHandle = 40;
-        if (c.skill != 0)
+        if (c.skill != 0) {
             ASSERT_EQ(npc->m_action.StartSkill(c.skill, -2, 0, 0), 0);
+        }
         log.Clear();
         npc->m_action.OnHitWhileCasting();
         const std::string h = std::to_string(c.height);

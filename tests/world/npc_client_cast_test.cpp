@@ -88,8 +88,9 @@ TEST_F(ClientActs, CastStartsTheSkillKind)
         npc->m_action.free = c.freeBefore;
         npc->ClientCastSkill(c.skill);
         EXPECT_EQ(npc->m_action.GetKind(), c.kind);
-        if (c.freeAfter >= 0)
+        if (c.freeAfter >= 0) {
             EXPECT_EQ(npc->m_action.free, c.freeAfter);
+        }
         EXPECT_EQ(npc->m_action.pending.kind, npcdo_none);
         EXPECT_EQ(npc->m_skills.FindSameSubSkill(static_cast<uint32_t>(c.skill)) != nullptr, c.learnt);
     }

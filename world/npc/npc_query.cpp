@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/fixed_text.h"
 #include "config/cfg_list.h"
 #include "config/map_tables.h"
 #include "config/npc_tables.h"
@@ -66,8 +67,8 @@ int32_t ClampToInt32(int64_t v)
 template <size_t N>
 bool StoreText(char (&field)[N], const char* text)
 {
-    char next[N] = {};
-    std::strncpy(next, text != nullptr ? text : "", N - 1);
+    char next[N];
+    SCopyFixedText(next, text);
     if (std::memcmp(field, next, N) == 0)
         return false;
     std::memcpy(field, next, N);
@@ -566,8 +567,8 @@ void SNpc::SetName(const char* text)
 
 void SNpc::SetAppName(const char* text)
 {
-    char next[kNpcNameLen] = {};
-    std::strncpy(next, text != nullptr ? text : "", kNpcNameLen - 1);
+    char next[kNpcNameLen];
+    SCopyFixedText(next, text);
     if (m_nKind == kNpcKindAvatar && next[0] != '\0') {
         ILogicCfg* filter = SGetFixedCfg(SCfgSlotOf(kTextFilterName));
         SFilterText(next, dynamic_cast<STextFilter*>(filter), 42);

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "base/fixed_text.h"
 #include "config/npc_tables.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
@@ -109,11 +110,6 @@ SEffectAttachInfo EffectBlock(int32_t flags, int32_t figureId)
     return info;
 }
 
-void CopyName(char (&out)[kSceneNameSize], const char* text)
-{
-    std::strncpy(out, text != nullptr ? text : "", kSceneNameSize - 1);
-    out[kSceneNameSize - 1] = '\0';
-}
 
 // A screen effect of a body effect, placed in thousandths of the screen.
 int32_t CreateBodyScreenEffect(const SNpcBodyEffect& row, int32_t autoRelease)
@@ -125,7 +121,7 @@ int32_t CreateBodyScreenEffect(const SNpcBodyEffect& row, int32_t autoRelease)
     int32_t height = 0;
     g->GetScreenSize(&width, &height);
     SScreenEffectParam param;
-    CopyName(param.name, row.resName);
+    SCopyFixedText(param.name, row.resName);
     param.autoRelease = autoRelease;
     param.x = static_cast<int32_t>(static_cast<int64_t>(row.offsetX) * width / 1000);
     param.y = static_cast<int32_t>(static_cast<int64_t>(row.offsetY) * height / 1000);
@@ -168,7 +164,7 @@ int32_t StoredAngle(int32_t value)
 SMotionParam MotionRecord(int32_t action, const SPoint3& pos, int32_t value, int32_t extra)
 {
     SMotionParam param;
-    CopyName(param.name, ActionName(action));
+    SCopyFixedText(param.name, ActionName(action));
     param.x = pos.x;
     param.y = pos.y;
     param.z = pos.z;
@@ -391,7 +387,7 @@ void SNpcRepresent::PlayPoseAction(int32_t handle)
         return;
     SAnimPlayParam param;
     param.object = handle;
-    CopyName(param.name, name);
+    SCopyFixedText(param.name, name);
     param.playKind = 1;
     param.layer = 2;
     param.loopCount = -1;
