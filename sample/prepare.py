@@ -328,6 +328,8 @@ SCENARIO = {"timeout": 20, "steps": [
               {"npc": {"msg": 32, "id": AVATAR_ID, "life": 490, "mana": 230, "ministun_line": 30,
                        "weapon_energy": 55}}]},
     # ---- end of the potion
+    # Every step has been played: scripts/run.sh closes the client on this.
+    {"note": "scenario played"},
     {"wait_close": True},
 ]}
 

@@ -2,11 +2,13 @@
 # The main job: sets up, builds the release client, lays out the sample game
 # folder, starts the scripted game server on 127.0.0.1 and runs the client
 # against it with a full command line. The client runs until it is closed:
-# after ZK_RUN_SECONDS seconds (default 5) it gets SIGTERM, which closes its
-# window, and it ends through its exit state. Then the logs are shown.
+# once the server has played every step of its scenario (its record says
+# "scenario played"), or after ZK_RUN_SECONDS seconds (default 60) at the latest, it
+# gets SIGTERM, which closes its window, and it ends through its exit state.
+# Then the logs are shown.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${ZK_RUN_SECONDS:-5}"
+seconds="${ZK_RUN_SECONDS:-60}"
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
 cmake --build "$root/build/release" --parallel "$(nproc)" --target zkclient
@@ -34,8 +36,14 @@ echo "game server: 127.0.0.1:$port"
 cd "$game"
 ./zkclient "127.0.0.1:$port" "Sample Server" "1.0.0" "sample" "tester" "sample-password" "" "normal" &
 client_pid=$!
-echo "client: running for $seconds s"
-sleep "$seconds"
+echo "client: running until the scenario is done, $seconds s at most"
+for ((tenth = 0; tenth < seconds * 10; ++tenth)); do
+  grep -q " scenario played$" "$game/server_record.txt" 2>/dev/null && break
+  kill -0 "$client_pid" 2>/dev/null || break
+  sleep 0.1
+done
+# A moment for the client to show the last answers in its logs.
+sleep 1
 kill -TERM "$client_pid" 2>/dev/null || true
 status=0
 wait "$client_pid" || status=$?

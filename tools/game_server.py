@@ -39,6 +39,8 @@ Steps:
   {"sleep_ms": N}
   {"close": true}                 close the connection from the server
   {"wait_close": true}            wait until the client closes
+  {"note": TEXT}                  write "cN TEXT" in the record (a mark that
+                                  others can wait for)
   {"answer": {"to": {"id": 13}, "mirror_item_move": true}}
         from now on every item move of the client (message 13) is answered
         with the server's move message 108 for the same two slots
@@ -577,6 +579,8 @@ class Connection:
                         self.answers.append((answer["to"], data))
                 elif "wait_close" in step:
                     await self.wait_for(lambda: self.eof, "the client to close")
+                elif "note" in step:
+                    self.log(str(step["note"]))
                 elif "check_login" in step:
                     if self.last_login is None:
                         raise StepFailed("no login request to check")
