@@ -21,7 +21,7 @@ namespace {
 using skilltest::Row;
 using skilltest::SkillRow;
 
-class CastCheckTest : public skilltest::SkillWorld {};
+class CastCheckTest : public skilltest::SkillPosWorld {};
 
 // Everything one cast check depends on, set to a cast that passes every
 // rule; each case changes a few things.

@@ -90,7 +90,7 @@ private:
     }
 };
 
-class SkillWorld : public postest::PosWorld {
+class SkillPosWorld : public postest::PosWorld {
 protected:
     void SetUp() override
     {

@@ -20,7 +20,7 @@ namespace {
 using skilltest::Row;
 using skilltest::SkillRow;
 
-class SkillObjectTest : public skilltest::SkillWorld {
+class SkillObjectTest : public skilltest::SkillPosWorld {
 protected:
     // The skill rows given by column name, leaving out the named columns.
     void SkillsWithout(const std::vector<Row>& rows, const std::set<std::string>& without)

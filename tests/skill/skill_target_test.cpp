@@ -20,7 +20,7 @@ namespace {
 using skilltest::Row;
 using skilltest::SkillRow;
 
-class SkillTargetTest : public skilltest::SkillWorld {};
+class SkillTargetTest : public skilltest::SkillPosWorld {};
 
 // Candidates come from the caster's cell, then its neighbours; the nearest
 // in the quarter-turn sector ahead wins, the first visited on a tie.
@@ -110,7 +110,7 @@ TEST_F(SkillTargetTest, TargetTripleOfALocalCast)
 
 // Skill reach from the hit points of the caster's cast motion (cast action
 // 0 plays action 66).
-class SkillReachTest : public skilltest::SkillWorld {
+class SkillReachTest : public skilltest::SkillPosWorld {
 protected:
     static std::string Hit(int32_t kind, int32_t e1, int32_t e2, int32_t e3, int32_t e4, const std::string& more = "")
     {
