@@ -346,7 +346,7 @@ std::string TestHost() { return "127.0.0.1"; }
 
 using socialtest::ActivityServer;
 
-class ActivityBind : public SocialBind {
+class ActivityCodeBind : public SocialBind {
 protected:
     void SetUp() override
     {
@@ -371,7 +371,7 @@ protected:
     }
 };
 
-TEST_F(ActivityBind, TheCodeArrivesPercentEncodedAndTheAnswerCounts)
+TEST_F(ActivityCodeBind, TheCodeArrivesPercentEncodedAndTheAnswerCounts)
 {
     ActivityServer server("answer", {"12", "345"});
     ASSERT_TRUE(server.ok) << server.error;
@@ -381,7 +381,7 @@ TEST_F(ActivityBind, TheCodeArrivesPercentEncodedAndTheAnswerCounts)
                                                    "&svr=0&code=a%2Fb%3Fc%25d");
 }
 
-TEST_F(ActivityBind, ControlCharactersAndEmptyCodesSendNothing)
+TEST_F(ActivityCodeBind, ControlCharactersAndEmptyCodesSendNothing)
 {
     ActivityServer server("answer", {"9"});
     ASSERT_TRUE(server.ok) << server.error;
@@ -391,7 +391,7 @@ TEST_F(ActivityBind, ControlCharactersAndEmptyCodesSendNothing)
     EXPECT_EQ(server.Requests(), "");
 }
 
-TEST_F(ActivityBind, ASilentServerGivesZeroWithinTheTimeOut)
+TEST_F(ActivityCodeBind, ASilentServerGivesZeroWithinTheTimeOut)
 {
     ActivityServer server("silent", {});
     ASSERT_TRUE(server.ok) << server.error;
