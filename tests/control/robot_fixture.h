@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/robot_mgr.h"
+#include "map/instance_choice.h"
 #include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_set.h"
@@ -265,6 +266,9 @@ protected:
         SSetPlayerCtrlWorld(&ctrlWorld);
         SSetMapCellObjects(&ctrlWorld);
         SSetRobotCtrl(&ctrl);
+        // The instance choice tells the robot through the client's own
+        // instance world, as in the running client.
+        SSetInstanceWorld(&instanceWorld);
 
         // As at start-up, while the modules are initialised.
         core->GetScriptEnv()->SetGlobalModiMode(true);
@@ -282,6 +286,7 @@ protected:
     void TearDown() override
     {
         robot.reset();
+        SSetInstanceWorld(nullptr);
         SSetRobotCtrl(nullptr);
         SSetMapCellObjects(nullptr);
         SSetPlayerCtrlWorld(nullptr);
@@ -352,6 +357,7 @@ protected:
     CallLog log;
     RobotWorld ctrlWorld{log};
     RecordingCtrl ctrl{log};
+    SMapInstanceWorld instanceWorld;
     std::unique_ptr<SClientRobotMgr> robot;
 };
 
