@@ -77,17 +77,27 @@ public:
     virtual void SetShowAllPlayers(int32_t flag) = 0;
     // The NPC template of an id: its kind (npcta_type) and whether its
     // introduction text (npcta_introduce) is not empty. False when the
-    // template has no row (and until the NPC tables exist).
-    virtual bool GetNpcTemplateKind(int32_t templateId, int32_t* kind, bool* introduced)
-    {
-        (void)templateId;
-        (void)kind;
-        (void)introduced;
-        return false;
-    }
+    // template has no row.
+    virtual bool GetNpcTemplateKind(int32_t templateId, int32_t* kind, bool* introduced) = 0;
 
 protected:
     ~IMapSetWorld() = default;
+};
+
+// The switch's neighbours answering "none": no movie, no music, no NPC set.
+class SNoMapSetWorld : public IMapSetWorld {
+public:
+    bool IsMoviePlaying() override { return false; }
+    void StopMovie() override {}
+    void PlayBackgroundMusic(const std::string&, int32_t, int32_t) override {}
+    void PreloadSceneAt(const SPoint3&, int32_t) override {}
+    void PreloadMapRes(int32_t) override {}
+    bool FindBestFunctionNpc(uint32_t*) override { return false; }
+    void SetShowAllPlayers(int32_t) override {}
+    bool GetNpcTemplateKind(int32_t, int32_t*, bool*) override { return false; }
+
+protected:
+    ~SNoMapSetWorld() = default;
 };
 
 // What the player set's map-enter message asks of the NPC set and the quest

@@ -58,8 +58,8 @@ public:
     // The server id of the NPC in a pool slot; false when the slot is empty.
     virtual bool GetNpcId(int32_t npcIndex, uint32_t* id) = 0;
     // The level and profession of the NPC in a pool slot; false when the
-    // slot is empty (a world without NPCs answers false).
-    virtual bool GetNpcLevelProf(int32_t /*npcIndex*/, int32_t* /*level*/, int32_t* /*prof*/) { return false; }
+    // slot is empty.
+    virtual bool GetNpcLevelProf(int32_t npcIndex, int32_t* level, int32_t* prof) = 0;
     // The avatar is within that NPC's interaction range.
     virtual bool IsAvatarInNpcRange(int32_t npcIndex) = 0;
     // The handle (server id, slot) is still valid and in the avatar's map.

@@ -37,14 +37,21 @@ public:
     virtual bool ReqNpcTaskState(int32_t poolIndex, int32_t flag) = 0;
     // Whether the local player has the task in progress (*inProgress);
     // false when the task module cannot answer.
-    virtual bool IsTaskProc(int32_t taskId, bool* inProgress)
-    {
-        (void)taskId, (void)inProgress;
-        return false;
-    }
+    virtual bool IsTaskProc(int32_t taskId, bool* inProgress) = 0;
 
 protected:
     ~IWorldTasksPort() = default;
+};
+
+// The tasks' answers without a task module: no request goes out, no task
+// is known.
+class SNoWorldTasksPort : public IWorldTasksPort {
+public:
+    bool ReqNpcTaskState(int32_t, int32_t) override { return false; }
+    bool IsTaskProc(int32_t, bool*) override { return false; }
+
+protected:
+    ~SNoWorldTasksPort() = default;
 };
 
 // Cut-scene movies.
@@ -67,44 +74,52 @@ public:
     // The model unit that the movie role of that name holds its focus on
     // (what other objects attach to); null when there is no such role or
     // the movie module cannot answer.
-    virtual SRepresentUnit* GetRoleFocusNode(const char* roleName)
-    {
-        (void)roleName;
-        return nullptr;
-    }
-    // ---- the movie module's own (issue 28)
+    virtual SRepresentUnit* GetRoleFocusNode(const char* roleName) = 0;
     // A movie scene exists (the map set ends it on a switch).
-    virtual bool HasScene() { return false; }
+    virtual bool HasScene() = 0;
     // Ends the movie at once (nothing when none plays).
-    virtual void StopMovie() {}
+    virtual void StopMovie() = 0;
     // The server's play order: prepares and starts the movie in a scene of
     // its own; true when its scene was made.
-    virtual bool PlayServerMovie(int32_t movieId)
-    {
-        (void)movieId;
-        return false;
-    }
+    virtual bool PlayServerMovie(int32_t movieId) = 0;
     // movie_cfg_webnouse of the movie's row (the web client skips it).
-    virtual bool IsWebNoUse(int32_t movieId)
-    {
-        (void)movieId;
-        return false;
-    }
+    virtual bool IsWebNoUse(int32_t movieId) = 0;
     // The movie loaded in the scene manager; 0 for none.
-    virtual int32_t LoadedMovieId() { return 0; }
+    virtual int32_t LoadedMovieId() = 0;
     // With a scene loaded: jump to the frame (exact 1: only the key frames
     // on it) and play on; nothing without a scene.
-    virtual void JumpLoaded(int32_t frame, int32_t exact)
-    {
-        (void)frame;
-        (void)exact;
-    }
+    virtual void JumpLoaded(int32_t frame, int32_t exact) = 0;
     // A movie plays inside the world scene: the game's sounds, messages and
     // the avatar's own effects stay on.
-    virtual bool PlaysInWorld() { return false; }
+    virtual bool PlaysInWorld() = 0;
 
 protected:
     ~IWorldMoviesPort() = default;
+};
+
+// The movies' answers without a movie module: nothing plays, no role, no
+// scene, no row.
+class SNoWorldMoviesPort : public IWorldMoviesPort {
+public:
+    bool IsPlaying() override { return false; }
+    int32_t GetMovieCfgFlag(int32_t) override { return 0; }
+    bool Play(int32_t, const SPoint3&, int32_t) override { return false; }
+    void BeginPlay() override {}
+    SNpc* FindNpcRole(const char*) override { return nullptr; }
+    SNpc* FindRoleNpcById(uint32_t) override { return nullptr; }
+    void RelinkRoleNpc(const char*) override {}
+    void OnSelfRPChged(int32_t, int32_t) override {}
+    SRepresentUnit* GetRoleFocusNode(const char*) override { return nullptr; }
+    bool HasScene() override { return false; }
+    void StopMovie() override {}
+    bool PlayServerMovie(int32_t) override { return false; }
+    bool IsWebNoUse(int32_t) override { return false; }
+    int32_t LoadedMovieId() override { return 0; }
+    void JumpLoaded(int32_t, int32_t) override {}
+    bool PlaysInWorld() override { return false; }
+
+protected:
+    ~SNoWorldMoviesPort() = default;
 };
 
 // Social: teams and speech bubbles.
@@ -210,14 +225,25 @@ public:
     // The live item with that id in the player's bag (box 0) or store
     // (box 1), as an item is looked for when another item is used on it;
     // null when neither holds it.
-    virtual SItem* FindItemInBagOrStore(int32_t playerSlot, uint32_t itemId)
-    {
-        (void)playerSlot, (void)itemId;
-        return nullptr;
-    }
+    virtual SItem* FindItemInBagOrStore(int32_t playerSlot, uint32_t itemId) = 0;
 
 protected:
     ~IWorldItemBoxPort() = default;
+};
+
+// The item boxes' answers without a local player's item list: nothing is
+// held, no place is free, no request goes out.
+class SNoWorldItemBoxPort : public IWorldItemBoxPort {
+public:
+    bool MatchItemInItemBox(int32_t, const SItem*, uint32_t*) override { return false; }
+    bool FindSameItemInItemBox(int32_t, const SItem*) override { return false; }
+    int32_t GetFreePlaceCount(int32_t) override { return 0; }
+    bool GetItemKind(int32_t, uint32_t, int32_t*, int32_t*) override { return false; }
+    bool ReqUseItem(int32_t, uint32_t, int32_t) override { return false; }
+    SItem* FindItemInBagOrStore(int32_t, uint32_t) override { return nullptr; }
+
+protected:
+    ~SNoWorldItemBoxPort() = default;
 };
 
 // Items, as far as the attribute previews apply them to scratch objects.

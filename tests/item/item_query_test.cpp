@@ -566,7 +566,7 @@ TEST_F(ItemQuery, KindsOfUseAndStackLimits)
 
 // The player's bag as the item list will answer: the items by id and the
 // free places.
-class FakeItemBox final : public IWorldItemBoxPort {
+class FakeItemBox final : public SNoWorldItemBoxPort {
 public:
     FakeItemBox() { SSetItemBoxPort(this); }
     ~FakeItemBox() { SSetItemBoxPort(nullptr); }

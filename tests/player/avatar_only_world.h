@@ -19,6 +19,7 @@ struct AvatarOnlyWorld : IPlayerWorld {
     int32_t CountItemsInBag(int32_t, int32_t, int32_t) override { return 0; }
     bool FindItemInBag(int32_t, int32_t, int32_t, int32_t) override { return false; }
     bool GetNpcId(int32_t, uint32_t*) override { return false; }
+    bool GetNpcLevelProf(int32_t, int32_t*, int32_t*) override { return false; }
     bool IsAvatarInNpcRange(int32_t) override { return false; }
     bool IsNpcHandleInAvatarMap(uint32_t, int32_t) override { return false; }
     int32_t FindNpcIndex(uint32_t) override { return -1; }

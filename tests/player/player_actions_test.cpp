@@ -114,6 +114,7 @@ struct FakeWorld final : IPlayerWorld {
             *id = *npcId;
         return npcId.has_value();
     }
+    bool GetNpcLevelProf(int32_t, int32_t*, int32_t*) override { return false; }
     bool IsAvatarInNpcRange(int32_t) override { return inRange; }
     bool IsNpcHandleInAvatarMap(uint32_t, int32_t index) override
     {

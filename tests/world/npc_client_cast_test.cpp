@@ -281,7 +281,7 @@ TEST_F(ClientActs, AppearanceRequestsReachTheLibrary)
 namespace {
 
 // A movie with one role whose focus is a model unit of its own.
-class OneRoleMovie final : public IWorldMoviesPort {
+class OneRoleMovie final : public SNoWorldMoviesPort {
 public:
     bool IsPlaying() override { return true; }
     int32_t GetMovieCfgFlag(int32_t) override { return 0; }

@@ -419,7 +419,7 @@ TEST_F(HeadInfo, SetPassShowsEveryObject)
 namespace {
 
 // The local player's tasks in progress.
-class TasksInProgress final : public IWorldTasksPort {
+class TasksInProgress final : public SNoWorldTasksPort {
 public:
     bool ReqNpcTaskState(int32_t, int32_t) override { return false; }
     bool IsTaskProc(int32_t taskId, bool* inProgress) override

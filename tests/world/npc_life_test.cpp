@@ -26,7 +26,7 @@ std::vector<Named> Templates()
 }
 
 // The tasks module's side: the task-state requests it was asked for.
-class RecordingTasks final : public IWorldTasksPort {
+class RecordingTasks final : public SNoWorldTasksPort {
 public:
     bool ReqNpcTaskState(int32_t poolIndex, int32_t flag) override
     {

@@ -284,7 +284,7 @@ TEST_F(NpcSetTest, DistanceBetweenObjects)
 }
 
 // A movie that knows one role object by id.
-class OneRoleMovie final : public IWorldMoviesPort {
+class OneRoleMovie final : public SNoWorldMoviesPort {
 public:
     explicit OneRoleMovie(SNpc* role) : m_role(role) {}
     bool IsPlaying() override { return true; }

@@ -607,7 +607,7 @@ TEST_F(WorldSeamsTest, FeatureHostsReadAndWriteTheAvatar)
 namespace {
 
 // The movie module as the seams see it: what was asked of it.
-class RecordingMovies final : public IWorldMoviesPort {
+class RecordingMovies final : public SNoWorldMoviesPort {
 public:
     bool IsPlaying() override { return false; }
     int32_t GetMovieCfgFlag(int32_t) override { return 0; }
