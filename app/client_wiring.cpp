@@ -386,3 +386,49 @@ void SInstallClientWiring(const SLaunchParams& params)
     iface.poolHooks.releaseNpcPool = SReleaseNpcPool;
     SSetClientInterfaceHooks(iface);
 }
+
+void SRemoveClientWiring()
+{
+    SSetClientInterfaceHooks({});
+    SSetGlobalDataHooks({});
+    SRemoveTeamWorld();
+    SRemoveSocialLinks();
+    SRemoveMoviePorts();
+    SClientSocietyUtiliyMgr::SetHostSource(nullptr);
+    SSetItemBoxPort(nullptr);
+    SSetRideItemsPort(nullptr);
+    SSetItemsPort(nullptr);
+    SSetItemListPort(nullptr);
+    SSetItemModelHook(nullptr);
+    SSetMapItems(nullptr);
+    SSetPreviewItemsPort(nullptr);
+    SSetHitCountLimitSource(nullptr);
+    SSetSkillChatPort(nullptr);
+    SSetSkillAppsPort(nullptr);
+    SSetSkillLeaguePort(nullptr);
+    SSetCasterPort(nullptr);
+    SSetTalentsPort(nullptr);
+    SSetSkillTalentsPort(nullptr);
+    SSetSkillsPort(nullptr);
+    SSetMissleHitPlayer(nullptr);
+    SSetLoadTimeoutSource(nullptr);
+    // The item line's map entry replaced the world objects' one.
+    SSetMapEnterWorld(nullptr);
+    SSetObstacleTables(nullptr);
+    SRemoveFeatureSeams();
+    SRemoveWorldSeams();
+    SSetFuncSwitchFlags(nullptr);
+    SSetCtrlGmToolsSource(nullptr);
+    // The player control's module took its map host back when it was
+    // destroyed; no module is built from these factories any more.
+    for (int32_t slot = kClientModuleCount - 1; slot >= 0; --slot)
+        SSetClientModuleFactory(static_cast<EClientModule>(slot), nullptr);
+    SSetClientCoreHooks({});
+    SSetStarSoulScriptEnvSource(nullptr);
+    SSetLuaApiHost({});
+    SSetLoginHostHooks({});
+    SSetLogicCfgLog(nullptr);
+    SSetLoginStartMode(kStartNormal);
+    g_startMode = kStartNormal;
+    g_tinyMode = 0;
+}

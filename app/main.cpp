@@ -14,7 +14,7 @@ __attribute__((constructor(101))) static void PrepareStaticInitHeap()
 // The client's entry: reads the launch record from the command line, runs
 // the application's states until they end (a closed window, a quit, a failed
 // start-up) and starts the launcher when a restart was asked for. Always
-// exits with 0.
+// exits with 0. The client wiring is undone once the application is gone.
 int main(int argc, char** argv)
 {
     SPrepareStartupHeap();
@@ -24,5 +24,8 @@ int main(int argc, char** argv)
     SInstallClientWiring(params);
     app->SetLaunchParams(params);
     app->Run();
+    // The application shut the client down; its modules' neighbours go with it.
+    app.reset();
+    SRemoveClientWiring();
     return 0;
 }

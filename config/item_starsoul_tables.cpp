@@ -154,3 +154,4 @@ const char* SStarSoulAttrMapCfg::GetStarSoulAttrDesc(int32_t row)
 // ---------------------------------------------------------------- script environment
 
 void SSetStarSoulScriptEnvSource(SCfgScriptEnvSource source) { g_envSource = source; }
+SCfgScriptEnvSource SGetStarSoulScriptEnvSource() { return g_envSource; }

@@ -123,6 +123,7 @@ public:
 // nothing.
 using SCfgScriptEnvSource = IScriptEnv* (*)();
 void SSetStarSoulScriptEnvSource(SCfgScriptEnvSource source);
+SCfgScriptEnvSource SGetStarSoulScriptEnvSource();
 
 // ---------------------------------------------------------------- declarations
 

@@ -37,6 +37,8 @@ void SSetLogicCfgLog(SCfgLogFn fn)
     gCfgLog.store(fn, std::memory_order_release);
 }
 
+SCfgLogFn SGetLogicCfgLog() { return gCfgLog.load(std::memory_order_acquire); }
+
 // ---------------------------------------------------------------- entry
 
 ILogicCfg* SLogicCfgEntry::InstallLocked(ILogicCfg* version)

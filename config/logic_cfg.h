@@ -169,4 +169,5 @@ extern ILogicCfgMgr* gLogicCfgMgr;
 // it at the game log. Null (the default) writes nothing.
 using SCfgLogFn = void (*)(const char* line);
 void SSetLogicCfgLog(SCfgLogFn fn);
+SCfgLogFn SGetLogicCfgLog();
 

@@ -79,10 +79,12 @@ void LoadProgressThunk(int32_t kind, const SLoadedResource& resource, void*)
 
 } // namespace
 
-void SSetLoadTimeoutSource(uint32_t (*timeoutMs)())
+void SSetLoadTimeoutSource(SLoadTimeoutSource timeoutMs)
 {
     g_loadTimeoutSource.store(timeoutMs);
 }
+
+SLoadTimeoutSource SGetLoadTimeoutSource() { return g_loadTimeoutSource.load(); }
 
 void SClientPlayerCtrMgr::RegisterLoadCallbacks()
 {

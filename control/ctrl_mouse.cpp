@@ -118,6 +118,8 @@ void SSetCtrlGmToolsSource(SCtrlGmToolsSource source)
     g_gmToolsSource.store(source);
 }
 
+SCtrlGmToolsSource SGetCtrlGmToolsSource() { return g_gmToolsSource.load(); }
+
 // ---------------------------------------------------------------- clicks
 
 void SClientPlayerCtrMgr::LClickScreen(int32_t x, int32_t y, int32_t down)

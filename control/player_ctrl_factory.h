@@ -20,6 +20,9 @@ IMapControlHost* SAsMapControlHost(IClientLogicModule* module);
 // answers non-zero when on; none set, or null, means off.
 using SCtrlGmToolsSource = int32_t (*)();
 void SSetCtrlGmToolsSource(SCtrlGmToolsSource source);
+SCtrlGmToolsSource SGetCtrlGmToolsSource();
 // The longest a map load waits for the graphics library, in milliseconds,
 // read at every wait; null or an answer of 0: 60,000.
-void SSetLoadTimeoutSource(uint32_t (*timeoutMs)());
+using SLoadTimeoutSource = uint32_t (*)();
+void SSetLoadTimeoutSource(SLoadTimeoutSource timeoutMs);
+SLoadTimeoutSource SGetLoadTimeoutSource();

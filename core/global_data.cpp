@@ -24,6 +24,7 @@ bool CreatePool(ELogicPool id, int32_t capacity = 0)
 } // namespace
 
 void SSetGlobalDataHooks(const SGlobalDataHooks& hooks) { g_hooks = hooks; }
+const SGlobalDataHooks& SGetGlobalDataHooks() { return g_hooks; }
 
 bool SCreatePlayerPool() { return CreatePool(ELogicPool::Players); }
 

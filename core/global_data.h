@@ -30,6 +30,7 @@ struct SGlobalDataHooks {
     bool (*createGeometryCache)() = nullptr;
 };
 void SSetGlobalDataHooks(const SGlobalDataHooks& hooks);
+const SGlobalDataHooks& SGetGlobalDataHooks();
 
 // The local player's pool (capacity 1).
 bool SCreatePlayerPool();

@@ -245,6 +245,7 @@ public:
 } // namespace
 
 void SSetItemModelHook(SItemModelHook hook) { g_modelHook = hook; }
+SItemModelHook SGetItemModelHook() { return g_modelHook; }
 
 IWorldPreviewItemsPort* SItemPreviewItemsPort()
 {

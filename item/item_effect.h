@@ -10,6 +10,7 @@ class IWorldPreviewItemsPort;
 // as usual.
 using SItemModelHook = void (*)(SItem* item);
 void SSetItemModelHook(SItemModelHook hook);
+SItemModelHook SGetItemModelHook();
 
 // The items as the world objects' attribute previews put them on
 // (SSetPreviewItemsPort): an item adds what SItem::ApplyToNpc adds.

@@ -54,6 +54,7 @@ bool ValidColour(int32_t colour) { return colour >= 0 && colour < kTitleColourCo
 } // namespace
 
 void SSetTitleWearer(ITitleWearer* wearer) { gTitleWearer = wearer; }
+ITitleWearer* SGetTitleWearer() { return gTitleWearer; }
 
 // ---------------------------------------------------------------- achievements
 

@@ -33,6 +33,7 @@ protected:
     ~ITitleWearer() = default;
 };
 void SSetTitleWearer(ITitleWearer* wearer);
+ITitleWearer* SGetTitleWearer();
 
 class SItem;
 

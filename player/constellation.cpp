@@ -82,6 +82,7 @@ int64_t SignStampBonus(int32_t sign, int32_t attr, int64_t factor)
 } // namespace
 
 void SSetConstellationHost(IConstellationHost* host) { g_host = host; }
+IConstellationHost* SGetConstellationHost() { return g_host; }
 
 int32_t SGetConstellOpenLv() { return SignCfgInt(kConstellOpenFuncLv); }
 

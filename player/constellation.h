@@ -17,6 +17,7 @@ public:
     virtual int32_t GetPriceIB(int32_t priceCfg) = 0;
 };
 void SSetConstellationHost(IConstellationHost* host);
+IConstellationHost* SGetConstellationHost();
 
 inline constexpr int32_t kSignCount = 12;
 inline constexpr int32_t kStampKinds = 16;

@@ -55,6 +55,8 @@ void ParseHarvestItem(const char* text, int32_t keys[4])
 
 void SSetLifePlantWorld(ILifePlantWorld* world) { gLifeWorld = world; }
 void SSetFuncSwitchFlags(IFuncSwitchFlags* flags) { gFuncFlags = flags; }
+ILifePlantWorld* SGetLifePlantWorld() { return gLifeWorld; }
+IFuncSwitchFlags* SGetFuncSwitchFlags() { return gFuncFlags; }
 
 // ---------------------------------------------------------------- life plant
 

@@ -30,6 +30,7 @@ protected:
     ~ILifePlantWorld() = default;
 };
 void SSetLifePlantWorld(ILifePlantWorld* world);
+ILifePlantWorld* SGetLifePlantWorld();
 
 class SPlayerLifePlant {
 public:
@@ -101,6 +102,7 @@ protected:
     ~IFuncSwitchFlags() = default;
 };
 void SSetFuncSwitchFlags(IFuncSwitchFlags* flags);
+IFuncSwitchFlags* SGetFuncSwitchFlags();
 
 class SPlayerFuncSwitch {
 public:

@@ -62,6 +62,7 @@ bool SendRequest(const char* name, const char* text, const int32_t* value)
 } // namespace
 
 void SSetHouseWorld(IHouseWorld* world) { g_world = world; }
+IHouseWorld* SGetHouseWorld() { return g_world; }
 
 bool SPlayerHouse::InGame() const { return Owner >= 0 && SGetMe() != nullptr; }
 bool SPlayerHouse::HasHouse() const { return Present(HouseNpcIndex); }

@@ -58,6 +58,7 @@ public:
     virtual void ShowResultMsg(int32_t code) = 0;
 };
 void SSetHouseWorld(IHouseWorld* world);
+IHouseWorld* SGetHouseWorld();
 
 class SPlayerHouse {
 public:

@@ -42,6 +42,7 @@ bool GiftTaken(const SPlayer& player, int32_t n)
 } // namespace
 
 void SSetVipServicesHost(IVipServicesHost* host) { gVipHost = host; }
+IVipServicesHost* SGetVipServicesHost() { return gVipHost; }
 
 // ---------------------------------------------------------------- shortcut bar
 

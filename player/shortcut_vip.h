@@ -50,6 +50,7 @@ protected:
     ~IVipServicesHost() = default;
 };
 void SSetVipServicesHost(IVipServicesHost* host);
+IVipServicesHost* SGetVipServicesHost();
 
 class SPlayer;
 class SItem;

@@ -47,6 +47,7 @@ int32_t GiftCoolDown() { return g_host != nullptr ? g_host->GetMemberGiftCoolDow
 } // namespace
 
 void SSetSignupHost(ISignupHost* host) { g_host = host; }
+ISignupHost* SGetSignupHost() { return g_host; }
 
 bool SSameLocalDay(int64_t a, int64_t b)
 {

@@ -35,6 +35,7 @@ public:
     virtual int32_t GetMemberGiftCoolDown() = 0;
 };
 void SSetSignupHost(ISignupHost* host);
+ISignupHost* SGetSignupHost();
 
 // A reward item: general, detail, particular, level of the item, and its
 // count.

@@ -123,6 +123,7 @@ struct SChatSocialHooks {
     void (*touchContact)(const char* name) = nullptr;
 };
 void SSetChatSocialHooks(const SChatSocialHooks& hooks);
+const SChatSocialHooks& SGetChatSocialHooks();
 
 // ---------------------------------------------------------------- helpers for every module
 

@@ -66,3 +66,4 @@ void SSetChatWorld(IChatWorld* world) { g_world = world; }
 IChatWorld& SGetChatWorld() { return g_world != nullptr ? *g_world : SGetDefaultChatWorld(); }
 
 void SSetChatSocialHooks(const SChatSocialHooks& hooks) { g_socialHooks = hooks; }
+const SChatSocialHooks& SGetChatSocialHooks() { return g_socialHooks; }

@@ -118,6 +118,7 @@ void ReadListEntry(SLeReader& in, SClientListMailInfo& m)
 int32_t SMailResultStringId(int32_t code) { return code >= 0 && code < kMailStrNum ? kResultStrings[code] : 0; }
 
 void SSetMailContactSink(SMailContactSink sink) { g_contactSink = sink; }
+SMailContactSink SGetMailContactSink() { return g_contactSink; }
 
 // ---------------------------------------------------------------- records
 

@@ -120,6 +120,7 @@ private:
 // contact; the application sets it to the society utility's contact list.
 using SMailContactSink = void (*)(const char* name);
 void SSetMailContactSink(SMailContactSink sink);
+SMailContactSink SGetMailContactSink();
 
 class SClientMailMgr final : public IClientLogicModule {
 public:

@@ -73,3 +73,14 @@ void SInstallSocialLinks()
     friends.marriageMovie = MarriageMovie;
     SSetFriendMgrHooks(friends);
 }
+
+void SRemoveSocialLinks()
+{
+    SFriendMgrHooks friends = SGetFriendMgrHooks();
+    friends.friendNotice = nullptr;
+    friends.marriageMovie = nullptr;
+    SSetFriendMgrHooks(friends);
+    SSetMailContactSink(nullptr);
+    SSetChatSocialHooks({});
+    SSetFriendFactsLookup(nullptr);
+}

@@ -6,3 +6,5 @@
 // reaches its neighbours only through these hooks, so each can be tested
 // alone.
 void SInstallSocialLinks();
+// Undoes it, last hook first (the client's shutdown).
+void SRemoveSocialLinks();

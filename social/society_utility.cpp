@@ -41,6 +41,7 @@ size_t WriteAnswer(char* data, size_t size, size_t count, void* context)
 } // namespace
 
 void SSetFriendFactsLookup(SFriendFactsLookup lookup) { g_friendLookup = lookup; }
+SFriendFactsLookup SGetFriendFactsLookup() { return g_friendLookup; }
 
 bool SFindFriendFacts(const char* name, SFriendFacts* out)
 {
@@ -162,6 +163,7 @@ SClientSocietyUtiliyMgr* SGetSocietyUtility() { return g_society; }
 std::unique_ptr<IClientLogicModule> SMakeSocietyUtility() { return std::make_unique<SClientSocietyUtiliyMgr>(); }
 
 void SClientSocietyUtiliyMgr::SetHostSource(SHostSource source) { g_hostSource = source; }
+SClientSocietyUtiliyMgr::SHostSource SClientSocietyUtiliyMgr::GetHostSource() { return g_hostSource; }
 
 bool SClientSocietyUtiliyMgr::Init()
 {

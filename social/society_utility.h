@@ -34,6 +34,7 @@ struct SFriendFacts {
 };
 using SFriendFactsLookup = bool (*)(const char* name, SFriendFacts* out);
 void SSetFriendFactsLookup(SFriendFactsLookup lookup);
+SFriendFactsLookup SGetFriendFactsLookup();
 // False (and `out` untouched) when the name is not a friend.
 bool SFindFriendFacts(const char* name, SFriendFacts* out);
 
@@ -107,6 +108,7 @@ public:
     // application read it; the string table's default when empty.
     using SHostSource = std::string (*)();
     static void SetHostSource(SHostSource source);
+    static SHostSource GetHostSource();
 
 private:
     using Iter = std::list<SRecentTouch>::iterator;

@@ -218,3 +218,9 @@ void SInstallTeamWorld()
     SSetTeamWorld(&g_liveWorld);
     SSetSocialPort(&g_liveWorld);
 }
+
+void SRemoveTeamWorld()
+{
+    SSetSocialPort(nullptr);
+    SSetTeamWorld(nullptr);
+}

@@ -102,3 +102,5 @@ ITeamWorld* SGetTeamWorld();
 // The live world of the running client (the NPC set, the maps and the data
 // tables), also installed as the world objects' social port.
 void SInstallTeamWorld();
+// Takes it back out of both (the client's shutdown).
+void SRemoveTeamWorld();

@@ -27,7 +27,7 @@ struct SNpc;
 
 // The cells' question whether a pool index is a live NPC, ground object or
 // missile, and the removals a cleared cell asks for.
-class SWorldCellObjects final : public SNoMapCellObjects {
+class SWorldCellObjects final : public IMapCellObjects {
 public:
     // Missiles (skill/missile/missle_seams.cpp).
     bool IsMissleValid(int32_t missle) override;

@@ -232,6 +232,7 @@ IMapPlacedObjects& SGetMisslePlacement();
 // module once and plays nothing.
 using SMissleHitPlayer = void (*)(SNpc* caster, const SHitRecord& record);
 void SSetMissleHitPlayer(SMissleHitPlayer player);
+SMissleHitPlayer SGetMissleHitPlayer();
 
 class SMissleSet final : public IClientLogicModule {
 public:

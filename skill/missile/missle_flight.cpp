@@ -107,6 +107,7 @@ void CircleStep(SMissle& m, int32_t w, int32_t radius, int32_t b, SPoint3* d)
 } // namespace
 
 void SSetMissleHitPlayer(SMissleHitPlayer player) { g_hitPlayer = player; }
+SMissleHitPlayer SGetMissleHitPlayer() { return g_hitPlayer; }
 
 bool SMissleInSweep(int32_t dx, int32_t dy, int32_t moveAngle, int64_t moveLenSq, int64_t o2, const SMathUtility& math)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "map/instance_choice.h"
+#include "map/map.h"
 #include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
 #include "world/npc/npc.h"
@@ -81,7 +83,14 @@ protected:
         PrepareGameFolder();
         // The first achievement rewards a healing potion.
         EditTableFile(m_game / "settings/player/achievement.txt", {{2, "achieve_item_0", "1,2,0,1"}});
+        // The town may be swept with gold at its first level: one gold a
+        // run and no combat value needed.
+        EditTableFile(m_game / "settings/map/maptemplate.txt", {{3, "map_instanceclean_rule", "1"}});
+        EditTableFile(m_game / "settings/map/instanceclean.txt", {{2, "instanceclean_gold_costfightval_lv0", "0"}});
         StartClient(kUiScript);
+        // The flat ground the graphics library gives the running client, so
+        // that the map has its cells and the avatar stands in it.
+        SSetGeometryLibrary(&m_flatWorld);
     }
 
     // Logs in, picks the role, and waits until the avatar is there.
@@ -166,6 +175,41 @@ TEST_F(FeatureFlow, AnAchievementRewardShowsItsItemIcon)
     ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
     EXPECT_EQ("icon_potion_red", Eval("return Me:GetAchievement():GetAchRwdItem(1, 0):GetImage()"));
     EXPECT_EQ("nil", Eval("return Me:GetAchievement():GetAchRwdItem(2, 0)"));
+}
+
+// The sweep asks the map the avatar stands in, the map set's level and
+// fatigue rules, the bag's gold and its free slots: with room for two
+// rewards a run the request is sent, with too many runs for the bag's slots
+// it is not.
+TEST_F(FeatureFlow, ASweepWithFreeBagSlotsIsSent)
+{
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + kEnterWithAvatar + R"(
+        {"expect": {"request": "ReqStartInstClean"}},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
+    ASSERT_TRUE(TickUntil([] { return SGetMyNpc()->GetMap() != nullptr; })) << server.Record();
+    ASSERT_EQ("1", Eval("return Me:GetInstanceClean():CanCleanInstanceLv(2, 0)"));
+
+    const int32_t slots = SInstanceWorld().GetFreeBagSlots();
+    ASSERT_GE(slots, 2);
+    // More runs than the bag holds rewards for.
+    const std::string tooMany = std::to_string(slots / 2 + 1);
+    EXPECT_EQ("11", Eval("return Me:GetInstanceClean():ChkInstClean(2, 0, 0, " + tooMany + ", 0)"));
+    Eval("Me:GetInstanceClean():ReqStartInstClean(2, 0, 0, " + tooMany + ", 0)");
+    // One run.
+    EXPECT_EQ("0", Eval("return Me:GetInstanceClean():ChkInstClean(2, 0, 0, 1, 0)"));
+    Eval("Me:GetInstanceClean():ReqStartInstClean(2, 0, 0, 1, 0)");
+    std::vector<std::string> sweeps;
+    ASSERT_TRUE(TickUntil([&] {
+        sweeps.clear();
+        for (const std::string& line : server.Received())
+            if (line.rfind("request ReqStartInstClean", 0) == 0)
+                sweeps.push_back(line);
+        return !sweeps.empty();
+    })) << server.Record();
+    ASSERT_EQ(1u, sweeps.size()) << server.Record();
+    EXPECT_EQ("request ReqStartInstClean u2 i0 i0 i1 i0", sweeps[0]);
 }
 
 } // namespace

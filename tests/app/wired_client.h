@@ -61,6 +61,7 @@ protected:
         SSetGeometryLibrary(nullptr);
         SSetClientInterfaceHooks({});
         SSetClientCoreHooks({});
+        SRemoveClientWiring();
     }
 
     // Runs Lua and answers its one result as text ("ERROR ..." on an error).

@@ -83,3 +83,4 @@ int32_t SSpreadHitValue(int32_t value, int32_t count);
 // (logged once).
 using SHitCountLimitFn = bool (*)(int32_t* limit);
 void SSetHitCountLimitSource(SHitCountLimitFn fn);
+SHitCountLimitFn SGetHitCountLimitSource();

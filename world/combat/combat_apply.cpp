@@ -244,6 +244,7 @@ void KillBlow(SNpcCombat& combat, SNpc& owner, SNpc& target, const SHitRecord& h
 } // namespace
 
 void SSetHitCountLimitSource(SHitCountLimitFn fn) { g_hitCountLimit = fn; }
+SHitCountLimitFn SGetHitCountLimitSource() { return g_hitCountLimit; }
 
 SHurtDirection SChooseHurtDirection(float angle)
 {

@@ -1,0 +1,257 @@
+// Every seam and hook the client wiring installs, checked from one table in
+// the running client: after start-up and log-in each holds the product's
+// implementation (no "none" answer where its module exists), and once the
+// client has shut down and the wiring is undone none of them still points
+// at the product. Each row also asks its seam a question after the
+// shutdown, so that a seam left pointing at a destroyed module shows up as
+// a use after free.
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "app/settings.h"
+#include "config/cfg_list.h"
+#include "config/item_starsoul_tables.h"
+#include "config/logic_cfg.h"
+#include "control/player_ctrl_factory.h"
+#include "control/player_ctrl_mgr.h"
+#include "control/player_ctrl_world.h"
+#include "core/client_modules.h"
+#include "core/global_data.h"
+#include "item/ib_shop.h"
+#include "item/item_effect.h"
+#include "item/item_mgr.h"
+#include "item/item_pool.h"
+#include "item/item_viewer.h"
+#include "item/player_item_list.h"
+#include "item/trade.h"
+#include "login/login_mgr.h"
+#include "luaapi/client_all.h"
+#include "map/instance_choice.h"
+#include "map/map_cell.h"
+#include "map/map_set.h"
+#include "map/map_world.h"
+#include "map/obstacle_files.h"
+#include "player/achievement_title.h"
+#include "player/constellation.h"
+#include "player/feature_world.h"
+#include "player/func_switch.h"
+#include "player/house.h"
+#include "player/player_set.h"
+#include "player/player_task.h"
+#include "player/player_world.h"
+#include "player/shortcut_vip.h"
+#include "player/signup.h"
+#include "script/script_env.h"
+#include "skill/missile/missle.h"
+#include "skill/skill_ports.h"
+#include "skill/talent_list.h"
+#include "social/chat_mgr.h"
+#include "social/friend_mgr.h"
+#include "social/league_mgr.h"
+#include "social/mail_mgr.h"
+#include "social/society_utility.h"
+#include "social/team_world.h"
+#include "task/task_mgr.h"
+#include "tests/app/wired_client.h"
+#include "tests/core/game_peer.h"
+#include "world/combat/combat.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_action.h"
+#include "world/npc/npc_motion.h"
+#include "world/obj/obj_set.h"
+#include "world/ports.h"
+#include "world/represent/represent_unit.h"
+#include "world/world_seams.h"
+
+namespace {
+
+using zktest::GamePeer;
+
+// One seam: whether the product's implementation is installed, and whether
+// the seam is back to its answer without neighbours (asking it once).
+struct SeamRow {
+    std::string seam;
+    std::function<bool()> product;
+    std::function<bool()> removed;
+};
+
+template <class T>
+T* Ptr(T* p)
+{
+    return p;
+}
+template <class T>
+T* Ptr(T& r)
+{
+    return &r;
+}
+
+// A seam whose product is a class of its own. A getter answering a
+// reference falls back to its "none" class, one answering a pointer to null.
+template <class Product, class Get>
+SeamRow Class(std::string seam, Get get)
+{
+    return {std::move(seam), [get] { return dynamic_cast<Product*>(Ptr(get())) != nullptr; },
+            [get] {
+                if constexpr (std::is_reference_v<decltype(get())>)
+                    return dynamic_cast<Product*>(Ptr(get())) == nullptr;
+                else
+                    return get() == nullptr;
+            }};
+}
+
+// A seam whose product is one known object or function; after the
+// shutdown it holds another (null or its "none" object).
+template <class Get, class Want>
+SeamRow Same(std::string seam, Get get, Want want)
+{
+    return {std::move(seam), [get, want] { return get() == want(); }, [get, want] { return get() != want(); }};
+}
+
+// A hook whose product is a function of the wiring's own (not nameable
+// here): set while installed, null after.
+template <class Get>
+SeamRow Set(std::string seam, Get get)
+{
+    return {std::move(seam), [get] { return get() != nullptr; }, [get] { return get() == nullptr; }};
+}
+
+std::vector<SeamRow> Seams()
+{
+    std::vector<SeamRow> rows = {
+        // The world objects' answers to the maps, the player, its features
+        // and the player control.
+        Class<SWorldCellObjects>("SSetMapCellObjects", []() -> IMapCellObjects& { return SGetMapCellObjects(); }),
+        Class<SWorldMapNpcs>("SSetMapNpcs", []() -> IMapNpcs& { return SGetMapNpcs(); }),
+        Same("SSetMapGroundObjs", [] { return &SGetMapGroundObjs(); }, [] { return &SGetObjPlacement(); }),
+        Same("SSetMapMissles", [] { return &SGetMapMissles(); }, [] { return &SGetMisslePlacement(); }),
+        Class<SWorldMapSetNpcs>("SSetMapSetWorld", SGetMapSetWorld),
+        Class<SWorldMapEnter>("SSetMapEnterWorld", SGetMapEnterWorld),
+        Class<SWorldPlayerNpcs>("SSetPlayerWorld", SGetPlayerWorld),
+        Class<SWorldFeatureNpcs>("SSetPlayerFeatureWorld", []() -> IPlayerFeatureWorld& { return SPlayerFeatureWorld(); }),
+        Class<SWorldHouseNpcs>("SSetHouseWorld", SGetHouseWorld),
+        Class<SWorldLifePlantNpcs>("SSetLifePlantWorld", SGetLifePlantWorld),
+        Class<SWorldCtrlNpcs>("SSetPlayerCtrlWorld", []() -> IPlayerCtrlWorld& { return SGetPlayerCtrlWorld(); }),
+        // The instance choice and the player's feature hosts.
+        Class<SMapInstanceWorld>("SSetInstanceWorld", []() -> IInstanceWorld& { return SInstanceWorld(); }),
+        Class<SWorldVipServices>("SSetVipServicesHost", SGetVipServicesHost),
+        Class<SWorldConstellationHost>("SSetConstellationHost", SGetConstellationHost),
+        Class<SWorldSignupHost>("SSetSignupHost", SGetSignupHost),
+        Class<SWorldTitleWearer>("SSetTitleWearer", SGetTitleWearer),
+        Set("SSetFuncSwitchFlags", SGetFuncSwitchFlags),
+        // The player control's map host is the player control module.
+        Class<SClientPlayerCtrMgr>("SSetMapControlHost", SGetMapControlHost),
+        Same("SSetCtrlGmToolsSource", SGetCtrlGmToolsSource, [] { return &SGetGmTools; }),
+        Same("SSetLoadTimeoutSource", SGetLoadTimeoutSource, [] { return &SGetLoadTimeoutMs; }),
+        // The maps, the skills, the items and the combat.
+        Same("SSetObstacleTables", SGetObstacleTables, SNpcObstacleTables),
+        Same("SSetSkillsPort", SGetSkillsPort, SSkillTemplatePort),
+        Same("SSetSkillTalentsPort", SGetSkillTalentsPort, STalentSkillPort),
+        Same("SSetTalentsPort", SGetTalentsPort, STalentWorldPort),
+        Same("SSetCasterPort", SGetCasterPort, SPlayerCasterPort),
+        Same("SSetSkillLeaguePort", SGetSkillLeaguePort, SLeagueSkillPort),
+        Same("SSetSkillAppsPort", SGetSkillAppsPort, STaskSkillAppsPort),
+        Same("SSetSkillChatPort", SGetSkillChatPort, SChatSkillPort),
+        Set("SSetMissleHitPlayer", SGetMissleHitPlayer),
+        Same("SSetHitCountLimitSource", SGetHitCountLimitSource, [] { return &SLocalHitCountLimit; }),
+        Same("SSetPreviewItemsPort", SGetPreviewItemsPort, SItemPreviewItemsPort),
+        {"SSetMapItems", [] { return &SGetMapItems() == SItemMgrMapItems(); },
+         [] {
+             return &SGetMapItems() != SItemMgrMapItems() && SGetMapItems().GetDisplyItem(1, 2, 0, 1) == nullptr;
+         }},
+        Same("SSetItemModelHook", SGetItemModelHook, [] { return &SRecreateGlobalItemRp; }),
+        Same("SSetItemListPort", SGetItemListPort, SGetTradeItemListPort),
+        Same("SSetItemsPort", SGetItemsPort, SItemViewerWorldPort),
+        Same("SSetRideItemsPort", SGetRideItemsPort, SItemListRidePort),
+        Same("SSetItemBoxPort", SGetItemBoxPort, SItemListBoxPort),
+        // The movies answer the world objects and the maps with one object.
+        {"SInstallMoviePorts",
+         [] {
+             return SGetMoviesPort() != nullptr && dynamic_cast<IMapMovies*>(SGetMoviesPort()) == &SGetMapMovies();
+         },
+         [] { return SGetMoviesPort() == nullptr && !SGetMapMovies().IsMoviePlaying(); }},
+        // The social modules' links and the team's world.
+        Set("SSetFriendFactsLookup", SGetFriendFactsLookup),
+        Set("SSetChatSocialHooks", [] { return SGetChatSocialHooks().touchContact; }),
+        Set("SSetMailContactSink", SGetMailContactSink),
+        Set("SSetFriendMgrHooks", [] { return SGetFriendMgrHooks().friendNotice; }),
+        {"SInstallTeamWorld",
+         [] {
+             return SGetTeamWorld() != nullptr && dynamic_cast<IWorldSocialPort*>(SGetTeamWorld()) == SGetSocialPort();
+         },
+         [] { return SGetTeamWorld() == nullptr && SGetSocialPort() == nullptr; }},
+        Same("SClientSocietyUtiliyMgr::SetHostSource", SClientSocietyUtiliyMgr::GetHostSource,
+             [] { return &SGetSvrHost; }),
+        // The layers below: the core, the Lua API, the tables, the log.
+        Same("SSetClientCoreHooks", [] { return SGetClientCoreHooks().openLuaApi; }, [] { return &client_all_open; }),
+        Same("SSetLuaApiHost", [] { return SGetLuaApiHost().getCfg; }, [] { return &SGetCfgByName; }),
+        Same("SSetStarSoulScriptEnvSource", SGetStarSoulScriptEnvSource, [] { return &SGetScriptEnv; }),
+        Set("SSetLogicCfgLog", SGetLogicCfgLog),
+        Same("SSetLoginHostHooks", [] { return SGetLoginHostHooks().svrAd; }, [] { return &SGetAdvertFlag; }),
+        Same("SSetGlobalDataHooks",
+             [] { return SGetGlobalDataHooks().createPool[static_cast<int32_t>(ELogicPool::Items)]; },
+             [] { return &SCreateItemPool; }),
+        Same("SSetClientInterfaceHooks", [] { return SGetClientInterfaceHooks().createPlayerPool; },
+             [] { return &SCreatePlayerPool; }),
+        // The modules that put themselves in while they live.
+        Class<SClientIBShop>("SSetCashShopPort", SGetCashShopPort),
+        Set("SSetTasksPort", SGetTasksPort),
+        Set("SSetTaskMgrLink", SGetTaskMgrLink),
+    };
+    for (int32_t slot = 0; slot < kClientModuleCount; ++slot) {
+        const SClientModuleInfo& info = kClientModuleTable[slot];
+        rows.push_back(Set(std::string("SSetClientModuleFactory ") + info.className,
+                           [slot] { return SGetClientModuleFactories().make[slot]; }));
+    }
+    return rows;
+}
+
+class SeamTable : public zktest::WiredClient {};
+
+TEST_F(SeamTable, EverySeamHoldsTheProductWhileTheClientRunsAndNoneAfterShutdown)
+{
+    GamePeer server(R"({"timeout": 20, "steps": [
+        {"expect": {"login": true}},
+        {"send": [{"login_result": {"code": 1}},
+                  {"role_list": {"create": 1, "total": 1, "server_id": 7,
+                                 "roles": [{"name": "Hero", "prof": 1, "level": 30, "key": 5}]}}]},
+        {"expect": {"role_request": 3}},
+        {"send": [{"enter_game": {"role_id": 4242, "name": "Hero", "text32": "realm"}},
+                  {"base_data": {"exp": 100, "money": 250}}, {"start_game": {}},
+                  {"npc": {"msg": 25, "id": 9001, "template": 1, "level": 12, "life": 480, "mana": 220,
+                           "life_limit": 500, "mana_limit": 250, "name": "Hero", "app_name": ""}}]},
+        {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 7000, "z": 5, "line": 1, "level": 0, "owner": ""}}]},
+        {"expect": {"request": "MapLReady"}},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    PrepareGameFolder();
+    StartClient("OnLoginEvent = {}");
+    if (HasFatalFailure())
+        return;
+    Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', 'pw')");
+    ASSERT_TRUE(TickUntil([&] { return LoginState() == 3; })) << server.Record();
+    Eval("LoginMgr:SelectRole('Hero')");
+    ASSERT_TRUE(TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; })) << server.Record();
+
+    const std::vector<SeamRow> rows = Seams();
+    for (const SeamRow& row : rows)
+        EXPECT_TRUE(row.product()) << row.seam << " does not hold the product's implementation";
+
+    m_iface->Shutdown();
+    m_iface->Release();
+    m_iface = nullptr;
+    SRemoveClientWiring();
+
+    for (const SeamRow& row : rows)
+        EXPECT_TRUE(row.removed()) << row.seam << " still installed after shutdown";
+    // Asked after shutdown, the seams give the answers without neighbours.
+    EXPECT_FALSE(SInstanceWorld().IsTeamCaptain());
+    EXPECT_EQ(0, SInstanceWorld().GetFreeBagSlots());
+    EXPECT_FALSE(SPlayerFeatureWorld().HasAvatar());
+    EXPECT_FALSE(SGetMapCellObjects().IsNpcValid(0));
+    EXPECT_EQ(-1, SGetPlayerCtrlWorld().AvatarNpcIndex());
+}
+
+} // namespace
