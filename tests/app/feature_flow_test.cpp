@@ -112,26 +112,12 @@ protected:
     }
 };
 
-constexpr const char* kEnterWithAvatar = R"(
-    {"expect": {"login": true}},
-    {"send": [{"login_result": {"code": 1}},
-              {"role_list": {"create": 1, "total": 1, "server_id": 7,
-                             "roles": [{"name": "Hero", "prof": 1, "level": 30, "key": 5}]}}]},
-    {"expect": {"role_request": 3}},
-    {"send": [{"enter_game": {"role_id": 4242, "name": "Hero", "text32": "realm"}},
-              {"base_data": {"exp": 100, "money": 250}}, {"start_game": {}},
-              {"npc": {"msg": 25, "id": 9001, "template": 1, "level": 12, "life": 480, "mana": 220,
-                       "life_limit": 500, "mana_limit": 250, "name": "Hero", "app_name": ""}}]},
-    {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 7000, "z": 5, "line": 1, "level": 0, "owner": ""}}]},
-    {"expect": {"request": "MapLReady"}},
-)";
-
 // The team decides who may choose: a plain member's choice is not sent, the
 // captain's is; the title request comes between the two as the server's cue
 // to make the player captain.
 TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + kEnterWithAvatar + R"(
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + R"(
         {"send": [{"team": {"msg": 128, "sub": 1, "team": 77, "kind": 1,
                             "members": [{"id": 4242, "kind": 1, "name": "Hero"},
                                         {"id": 5000, "kind": 2, "name": "Lead"}]}}]},
@@ -169,7 +155,7 @@ TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
 // A reward the scripts show is the item manager's item with its icon.
 TEST_F(FeatureFlow, AnAchievementRewardShowsItsItemIcon)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + kEnterWithAvatar + R"(
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + R"(
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
     ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
@@ -183,7 +169,7 @@ TEST_F(FeatureFlow, AnAchievementRewardShowsItsItemIcon)
 // it is not.
 TEST_F(FeatureFlow, ASweepWithFreeBagSlotsIsSent)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + kEnterWithAvatar + R"(
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + R"(
         {"expect": {"request": "ReqStartInstClean"}},
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();

@@ -23,6 +23,23 @@
 
 namespace zktest {
 
+// The scripted server's log-in steps up to the avatar's map entry: the role
+// "Hero" (level 30) enters map 1 as NPC 9001 with 250 gold, and the client
+// reports the map ready. A scenario goes on after them.
+constexpr const char* kEnterWithAvatar = R"(
+    {"expect": {"login": true}},
+    {"send": [{"login_result": {"code": 1}},
+              {"role_list": {"create": 1, "total": 1, "server_id": 7,
+                             "roles": [{"name": "Hero", "prof": 1, "level": 30, "key": 5}]}}]},
+    {"expect": {"role_request": 3}},
+    {"send": [{"enter_game": {"role_id": 4242, "name": "Hero", "text32": "realm"}},
+              {"base_data": {"exp": 100, "money": 250}}, {"start_game": {}},
+              {"npc": {"msg": 25, "id": 9001, "template": 1, "level": 12, "life": 480, "mana": 220,
+                       "life_limit": 500, "mana_limit": 250, "name": "Hero", "app_name": ""}}]},
+    {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 7000, "z": 5, "line": 1, "level": 0, "owner": ""}}]},
+    {"expect": {"request": "MapLReady"}},
+)";
+
 class WiredClient : public ::testing::Test {
 protected:
     // The sample scripts and a version.ini go into the game folder; a test
