@@ -62,7 +62,10 @@ class ISceneCanvas;
 // visible model (the followed object, the avatar, in green; a model
 // outlined as selected, the target, in red; others yellow), a dot per
 // effect and the camera's heading. Headless, nothing is drawn.
-class SHeadlessScene final : public SNullGraphic {
+//
+// Tests of the whole client may derive from it to answer the picks under
+// the pointer themselves.
+class SHeadlessScene : public SNullGraphic {
 public:
     static constexpr int32_t kWorldPerPixel = 4;
     static constexpr int32_t kMarkerSize = 9;
@@ -208,6 +211,9 @@ public:
     // window's canvas).
     void Draw(ISceneCanvas& canvas) const;
 
+protected:
+    ~SHeadlessScene() override = default;
+
 private:
     struct SLayer {
         std::string name;
@@ -251,7 +257,6 @@ private:
         std::vector<SScriptedMotion> motions;
     };
 
-    ~SHeadlessScene() override = default;
     int32_t Keep(int32_t handle, EObjectKind kind, const std::string& name);
     void Remove(int32_t handle);
     SObject* Find(int32_t handle);
