@@ -129,10 +129,19 @@ void SClientPlayerCtrMgr::CommandStep()
         SCtrlGroundObj obj;
         if (!AvatarPos(nullptr, &here) || !World().FindObjByID(cmdTarget, &obj))
             break;
-        if (SCtrlDistSq(here, obj.pos) > kPickupReachSq)
+        if (SCtrlDistSq(here, obj.pos) > kPickupReachSq) {
             ApproachPoint(obj.pos, 0);
-        else
-            World().ReqPick(cmdTarget);
+            break;
+        }
+        // In reach the avatar's pick-up action takes over and asks the server
+        // once, at its animation's trigger; the command has done its part.
+        // Asking from here on every step would repeat the request until the
+        // server's answer removes the object. While the action cannot begin
+        // (the avatar is busy) the command waits and tries again.
+        if (World().StartPickup(obj.index)) {
+            cmdMode = kCmdNone;
+            cmdTarget = 0;
+        }
         break;
     }
     default: break;

@@ -228,6 +228,9 @@ void SHeadlessScene::CollectDue(SDue* due)
                 ++h;
             }
         }
+        // Triggers before the end of their animation, so the last pass's
+        // trigger is not lost when the animation ends in the same step.
+        CollectTriggers(o, due);
         for (SLayer& l : o.layers) {
             if (l.name.empty() || l.loops < 0)
                 continue;
@@ -263,12 +266,56 @@ void SHeadlessScene::CollectDue(SDue* due)
     }
 }
 
+int64_t SHeadlessScene::TriggersReached(const SLayer& l) const
+{
+    if (l.name.empty() || l.lengthMs <= 0)
+        return 0;
+    const std::vector<int32_t> times = SSceneTiming::TriggerTimes(m_timing.Animation(l.name));
+    const auto perPass = static_cast<int64_t>(times.size());
+    // Where the animation is, in the time of its own passes.
+    const double played = std::max(0.0, (m_nowMs - l.startMs) * l.speed);
+    const double passes = std::floor(played / l.lengthMs);
+    const double within = played - passes * l.lengthMs;
+    const int64_t inPass = std::upper_bound(times.begin(), times.end(), within,
+                                            [](double t, int32_t ms) { return t < ms; }) -
+                           times.begin();
+    // Bounded so that an endless loop left running for ages still counts
+    // in range.
+    const auto whole = static_cast<int64_t>(std::min(passes, 1e12));
+    int64_t reached = whole * perPass + inPass;
+    if (l.loops >= 0)
+        reached = std::min(reached, std::max<int64_t>(1, l.loops) * perPass);
+    return reached;
+}
+
+void SHeadlessScene::CollectTriggers(SObject& o, SDue* due) const
+{
+    for (size_t i = 0; i < 2; ++i) {
+        SLayer& l = o.layers[i];
+        // An animation on both layers triggers once.
+        if (l.name.empty() || (i == 1 && o.layers[0].name == l.name))
+            continue;
+        const int64_t reached = TriggersReached(l);
+        const int64_t passed = reached - l.triggersDone;
+        l.triggersDone = reached;
+        if (passed <= 0)
+            continue;
+        const int64_t perPass =
+            static_cast<int64_t>(SSceneTiming::TriggerTimes(m_timing.Animation(l.name)).size());
+        const int64_t times = std::min(passed, perPass);
+        for (const auto& [kind, handler] : o.handlers)
+            if (kind == kObjectEventActionTrigger && FieldText(handler.name) == l.name)
+                for (int64_t n = 0; n < times; ++n)
+                    due->triggers.push_back(handler);
+    }
+}
+
 void SHeadlessScene::Fire(const SDue& due) const
 {
     if (SRepresentCallback node = RepresentCallback())
         for (const SUnitNodeEvent& e : due.loaded)
             node(kNodeEventLoaded, &e);
-    for (const auto* list : {&due.hits, &due.animEnds, &due.moveEnds})
+    for (const auto* list : {&due.hits, &due.triggers, &due.animEnds, &due.moveEnds})
         for (const SObjectEventHandler& h : *list)
             if (h.callback != nullptr)
                 h.callback(h);
@@ -588,7 +635,8 @@ void SHeadlessScene::DetachObject(int32_t parent, int32_t handle, int32_t flag)
 
 void SHeadlessScene::AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& handler)
 {
-    if (kind != kObjectEventHit && kind != kObjectEventAnimEnd && kind != kObjectEventMotionEnd)
+    if (kind != kObjectEventHit && kind != kObjectEventAnimEnd && kind != kObjectEventMotionEnd &&
+        kind != kObjectEventActionTrigger)
         return;
     std::lock_guard<std::mutex> hold(m_sceneLock);
     if (SObject* o = Find(handle))
@@ -728,6 +776,9 @@ int32_t SHeadlessScene::SetAnimationTime(int32_t handle, const SAnimTimeParam& p
     for (SLayer& l : o->layers)
         if (!l.name.empty() && l.name == text) {
             l.startMs = m_nowMs - std::max(0, param.time) / l.speed;
+            // The part skipped fires no trigger; a part gone back over fires
+            // again when it is passed anew.
+            l.triggersDone = TriggersReached(l);
             found = 1;
         }
     return found;

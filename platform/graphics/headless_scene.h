@@ -23,8 +23,8 @@ class ISceneCanvas;
 // one thread) moves the scene clock on by the program's millisecond timer
 // times the library's time scale, advances the moves and fires the events
 // that fell due, in this order: models loaded (the node callback), hits
-// (kind 2), animation ends (kind 4), move ends (kind 6), scripted motion
-// ends. Every callback runs after the scene's lock is let go, so it may call
+// (kind 2), action triggers (kind 8), animation ends (kind 4), move ends
+// (kind 6), scripted motion ends. Every callback runs after the scene's lock is let go, so it may call
 // the scene again.
 //  - An animation ends after its length x its loop count / its speed (a
 //    loop count of -1 never ends, 0 plays once); its end handlers for that
@@ -35,6 +35,13 @@ class ISceneCanvas;
 //    its name on the object reaches the hit time of the handler's hit index
 //    (its third value); when that animation is not playing (not started,
 //    already over), at the next frame step, so no hit is lost.
+//  - An action trigger handler stays with its object (the logic adds one
+//    record per action and lets it fire again and again): it fires each
+//    time the animation of its name, on either layer, passes one of its
+//    trigger times, in every pass (a looping animation fires once a loop).
+//    A step that spans several passes fires at most one pass's worth.
+//    Setting an animation's time fires nothing for the part skipped; going
+//    back lets the triggers fire again when they are passed anew.
 //  - A move to a point (MoveObjectTo, its time) or a motion (StartMotion
 //    and its kin: the length of the motion's animation) ends at its time;
 //    the motion-end handlers whose name is the motion's, and those with no
@@ -55,7 +62,10 @@ class ISceneCanvas;
 // visible model (the followed object, the avatar, in green; a model
 // outlined as selected, the target, in red; others yellow), a dot per
 // effect and the camera's heading. Headless, nothing is drawn.
-class SHeadlessScene final : public SNullGraphic {
+//
+// Tests of the whole client may derive from it to answer the picks under
+// the pointer themselves.
+class SHeadlessScene : public SNullGraphic {
 public:
     static constexpr int32_t kWorldPerPixel = 4;
     static constexpr int32_t kMarkerSize = 9;
@@ -201,6 +211,9 @@ public:
     // window's canvas).
     void Draw(ISceneCanvas& canvas) const;
 
+protected:
+    ~SHeadlessScene() override = default;
+
 private:
     struct SLayer {
         std::string name;
@@ -208,6 +221,7 @@ private:
         double lengthMs = 0;
         float speed = 1.0f;
         int32_t loops = 1;           // -1 endless
+        int64_t triggersDone = 0;    // trigger times passed since the start
     };
     struct SMove {
         bool active = false;
@@ -237,12 +251,12 @@ private:
     struct SDue {
         std::vector<SUnitNodeEvent> loaded;
         std::vector<SObjectEventHandler> hits;
+        std::vector<SObjectEventHandler> triggers;
         std::vector<SObjectEventHandler> animEnds;
         std::vector<SObjectEventHandler> moveEnds;
         std::vector<SScriptedMotion> motions;
     };
 
-    ~SHeadlessScene() override = default;
     int32_t Keep(int32_t handle, EObjectKind kind, const std::string& name);
     void Remove(int32_t handle);
     SObject* Find(int32_t handle);
@@ -257,6 +271,11 @@ private:
     // node is unknown.
     int32_t NodeValues(uint32_t node, bool rotation, int32_t out[3]) const;
     bool Playing(const SObject& o, const std::string& name, const SLayer** layer = nullptr) const;
+    // How many trigger times the layer's animation has passed since it
+    // started (every pass counted, capped at its loop count's).
+    int64_t TriggersReached(const SLayer& layer) const;
+    // Queues the trigger handlers of the triggers passed since the last step.
+    void CollectTriggers(SObject& o, SDue* due) const;
     int32_t StartMove(int32_t handle, const SMotionParam& param, bool restart);
     // A move over `ms` to `to` (null: staying in place), ended by placing.
     void StartPlainMove(int32_t handle, const int32_t* to, int32_t ms);

@@ -29,6 +29,25 @@ int32_t Count(const std::string& text)
 // A whole cell as a positive count; 0 when empty or not above 0.
 int32_t Positive(const std::string& cell) { return std::max(0, Count(cell)); }
 
+// Times within a pass of `lengthMs` separated by ';', in time order; those
+// that are not whole numbers or fall outside the pass are dropped.
+std::vector<int32_t> TimeList(const std::string& cell, int32_t lengthMs)
+{
+    std::vector<int32_t> times;
+    size_t at = 0;
+    while (at <= cell.size()) {
+        size_t end = cell.find(';', at);
+        if (end == std::string::npos)
+            end = cell.size();
+        const int32_t ms = Count(cell.substr(at, end - at));
+        if (ms >= 0 && ms <= lengthMs)
+            times.push_back(ms);
+        at = end + 1;
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 } // namespace
 
 bool SSceneTiming::Parse(const char* text, size_t size)
@@ -42,6 +61,7 @@ bool SSceneTiming::Parse(const char* text, size_t size)
     const int lengthCol = tab.FindColumn("length");
     const int hitsCol = tab.FindColumn("hits");
     const int radiusCol = tab.FindColumn("radius");
+    const int triggersCol = tab.FindColumn("triggers");
     m_anims.clear();
     m_radius.clear();
     // Row 1 is the header.
@@ -53,24 +73,15 @@ bool SSceneTiming::Parse(const char* text, size_t size)
             m_radius[name] = radius;
         const std::string length = Cell(tab, row, lengthCol);
         const std::string hits = Cell(tab, row, hitsCol);
-        if (length.empty() && hits.empty())
+        const std::string triggers = Cell(tab, row, triggersCol);
+        if (length.empty() && hits.empty() && triggers.empty())
             continue;
         SAnimTiming timing;
         timing.lengthMs = Positive(length);
         if (timing.lengthMs == 0)
             timing.lengthMs = kDefaultLengthMs;
-        size_t at = 0;
-        while (at <= hits.size()) {
-            size_t end = hits.find(';', at);
-            if (end == std::string::npos)
-                end = hits.size();
-            const std::string one = hits.substr(at, end - at);
-            const int32_t ms = Count(one);
-            if (ms >= 0 && ms <= timing.lengthMs)
-                timing.hitsMs.push_back(ms);
-            at = end + 1;
-        }
-        std::sort(timing.hitsMs.begin(), timing.hitsMs.end());
+        timing.hitsMs = TimeList(hits, timing.lengthMs);
+        timing.triggersMs = TimeList(triggers, timing.lengthMs);
         m_anims[name] = timing;
     }
     return true;
@@ -109,4 +120,11 @@ int32_t SSceneTiming::HitTime(const SAnimTiming& timing, int32_t index)
     if (static_cast<size_t>(index) >= timing.hitsMs.size())
         return timing.hitsMs.back();
     return timing.hitsMs[static_cast<size_t>(index)];
+}
+
+std::vector<int32_t> SSceneTiming::TriggerTimes(const SAnimTiming& timing)
+{
+    if (!timing.triggersMs.empty())
+        return timing.triggersMs;
+    return {HitTime(timing, 0)};
 }

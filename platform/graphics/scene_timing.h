@@ -9,16 +9,20 @@
 // so these numbers stand in for what a model's files would tell.
 //
 // The file is a tab table with a header row:
-//   name    length   hits      radius
+//   name    length   hits      radius   triggers
 //   attack1 800      300;550
+//   pick    600                         300
 //   wolf             (empty)   60
 // `length` is one pass of the animation in milliseconds at speed 1.0,
 // `hits` the hit times within that pass separated by ';' (hit index 0 is
 // the first), `radius` the bounding sphere's radius in world units of a
-// model whose resource has that name. Empty cells take the defaults.
+// model whose resource has that name, `triggers` the times within a pass at
+// which the action's trigger fires. Empty cells take the defaults; the
+// `triggers` column may be missing.
 struct SAnimTiming {
     int32_t lengthMs = 0;
     std::vector<int32_t> hitsMs;
+    std::vector<int32_t> triggersMs;
 };
 
 class SSceneTiming {
@@ -45,6 +49,11 @@ public:
     // the last listed one for an index past the list, the first for a
     // negative index, half the length when none is listed.
     static int32_t HitTime(const SAnimTiming& timing, int32_t index);
+    // The trigger times within a pass of `timing`, in time order: the listed
+    // ones; else the first hit time, because an action's trigger marks the
+    // point where its blow lands (a cast's trigger is its hit point); else
+    // half the length, where an action without a listed hit lands too.
+    static std::vector<int32_t> TriggerTimes(const SAnimTiming& timing);
 
 private:
     std::map<std::string, SAnimTiming> m_anims;

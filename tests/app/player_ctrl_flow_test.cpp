@@ -3,28 +3,20 @@
 // the sample's tables. The UI's calls go through the bound PlayerCtrl as a
 // real UI makes them; the avatar, the wolf, the skills and the ground object
 // are the real world objects the server's messages made; the server checks
-// the request each action sends. Only the graphics library is a recording
-// stand-in that answers the scene picks a mouse click asks for.
-#include <chrono>
-#include <filesystem>
-#include <functional>
+// the request each action sends. The graphics object is the client's own
+// headless scene, stepped after each tick as the application steps it, so
+// its animation events drive the actions; only the scene picks a mouse
+// click asks for are set by the test.
+#include <algorithm>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
 
-#include "app/client_wiring.h"
-#include "core/client_core.h"
-#include "core/client_interface.h"
+#include "platform/graphics/headless_scene.h"
 #include "player/player.h"
 #include "player/player_set.h"
-#include "platform/geometry/null_geometry.h"
-#include "script/script_env.h"
-#include "tests/config/cfg_test_util.h"
+#include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
-#include "tests/support/fakes/recording_graphic.h"
-#include "tests/support/test_support.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/obj/obj_set.h"
@@ -40,12 +32,11 @@ constexpr uint32_t kCoinsId = 300001;
 constexpr int32_t kStartX = 8000;
 constexpr int32_t kStartY = 8000;
 
-// The graphics library: what a pick at any screen point finds is set by the
-// test, as the scene under the pointer would.
-class PickGraphic : public zktest::RecordingGraphic {
+// The client's headless scene, except that what a pick at any screen point
+// finds is set by the test, as the scene under the pointer would.
+class PickGraphic : public SHeadlessScene {
 public:
-    using RecordingGraphic::RecordingGraphic;
-
+    using SHeadlessScene::PickScene;
     bool PickScene(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                    SScenePick* out) override
     {
@@ -87,71 +78,27 @@ std::string Scenario()
         {"wait_close": true}]})";
 }
 
-class PlayerCtrlFlow : public ::testing::Test {
+int g_window = 0;
+
+class PlayerCtrlFlow : public zktest::WiredClient {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        fs::copy(zktest::SourceDir() + "/sample/data/scripts", m_game / "scripts", fs::copy_options::recursive);
-        fs::create_directories(m_game / "scripts/player");
-        if (!fs::exists(m_game / "scripts/player/preload_c.lua"))
-            zktest::WriteFile(m_game / "scripts/player/preload_c.lua", "-- nothing to preload\n");
-        SInstallClientWiring(SLaunchParams{});
-        m_graphic = SSmtPtr<PickGraphic>(new PickGraphic(m_log));
-        m_iface = new SClientInterface();
-        ASSERT_EQ(1, m_iface->Init(m_graphic.Get()));
-        ASSERT_EQ(1, m_iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
-        m_env = SGetScriptEnv();
-        ASSERT_NE(nullptr, m_env);
+        PrepareGameFolder();
+        m_graphic = SSmtPtr<PickGraphic>(new PickGraphic());
+        // Headless: a window handle without a canvas. The scene reads its
+        // timing table from the game folder.
+        SGraphicDisplayDesc display;
+        display.window = &g_window;
+        display.clientWidth = 800;
+        display.clientHeight = 600;
+        ASSERT_EQ(1, m_graphic->Init(display, {}));
+        StartClient("", m_graphic.Get());
+        if (HasFatalFailure())
+            return;
         // The flat world the running client gets from its graphics library,
         // so that the map has cells and the objects stand in view.
         SSetGeometryLibrary(&m_flatWorld);
-    }
-
-    void TearDown() override
-    {
-        if (m_iface != nullptr) {
-            m_iface->Shutdown();
-            m_iface->Release();
-        }
-        SSetGeometryLibrary(nullptr);
-        SSetClientInterfaceHooks({});
-        SSetClientCoreHooks({});
-    }
-
-    std::string Eval(const std::string& lua)
-    {
-        lua_State* L = m_env->GetLuaState();
-        const int top = lua_gettop(L);
-        std::string out;
-        if (luaL_loadstring(L, lua.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-            out = std::string("ERROR ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
-        else if (lua_isboolean(L, -1))
-            out = lua_toboolean(L, -1) ? "true" : "false";
-        else if (lua_isstring(L, -1))
-            out = lua_tostring(L, -1);
-        else
-            out = lua_typename(L, lua_type(L, -1));
-        lua_settop(L, top);
-        return out;
-    }
-
-    bool TickUntil(const std::function<bool()>& done, int ms = 10000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            m_iface->Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
-    int32_t LoginState()
-    {
-        IClientLoginState* login = SGetClientLoginState();
-        return login != nullptr ? login->GetLoginState() : -1;
     }
 
     // Logged in as Hero, in map 1 with the scene loaded, the wolf and the
@@ -183,13 +130,7 @@ protected:
         }));
     }
 
-    zktest::ScopedTimeZone m_tz{"UTC"};
-    SNullGeometryLibrary m_flatWorld;
-    zktest::GameFolder m_game{true};
-    zktest::CallLog m_log;
     SSmtPtr<PickGraphic> m_graphic;
-    SClientInterface* m_iface = nullptr;
-    IScriptEnv* m_env = nullptr;
 };
 
 // A click on open ground walks the avatar there and asks the server to
@@ -238,12 +179,27 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
     EXPECT_TRUE(server.WaitRecord("c0 step 9 ok")) << server.Record();
 
     // Pick-up: the click on the coins beside the avatar, once Slash's swing
-    // has ended.
+    // has ended. The avatar plays its pick-up animation; the request goes
+    // out once, when the scene's frame step reaches the animation's trigger,
+    // and never again while the coins wait for the server's answer.
     ASSERT_TRUE(TickUntil([&] { return avatar->m_action.free != 0; }));
+    auto picks = [&] {
+        const std::vector<std::string> received = server.Received();
+        return std::count_if(received.begin(), received.end(),
+                             [](const std::string& r) { return r.rfind("request Pick", 0) == 0; });
+    };
+    ASSERT_EQ(picks(), 0);
     ASSERT_EQ("nil", Eval("PlayerCtrl:PickupObject(" + std::to_string(kCoinsId) + ")"));
+    const int32_t avatarModel = avatar->m_represent.m_body.m_nHandle;
+    SHeadlessScene::SObjectState model;
+    ASSERT_TRUE(TickUntil([&] {
+        return m_graphic->Object(avatarModel, &model) &&
+               (model.layerAnim[0] == "pick" || model.layerAnim[1] == "pick");
+    })) << model.layerAnim[0] << " " << model.layerAnim[1];
     ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 step 10 ok") != std::string::npos; }))
         << server.Record();
     ASSERT_TRUE(TickUntil([&] { return SGetObjSet()->FindObjIndex(kCoinsId) < 0; })) << server.Record();
+    EXPECT_EQ(picks(), 1) << server.Record();
 
     // Jump: standing on the ground, the avatar may leave it; the jump key
     // casts the avatar's jump skill, Leap, once the common cooldown of the
@@ -252,6 +208,7 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
     ASSERT_EQ("nil", Eval("PlayerCtrl:Jump()"));
     ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 step 12 ok") != std::string::npos; }))
         << server.Record();
+    EXPECT_EQ(picks(), 1) << server.Record();
 }
 
 } // namespace

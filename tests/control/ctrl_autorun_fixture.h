@@ -72,6 +72,11 @@ public:
         return true;
     }
     void ReqPick(uint32_t id) override { log.Add("ReqPick", id); }
+    bool StartPickup(int32_t objIndex) override
+    {
+        log.Add("StartPickup", objIndex);
+        return pickupBegins;
+    }
 
     int32_t FindNpcByTemplateId(int32_t templateId) override
     {
@@ -99,6 +104,7 @@ public:
 
     int32_t blockState = 1;
     bool busy = false;
+    bool pickupBegins = true;  // the avatar's pick-up action can begin
     std::set<uint32_t> castable;
     std::optional<SCtrlGroundObj> nearestObj;
     std::map<uint32_t, SCtrlGroundObj> objs;

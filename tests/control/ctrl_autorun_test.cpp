@@ -534,29 +534,70 @@ TEST_F(AutorunTest, ThePickupCommandApproachesThenAsks)
 {
     SCtrlGroundObj obj;
     obj.id = 77;
+    obj.index = 4;
     ctrl.StartPickup(77);
     struct Case {
         int32_t distance;
         bool picks;
     };
     // 511 squared is 261,121, within reach; 512 squared is 262,144.
-    for (const Case c : {Case{511, true}, Case{512, false}}) {
+    for (const Case c : {Case{512, false}, Case{511, true}}) {
         log.Clear();
         ctrl.cmdDelay = 0;
         obj.pos = SPoint3{kStart.x + c.distance, kStart.y, 0};
         world.objs[77] = obj;
         ctrl.CommandStep();
-        EXPECT_EQ(log.Count("ReqPick"), c.picks ? 1u : 0u) << c.distance;
+        EXPECT_EQ(log.Named("StartPickup"), c.picks ? Strings{"StartPickup(4)"} : Strings{}) << c.distance;
         EXPECT_EQ(log.Count("CmdMoveTo"), c.picks ? 0u : 1u) << c.distance;
         EXPECT_EQ(ctrl.cmdDelay, c.picks ? 0 : 3) << c.distance;
     }
+    // In reach the avatar's pick-up action asks the server at its trigger;
+    // the command itself never asks, and it ends once the action began:
+    // 300 steps (12 s of 41 ms steps) with the object still there send
+    // nothing more.
+    EXPECT_EQ(ctrl.cmdMode, kCmdNone);
+    log.Clear();
+    for (int i = 0; i < 300; ++i)
+        ctrl.CommandStep();
+    EXPECT_EQ(log.Count("ReqPick"), 0u);
+    EXPECT_EQ(log.Count("StartPickup"), 0u);
+
     // The approach's delay: three steps pass before the command runs again.
+    obj.pos = SPoint3{kStart.x + 512, kStart.y, 0};
+    world.objs[77] = obj;
+    ctrl.StartPickup(77);
+    ctrl.CommandStep();
     log.Clear();
     for (int i = 0; i < 3; ++i)
         ctrl.CommandStep();
     EXPECT_EQ(log.Count("CmdMoveTo"), 0u);
     ctrl.CommandStep();
     EXPECT_EQ(log.Count("CmdMoveTo"), 1u);
+}
+
+TEST_F(AutorunTest, APickupTheAvatarCannotBeginWaitsWithoutAsking)
+{
+    SCtrlGroundObj obj;
+    obj.id = 77;
+    obj.index = 4;
+    obj.pos = kStart;
+    world.objs[77] = obj;
+    world.pickupBegins = false;
+    ctrl.StartPickup(77);
+    for (int i = 0; i < 5; ++i)
+        ctrl.CommandStep();
+    EXPECT_EQ(log.Count("StartPickup"), 5u);
+    EXPECT_EQ(log.Count("ReqPick"), 0u);
+    EXPECT_EQ(ctrl.cmdMode, kCmdPickup);
+    world.pickupBegins = true;
+    ctrl.CommandStep();
+    EXPECT_EQ(ctrl.cmdMode, kCmdNone);
+    // Once the object is gone the command has nothing to do.
+    ctrl.StartPickup(77);
+    world.objs.clear();
+    log.Clear();
+    ctrl.CommandStep();
+    EXPECT_EQ(log.Count("StartPickup"), 0u);
 }
 
 TEST_F(AutorunTest, StopMoveInputKeepsTheCommandForTheChargeSkillOnly)

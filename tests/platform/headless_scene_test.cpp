@@ -1,7 +1,7 @@
 // The headless scene that the client runs with: its timing table, the object
-// events it fires from the frame step (hit, animation end, move end), moves,
-// picks against bounding spheres and its top-down drawing. Time comes from
-// the settable test clock; each frame step is driven by hand.
+// events it fires from the frame step (hit, action trigger, animation end,
+// move end), moves, picks against bounding spheres and its top-down drawing.
+// Time comes from the settable test clock; each frame step is driven by hand.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,12 +21,14 @@ int g_dummyWindow = 0;
 
 // Lines end in CR LF, as the data files are written.
 constexpr const char* kTable =
-    "name\tlength\thits\tradius\r\n"
-    "attack1\t800\t300;550\t\r\n"
-    "cast\t1000\t\t\r\n"
-    "run\t400\t\t\r\n"
-    "wolf\t\t\t80\r\n"
-    "odd\t-5\t100;9000;x\t0\r\n";
+    "name\tlength\thits\tradius\ttriggers\r\n"
+    "attack1\t800\t300;550\t\t\r\n"
+    "cast\t1000\t\t\t\r\n"
+    "run\t400\t\t\t\r\n"
+    "wolf\t\t\t80\t\r\n"
+    "odd\t-5\t100;9000;x\t0\t\r\n"
+    "pick\t600\t\t\t300\r\n"
+    "combo\t1000\t200\t\t700;100;2000\r\n";
 
 // What the scene's callbacks reported, in order.
 std::vector<std::string> g_events;
@@ -39,6 +41,11 @@ int32_t RecordHit(const SObjectEventHandler& h)
 int32_t RecordEnd(const SObjectEventHandler& h)
 {
     g_events.push_back("end " + std::string(h.name) + " @" + std::to_string(h.target));
+    return 0;
+}
+int32_t RecordTrigger(const SObjectEventHandler& h)
+{
+    g_events.push_back("trigger " + std::string(h.name) + " @" + std::to_string(h.target));
     return 0;
 }
 int32_t RecordMoveEnd(const SObjectEventHandler& h)
@@ -148,6 +155,22 @@ TEST(SceneTiming, ListedNamesDefaultsAndHitTimes)
 
     SSceneTiming none;
     EXPECT_FALSE(none.Parse("length\thits\r\n800\t1\r\n", 20));   // no name column
+
+    // Trigger times: the listed ones in order (those past the pass dropped),
+    // else the first hit, else half the length.
+    struct TriggerCase {
+        const char* name;
+        std::vector<int32_t> times;
+    };
+    for (const TriggerCase& c : {TriggerCase{"pick", {300}}, TriggerCase{"combo", {100, 700}},
+                                 TriggerCase{"attack1", {300}}, TriggerCase{"cast", {500}},
+                                 TriggerCase{"unlisted", {SSceneTiming::kDefaultLengthMs / 2}}})
+        EXPECT_EQ(SSceneTiming::TriggerTimes(t.Animation(c.name)), c.times) << c.name;
+    // A row with only a trigger time is an animation of the default length.
+    SSceneTiming onlyTrigger;
+    ASSERT_TRUE(onlyTrigger.Parse("name\ttriggers\r\nwave\t250\r\n", 27));
+    EXPECT_TRUE(onlyTrigger.Listed("wave"));
+    EXPECT_EQ(SSceneTiming::TriggerTimes(onlyTrigger.Animation("wave")), std::vector<int32_t>{250});
 }
 
 TEST_F(HeadlessSceneTest, HitEventsFireAtTheHitTimeOfTheirIndex)
@@ -190,6 +213,110 @@ TEST_F(HeadlessSceneTest, HitEventsFireAtTheHitTimeOfTheirIndex)
     scene->AddObjectEventHandler(h, kObjectEventHit, Handler(RecordHit, h, "cast", 0));
     StepMs(1);
     EXPECT_EQ(g_events, std::vector<std::string>{"hit cast #0"});
+}
+
+TEST_F(HeadlessSceneTest, ActionTriggersFireAtTheirTimesInEveryPass)
+{
+    struct Case {
+        const char* label;
+        const char* anim;
+        int32_t loops;
+        float speed;
+        int32_t layer;
+        std::vector<uint32_t> firesAtMs;   // scene times of the triggers, in the first 3000 ms
+    };
+    for (const Case& c : {Case{"listed time", "pick", 1, 1.0f, 2, {300}},
+                          Case{"first hit when none listed", "attack1", 1, 1.0f, 1, {300}},
+                          Case{"half the length without hits", "cast", 1, 1.0f, 0, {500}},
+                          Case{"double speed", "pick", 1, 2.0f, 2, {150}},
+                          Case{"two triggers a pass", "combo", 1, 1.0f, 2, {100, 700}},
+                          Case{"once a loop", "pick", 3, 1.0f, 2, {300, 900, 1500}},
+                          Case{"endless loop", "pick", -1, 1.0f, 2, {300, 900, 1500, 2100, 2700}}}) {
+        SCOPED_TRACE(c.label);
+        const int32_t h = Model();
+        scene->PlayAnimation(Play(h, c.anim, c.loops, c.speed, c.layer));
+        scene->AddObjectEventHandler(h, kObjectEventActionTrigger, Handler(RecordTrigger, h, c.anim));
+        // Another action's trigger on the same object stays silent.
+        scene->AddObjectEventHandler(h, kObjectEventActionTrigger, Handler(RecordTrigger, h, "run"));
+        g_events.clear();
+        std::vector<uint32_t> fired;
+        for (uint32_t ms = 10; ms <= 3000; ms += 10) {
+            StepMs(10);
+            for (const std::string& e : g_events) {
+                EXPECT_EQ(e, "trigger " + std::string(c.anim) + " @" + std::to_string(h));
+                fired.push_back(ms);
+            }
+            g_events.clear();
+        }
+        EXPECT_EQ(fired, c.firesAtMs);
+        // The records stay with the object for the next time it plays.
+        EXPECT_EQ(State(h).handlers, 2u);
+        scene->DestroyObject(h);
+    }
+}
+
+TEST_F(HeadlessSceneTest, ActionTriggersOfReplayedSkippedAndLongSteps)
+{
+    const int32_t h = Model();
+    scene->AddObjectEventHandler(h, kObjectEventActionTrigger, Handler(RecordTrigger, h, "pick"));
+    const std::vector<std::string> once{"trigger pick @" + std::to_string(h)};
+
+    // Played again after it ended: the kept record fires again.
+    for (int round = 0; round < 2; ++round) {
+        scene->PlayAnimation(Play(h, "pick", 1));
+        StepMs(299);
+        EXPECT_TRUE(g_events.empty()) << round;
+        StepMs(1);
+        EXPECT_EQ(g_events, once) << round;
+        g_events.clear();
+        StepMs(1000);
+        EXPECT_TRUE(g_events.empty()) << round;
+    }
+
+    // A step over three passes of a loop fires one pass's worth.
+    scene->PlayAnimation(Play(h, "pick", -1));
+    StepMs(1900);
+    EXPECT_EQ(g_events, once);
+    g_events.clear();
+
+    // Time set past the trigger: the part skipped fires nothing; set back
+    // before it, it fires when passed anew.
+    scene->PlayAnimation(Play(h, "pick", 1));
+    SAnimTimeParam at;
+    std::snprintf(at.name, sizeof at.name, "pick");
+    at.time = 400;
+    EXPECT_EQ(scene->SetAnimationTime(h, at), 1);
+    StepMs(100);
+    EXPECT_TRUE(g_events.empty());
+    at.time = 200;
+    scene->SetAnimationTime(h, at);
+    StepMs(100);
+    EXPECT_EQ(g_events, once);
+    g_events.clear();
+
+    // Replaced before its trigger: nothing.
+    scene->PlayAnimation(Play(h, "pick", 1));
+    StepMs(200);
+    scene->PlayAnimation(Play(h, "run", -1));
+    StepMs(1000);
+    EXPECT_TRUE(g_events.empty());
+
+    // A trigger handler may play the next animation from inside the step.
+    static SHeadlessScene* s_scene = nullptr;
+    s_scene = scene.Get();
+    SObjectEventHandler chain = Handler(
+        [](const SObjectEventHandler& e) {
+            g_events.push_back("chain");
+            s_scene->PlayAnimation(Play(e.target, "pick", 1));
+            return 0;
+        },
+        h, "cast");
+    scene->AddObjectEventHandler(h, kObjectEventActionTrigger, chain);
+    scene->PlayAnimation(Play(h, "cast", 1));
+    StepMs(500);
+    EXPECT_EQ(g_events, std::vector<std::string>{"chain"});
+    StepMs(300);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"chain", once[0]}));
 }
 
 TEST_F(HeadlessSceneTest, AnimationsEndAfterLengthTimesLoopsAtTheirSpeed)
