@@ -210,7 +210,8 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
 
 // The main job's sample: the sample UI script against the sample server's
 // scenario logs in with the account and password the command line gives,
-// picks the first role and shows Me, without ever printing the password.
+// picks the first role and shows Me, without ever printing the password;
+// at the end it plays as a player, and the server checks each request.
 TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
 {
     if (!HasLoginModules())
@@ -543,6 +544,46 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     // again through the player set, and the login module's role count.
     EXPECT_NE(std::string::npos, printed().find("[sample ui] \"Me.GetName\" \"Aldric\" 12 \"PlayerSet\" 1 true \"roles\" 2"))
         << printed();
+
+    // Last the player's own round through the UI's bound functions: the
+    // avatar walks to the merchant and talks to it, buys a potion from the
+    // shop that opens and drinks it, casts at the wolf, picks up the pelt,
+    // says a line, wears a title and, as the team's captain, chooses an
+    // instance. The server got each request in this order and played its
+    // whole scenario.
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 scenario played") != std::string::npos; }, 30000))
+        << printed() << "\n" << server.Record();
+    const std::string round = printed();
+    at = 0;
+    for (const char* step : {"[sample ui] \"PlayerCtrl.AutoFindNpc\" 5 1",
+                             "[sample ui] \"OnPlayerEvent.OpenSale\" 1 \"Potions\" \"goods\" 2",
+                             "[sample ui] \"goods\" 1 \"Small Healing Potion\" \"price\" 10 \"can buy\" 1",
+                             "[sample ui] \"OnItemEvent.MoneyChged\" 1 12490",
+                             "[sample ui] \"S2CGate.UseBagItem\" 1 2 \"Small Healing Potion\" \"count\" 1 \"usable\" 1",
+                             "[sample ui] \"OnItemEvent.ItemBoxChged\" 1 2 \"empty\"",
+                             "[sample ui] \"PlayerCtrl.ForceCastSkill\" 2 1",
+                             "[sample ui] \"PlayerCtrl.PickupObject\" 300003",
+                             "[sample ui] \"OnRepresentEvent.ObjRmv\" 300003",
+                             "[sample ui] \"OnChatEvent.ShowMsgInChannel\" \"Aldric\" \"Fine wares, Oda!\" 2",
+                             "[sample ui] \"Title.ReqSwitchTitle\" 1 1 \"have\" 1",
+                             "[sample ui] \"OnPlayerEvent.SwitchTitle\" 1 1 \"worn\" 1",
+                             "[sample ui] \"InstanceChoicer.CanChoice\" 1 \"captain\" 1 \"select\" 1"}) {
+        at = round.find(step, at);
+        EXPECT_NE(std::string::npos, at) << step << "\n" << round;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
+    const std::string record = server.Record();
+    at = record.find("| item-use item=700002");
+    ASSERT_NE(std::string::npos, at) << record;
+    for (const char* request : {"| move-request ", "| request Dialg u200003", "| request Buy u1 i1",
+                                "| item-use item=700004 ", "| skill op=1 skill=2 ", "| request Pick u300003",
+                                "| id 17 ", "| request ReqSwtTitle i1 u1", "| request ReqSelIsMap i0",
+                                "c0 scenario played"}) {
+        at = record.find(request, at);
+        EXPECT_NE(std::string::npos, at) << request << "\n" << record;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
+    EXPECT_EQ(std::string::npos, record.find(" fail ")) << record;
 }
 
 // In the game, the server's map entry switches the map set to the map the
