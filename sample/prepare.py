@@ -187,7 +187,8 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"missile": {"msg": 95, "id": BOLT_ID, "op": 0}}]},
     # The avatar's skill list: points, Slash learnt and Sweep known; Sweep
     # becomes usable, Slash is set back and gains an extra level, and the
-    # points change. A cast of Sweep the client sends is refused as too far away.
+    # points change. A cast of Sweep the client sends is refused as too far
+    # away.
     {"answer": {"to": {"skill_client": {"op": 1, "skill": 3}},
                 "send": [{"skill": {"msg": 87, "id": AVATAR_ID, "accepted": 0, "code": 10}}]}},
     {"sleep_ms": 200},
