@@ -16,6 +16,7 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "map/map_geometry.h"
+#include "platform/graphics/graphic.h"
 #include "platform/geometry/null_geometry.h"
 #include "script/script_env.h"
 #include "tests/config/cfg_test_util.h"
@@ -38,13 +39,14 @@ protected:
                   "[Version]\r\nMajorVersion=3\r\nMinorVersion=1\r\nRevisionVersion=4\r\nBuildVersion=15\r\n");
     }
 
-    // Wires the client, starts the core and its logic and runs the UI
-    // script of the test.
-    void StartClient(const char* uiScript)
+    // Wires the client, starts the core and its logic on `graphic` (none
+    // by default) and runs the UI script of the test.
+    void StartClient(const char* uiScript, IGraphic* graphic = nullptr)
     {
         SInstallClientWiring(SLaunchParams{});
         m_iface = new SClientInterface();
-        ASSERT_EQ(1, m_iface->Init(nullptr));
+        m_frameGraphic = graphic;
+        ASSERT_EQ(1, m_iface->Init(graphic));
         ASSERT_EQ(1, m_iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
         m_env = SGetScriptEnv();
         ASSERT_NE(nullptr, m_env);
@@ -82,8 +84,9 @@ protected:
         return out;
     }
 
-    // Ticks the client as the application does until `done` holds (at most
-    // `ms` milliseconds).
+    // Ticks the client as the application does (the core's tick, then the
+    // graphics' logic-side frame step, which fires the scene's events) until
+    // `done` holds (at most `ms` milliseconds).
     bool TickUntil(const std::function<bool()>& done, int ms = 10000)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -91,6 +94,8 @@ protected:
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
             m_iface->Tick();
+            if (m_frameGraphic != nullptr)
+                m_frameGraphic->LogicFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
@@ -107,6 +112,7 @@ protected:
     GameFolder m_game{true};
     SClientInterface* m_iface = nullptr;
     IScriptEnv* m_env = nullptr;
+    IGraphic* m_frameGraphic = nullptr;
 };
 
 } // namespace zktest

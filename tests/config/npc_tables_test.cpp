@@ -658,9 +658,14 @@ TEST_P(NpcSampleTables, LoadAndAnswerThroughTheReaderBlock)
     EXPECT_FALSE(SGetNpcTemplateRow(6));
     EXPECT_EQ(SGetNpcTemplateRow(3).GetInt(kNpcTaReviveFrame), 30);  // 1500 in the file
 
-    // The avatars' mount option links the horse figure.
-    const SNpcFigurePartOption* mount =
+    // The avatars' mount options: 1 is on foot (the avatar keeps its own
+    // figure), 2 links the horse figure.
+    const SNpcFigurePartOption* onFoot =
         SNpcResSet::GetFigurePart(1, SGetNpcFigurePartMap(), 1, kNpcLinkedFigurePart);
+    ASSERT_NE(onFoot, nullptr);
+    EXPECT_EQ(onFoot->linkedFigureId, 0);
+    const SNpcFigurePartOption* mount =
+        SNpcResSet::GetFigurePart(2, SGetNpcFigurePartMap(), 1, kNpcLinkedFigurePart);
     ASSERT_NE(mount, nullptr);
     EXPECT_EQ(mount->linkedFigureId, SFindFigureIdByRes(SGetNpcFigureTable(), "horse"));
     EXPECT_NE(mount->linkedFigureId, 0);
@@ -669,6 +674,14 @@ TEST_P(NpcSampleTables, LoadAndAnswerThroughTheReaderBlock)
 
     ASSERT_NE(SGetNpcAniCfg(), nullptr);
     EXPECT_STREQ(SGetNpcAniCfg()->GetActionName(1), "stand");
+    // The pick-up and the first three cast actions have their animations.
+    struct ActionCase {
+        int32_t id;
+        const char* name;
+    };
+    for (ActionCase c : {ActionCase{28, "pick"}, ActionCase{67, "attack1"}, ActionCase{68, "cast"},
+                         ActionCase{69, "attack2"}})
+        EXPECT_STREQ(SGetNpcAniCfg()->GetActionName(c.id), c.name) << c.id;
     EXPECT_EQ(SGetNpcAniCfg()->FindGroupId("ride"), 5);
     ASSERT_NE(SGetNpcResSet(), nullptr);
     EXPECT_NE(SGetNpcResSet()->GetBodyEffect(1), nullptr);
