@@ -91,6 +91,9 @@ def npc_enters(npc_id, template, level, x, y, heading):
 STALL_PET_ID = 610001
 # The role's items (server item ids).
 ITEM_CHARM_ID, ITEM_POTION_ID, ITEM_MANA_ID = 700001, 700002, 700003
+# The potion the player buys from the merchant, and the pelt the wolf drops.
+ITEM_BOUGHT_ID = 700004
+PELT_ID = 300003
 
 SCENARIO = {"timeout": 20, "steps": [
     {"expect": {"login": True}},
@@ -184,8 +187,9 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"missile": {"msg": 95, "id": BOLT_ID, "op": 0}}]},
     # The avatar's skill list: points, Slash learnt and Sweep known; Sweep
     # becomes usable, Slash is set back and gains an extra level, and the
-    # points change. A cast the client sends is refused as too far away.
-    {"answer": {"to": {"skill_client": {"op": 1}},
+    # points change. A cast of Sweep the client sends is refused as too far
+    # away.
+    {"answer": {"to": {"skill_client": {"op": 1, "skill": 3}},
                 "send": [{"skill": {"msg": 87, "id": AVATAR_ID, "accepted": 0, "code": 10}}]}},
     {"sleep_ms": 200},
     {"send": [{"skill": {"msg": 86, "points": 3, "skills": [[1, 2, 2, 0, 0], [3, 1, 1, 0, 0], [12, 1, 2, 0, 0]]}}]},
@@ -328,6 +332,68 @@ SCENARIO = {"timeout": 20, "steps": [
               {"npc": {"msg": 32, "id": AVATAR_ID, "life": 490, "mana": 230, "ministun_line": 30,
                        "weapon_energy": 55}}]},
     # ---- end of the potion
+    # ---- The player's own round. The avatar walks to the merchant on the
+    # automatic path (the client's movement requests, message 10) and talks
+    # to it on arrival; the merchant's shop opens and the player buys a
+    # potion, which the server puts in the bag and the player drinks. Prices,
+    # their base and the level factors are in hundredths of a percent.
+    {"sleep_ms": 200},
+    {"send": [{"call": {"name": "GoToMerchant", "args": [{"i": 5}]}}]},
+    {"expect": {"npc_client": {"msg": 10}}},
+    {"expect": {"request": "Dialg"}},
+    {"send": [{"item": {"msg": 117, "shop": 1, "base": 10000, "factors": [10000] * 8,
+                        "rows": [[1, 1, 10000], [2, 1, 10000]]}}]},
+    {"expect": {"request": "Buy"}},
+    {"send": [{"item": {"msg": 104, "gain": 1, "id": ITEM_BOUGHT_ID, "general": 1, "detail": 1, "particular": 0,
+                        "level": 1, "place": 1, "column": 2, "count": 1}},
+              {"item": {"msg": 112, "bag": 12490, "store": 500, "trade": 0, "announce": 0}},
+              {"call": {"name": "UseBagItem", "args": [{"i": 1}, {"i": 2}]}}]},
+    {"expect": {"id": 12}},
+    {"send": [{"item": {"msg": 106, "id": ITEM_BOUGHT_ID, "reason": 0}},
+              {"npc": {"msg": 32, "id": AVATAR_ID, "life": 500, "mana": 230, "ministun_line": 30,
+                       "weapon_energy": 55}}]},
+    # The skill key casts Fire Bolt at the wolf; the server starts the cast
+    # and answers with its result while the cast plays: the result shows at
+    # the cast's hit.
+    {"sleep_ms": 300},
+    {"send": [{"call": {"name": "CastAtTarget", "args": [{"i": 2}]}}]},
+    {"expect": {"skill_client": {"op": 1, "skill": 2}}},
+    {"send": [{"npc": {"msg": 50, "id": AVATAR_ID, "extra_value": 0, "mode": -2, "target": 0, "a4": 0,
+                       "z": 0, "x": 8100, "y": 7700, "skill": 2}},
+              {"combat": {"msg": 72, "layout": 0, "hit_index": 0, "hit_count": 1, "source": 0,
+                          "source_id": 2, "actor": AVATAR_ID, "entries": [{"target": WOLF_ID, "value": -60}]}}]},
+    # The client's own cast of Flame Dart at the wolf: the client foresees
+    # its hits, and its dart flies at the hit of the cast animation (nothing
+    # goes to the server).
+    {"sleep_ms": 3500},
+    {"send": [{"call": {"name": "ClientCastAt", "args": [{"u": WOLF_ID}, {"i": 13}, {"i": 40}]}}]},
+    # The wolf drops a pelt beside the avatar, which the player picks up.
+    {"sleep_ms": 1500},
+    {"send": [{"ground": {"msg": 124, "id": PELT_ID, "template": 1, "x": 8120, "y": 7760, "z": 0,
+                          "color": 0, "type": 2, "mode": 0, "name": "Wolf pelt"}}]},
+    {"sleep_ms": 300},
+    {"send": [{"call": {"name": "PickUp", "args": [{"u": PELT_ID}]}}]},
+    {"expect": {"request": "Pick"}},
+    {"send": [{"ground": {"msg": 125, "id": PELT_ID, "reason": 4, "picker": AVATAR_ID}}]},
+    # A line in the global chat channel; the server sends it back to the
+    # channel.
+    {"send": [{"call": {"name": "Say", "args": [{"i": 2}, "Fine wares, Oda!"]}}]},
+    {"expect": {"id": 17}},
+    {"send": [{"chat": {"sub": 5, "sender": "Aldric", "channel": 2, "text": "Fine wares, Oda!"}}]},
+    # The role's titles arrive (the novice title, never expiring); the
+    # player wears it and the server switches it on.
+    {"send": [{"player": {"id": 18, "hex": "0100ffffffff"}},
+              {"call": {"name": "WearTitle", "args": [{"i": 1}, {"i": 1}]}}]},
+    {"expect": {"request": "ReqSwtTitle"}},
+    {"send": [{"call": {"name": "SwitchTitle", "args": [{"i": 1}, {"i": 1}]}}]},
+    # The role leads a team of two; as its captain the player chooses the
+    # first instance of the sample group.
+    {"send": [{"team": {"msg": 128, "sub": 1, "team": 4001, "kind": 2,
+                        "members": [{"id": 1001, "prof": 1, "kind": 2, "name": "Aldric"},
+                                    {"id": 1002, "prof": 3, "kind": 1, "name": "Brenna"}]}},
+              {"call": {"name": "ChooseInstance", "args": [{"i": 1}]}}]},
+    {"expect": {"request": "ReqSelIsMap"}},
+    # ---- end of the player's round
     # Every step has been played: scripts/run.sh closes the client on this.
     {"note": "scenario played"},
     {"wait_close": True},

@@ -4,6 +4,7 @@
 // The server checks the login request against the independent encoder and
 // password decoder of tools/, and records what it saw.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "platform/geometry/null_geometry.h"
+#include "platform/graphics/headless_scene.h"
 #include "script/script_env.h"
 #include "tests/config/cfg_test_util.h"
 #include "tests/core/game_peer.h"
@@ -88,12 +90,32 @@ std::string CheckLogin(const std::string& token)
            "start_mode_byte": 0, "switch_token": ")" + token + R"("}}})";
 }
 
+int g_window = 0;
+
 class LoginFlow : public zktest::WiredClient {
 protected:
+    // Without a graphics object: the servers of these tests check the login
+    // request byte for byte, and a graphics object adds its fingerprint.
     void SetUp() override
     {
         PrepareGameFolder();
         StartClient(kUiScript);
+    }
+
+    // Starts the client again on its headless scene, as the program runs
+    // without a window: casts wait for the hits of their animations, which
+    // the scene's frame step fires.
+    void RestartOnScene()
+    {
+        TearDown();
+        m_iface = nullptr;
+        m_scene = SSmtPtr<SHeadlessScene>(new SHeadlessScene());
+        SGraphicDisplayDesc display;
+        display.window = &g_window;
+        display.clientWidth = 800;
+        display.clientHeight = 600;
+        ASSERT_EQ(1, m_scene->Init(display, {}));
+        StartClient(kUiScript, m_scene.Get());
     }
 
     bool HasLoginModules()
@@ -117,6 +139,7 @@ protected:
     {
         return TickUntil([&] { return LoginState() == 9 && Eval("return Me ~= nil") == "true"; });
     }
+    SSmtPtr<SHeadlessScene> m_scene;
 };
 
 TEST_F(LoginFlow, LogsInSelectsARoleAndEntersTheGame)
@@ -210,11 +233,15 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
 
 // The main job's sample: the sample UI script against the sample server's
 // scenario logs in with the account and password the command line gives,
-// picks the first role and shows Me, without ever printing the password.
+// picks the first role and shows Me, without ever printing the password;
+// at the end it plays as a player, and the server checks each request.
 TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
 {
     if (!HasLoginModules())
         GTEST_SKIP() << "the login module and the player set are not part of this build";
+    RestartOnScene();
+    if (HasFatalFailure())
+        return;
     zktest::CommandResult scenario = zktest::RunCommand(
         {zktest::PythonPath(), "-c",
          "import json, sys; sys.path.insert(0, sys.argv[1]); import prepare; print(json.dumps(prepare.SCENARIO))",
@@ -543,6 +570,64 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     // again through the player set, and the login module's role count.
     EXPECT_NE(std::string::npos, printed().find("[sample ui] \"Me.GetName\" \"Aldric\" 12 \"PlayerSet\" 1 true \"roles\" 2"))
         << printed();
+
+    // Last the player's own round through the UI's bound functions: the
+    // avatar walks to the merchant and talks to it, buys a potion from the
+    // shop that opens and drinks it, casts at the wolf, picks up the pelt,
+    // says a line, wears a title and, as the team's captain, chooses an
+    // instance. The server got each request in this order and played its
+    // whole scenario.
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 scenario played") != std::string::npos; }, 30000))
+        << printed() << "\n" << server.Record();
+    const std::string round = printed();
+    at = 0;
+    for (const char* step : {"[sample ui] \"PlayerCtrl.AutoFindNpc\" 5 1",
+                             "[sample ui] \"OnPlayerEvent.OpenSale\" 1 \"Potions\" \"goods\" 2",
+                             "[sample ui] \"goods\" 1 \"Small Healing Potion\" \"price\" 10 \"can buy\" 1",
+                             "[sample ui] \"OnItemEvent.MoneyChged\" 1 12490",
+                             "[sample ui] \"S2CGate.UseBagItem\" 1 2 \"Small Healing Potion\" \"count\" 1 \"usable\" 1",
+                             "[sample ui] \"OnItemEvent.ItemBoxChged\" 1 2 \"empty\"",
+                             "[sample ui] \"PlayerCtrl.ForceCastSkill\" 2 1",
+                             // The server's result for the key's cast shows at
+                             // the cast animation's hit, not when it arrives.
+                             "[sample ui] \"hit shown\" \"Grey Wolf#200001(template 3, level 10)\" -60 "
+                             "\"ms after the cast\" \"200 or more\"",
+                             "[sample ui] \"ClientCastSkillToNpc\" \"Grey Wolf\" 13 40",
+                             // The client's own cast launches its dart at the hit.
+                             "[sample ui] \"missile out\" \"fire bolt\" \"ms after the cast\" \"200 or more\"",
+                             "[sample ui] \"PlayerCtrl.PickupObject\" 300003",
+                             "[sample ui] \"OnRepresentEvent.ObjRmv\" 300003",
+                             "[sample ui] \"OnChatEvent.ShowMsgInChannel\" \"Aldric\" \"Fine wares, Oda!\" 2",
+                             "[sample ui] \"Title.ReqSwitchTitle\" 1 1 \"have\" 1",
+                             "[sample ui] \"OnPlayerEvent.SwitchTitle\" 1 1 \"worn\" 1",
+                             "[sample ui] \"InstanceChoicer.CanChoice\" 1 \"captain\" 1 \"select\" 1"}) {
+        at = round.find(step, at);
+        EXPECT_NE(std::string::npos, at) << step << "\n" << round;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
+    // The client's own cast foresees its hit: the base value and a spread
+    // of 0 to 49, shown at the hit as well.
+    const size_t own = round.find("\"hit shown\" \"Grey Wolf#200001(template 3, level 10)\" ",
+                                  round.find("\"ClientCastSkillToNpc\""));
+    ASSERT_NE(std::string::npos, own) << round;
+    const std::string ownHit = round.substr(own, round.find('\n', own) - own);
+    const int value = std::atoi(ownHit.c_str() + ownHit.find(")\" ") + 3);
+    EXPECT_LE(value, -40) << ownHit;
+    EXPECT_GE(value, -89) << ownHit;
+    EXPECT_NE(std::string::npos, ownHit.find("\"ms after the cast\" \"200 or more\"")) << ownHit;
+    EXPECT_EQ(std::string::npos, round.find("\"under 200\"")) << round;
+    const std::string record = server.Record();
+    at = record.find("| item-use item=700002");
+    ASSERT_NE(std::string::npos, at) << record;
+    for (const char* request : {"| move-request ", "| request Dialg u200003", "| request Buy u1 i1",
+                                "| item-use item=700004 ", "| skill op=1 skill=2 ", "| request Pick u300003",
+                                "| id 17 ", "| request ReqSwtTitle i1 u1", "| request ReqSelIsMap i0",
+                                "c0 scenario played"}) {
+        at = record.find(request, at);
+        EXPECT_NE(std::string::npos, at) << request << "\n" << record;
+        at = at == std::string::npos ? 0 : at + 1;
+    }
+    EXPECT_EQ(std::string::npos, record.find(" fail ")) << record;
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -598,3 +598,108 @@ function S2CGate.UseBagItem(place, position)
   items:ReqUseItem(item:GetID())
 end
 -- ---- end of the potion
+
+-- ---- The player's own round, as the UI's clicks and keys make it: each
+-- step is one of the server's calls (the sample server plays the part of the
+-- player's intent), and the script goes through the same bound functions a
+-- real UI calls. The script log shows what each call answered; the server's
+-- record shows the request it sent.
+
+-- The merchant (an NPC template): the click on its name in the NPC list
+-- walks the avatar there on the automatic path and talks to it on arrival.
+function S2CGate.GoToMerchant(template)
+  log("PlayerCtrl.AutoFindNpc", template, PlayerCtrl:AutoFindNpc(template))
+end
+-- The talk opens the merchant's shop: the first of its goods is bought.
+function OnPlayerEvent.OpenSale(shop)
+  local sale = Me:GetBuySell()
+  log("OnPlayerEvent.OpenSale", shop, sale:GetCurShopName(), "goods", sale:GetCurShopItemNum(), "money",
+      sale:GetCurMoneyHave())
+  -- The shop window lists its goods; the player clicks the first.
+  local goods = sale:GetSaleInfoByIdx(0)
+  if goods == nil then
+    log("OnPlayerEvent.OpenSale", "no goods to buy")
+    return
+  end
+  log("goods", goods.SellId, goods.DescItem ~= nil and goods.DescItem:GetName() or "(no item)", "price", goods.Price,
+      "can buy", goods.CanBuy)
+  sale:ReqBuy(goods.SellId, 1)
+end
+
+-- The skill key, with the wolf as the avatar's target: the cast goes to the
+-- server, whose result waits for the cast animation's hit. The numbers over
+-- the wolf and a missile's head marker are shown with the milliseconds since
+-- the key, so the log shows that they came at the hit and not at once.
+local cast_key_at = nil
+local function since_cast()
+  return cast_key_at ~= nil and (SGetMilliSecondesTime() - cast_key_at) or -1
+end
+function S2CGate.CastAtTarget(skill)
+  cast_key_at = SGetMilliSecondesTime()
+  log("PlayerCtrl.ForceCastSkill", skill, PlayerCtrl:ForceCastSkill(skill))
+end
+do
+  local combat_info = OnRepresentEvent.OnCombatInfo
+  function OnRepresentEvent.OnCombatInfo(npc, kind, flags, value)
+    combat_info(npc, kind, flags, value)
+    if cast_key_at ~= nil then
+      log("hit shown", npc_text(npc), value, "ms after the cast", since_cast() >= 200 and "200 or more" or "under 200")
+    end
+  end
+  local head_show = OnSkillEvent.MissleHeadShow
+  function OnSkillEvent.MissleHeadShow(id, handle, desc, show)
+    head_show(id, handle, desc, show)
+    if cast_key_at ~= nil and show == 1 then
+      log("missile out", desc, "ms after the cast", since_cast() >= 200 and "200 or more" or "under 200")
+    end
+  end
+end
+-- The avatar's own cast of a skill that launches its missile at the hit of
+-- its cast animation (the client's cast, whose hits the client foresees).
+function S2CGate.ClientCastAt(id, skill, value)
+  local avatar, target = Me:GetNpc(), NpcSet:FindNpcByID(id)
+  if avatar == nil or target == nil then
+    log("ClientCastSkillToNpc", id, "nobody to cast at")
+    return
+  end
+  cast_key_at = SGetMilliSecondesTime()
+  log("ClientCastSkillToNpc", target:GetName(), skill, value)
+  avatar:ClientCastSkillToNpc(target, skill, value)
+end
+
+-- A click on what lies on the ground.
+function S2CGate.PickUp(id)
+  log("PlayerCtrl.PickupObject", id)
+  PlayerCtrl:PickupObject(id)
+end
+
+-- A line typed into a chat channel.
+function S2CGate.Say(channel, text)
+  log("ChatMgr.ReqChatInRoom", channel, text, ChatMgr:ReqChatInRoom(channel, text))
+end
+
+-- The titles: the list arrives, the player wears one of its colour, and the
+-- server's switch is shown.
+function OnPlayerEvent.OnTitleLoaded() log("OnPlayerEvent.OnTitleLoaded", Me:GetTitle():GetTitleCnt()) end
+function S2CGate.WearTitle(colour, id)
+  local titles = Me:GetTitle()
+  log("Title.ReqSwitchTitle", colour, id, "have", titles:HaveTitle(id))
+  titles:ReqSwitchTitle(colour, id)
+end
+function S2CGate.SwitchTitle(colour, id) Me:GetTitle():SwitchTitle(colour, id) end
+function OnPlayerEvent.SwitchTitle(colour, id)
+  log("OnPlayerEvent.SwitchTitle", colour, id, "worn", Me:GetTitle():GetTitleByColor(colour))
+end
+
+-- The instance choice of a team's captain: the dialog opens on a group, the
+-- first instance is chosen.
+OnInstanceEvent = OnInstanceEvent or {}
+function OnInstanceEvent.InstanceChoiceOpen(group, seconds) log("OnInstanceEvent.InstanceChoiceOpen", group, seconds) end
+function S2CGate.ChooseInstance(group)
+  local choicer = Me:GetInstanceChoicer()
+  choicer:Open(group)
+  log("InstanceChoicer.CanChoice", choicer:CanChoice(), "captain", TeamMgr:IsCaptain(), "select",
+      choicer:SelInstance(0))
+  choicer:ReqSelInstance(0)
+end
+-- ---- end of the player's round
