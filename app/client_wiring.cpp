@@ -24,6 +24,7 @@
 #include "item/item_pool.h"
 #include "login/login_env.h"
 #include "login/login_mgr.h"
+#include "login/login_scene_world.h"
 #include "luaapi/client_all.h"
 #include "player/func_switch.h"
 #include "player/player_set.h"
@@ -175,6 +176,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     login.gameLog = CfgLogLine;
     SSetLoginHostHooks(login);
     SSetClientModuleFactory(EClientModule::LoginMgr, SMakeClientLoginMgr);
+    // The login scene's background movie and role models: the movie module,
+    // the world objects' representation and tables, the graphics object.
+    SInstallLoginSceneWorld();
 
     SLuaApiHost host;
     SFillLuaApiHostFromCore(&host);

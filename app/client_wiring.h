@@ -6,8 +6,8 @@
 // hooks; the client interface runs the configuration start-up, creates the
 // object pools and frees the bundles and tables; the Lua API reaches the
 // core, the tables, the script texts and the text filter through its host
-// table. Pieces of the client that are not built yet stay unset, so their
-// steps are skipped. Call once, before the application runs.
+// table; every module's seams are installed with the module that answers
+// them. Call once, before the application runs.
 void SInstallClientWiring(const SLaunchParams& params);
 
 // After each map entry the client writes one line about a description item

@@ -6,11 +6,11 @@
 // The creation of the logic's object pools before the client core
 // initialises, so that every module's Init finds its pool ready.
 //
-// A pool holds the records of one module. A module that is part of the
-// build creates its pool for its own record type through the hooks; a pool
-// whose module is not built yet is still created with its capacity (index
-// bounds, capacity values and the leak report work), for a record type no
-// module uses, so taking an object from it fails until its module claims it.
+// A pool holds the records of one module, which creates it for its own
+// record type through the hooks the client wiring fills. A pool without a
+// hook (a test that wires only some modules) is still created with its
+// capacity (index bounds, capacity values and the leak report work), for a
+// record type no module uses, so taking an object from it fails.
 
 // The start mode that shrinks the item pool to 10 records (no command line
 // gives it).

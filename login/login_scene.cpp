@@ -140,7 +140,7 @@ void SLoginScene::SSlot::Reset()
     holdAction = 0;
 }
 
-SLoginScene::SLoginScene() = default;
+SLoginScene::SLoginScene() : m_world(SGetLoginSceneWorld()) {}
 
 SLoginScene::~SLoginScene() = default;
 

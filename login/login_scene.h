@@ -11,9 +11,10 @@ class ILoginSceneWorld;
 // methods to it. Everything runs on the thread that ticks the client core.
 //
 // The movie and the role models are reached through ILoginSceneWorld (one
-// narrow interface of exactly the calls the scene makes); without one
-// (SetWorld(nullptr), the movie and world-object modules not part of the
-// build) the scene keeps its values and selection logic and shows nothing.
+// narrow interface of exactly the calls the scene makes). A scene starts
+// with the installed world of the running client (SGetLoginSceneWorld);
+// without one (SetWorld(nullptr)) it keeps its values and selection logic
+// and shows nothing.
 class SLoginScene {
 public:
     SLoginScene();

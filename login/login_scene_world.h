@@ -4,9 +4,10 @@
 
 // What the login scene asks of the movie, the world objects, the graphics
 // library and the audio device: exactly the calls it makes, nothing more.
-// The movie and world-object modules supply the real side; tests use a
-// recording fake. Role models are addressed by their slot 0..4; the world
-// keeps one model per slot.
+// The running client's world (SInstallLoginSceneWorld) answers from the
+// movie module, the world objects' representation and tables, the graphics
+// object and the audio device; tests use a recording fake. Role models are
+// addressed by their slot 0..4; the world keeps one model per slot.
 class ILoginSceneWorld {
 public:
     // Where a named role of the movie stands.
@@ -98,3 +99,10 @@ public:
 protected:
     ~ILoginSceneWorld() = default;
 };
+
+// The running client's world of the login scene, which the login module
+// gives its scene when it is made; removing it releases the role models it
+// still holds. Null before it is installed and after it is removed.
+void SInstallLoginSceneWorld();
+void SRemoveLoginSceneWorld();
+ILoginSceneWorld* SGetLoginSceneWorld();

@@ -8,9 +8,10 @@ class SItem;
 
 // What the map object asks of the modules that live in its cells: the NPC
 // set and its NPCs, missiles, ground objects, the item module's display
-// items and the movie scene manager. Those modules come later and install
-// themselves here; until one does, its side answers "none" and does nothing
-// (no NPC is ever created, no spawn position fits, no item exists).
+// items and the movie scene manager. Each installs itself here in the
+// running client; a side left uninstalled (tests of the maps alone)
+// answers "none" and does nothing (no NPC is ever created, no spawn
+// position fits, no item exists).
 //
 // Whether a pool index names a live NPC, ground object or missile, and
 // whether an NPC is the local avatar, is the cells' question

@@ -1,6 +1,6 @@
 // What the world objects, the maps and the player control ask of the movie
 // module, answered by the module in the client core's container (none
-// without a core or while the module is not built).
+// without a core, before it has made its modules or after it released them).
 #include "movie/movie_scene_ports.h"
 
 #include "config/cfg_list.h"

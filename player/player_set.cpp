@@ -12,8 +12,10 @@
 #include "control/robot_mgr.h"
 #include "control/ui_edge.h"
 #include "core/client_core.h"
+#include "core/client_interface.h"
 #include "core/logic_pools.h"
 #include "map/map_set.h"
+#include "platform/graphics/graphic.h"
 #include "player/player.h"
 #include "script/lua_userdata_release.h"
 #include "script/script_env.h"
@@ -259,6 +261,8 @@ void SPlayerSet::OnEnterGame(const uint8_t* data, uint32_t length)
     if (IClientLoginState* login = SGetClientLoginState())
         login->BeginEnterGame();
     SFireUIEdgeVisible();
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->OnEnterGameView(1.0f, 1);
     // Byte 104 asks for the enter-game reminder icon.
     if (data[kEnterIconFlagAt] != 0) {
         if (STaskMgr* tasks = SGetTaskMgr())

@@ -3,9 +3,10 @@
 
 // What the local player's own actions and queries ask of the modules around
 // it (the avatar NPC, the current map, ground objects, the bag, the movie
-// scene manager, player control and the graphics library). Those modules
-// come later; until one installs itself here, every answer is the one for a
-// missing avatar, map, object or box, and every command does nothing.
+// scene manager, player control and the graphics library). The world
+// objects' seams answer them in the running client (SInstallWorldSeams);
+// with none installed (tests of the player alone) every answer is the one
+// for a missing avatar, map, object or box, and every command does nothing.
 //
 // Used only on the thread that ticks the client core.
 

@@ -33,10 +33,10 @@ public:
     SShortcutSlot Slots[kShortcutSlots];
 };
 
-// What the VIP services need of modules that come later: the avatar's VIP
-// level, the task table and the application icons. The real side is
-// installed by those modules; with none installed there is no avatar, no
-// task and no icon.
+// What the VIP services need of the modules around them: the avatar's VIP
+// level, the task table and the application icons. The world objects'
+// feature seams install the real side (SInstallFeatureSeams); with none
+// installed there is no avatar, no task and no icon.
 class IVipServicesHost {
 public:
     // -1 without an avatar.

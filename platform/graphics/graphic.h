@@ -959,6 +959,9 @@ public:
     virtual void OnBackgroundMovieLoaded() {}
     virtual void OnMovieJump() {}
     virtual void EnableSceneUpdate(int32_t on) { (void)on; }
+    // The local player has entered the game: the view leaves the login
+    // screens. The client passes 1.0 and 1; both are the library's own.
+    virtual void OnEnterGameView(float value, int32_t flag) { (void)value, (void)flag; }
     virtual void EnableFog(int32_t on) { (void)on; }
     virtual void EnableSceneEffect(int32_t on) { (void)on; }
     virtual void BlurOn() {}

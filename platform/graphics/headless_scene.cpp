@@ -1051,6 +1051,22 @@ void SHeadlessScene::SetMovieMode(int32_t on)
     m_movie = on != 0;
 }
 
+void SHeadlessScene::OnEnterGameView(float value, int32_t flag)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    ++m_enterGameViews;
+    m_enterGameValue = value;
+    m_enterGameFlag = flag;
+}
+
+int32_t SHeadlessScene::EnterGameViewCount(float* value, int32_t* flag) const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    *value = m_enterGameValue;
+    *flag = m_enterGameFlag;
+    return m_enterGameViews;
+}
+
 void SHeadlessScene::SetMovieResolution(int32_t width, int32_t height)
 {
     std::lock_guard<std::mutex> hold(m_sceneLock);

@@ -172,6 +172,7 @@ public:
 
     // -- movie mode and images
     void SetMovieMode(int32_t on) override;
+    void OnEnterGameView(float value, int32_t flag) override;
     void SetMovieResolution(int32_t width, int32_t height) override;
     void SetImagePosition(int32_t handle, int32_t x, int32_t y, int32_t z) override;
     void MoveImageTo(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t ms, int32_t flag) override;
@@ -201,6 +202,8 @@ public:
     size_t ObjectCount() const;
     double SceneTimeMs() const;
     bool MovieMode() const;
+    // How many times the game view was entered, and the last values given.
+    int32_t EnterGameViewCount(float* value, int32_t* flag) const;
     int32_t CameraFollow() const;
     // The table's numbers in place of what the pack gave (tests).
     void SetTiming(const SSceneTiming& timing);
@@ -302,5 +305,8 @@ private:
     int32_t m_camPitch = 0;
     int32_t m_camDistance = 0;
     bool m_movie = false;
+    int32_t m_enterGameViews = 0;
+    float m_enterGameValue = 0.0f;
+    int32_t m_enterGameFlag = 0;
     int32_t m_movieWidth = 0, m_movieHeight = 0;
 };
