@@ -31,6 +31,8 @@ SPumpFunc g_pPump = nullptr;
 void* g_pPumpContext = nullptr;
 SFlashWindowFunc g_pFlash = nullptr;
 IClient* g_pNetClient = nullptr;
+SNetWakeFunc g_pNetWake = nullptr;
+void* g_pNetWakeContext = nullptr;
 // Logic thread only.
 std::string g_backgroundMusic;
 constexpr int32_t kMusicFadeMs = 1500;
@@ -173,6 +175,7 @@ int32_t SClientInterface::InitLogic(IAudio* audio, int32_t flag, SPumpFunc pump,
         SGlobalLog().Printf("NetWork Init Failed");
         return 0;
     }
+    g_pNetClient->SetReceiveWake(g_pNetWake, g_pNetWakeContext);
     m_bPoolsMade = true;
     if (g_hooks.createPlayerPool != nullptr)
         g_hooks.createPlayerPool();
@@ -215,6 +218,20 @@ void SClientInterface::KeepAlive()
         comm.SendPing();
         comm.SetLastPing(core->GetClock());
     }
+}
+
+int64_t SClientInterface::MsUntilDue()
+{
+    SClientCore* core = SGetClientCore();
+    return core != nullptr ? core->GetScheduler().MsUntilDue() : -1;
+}
+
+void SClientInterface::SetNetWake(SNetWakeFunc wake, void* context)
+{
+    g_pNetWake = wake;
+    g_pNetWakeContext = context;
+    if (g_pNetClient != nullptr)
+        g_pNetClient->SetReceiveWake(wake, context);
 }
 
 void SClientInterface::UpdateClock()
