@@ -259,6 +259,9 @@ void SClientInterface::Shutdown()
         g_pNetClient->Release();
         g_pNetClient = nullptr;
     }
+    // Whom it woke belongs to this run of the logic, not to the next.
+    g_pNetWake = nullptr;
+    g_pNetWakeContext = nullptr;
     if (m_bCfgStarted) {
         if (g_hooks.releaseLogicCfg != nullptr)
             g_hooks.releaseLogicCfg();
