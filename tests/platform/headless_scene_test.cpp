@@ -498,7 +498,7 @@ TEST_F(HeadlessSceneTest, SleepingUntilTheNextEventFiresEachAtItsTime)
         SCOPED_TRACE(c.label);
         scene->SetTimeScale(c.scale);
         EXPECT_EQ(scene->MsUntilEvent(), -1) << "nothing in the scene waits";
-        const int32_t h = Model();
+        const int32_t h = Model(0, 0, "wolf");
         EXPECT_EQ(scene->MsUntilEvent(), 0) << "the load is reported on the next step";
         StepMs(0);
         g_events.clear();
