@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -561,6 +562,7 @@ bool SWinApplication::PushInputRecord(SInputRecord&& record)
     if (!m_InputRing.PushRecord(bytes, kRecordBytes))
         return false;   // the record still owns its text and frees it
     (void)record.text.release();   // the ring holds it until the pop
+    WakeLogic();
     return true;
 }
 
@@ -746,6 +748,17 @@ bool SWinApplication::Frame()
         else if (m_pWindow)
             m_pWindow->Flash(true);
     }
+    if (!tookMessage && m_pWindow) {
+        // Nothing was queued: sleep until a message comes or the next work
+        // is due. The frame drawn here follows the UI's updates; with one
+        // thread the logic's own work is due sooner (none while it starts:
+        // the start-up loops through here).
+        uint32_t wait = kUiUpdateMs;
+        if (!multi)
+            wait = m_bStartupDone.load() ? std::min(wait, LogicWaitMs()) : 0;
+        if (wait > 0)
+            m_pWindow->WaitMessage(wait);
+    }
     return true;
 }
 
@@ -845,6 +858,7 @@ bool SWinApplication::ClientStage()
     if (client == nullptr)
         return false;
     m_pClient.store(client);
+    client->SetNetWake(&SWinApplication::NetWakeCallback, this);
     return client->Init(m_pGraphic) != 0;
 }
 
@@ -980,13 +994,10 @@ void SWinApplication::StartLogicThread()
 
 void SWinApplication::StopLogicThread()
 {
-    {
-        // Under the lock, so the logic thread is either before its check of
-        // the flag or already waiting when the wake comes.
-        std::lock_guard<std::mutex> lock(m_LogicWakeLock);
-        m_bLogicStop.store(true);
-    }
-    m_LogicWake.notify_all();
+    // The event stays set until the logic thread waits: a stop made between
+    // its check of the flag and its wait still ends that wait.
+    m_bLogicStop.store(true);
+    m_LogicWake.Set();
     m_bStopRequest.store(true);
     if (m_LogicThread.joinable())
         m_LogicThread.join();
@@ -997,10 +1008,48 @@ void SWinApplication::LogicLoop()
     while (!m_bLogicStop.load()) {
         if (!LogicPass())
             return;
-        // A pause of at most 1 ms between passes, cut short by a stop.
-        std::unique_lock<std::mutex> lock(m_LogicWakeLock);
-        m_LogicWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_bLogicStop.load(); });
+        const uint32_t wait = LogicWaitMs();
+        if (wait > 0)
+            m_LogicWake.WaitFor(wait);
     }
+}
+
+uint32_t SIdleWaitMs(std::initializer_list<int64_t> waits, uint32_t cap)
+{
+    int64_t next = cap;
+    for (const int64_t w : waits)
+        if (w >= 0 && w < next)
+            next = w;
+    return static_cast<uint32_t>(next);
+}
+
+int64_t SWinApplication::UiWaitMs() const
+{
+    if (m_pUiManager.load() == nullptr)
+        return -1;
+    const uint32_t elapsed = plat::TicksSince(plat::TickCount(), m_nLastUiUpdate.load());
+    return elapsed >= kUiUpdateMs ? 0 : kUiUpdateMs - elapsed;
+}
+
+uint32_t SWinApplication::LogicWaitMs()
+{
+    IClientInterface* client = m_pClient.load();
+    return SIdleWaitMs({client != nullptr ? client->MsUntilDue() : -1, UiWaitMs(),
+                        m_pGraphic != nullptr ? m_pGraphic->MsUntilEvent() : -1},
+                       kIdleWaitCapMs);
+}
+
+void SWinApplication::WakeLogic()
+{
+    if (m_bMultiThread.load())
+        m_LogicWake.Set();
+    else if (m_pWindow)
+        m_pWindow->Wake();
+}
+
+void SWinApplication::NetWakeCallback(void* app)
+{
+    static_cast<SWinApplication*>(app)->WakeLogic();
 }
 
 bool SWinApplication::LogicStartup()
@@ -1074,6 +1123,9 @@ int32_t SWinApplication::PumpCallback(void* context)
 
 void SWinApplication::FlashCallback()
 {
-    if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
+    if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp())) {
         app->m_bFlashRequest.store(true);
+        if (app->m_pWindow)
+            app->m_pWindow->Wake();
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include "app/launch_params.h"
 #include "app/shell_extension.h"
 #include "app/settings.h"
+#include "base/locks.h"
 #include "base/ring_buffer.h"
 #include "base/zeroed_block.h"
 #include "platform/window/window.h"
@@ -177,6 +179,13 @@ struct SInputRecord {
     float y = 0.0f;
     std::unique_ptr<std::string> text;   // script text and composition string only
 };
+// The frame loops' sleep: the soonest of `waits` (milliseconds until some
+// work is due; below 0: none of that kind waits), at most `cap`.
+uint32_t SIdleWaitMs(std::initializer_list<int64_t> waits, uint32_t cap);
+// The longest sleep of a frame loop with nothing due: signals and a lost
+// wake are noticed within it.
+inline constexpr uint32_t kIdleWaitCapMs = 1000;
+
 inline constexpr uint32_t kInputRecordTypes = 19;
 inline constexpr uint32_t kInputClose = 3;
 inline constexpr uint32_t kInputScriptText = 18;
@@ -206,6 +215,14 @@ public:
 
     // The UI tick: at most one UI update and draw per 33 ms.
     void UiTick();
+    // How long the thread that runs the logic may sleep after a pass: until
+    // the next frame callback, UI update or scene event is due, at most
+    // kIdleWaitCapMs. Input, network frames and a stop end the sleep early.
+    uint32_t LogicWaitMs();
+    // Ends the sleep of the thread that runs the logic (any thread).
+    void WakeLogic();
+    // How often the logic thread was asked to wake early (tests).
+    uint64_t LogicWakeCount() const { return m_LogicWake.SetCount(); }
     // The pump callback of the logic's blocking waits.
     static int32_t PumpCallback(void* app);
 
@@ -257,6 +274,9 @@ private:
     bool PopInputRecord(SInputRecord* record);
 
     static void FlashCallback();
+    static void NetWakeCallback(void* app);
+    // Milliseconds until the next UI update; -1 without a UI.
+    int64_t UiWaitMs() const;
 
     SAppServices m_Services;
     std::unique_ptr<IMainWindow> m_pWindow;
@@ -299,9 +319,9 @@ private:
     // by the destructor).
     std::thread m_TablesWarmUp;
     std::atomic<bool> m_bLogicStop{false};
-    // Wakes the logic thread's pause between passes when it is told to stop.
-    std::mutex m_LogicWakeLock;
-    std::condition_variable m_LogicWake;
+    // Ends the logic thread's sleep between passes: input, a network frame
+    // or the stop.
+    SAutoResetEvent m_LogicWake;
     SZeroedBlock m_RingStorage;
     SRingBuffer m_InputRing;
 

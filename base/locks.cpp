@@ -1,5 +1,7 @@
 #include "base/locks.h"
 
+#include <chrono>
+
 bool SSemaphore::Release(int32_t n)
 {
     {
@@ -24,6 +26,7 @@ void SSemaphore::Wait()
 
 void SAutoResetEvent::Set()
 {
+    m_nSets.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bSignalled = true;
@@ -36,6 +39,14 @@ void SAutoResetEvent::Wait()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [this] { return m_bSignalled; });
     m_bSignalled = false;
+}
+
+bool SAutoResetEvent::WaitFor(uint32_t ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool set = m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bSignalled; });
+    m_bSignalled = false;
+    return set;
 }
 
 int SRWLock::Init()

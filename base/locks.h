@@ -26,11 +26,19 @@ class SAutoResetEvent {
 public:
     void Set();
     void Wait();
+    // Waits until the event is set or `ms` milliseconds have passed; true
+    // when it was set (and is reset again), false at the time-out. A Set
+    // that came before the wait ends it at once, so a thread that checks
+    // its work, then waits, misses no Set made in between.
+    bool WaitFor(uint32_t ms);
+    // How many times Set was called.
+    uint64_t SetCount() const { return m_nSets.load(std::memory_order_relaxed); }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_bSignalled = false;
+    std::atomic<uint64_t> m_nSets{0};
 };
 
 // Reader-writer lock that prefers readers: a reader gets in whenever no

@@ -1,10 +1,14 @@
 # Outside libraries, linked shared or statically by the program that links
-# them. Loading and relocating a shared library costs each start of the
-# program: the client program (app/) links its outside libraries from their
-# static archives (about 9 ms of a 65 ms start on the sample data), while the
-# tests and tools keep the shared ones, which link faster. A target chooses
-# with its ZK_STATIC_OUTSIDE property; the choice is made for the program
-# being linked, whichever of our libraries asked for the outside one.
+# them. The client program parses server input and downloaded files with
+# several of them (OpenSSL, FreeType, libpng, zlib, liblzma, LZO, Lua), so by
+# default it links them shared and gets the system's security updates
+# without being rebuilt. With ZK_STATIC_OUTSIDE=ON it links them from their
+# static archives instead, which saves the loading and relocation of the
+# shared libraries at each start (a few milliseconds); such a build must be
+# rebuilt whenever one of them is updated. A target opts in with
+# zk_link_outside_statically, which sets its ZK_STATIC_OUTSIDE property; the
+# choice is made for the program being linked, whichever of our libraries
+# asked for the outside one. Tests and tools always link them shared.
 #
 #   zk_outside_library(<name> SHARED <link items...> STATIC <archives...>)
 #
@@ -12,6 +16,8 @@
 # -l flags); STATIC names archives as lib<name>.a, found in the system's
 # library folders, followed by what they need in turn, in link order (system
 # libraries as -l flags).
+option(ZK_STATIC_OUTSIDE "Link the client program's outside libraries from their static archives" OFF)
+
 function(zk_outside_library name)
   cmake_parse_arguments(A "" "" "SHARED;STATIC" ${ARGN})
   set(static_on "$<BOOL:$<TARGET_PROPERTY:ZK_STATIC_OUTSIDE>>")
@@ -31,11 +37,12 @@ function(zk_outside_library name)
   endforeach()
 endfunction()
 
-# Makes a program link its outside libraries statically, the C++ runtime
-# included. Sanitizer builds keep them shared: the sanitizer runtimes replace
-# functions of the shared C++ runtime.
+# With ZK_STATIC_OUTSIDE=ON, makes a program link its outside libraries
+# statically, the C++ runtime included; otherwise it does nothing. Sanitizer
+# builds keep them shared: the sanitizer runtimes replace functions of the
+# shared C++ runtime.
 function(zk_link_outside_statically target)
-  if(ZK_SANITIZE OR ZK_TSAN)
+  if(NOT ZK_STATIC_OUTSIDE OR ZK_SANITIZE OR ZK_TSAN)
     return()
   endif()
   set_target_properties(${target} PROPERTIES ZK_STATIC_OUTSIDE ON)

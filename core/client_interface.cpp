@@ -31,6 +31,8 @@ SPumpFunc g_pPump = nullptr;
 void* g_pPumpContext = nullptr;
 SFlashWindowFunc g_pFlash = nullptr;
 IClient* g_pNetClient = nullptr;
+SNetWakeFunc g_pNetWake = nullptr;
+void* g_pNetWakeContext = nullptr;
 // Logic thread only.
 std::string g_backgroundMusic;
 constexpr int32_t kMusicFadeMs = 1500;
@@ -173,6 +175,7 @@ int32_t SClientInterface::InitLogic(IAudio* audio, int32_t flag, SPumpFunc pump,
         SGlobalLog().Printf("NetWork Init Failed");
         return 0;
     }
+    g_pNetClient->SetReceiveWake(g_pNetWake, g_pNetWakeContext);
     m_bPoolsMade = true;
     if (g_hooks.createPlayerPool != nullptr)
         g_hooks.createPlayerPool();
@@ -217,6 +220,20 @@ void SClientInterface::KeepAlive()
     }
 }
 
+int64_t SClientInterface::MsUntilDue()
+{
+    SClientCore* core = SGetClientCore();
+    return core != nullptr ? core->GetScheduler().MsUntilDue() : -1;
+}
+
+void SClientInterface::SetNetWake(SNetWakeFunc wake, void* context)
+{
+    g_pNetWake = wake;
+    g_pNetWakeContext = context;
+    if (g_pNetClient != nullptr)
+        g_pNetClient->SetReceiveWake(wake, context);
+}
+
 void SClientInterface::UpdateClock()
 {
     if (SClientCore* core = SGetClientCore())
@@ -242,6 +259,9 @@ void SClientInterface::Shutdown()
         g_pNetClient->Release();
         g_pNetClient = nullptr;
     }
+    // Whom it woke belongs to this run of the logic, not to the next.
+    g_pNetWake = nullptr;
+    g_pNetWakeContext = nullptr;
     if (m_bCfgStarted) {
         if (g_hooks.releaseLogicCfg != nullptr)
             g_hooks.releaseLogicCfg();

@@ -3,6 +3,7 @@
 
 #include "base/zenkar.h"
 #include "core/logic_pools.h"
+#include "core/net_client.h"
 
 class IAudio;
 class IClient;
@@ -59,6 +60,13 @@ public:
     virtual void KeepAlive() = 0;
     virtual void UpdateClock() = 0;
     virtual void Shutdown() = 0;
+    // Milliseconds until Tick has a frame callback due (0: one is due now);
+    // -1 while none is registered. The thread that ticks sleeps at most
+    // this long, so no callback runs late.
+    virtual int64_t MsUntilDue() = 0;
+    // Whom the network client wakes when a frame or a lost connection
+    // waits for Tick; null: nobody. Kept for a network client made later.
+    virtual void SetNetWake(SNetWakeFunc wake, void* context) = 0;
 };
 
 class SClientInterface final : public SZenkarObject<IClientInterface> {
@@ -77,6 +85,8 @@ public:
     // Core clock = now; a ping when more than 5 seconds passed since the last.
     void KeepAlive() override;
     void UpdateClock() override;
+    int64_t MsUntilDue() override;
+    void SetNetWake(SNetWakeFunc wake, void* context) override;
     // Ends whatever was created, also after a failed InitLogic: the core
     // (EndGame, then deleted), the debugger object, the pools (leak report),
     // the network client (its threads joined), the configuration, the math

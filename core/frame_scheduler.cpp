@@ -1,5 +1,6 @@
 #include "core/frame_scheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -83,6 +84,21 @@ uint32_t SFrameScheduler::Tick()
     }
     m_nLastTickEnd = static_cast<uint32_t>(Now());
     return m_nLastTickEnd;
+}
+
+int64_t SFrameScheduler::MsUntilDue()
+{
+    const int64_t now = Now();
+    int64_t next = -1;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const int64_t interval = ScaledInterval(g);
+        for (const SCallback& cb : m_aGroups[g].callbacks) {
+            const int64_t wait = std::max<int64_t>(0, cb.lastRun + interval - now);
+            if (next < 0 || wait < next)
+                next = wait;
+        }
+    }
+    return next;
 }
 
 void SFrameScheduler::SetTimeScale(float scale)

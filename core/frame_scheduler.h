@@ -99,6 +99,11 @@ public:
     // The same for the first callback of `group` whose function is `func`.
     uint32_t RestartTick(int32_t group, SFrameTickFunc func);
 
+    // Milliseconds from now until the next callback is due (0: one is due
+    // already); -1 when no callback is registered. A thread that runs Tick
+    // may sleep this long without any callback running late.
+    int64_t MsUntilDue();
+
     // Milliseconds since the start time (reads the timer).
     int64_t Now();
     // The scaled interval of a group at the current time scale, at least 1;

@@ -418,6 +418,20 @@ void SClient::WakeConnectThread()
     m_ConnectWake.notify_one();
 }
 
+void SClient::SetReceiveWake(SNetWakeFunc wake, void* context)
+{
+    std::lock_guard<std::mutex> hold(m_WakeLock);
+    m_pWake = wake;
+    m_pWakeContext = context;
+}
+
+void SClient::WakeOwner()
+{
+    std::lock_guard<std::mutex> hold(m_WakeLock);
+    if (m_pWake != nullptr)
+        m_pWake(m_pWakeContext);
+}
+
 void SClient::ServiceSlot(SPollCnn& slot)
 {
     // Close processing: the owner dropped the slot.
@@ -434,6 +448,7 @@ void SClient::ServiceSlot(SPollCnn& slot)
         return;
     if (slot.m_bStreamBroken.load() != 0) {
         slot.CloseSocket();
+        WakeOwner();
         return;
     }
     const int fd = slot.m_hSocket.load();
@@ -454,12 +469,14 @@ void SClient::ServiceSlot(SPollCnn& slot)
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         slot.CloseSocket();
+        WakeOwner();
         return;
     }
 
     // Receiving: into the contiguous free run, until the socket is empty or
     // the ring is full (the rest waits in the socket's buffers until the
     // owner makes room and wakes this thread).
+    bool received = false;
     for (;;) {
         uint32_t n = 0;
         uint8_t* p = slot.m_RecvRing.WriteSpan(&n);
@@ -480,6 +497,7 @@ void SClient::ServiceSlot(SPollCnn& slot)
         ssize_t got = ::recv(fd, p, n, MSG_DONTWAIT);
         if (got > 0) {
             slot.m_RecvRing.CommitWrite(static_cast<uint32_t>(got));
+            received = true;
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -487,8 +505,11 @@ void SClient::ServiceSlot(SPollCnn& slot)
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         slot.CloseSocket();   // 0: the peer closed; else a socket error
+        WakeOwner();
         return;
     }
+    if (received)
+        WakeOwner();
 }
 
 void SClient::IoThreadBody()

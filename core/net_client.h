@@ -92,6 +92,10 @@ public:
     int32_t GetRefCount() override { return 1; }
 };
 
+// Called on the network client's input/output thread when something waits
+// for the connection's owner: bytes arrived, or a connection ended.
+using SNetWakeFunc = void (*)(void* context);
+
 // The network client.
 class IClient : public IZenkar {
 public:
@@ -114,6 +118,11 @@ public:
     // and the answer is null. Null also when every slot is in use or the
     // client is not running.
     virtual IConnection* Connect(const char* address, uint16_t port, int32_t connectLater) = 0;
+
+    // Whom to wake when bytes arrive or a connection ends (null: nobody),
+    // so the owner can sleep until then instead of polling. Any thread, at
+    // any time.
+    virtual void SetReceiveWake(SNetWakeFunc wake, void* context) = 0;
 };
 
 class SClient;
@@ -210,6 +219,7 @@ public:
                  uint32_t slotCount) override;
     void Shutdown() override;
     IConnection* Connect(const char* address, uint16_t port, int32_t connectLater) override;
+    void SetReceiveWake(SNetWakeFunc wake, void* context) override;
 
     // Bound of a connect attempt, immediate or on the connect thread.
     void SetConnectTimeout(uint32_t ms) { m_nConnectTimeoutMs.store(ms); }
@@ -232,6 +242,8 @@ private:
     // published their change before calling.
     void WakeIoIfWaiting();
     void WakeConnectThread();
+    // Runs the receive wake (input/output thread).
+    void WakeOwner();
     // Opens the slot's socket; 1 on success. Gives up when the time-out
     // passes, the client stops or (for `watchClose`) the slot is closed.
     int32_t ConnectSlot(SPollCnn& slot, bool watchClose);
@@ -254,6 +266,10 @@ private:
     std::mutex m_ConnectLock;
     std::condition_variable m_ConnectWake;
     bool m_bConnectSignal = false;
+    // The receive wake; its lock keeps a call from racing a change.
+    std::mutex m_WakeLock;
+    SNetWakeFunc m_pWake = nullptr;
+    void* m_pWakeContext = nullptr;
 };
 
 // Creates the client with the standard sizes (65,536-byte send rings,

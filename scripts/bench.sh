@@ -6,8 +6,11 @@
 #
 #   scripts/bench.sh [-r REPETITIONS] [-j JOBS] [PROGRAM...]
 #
-# PROGRAM names limit the run to those programs (e.g. pak_bench). The JSON
-# results and the console output of each program stay in
+# PROGRAM names limit the run to those programs (e.g. pak_bench) and the
+# build to what they need. A PROGRAM may also name a script bench/NAME.py
+# (e.g. idle_clients: idle headless clients against the sample server),
+# which measures the release client and gives its rows beside their goals.
+# The JSON results and the console output of each program stay in
 # build/release/bench-results/.
 set -euo pipefail
 
@@ -33,15 +36,26 @@ fi
 # The benchmarks are asked for by name: scripts/run.sh configures this tree
 # without them.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZK_BENCH=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+targets=()
+for name in "$@"; do
+    if [ -f "$root/bench/$name.py" ]; then targets+=(zkclient); else targets+=("$name"); fi
+done
+if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
+else
+    cmake --build "$build" -j "$jobs" >/dev/null
+fi
 
 results="$build/bench-results"
 mkdir -p "$results"
-rm -f "$results"/*.json
+rm -f "$results"/*.json "$results"/*.rows
 
 programs=()
+scripts=()
 if [ $# -gt 0 ]; then
-    for name in "$@"; do programs+=("$build/bench/$name"); done
+    for name in "$@"; do
+        if [ -f "$root/bench/$name.py" ]; then scripts+=("$name"); else programs+=("$build/bench/$name"); fi
+    done
 else
     for exe in "$build"/bench/*_bench; do
         [ -x "$exe" ] && programs+=("$exe")
@@ -54,6 +68,14 @@ for exe in "${programs[@]}"; do
     echo "running $name" >&2
     if ! "$exe" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
             --benchmark_out="$results/$name.json" --benchmark_out_format=json >"$results/$name.txt" 2>&1; then
+        failed+=("$name")
+    fi
+done
+
+for name in "${scripts[@]}"; do
+    echo "running $name" >&2
+    if ! /usr/bin/python3 "$root/bench/$name.py" --client "$build/app/zkclient" \
+            --rows "$results/$name.rows" >"$results/$name.txt" 2>&1; then
         failed+=("$name")
     fi
 done
@@ -99,6 +121,22 @@ for program, name, t, b, ratio in rows:
     print("%-12s %-*s %12s %12s %7.2fx" % (program, width, name, show(t), show(b), ratio))
 if lonely:
     print("\nwithout a baseline: " + ", ".join(lonely))
+
+# Rows of the scripts: a measured figure beside its goal.
+goals = []
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.rows"))):
+    try:
+        with open(path) as f:
+            goals += json.load(f)
+    except (OSError, ValueError):
+        continue
+if goals:
+    width = max([len(r["name"]) for r in goals] + [9])
+    print("%s%-12s %-*s %12s %12s %8s" % ("\n" if rows else "", "program", width, "benchmark", "value", "goal",
+                                         "of goal"))
+    for r in goals:
+        print("%-12s %-*s %12.3g %12.3g %7.2fx" % (r["program"], width, r["name"], r["value"], r["goal"],
+                                                  r["value"] / r["goal"]))
 PY
 
 if [ ${#failed[@]} -gt 0 ]; then

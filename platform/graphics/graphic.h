@@ -410,6 +410,9 @@ public:
 
     virtual void RenderFrame() = 0;   // draws one frame (main thread)
     virtual void LogicFrame() = 0;    // the logic side of a frame (fires the callbacks)
+    // Milliseconds until the next LogicFrame has a callback to fire (0: one
+    // is due now); -1 when none waits. The logic thread sleeps no longer.
+    virtual int64_t MsUntilEvent() = 0;
 
     virtual void SetActive(bool active) = 0;
     virtual bool IsActive() = 0;      // the last flag set

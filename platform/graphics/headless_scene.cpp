@@ -167,6 +167,68 @@ void SHeadlessScene::Step()
     Fire(due);
 }
 
+int64_t SHeadlessScene::MsUntilEvent()
+{
+    if (SNullGraphic::MsUntilEvent() == 0)
+        return 0;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    // Scene time of the soonest event; -1: none.
+    double next = -1;
+    const auto consider = [&next](double at) {
+        if (next < 0 || at < next)
+            next = at;
+    };
+    for (const auto& [handle, o] : m_objects) {
+        (void)handle;
+        if (o.loadPending)
+            return 0;
+        if (o.move.active)
+            consider(o.move.startMs + o.move.durationMs);
+        for (const auto& [kind, handler] : o.handlers) {
+            if (kind != kObjectEventHit)
+                continue;
+            const SLayer* layer = nullptr;
+            if (!Playing(o, FieldText(handler.name), &layer))
+                return 0;   // fires on the next step
+            consider(HitAt(*layer, handler.values[2]));
+        }
+        for (const SLayer& l : o.layers) {
+            if (!l.name.empty() && l.loops >= 0)
+                consider(LayerEnd(l));
+            const bool triggerWanted = std::any_of(o.handlers.begin(), o.handlers.end(), [&l](const auto& h) {
+                return h.first == kObjectEventActionTrigger && FieldText(h.second.name) == l.name;
+            });
+            if (triggerWanted) {
+                const double at = NextTriggerAt(l);
+                if (at >= 0)
+                    consider(at);
+            }
+        }
+        if (o.releaseAtMs >= 0)
+            consider(o.releaseAtMs);
+    }
+    for (const SScriptedMotion& m : m_motions)
+        consider(m.dueMs);
+    if (next < 0)
+        return -1;
+    // Scene time runs at the time scale; the timer has moved on since the
+    // last step.
+    const double scale = std::max(static_cast<double>(TimeScale()), 1e-3);
+    const double passed = m_clockStarted ? static_cast<double>(plat::TicksSince(plat::TickCount(), m_lastTick)) : 0.0;
+    const double wait = (next - m_nowMs) / scale - passed;
+    return wait <= 0 ? 0 : static_cast<int64_t>(std::ceil(wait));
+}
+
+double SHeadlessScene::HitAt(const SLayer& layer, int32_t index) const
+{
+    return layer.startMs + SSceneTiming::HitTime(m_timing.Animation(layer.name), index) / layer.speed;
+}
+
+double SHeadlessScene::LayerEnd(const SLayer& layer)
+{
+    return layer.startMs + layer.lengthMs * std::max(1, layer.loops) / layer.speed;
+}
+
 bool SHeadlessScene::Playing(const SObject& o, const std::string& name, const SLayer** layer) const
 {
     for (const SLayer& l : o.layers)
@@ -217,9 +279,7 @@ void SHeadlessScene::CollectDue(SDue* due)
             const SLayer* layer = nullptr;
             bool fire = true;
             if (Playing(o, FieldText(h->second.name), &layer)) {
-                SAnimTiming timing = m_timing.Animation(layer->name);
-                const double at = SSceneTiming::HitTime(timing, h->second.values[2]) / layer->speed;
-                fire = m_nowMs >= layer->startMs + at;
+                fire = m_nowMs >= HitAt(*layer, h->second.values[2]);
             }
             if (fire) {
                 due->hits.push_back(h->second);
@@ -234,8 +294,7 @@ void SHeadlessScene::CollectDue(SDue* due)
         for (SLayer& l : o.layers) {
             if (l.name.empty() || l.loops < 0)
                 continue;
-            const double end = l.startMs + l.lengthMs * std::max(1, l.loops) / l.speed;
-            if (m_nowMs < end)
+            if (m_nowMs < LayerEnd(l))
                 continue;
             const std::string name = l.name;
             // Both layers may play it: it ends once.
@@ -286,6 +345,23 @@ int64_t SHeadlessScene::TriggersReached(const SLayer& l) const
     if (l.loops >= 0)
         reached = std::min(reached, std::max<int64_t>(1, l.loops) * perPass);
     return reached;
+}
+
+double SHeadlessScene::NextTriggerAt(const SLayer& l) const
+{
+    if (l.name.empty() || l.lengthMs <= 0 || l.speed <= 0)
+        return -1;
+    const std::vector<int32_t> times = SSceneTiming::TriggerTimes(m_timing.Animation(l.name));
+    if (times.empty())
+        return -1;
+    const auto perPass = static_cast<int64_t>(times.size());
+    // The triggers fired so far count from the start: the next one is
+    // that index, in its pass.
+    const int64_t next = l.triggersDone;
+    if (l.loops >= 0 && next >= std::max<int64_t>(1, l.loops) * perPass)
+        return -1;
+    const double pass = static_cast<double>(next / perPass);
+    return l.startMs + (pass * l.lengthMs + times[static_cast<size_t>(next % perPass)]) / l.speed;
 }
 
 void SHeadlessScene::CollectTriggers(SObject& o, SDue* due) const

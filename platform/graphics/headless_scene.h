@@ -83,6 +83,9 @@ public:
     int32_t Init(const SGraphicDisplayDesc& display, const SGraphicStartDesc& start) override;
     void RenderFrame() override;
     void LogicFrame() override;
+    // The soonest of the scene load, the loads to report, the moves, hits
+    // and animations that end, the effects to release and the motions.
+    int64_t MsUntilEvent() override;
     void BeginSceneLoad(const char* scene, int32_t mode) override;
     int32_t LoadScene(const char* scene, int32_t hold) override;
 
@@ -279,6 +282,11 @@ private:
     int64_t TriggersReached(const SLayer& layer) const;
     // Queues the trigger handlers of the triggers passed since the last step.
     void CollectTriggers(SObject& o, SDue* due) const;
+    // Scene time of the layer's next trigger; -1 when none is left.
+    double NextTriggerAt(const SLayer& layer) const;
+    // Scene times of hit `index` of a playing layer and of the layer's end.
+    double HitAt(const SLayer& layer, int32_t index) const;
+    static double LayerEnd(const SLayer& layer);
     int32_t StartMove(int32_t handle, const SMotionParam& param, bool restart);
     // A move over `ms` to `to` (null: staying in place), ended by placing.
     void StartPlainMove(int32_t handle, const int32_t* to, int32_t ms);

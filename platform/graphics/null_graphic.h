@@ -95,6 +95,8 @@ public:
 
     void RenderFrame() override;
     void LogicFrame() override;
+    // A scene load finishes on the next frame.
+    int64_t MsUntilEvent() override { return m_loadPending.load() ? 0 : -1; }
 
     void SetActive(bool active) override { m_active.store(active); }
     bool IsActive() override { return m_active.load(); }

@@ -1,7 +1,6 @@
 #include "platform/window/headless_window.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -9,7 +8,7 @@ constexpr size_t kCallsKept = 4096;
 
 } // namespace
 
-SHeadlessWindow::SHeadlessWindow(uint32_t idlePauseMs) : m_idlePauseMs(idlePauseMs)
+SHeadlessWindow::SHeadlessWindow()
 {
     m_current = {1920, 1080, 32, 60};
     m_modes = {{800, 600, 32, 60},   {1024, 768, 32, 60}, {1280, 720, 32, 60},
@@ -179,6 +178,7 @@ bool SHeadlessWindow::PostMessage(uint32_t message, uint64_t wParam, int64_t lPa
     std::lock_guard<std::mutex> hold(m_lock);
     Record("Post " + std::to_string(message));
     m_queue.push_back({message, wParam, lParam, std::move(data)});
+    m_arrived.notify_all();
     return true;
 }
 
@@ -188,6 +188,7 @@ void SHeadlessWindow::PostQuit(int32_t exitCode)
     Record("PostQuit " + std::to_string(exitCode));
     m_quitPosted = true;
     m_quitCode = exitCode;
+    m_arrived.notify_all();
 }
 
 void SHeadlessWindow::TakeSignals()
@@ -223,9 +224,26 @@ bool SHeadlessWindow::PeekMessage(SWindowMessage* message)
         }
         Record("Peek none");
     }
-    if (m_idlePauseMs != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_idlePauseMs));
     return false;
+}
+
+bool SHeadlessWindow::WaitMessage(uint32_t ms)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    TakeSignals();
+    const bool ended = m_arrived.wait_for(hold, std::chrono::milliseconds(ms),
+                                          [this] { return m_woken || m_quitPosted || !m_queue.empty(); });
+    m_woken = false;
+    return ended;
+}
+
+void SHeadlessWindow::Wake()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_woken = true;
+    }
+    m_arrived.notify_all();
 }
 
 void SHeadlessWindow::EnableSignalClose()

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -20,14 +21,13 @@
 // program through its exit state (see SSignalClose): the next PeekMessage
 // finds the close message, the quit message follows.
 //
-// An empty queue makes PeekMessage wait the idle pause (default 1 ms)
-// before it answers: without a display there is no vertical sync, and the
-// pause keeps a frame loop from spinning a processor at full speed.
+// Without a display there is no vertical sync: a frame loop waits in
+// WaitMessage for the next message or its own next work.
 class SHeadlessWindow final : public IMainWindow {
 public:
     static constexpr uint32_t kSignalQuitDelayMs = SSignalClose::kQuitDelayMs;
 
-    explicit SHeadlessWindow(uint32_t idlePauseMs = 1);
+    SHeadlessWindow();
     ~SHeadlessWindow() override;
 
     bool RegisterClass(const std::string& className) override;
@@ -55,6 +55,8 @@ public:
                      std::shared_ptr<const SMessageData> data = nullptr) override;
     void PostQuit(int32_t exitCode) override;
     bool PeekMessage(SWindowMessage* message) override;
+    bool WaitMessage(uint32_t ms) override;
+    void Wake() override;
     int64_t DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
     // SIGINT and SIGTERM close this window (the last window that asked).
@@ -83,13 +85,14 @@ private:
     void TakeSignals();
 
     mutable std::mutex m_lock;
+    std::condition_variable m_arrived;   // a message, a quit or a wake
+    bool m_woken = false;
     std::deque<SWindowMessage> m_queue;
     bool m_quitPosted = false;
     int32_t m_quitCode = 0;
     std::deque<std::string> m_calls;
     uint64_t m_callCount = 0;
 
-    uint32_t m_idlePauseMs;
     bool m_failRegister = false;
     bool m_failCreate = false;
     bool m_registered = false;

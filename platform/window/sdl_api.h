@@ -32,6 +32,7 @@
     X(SDL_MapRGB) \
     X(SDL_MinimizeWindow) \
     X(SDL_PollEvent) \
+    X(SDL_PushEvent) \
     X(SDL_QuitSubSystem) \
     X(SDL_RWFromFile) \
     X(SDL_SetCursor) \
@@ -86,6 +87,7 @@ const SSdlApi& SSdl();
 #define SDL_MapRGB (SSdl().SDL_MapRGB)
 #define SDL_MinimizeWindow (SSdl().SDL_MinimizeWindow)
 #define SDL_PollEvent (SSdl().SDL_PollEvent)
+#define SDL_PushEvent (SSdl().SDL_PushEvent)
 #define SDL_QuitSubSystem (SSdl().SDL_QuitSubSystem)
 #define SDL_RWFromFile (SSdl().SDL_RWFromFile)
 #define SDL_SetCursor (SSdl().SDL_SetCursor)

@@ -351,23 +351,47 @@ std::vector<SDisplayMode> SSdlWindow::DisplayModes() const
 bool SSdlWindow::PostMessage(uint32_t message, uint64_t wParam, int64_t lParam,
                              std::shared_ptr<const SMessageData> data)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_queue.push_back(Message(message, wParam, lParam, std::move(data)));
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_queue.push_back(Message(message, wParam, lParam, std::move(data)));
+    }
+    Wake();
     return true;
 }
 
 void SSdlWindow::PostQuit(int32_t exitCode)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_quitPosted = true;
-    m_quitCode = exitCode;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_quitPosted = true;
+        m_quitCode = exitCode;
+    }
+    Wake();
 }
 
-void SSdlWindow::PumpEvents(uint32_t waitMs)
+void SSdlWindow::Wake()
+{
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+
+bool SSdlWindow::WaitMessage(uint32_t ms)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_quitPosted || !m_queue.empty())
+            return true;
+    }
+    return ms > 0 && PumpEvents(ms);
+}
+
+bool SSdlWindow::PumpEvents(uint32_t waitMs)
 {
     std::vector<SWindowMessage> messages;
     SDL_Event e;
     bool got = waitMs > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(waitMs)) != 0 : SDL_PollEvent(&e) != 0;
+    const bool any = got;
     while (got) {
         if (!m_enabled && IsUserInput(e.type)) {
             // A page shows above the window: the player's input is the
@@ -383,11 +407,12 @@ void SSdlWindow::PumpEvents(uint32_t waitMs)
         }
         got = SDL_PollEvent(&e) != 0;
     }
-    if (messages.empty())
-        return;
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (SWindowMessage& m : messages)
-        m_queue.push_back(std::move(m));
+    if (!messages.empty()) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (SWindowMessage& m : messages)
+            m_queue.push_back(std::move(m));
+    }
+    return any;
 }
 
 void SSdlWindow::EnableSignalClose()
@@ -424,11 +449,6 @@ bool SSdlWindow::TakeQueued(SWindowMessage* message)
 bool SSdlWindow::PeekMessage(SWindowMessage* message)
 {
     PumpEvents(0);
-    if (TakeQueued(message))
-        return true;
-    // Nothing to do: wait a moment for the next event instead of spinning
-    // (there is no vertical sync without a renderer).
-    PumpEvents(1);
     return TakeQueued(message);
 }
 

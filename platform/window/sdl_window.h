@@ -94,6 +94,10 @@ public:
                      std::shared_ptr<const SMessageData> data = nullptr) override;
     void PostQuit(int32_t exitCode) override;
     bool PeekMessage(SWindowMessage* message) override;
+    bool WaitMessage(uint32_t ms) override;
+    // Pushes an event of no meaning into SDL's queue, which ends a wait
+    // in SDL on the queue's thread.
+    void Wake() override;
     int64_t DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
     CursorHandle LoadCursorFile(const std::string& path) override;
@@ -119,7 +123,8 @@ public:
 
 private:
     SSdlWindow() = default;
-    void PumpEvents(uint32_t waitMs);
+    // Moves SDL's events into the queue; true when there was any event.
+    bool PumpEvents(uint32_t waitMs);
     bool TakeQueued(SWindowMessage* message);
 
     SDL_Window* m_window = nullptr;

@@ -159,6 +159,12 @@ public:
     virtual void PostQuit(int32_t exitCode) = 0;
     // Takes the next message with removal; false when there is none.
     virtual bool PeekMessage(SWindowMessage* message) = 0;
+    // Waits (thread of the queue) until a message is queued, Wake is called
+    // or `ms` milliseconds have passed; true when a message or a wake ended
+    // the wait. A wake that came before the wait ends it at once.
+    virtual bool WaitMessage(uint32_t ms) = 0;
+    // Ends the queue thread's WaitMessage (any thread).
+    virtual void Wake() = 0;
     // The system's default handling of a message the client does not handle.
     virtual int64_t DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam) = 0;
 };

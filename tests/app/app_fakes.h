@@ -134,6 +134,7 @@ public:
     IAudio* CreateAudio() override { return m_faults.audio ? nullptr : new FakeAudio(m_journal); }
     void RenderFrame() override { frames.fetch_add(1); }
     void LogicFrame() override { logicFrames.fetch_add(1); }
+    int64_t MsUntilEvent() override { return eventWait.load(); }
     void SetActive(bool a) override { m_active.store(a); }
     bool IsActive() override { return m_active.load(); }
     bool IsDeviceReady() override { return deviceReady.load(); }
@@ -153,6 +154,7 @@ public:
     std::atomic<int> frames{0};
     std::atomic<int> logicFrames{0};
     std::atomic<bool> deviceReady{true};
+    std::atomic<int64_t> eventWait{-1};   // MsUntilEvent's answer
     FakeGraphicWindow* window = nullptr;
 
 private:
@@ -258,8 +260,23 @@ public:
     void KeepAlive() override {}
     void UpdateClock() override {}
     void Shutdown() override { m_journal->Add("client Shutdown"); }
+    int64_t MsUntilDue() override { return dueWait.load(); }
+    void SetNetWake(SNetWakeFunc wake, void* context) override
+    {
+        netWakeContext.store(context);
+        netWake.store(wake);
+    }
+    // What the network client would do when a frame arrives.
+    void FrameArrives()
+    {
+        if (SNetWakeFunc wake = netWake.load())
+            wake(netWakeContext.load());
+    }
 
     std::atomic<int> ticks{0};
+    std::atomic<int64_t> dueWait{-1};   // MsUntilDue's answer
+    std::atomic<SNetWakeFunc> netWake{nullptr};
+    std::atomic<void*> netWakeContext{nullptr};
     SPumpFunc pumpFunc = nullptr;
     void* pumpContext = nullptr;
 
@@ -359,7 +376,7 @@ public:
         SAppServices sv;
         sv.createWindow = [this]() -> std::unique_ptr<IMainWindow> {
             journal.Add("window made");
-            auto w = std::make_unique<SHeadlessWindow>(0);
+            auto w = std::make_unique<SHeadlessWindow>();
             w->FailCreate(setup.windowFail);
             window = w.get();
             return w;

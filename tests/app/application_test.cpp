@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 using namespace std::string_literals;
 #include <thread>
@@ -341,6 +342,75 @@ TEST_F(AppTest, CloseAsksTheScriptsOnTheThreadThatOwnsThem)
         w.window->PostMessage(wm::kClose, 0, 0);
         EXPECT_TRUE(TickUntil(st.app, [&] { return w.journal.Has("ui DoString MainUI.OnClose()"); }));
         EXPECT_TRUE(w.window->Created());   // the scripts decide whether to quit
+    }
+}
+
+TEST(IdleWait, SoonestDueWorkWithinTheCap)
+{
+    struct Case {
+        std::vector<int64_t> waits;
+        uint32_t cap;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{{}, 1000, 1000}, Case{{-1, -1}, 1000, 1000}, Case{{40, 7, 33}, 1000, 7},
+                          Case{{-1, 0, 5}, 1000, 0}, Case{{5000}, 1000, 1000}, Case{{33, -5}, 10, 10}}) {
+        int64_t w[3] = {-1, -1, -1};
+        std::copy(c.waits.begin(), c.waits.end(), w);
+        EXPECT_EQ(SIdleWaitMs({w[0], w[1], w[2]}, c.cap), c.expected) << ::testing::PrintToString(c.waits);
+    }
+}
+
+// The thread that runs the logic sleeps until the soonest of the next frame
+// callback, the next scene event and the next UI update.
+TEST_F(AppTest, LogicSleepsUntilTheSoonestOfCallbacksSceneEventsAndTheUi)
+{
+    plat::SetTestClock(0xFFFFFF00u, 1000);   // across the 32-bit wrap
+    World w;   // one thread: the test asks on the thread that runs the logic
+    Started st(w);
+    struct Case {
+        const char* what;
+        int64_t due;      // the client's next frame callback
+        int64_t event;    // the scene's next event
+        uint32_t sinceUi; // ms since the last UI update
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{"only the UI update", -1, -1, 0, 33}, Case{"the UI update 13 ms away", -1, -1, 20, 13},
+                          Case{"a frame callback sooner", 5, -1, 0, 5}, Case{"a scene event sooner", 40, 2, 0, 2},
+                          Case{"a callback due now", 0, 7, 0, 0}, Case{"the UI update is late", 50, -1, 40, 0}}) {
+        SCOPED_TRACE(c.what);
+        w.client->dueWait.store(c.due);
+        w.graphic->eventWait.store(c.event);
+        plat::SetTestClock(st.app.GetLastUiUpdate() + c.sinceUi, 1000);
+        EXPECT_EQ(st.app.LogicWaitMs(), c.expected);
+    }
+}
+
+// A frame from the network and the player's input end the sleep of the
+// thread that runs the logic: the logic thread's event, or with one thread
+// the window's wait.
+TEST_F(AppTest, NetworkFramesAndInputWakeTheThreadThatRunsTheLogic)
+{
+    for (int processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        WorldSetup s;
+        s.processors = processors;
+        World w(s);
+        Started st(w);
+        ASSERT_NE(w.client->netWake.load(), nullptr) << "the network client has no one to wake";
+        const uint64_t before = st.app.LogicWakeCount();
+        w.client->FrameArrives();
+        if (processors == 1) {
+            EXPECT_EQ(st.app.LogicWakeCount(), before) << "no logic thread to wake";
+            EXPECT_TRUE(w.window->WaitMessage(0)) << "the window's wait was not ended";
+            continue;
+        }
+        // Input records only go through the ring with a logic thread.
+        SInputRecord key;
+        key.type = 4;
+        key.b = 66;
+        ASSERT_TRUE(st.app.PushInputRecord(std::move(key)));
+        EXPECT_EQ(st.app.LogicWakeCount(), before + 2);
+        EXPECT_TRUE(TickUntil(st.app, [&] { return w.journal.Has("ui OnInput 0 66"); }));
     }
 }
 

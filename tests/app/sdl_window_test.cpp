@@ -116,7 +116,7 @@ protected:
         std::vector<SWindowMessage> out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         SWindowMessage m;
-        while (std::chrono::steady_clock::now() < end)
+        while (std::chrono::steady_clock::now() < end) {
             while (window->PeekMessage(&m)) {
                 if (m.message == wm::kQuit) {
                     out.push_back(m);
@@ -124,6 +124,8 @@ protected:
                 }
                 out.push_back(m);
             }
+            window->WaitMessage(1);
+        }
         return out;
     }
 

@@ -145,7 +145,7 @@ public:
     IUiManager* realUi = nullptr;   // a Lua-running UI manager in its place
     RecordingPointer pointer;
     RecordingGraphic* graphic;
-    SHeadlessWindow window{0};
+    SHeadlessWindow window;
     SIniConfigStore configs;
     SGameSettings settings{&configs};
     SLaunchParams launch;

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 
 TEST(HeadlessWindow, QueueKeepsOrderAndQuitComesLast)
 {
-    SHeadlessWindow w(0);
+    SHeadlessWindow w;
     w.PostQuit(3);
     w.PostMessage(1030, 1, 2);
     w.PostMessage(16, 0, 0);
@@ -35,7 +36,7 @@ TEST(HeadlessWindow, QueueKeepsOrderAndQuitComesLast)
 
 TEST(HeadlessWindow, EachPostOwnsItsData)
 {
-    SHeadlessWindow w(0);
+    SHeadlessWindow w;
     auto first = std::make_shared<SMessageData>();
     first->left = 1;
     first->text = "first";
@@ -56,9 +57,52 @@ TEST(HeadlessWindow, EachPostOwnsItsData)
     EXPECT_EQ(300u, b.data->text.size());
 }
 
+// The frame loop's sleep: a queued message, a quit or a wake ends it (also
+// one that came before it), from any thread; with none it runs out. Bounds
+// of an hour: a lost wake fails the test's time limit.
+TEST(HeadlessWindow, WaitMessageEndsOnAPostAQuitOrAWake)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SHeadlessWindow&)> act;
+        bool fromOtherThread;
+    };
+    const Case cases[] = {
+        {"a post before the wait", [](SHeadlessWindow& w) { w.PostMessage(1030, 0, 0); }, false},
+        {"a post from another thread", [](SHeadlessWindow& w) { w.PostMessage(1030, 0, 0); }, true},
+        {"a quit from another thread", [](SHeadlessWindow& w) { w.PostQuit(0); }, true},
+        {"a wake before the wait", [](SHeadlessWindow& w) { w.Wake(); }, false},
+        {"a wake from another thread", [](SHeadlessWindow& w) { w.Wake(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SHeadlessWindow w;
+        EXPECT_FALSE(w.WaitMessage(0)) << "nothing queued, nothing woken";
+        std::thread other;
+        if (c.fromOtherThread)
+            other = std::thread([&] { c.act(w); });
+        else
+            c.act(w);
+        EXPECT_TRUE(w.WaitMessage(3600 * 1000));
+        if (other.joinable())
+            other.join();
+    }
+    // A wake is taken by the wait it ends; a queued message keeps ending
+    // waits until it is taken.
+    SHeadlessWindow w;
+    w.Wake();
+    EXPECT_TRUE(w.WaitMessage(0));
+    EXPECT_FALSE(w.WaitMessage(0));
+    w.PostMessage(16, 0, 0);
+    EXPECT_TRUE(w.WaitMessage(0));
+    SWindowMessage m;
+    ASSERT_TRUE(w.PeekMessage(&m));
+    EXPECT_FALSE(w.WaitMessage(0));
+}
+
 TEST(HeadlessWindow, PostsFromManyThreadsAllArrive)
 {
-    SHeadlessWindow w(0);
+    SHeadlessWindow w;
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t)
         posters.emplace_back([&w, t] {
@@ -82,7 +126,7 @@ TEST(HeadlessWindow, PostsFromManyThreadsAllArrive)
 
 TEST(HeadlessWindow, RecordsEveryCall)
 {
-    SHeadlessWindow w(0);
+    SHeadlessWindow w;
     w.FailCreate(true);
     EXPECT_FALSE(w.Create({"VM Game", "t", 0, 0, 0, 10, 10}));   // class not registered
     EXPECT_TRUE(w.RegisterClass("VM Game"));
@@ -105,7 +149,7 @@ TEST(HeadlessWindow, RecordsEveryCall)
 
 TEST(HeadlessWindow, TermSignalClosesThenQuits)
 {
-    SHeadlessWindow w(0);
+    SHeadlessWindow w;
     w.EnableSignalClose();
     SWindowMessage m;
     EXPECT_FALSE(w.PeekMessage(&m));
@@ -155,7 +199,7 @@ TEST(WindowSize, Cases)
         {"no candidate", false, 0, 0, {1024, 768, 24, 60}, modes, 0, 0, false},
         {"nothing fits: the smallest", false, 0, 0, {640, 480, 32, 60}, modes, 800, 600, true},
     };
-    SHeadlessWindow window(0);
+    SHeadlessWindow window;
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t style = c.full ? wm::kStylePopup : wm::kStyleWindowed;

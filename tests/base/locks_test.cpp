@@ -215,4 +215,25 @@ TEST(SSemaphoreTest, ReleaseBeyondTheMaximumIsRefused)
     sem.Wait();
 }
 
+// The timed wait of a loop that checks its work, then sleeps: a Set made in
+// between ends the sleep at once, a Set from another thread ends it early,
+// and nothing set lets it run to its bound.
+TEST(SAutoResetEventTest, TimedWaitEndsOnASetMadeBeforeOrDuringIt)
+{
+    SAutoResetEvent event;
+    EXPECT_FALSE(event.WaitFor(0));
+    event.Set();
+    event.Set();   // lets one wait through, like the first
+    EXPECT_EQ(event.SetCount(), 2u);
+    EXPECT_TRUE(event.WaitFor(0));
+    EXPECT_FALSE(event.WaitFor(1));   // reset by the wait that took it
+
+    // From another thread, while the wait runs: the hour-long bound would
+    // fail the test's time limit if the Set were lost.
+    std::thread setter([&event] { event.Set(); });
+    EXPECT_TRUE(event.WaitFor(3600 * 1000));
+    setter.join();
+    EXPECT_EQ(event.SetCount(), 3u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -451,3 +452,87 @@ TEST(Distance2DTest, SquaresAndRoots)
 }
 
 }  // namespace
+
+// A thread that ticks may sleep what MsUntilDue answers: the answer before
+// Start, at the first runs, between runs and with a time scale.
+TEST_F(FrameSchedulerTest, MsUntilDueIsTheWaitForTheNextCallback)
+{
+    struct Case {
+        const char* what;
+        float scale;
+        uint32_t advanceMs;   // after Start, before asking (with a tick)
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"at the start: the first run is a second away", 1.0f, 0, 1000},
+        {"just before the first run", 1.0f, 999, 1},
+        {"the first run is due", 1.0f, 1000, 10},         // ticked: the 10 ms group is next
+        {"between runs of the 10 ms group", 1.0f, 1004, 6},
+        {"twice the speed halves the interval", 2.0f, 1000, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::SetTestClock(kClockStart, 1700000000);
+        SFrameScheduler sched;
+        Recorder fast(&sched), slow(&sched);
+        ASSERT_EQ(sched.Register(0, RecordRun, &fast), 1);
+        ASSERT_EQ(sched.Register(8, RecordRun, &slow), 1);
+        sched.Start();
+        sched.SetTimeScale(c.scale);
+        plat::AdvanceTestClock(c.advanceMs);
+        if (c.advanceMs >= 1000)
+            sched.Tick();
+        EXPECT_EQ(sched.MsUntilDue(), c.expected);
+    }
+}
+
+TEST_F(FrameSchedulerTest, MsUntilDueIsMinusOneWithoutCallbacksAndZeroWhenLate)
+{
+    SFrameScheduler sched;
+    sched.Start();
+    EXPECT_EQ(sched.MsUntilDue(), -1);
+    Recorder r(&sched);
+    ASSERT_EQ(sched.Register(4, RecordRun, &r), 1);
+    sched.Start();
+    plat::AdvanceTestClock(5000);   // far past the first run, not ticked
+    EXPECT_EQ(sched.MsUntilDue(), 0);
+}
+
+// A loop that sleeps exactly until the next due callback, then ticks, runs
+// every callback of every group at its time: the same runs as a loop that
+// ticks every millisecond.
+TEST_F(FrameSchedulerTest, SleepingUntilDueKeepsEveryCallbackOnItsRhythm)
+{
+    const auto runAll = [](bool sleepUntilDue, int64_t untilMs) {
+        plat::SetTestClock(kClockStart, 1700000000);
+        SFrameScheduler sched;
+        std::vector<Recorder> recorders;
+        recorders.reserve(SFrameScheduler::kGroupCount * 2);
+        for (int32_t g = 0; g < SFrameScheduler::kGroupCount; ++g)
+            for (int k = 0; k < 2; ++k) {
+                recorders.emplace_back(&sched);
+                EXPECT_EQ(sched.Register(g, RecordRun, &recorders.back()), 1);
+            }
+        sched.Start();
+        int64_t ticks = 0;
+        while (sched.Now() < untilMs) {
+            const int64_t wait = sleepUntilDue ? sched.MsUntilDue() : 1;
+            EXPECT_GE(wait, 0);
+            plat::AdvanceTestClock(static_cast<uint32_t>(std::max<int64_t>(wait, 1)));
+            sched.Tick();
+            ++ticks;
+        }
+        std::vector<std::vector<int64_t>> runs;
+        for (const Recorder& r : recorders)
+            runs.push_back(r.runs);
+        return std::make_pair(runs, ticks);
+    };
+    const auto [polled, polledTicks] = runAll(false, 5000);
+    const auto [slept, sleptTicks] = runAll(true, 5000);
+    EXPECT_EQ(slept, polled);
+    // The 10 ms group alone needs 400 wakes in 4 s of runs; the rest fall
+    // between them, far fewer than one tick per millisecond.
+    EXPECT_LT(sleptTicks, polledTicks / 2);
+    ASSERT_FALSE(slept.front().empty());
+    EXPECT_EQ(slept.front().front(), 1000);
+}

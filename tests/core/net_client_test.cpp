@@ -1,6 +1,7 @@
 #include "core/net_client.h"
 
 #include "base/compressor.h"
+#include "base/locks.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -672,6 +673,39 @@ TEST(NetClientIdle, FrameLargerThanHalfTheRingArrivesAfterTheRingFilled)
     };
     EXPECT_EQ(hexOf(1000), ReceiveHex(c));
     EXPECT_EQ(hexOf(8000), ReceiveHex(c));
+}
+
+// The owner sleeps on its own event and is woken by the input/output thread
+// for a frame from the peer and for the peer's close; nothing wakes it while
+// the line is quiet. Bounds of an hour: a lost wake fails the test's limit.
+TEST(NetClientIdle, ArrivingFramesAndACloseWakeTheOwner)
+{
+    Listener listener;
+    ClientPtr client = MakeClient();
+    SAutoResetEvent wake;
+    client->SetReceiveWake([](void* event) { static_cast<SAutoResetEvent*>(event)->Set(); }, &wake);
+    IConnection* c = client->Connect("127.0.0.1", listener.port(), 0);
+    ASSERT_NE(nullptr, c);
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_FALSE(wake.WaitFor(0)) << "a connect is nothing to read";
+
+    const char frame[] = {3, 0, 0, 0, 'a', 'b', 'c'};
+    ASSERT_EQ(static_cast<ssize_t>(sizeof frame), ::send(peer, frame, sizeof frame, MSG_NOSIGNAL));
+    // Each wake comes after its bytes are in the ring (the frame may come
+    // in pieces, each with its wake).
+    uint32_t n = 0;
+    uint8_t* body = nullptr;
+    while ((body = c->Receive(&n)) == nullptr)
+        ASSERT_TRUE(wake.WaitFor(3600 * 1000));
+    EXPECT_EQ("616263", ToHex(body, n));
+
+    ::close(peer);
+    while (c->IsConnected() != 0)
+        ASSERT_TRUE(wake.WaitFor(3600 * 1000));
+
+    client->SetReceiveWake(nullptr, nullptr);
+    c->Close();
 }
 
 } // namespace

@@ -609,3 +609,52 @@ TEST_F(HeadlessSceneTest, DrawsMarkersTopDownAndNothingHeadless)
     scene->WorldToScreen(1000, 1200, &sx, &sy);
     EXPECT_EQ(canvas.At(sx, sy), SHeadlessScene::kModelColour);
 }
+
+// The logic thread sleeps what MsUntilEvent answers, then steps: every hit,
+// move end and animation end still fires at its scene time, at any time
+// scale, and with nothing left the answer is -1.
+TEST_F(HeadlessSceneTest, SleepingUntilTheNextEventFiresEachAtItsTime)
+{
+    struct Case {
+        const char* label;
+        float scale;
+        int64_t firstWaitMs;   // from the start to the first hit, real time
+    };
+    for (const Case& c : {Case{"normal speed", 1.0f, 300}, Case{"twice as fast", 2.0f, 150},
+                          Case{"half speed", 0.5f, 600}}) {
+        SCOPED_TRACE(c.label);
+        scene->SetTimeScale(c.scale);
+        EXPECT_EQ(scene->MsUntilEvent(), -1) << "nothing in the scene waits";
+        const int32_t h = Model(0, 0, "wolf");
+        EXPECT_EQ(scene->MsUntilEvent(), 0) << "the load is reported on the next step";
+        StepMs(0);
+        g_events.clear();
+
+        scene->PlayAnimation(Play(h, "attack1", 1));
+        scene->AddObjectEventHandler(h, kObjectEventHit, Handler(RecordHit, h, "attack1", 0));
+        scene->AddObjectEventHandler(h, kObjectEventHit, Handler(RecordHit, h, "attack1", 1));
+        scene->AddObjectEventHandler(h, kObjectEventAnimEnd, Handler(RecordEnd, h, "attack1"));
+        scene->AddObjectEventHandler(h, kObjectEventMotionEnd, Handler(RecordMoveEnd, 7, ""));
+        SMoveToParam to;
+        to.x = to.x2 = 1000;
+        scene->MoveObjectTo(h, to, 500, 0, 0);
+        const double start = scene->SceneTimeMs();
+        EXPECT_EQ(scene->MsUntilEvent(), c.firstWaitMs);
+
+        std::vector<std::string> timeline;
+        for (int64_t wait = scene->MsUntilEvent(); wait >= 0; wait = scene->MsUntilEvent()) {
+            ASSERT_LT(timeline.size(), 10u) << "the waits do not come to an end";
+            const size_t before = g_events.size();
+            StepMs(static_cast<uint32_t>(wait));
+            ASSERT_GT(g_events.size(), before) << "woke with nothing due, " << wait << " ms";
+            for (size_t i = before; i < g_events.size(); ++i)
+                timeline.push_back(g_events[i] + " at " +
+                                   std::to_string(static_cast<int>(scene->SceneTimeMs() - start)));
+        }
+        const std::string end = "end attack1 @" + std::to_string(h) + " at 800";
+        EXPECT_EQ(timeline, (std::vector<std::string>{"hit attack1 #0 at 300", "moved  @7 at 500",
+                                                      "hit attack1 #1 at 550", end}));
+        scene->DestroyObject(h);
+        StepMs(0);
+    }
+}

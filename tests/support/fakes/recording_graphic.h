@@ -126,6 +126,7 @@ public:
     }
     void RenderFrame() override { log.Add("IGraphic::RenderFrame"); }
     void LogicFrame() override { log.Add("IGraphic::LogicFrame"); }
+    int64_t MsUntilEvent() override { return -1; }
     void SetActive(bool a) override
     {
         log.Add("IGraphic::SetActive", a);
