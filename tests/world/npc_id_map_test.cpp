@@ -82,8 +82,9 @@ TEST(NpcIdMap, CursorKeptAcrossChangesGoesOnAtTheNextId)
                 map.erase(static_cast<uint32_t>(-change));
         }
         EXPECT_EQ(At(map, cursor), c.want) << c.what;
-        if (c.want != 0)
+        if (c.want != 0) {
             EXPECT_EQ(cursor->second, map.at(c.want)) << c.what;
+        }
     }
 }
 
