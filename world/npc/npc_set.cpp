@@ -49,15 +49,6 @@ bool IsOwnSlot(int32_t index)
     return index >= 0 && index == SGetOwnPlayerSlot();
 }
 
-// Erases `it` from `map`, first moving each cursor that stands on it to the
-// next entry.
-template <class Map, class... Cursors>
-void EraseKeepingCursors(Map& map, typename Map::iterator it, Cursors&... cursors)
-{
-    ((cursors = cursors == it ? std::next(it) : cursors), ...);
-    map.erase(it);
-}
-
 void OnTick25(void* context) { static_cast<SNpcSet*>(context)->Tick25(); }
 void OnTick200(void* context) { static_cast<SNpcSet*>(context)->Tick200(); }
 
@@ -232,14 +223,15 @@ void SNpcSet::DetachNpc(int32_t index)
             map->RemoveNpcFromGrid(index);
     }
     // Only the entry that names this record: a movie role or a display NPC
-    // may carry an id that another object holds in view.
+    // may carry an id that another object holds in view. Cursors standing on
+    // an erased entry go on at the next id by themselves.
     auto it = m_ids.find(npc->m_nId);
     if (it != m_ids.end() && it->second == index)
-        EraseKeepingCursors(m_ids, it, m_tickCursor, m_refreshCursor);
+        m_ids.erase(it);
     if (npc->m_nKind == kNpcKindAvatar && npc->m_nRoleId != 0) {
         auto role = m_roles.find(npc->m_nRoleId);
         if (role != m_roles.end() && role->second == index)
-            EraseKeepingCursors(m_roles, role, m_roleCursor);
+            m_roles.erase(role);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "world/npc/npc_attr_param.h"
 #include "world/npc/npc_combat.h"
 #include "world/npc/npc_handle.h"
+#include "world/npc/npc_id_map.h"
 
 class SLogicPool;
 class SMap;
@@ -66,7 +67,7 @@ void SSetNpcSerialCounter(uint32_t last);
 // messages 25 to 85, creates, places, destroys and ticks them.
 class SNpcSet final : public IClientLogicModule {
 public:
-    using IdMap = std::map<uint32_t, int32_t>;
+    using IdMap = SNpcIdMap;
 
     // ---------------------------------------------------------------- fields
     IdMap m_ids;

@@ -357,11 +357,8 @@ void SNpcSet::OnPlayerDetails(const uint8_t* msg, uint32_t length)
     // A role id that changed must not leave the old key naming this slot.
     if (previousRole != 0 && previousRole != roleId) {
         auto it = m_roles.find(previousRole);
-        if (it != m_roles.end() && it->second == npc->m_nIndex) {
-            if (m_roleCursor == it)
-                ++m_roleCursor;
+        if (it != m_roles.end() && it->second == npc->m_nIndex)
             m_roles.erase(it);
-        }
     }
     m_roles[roleId] = npc->m_nIndex;
 }

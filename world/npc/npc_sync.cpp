@@ -2,6 +2,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "base/le_reader.h"
 #include "config/cfg_list.h"
@@ -66,7 +67,7 @@ bool MoviePlaying()
     return movies->IsPlaying();
 }
 
-void CopyText(char* out, size_t size, const std::string& text)
+void CopyText(char* out, size_t size, std::string_view text)
 {
     const size_t n = std::min(text.size(), size - 1);
     std::memcpy(out, text.data(), n);
@@ -74,10 +75,27 @@ void CopyText(char* out, size_t size, const std::string& text)
 }
 
 // The text as the field would keep it differs from the field.
-bool TextDiffers(const char* field, size_t size, const std::string& text)
+bool TextDiffers(const char* field, size_t size, std::string_view text)
 {
     const size_t n = std::min(text.size(), size - 1);
     return std::strlen(field) != n || std::memcmp(field, text.data(), n) != 0;
+}
+
+// A NUL-terminated text of `msg` at the reader's place, seen where it lies
+// (the view's data ends at that NUL); a text without its NUL in what
+// remains is an error.
+std::string_view TextIn(SLeReader& in, const uint8_t* msg)
+{
+    const uint32_t left = in.Remaining();
+    const char* p = reinterpret_cast<const char*>(msg) + in.Pos();
+    const void* nul = left != 0 ? std::memchr(p, 0, left) : nullptr;
+    if (nul == nullptr) {
+        in.Fail();
+        return {};
+    }
+    const auto len = static_cast<uint32_t>(static_cast<const char*>(nul) - p);
+    in.Skip(len + 1);
+    return {p, len};
 }
 
 // The four figure parts packed in a 16-bit word, in the order applied.
@@ -699,7 +717,8 @@ bool SNpc::ApplyStateInfo(const uint8_t* msg, uint32_t length)
 
 namespace {
 
-// Message 29 read whole before anything of it is applied.
+// Message 29 read whole before anything of it is applied. The texts are
+// views into the message, which outlives the update.
 struct SMaskedUpdate {
     uint16_t mask = 0;
     uint32_t ownerId = 0;
@@ -714,18 +733,19 @@ struct SMaskedUpdate {
     uint8_t layerMask = 0;
     uint16_t aux = 0;
     uint16_t packed = 0;
-    std::vector<uint16_t> figureEntries;
+    uint8_t figureCount = 0;
+    uint16_t figureEntries[255];
     int32_t display[6] = {};
-    std::string displayLeague;
+    std::string_view displayLeague;
     uint8_t vip = 0;
     uint8_t showVip = 0;
-    std::string ownerName;
-    std::string league;
-    std::string coupleName;
+    std::string_view ownerName;
+    std::string_view league;
+    std::string_view coupleName;
 
     bool Has(int bit) const { return (mask & (1u << bit)) != 0; }
 
-    bool Read(SLeReader& in)
+    bool Read(SLeReader& in, const uint8_t* msg)
     {
         in.Skip(5);
         mask = in.U16();
@@ -754,44 +774,49 @@ struct SMaskedUpdate {
         if (Has(12)) {
             packed = in.U16();
             const uint8_t n = in.U8();
-            if (n > in.Remaining() / 2)
+            if (n > in.Remaining() / 2) {
                 in.Fail();
-            else
+            } else {
+                figureCount = n;
                 for (uint8_t i = 0; i < n; ++i)
-                    figureEntries.push_back(in.U16());
+                    figureEntries[i] = in.U16();
+            }
         }
         if (Has(6)) {
             for (int32_t& v : display)
                 v = in.I32();
-            displayLeague = in.CText(kAnyTextLen);
+            displayLeague = TextIn(in, msg);
         }
         if (Has(13)) {
             vip = in.U8();
             showVip = in.U8();
         }
         if (Has(14))
-            ownerName = in.CText(kAnyTextLen);
+            ownerName = TextIn(in, msg);
         if (Has(15)) {
-            league = in.CText(kAnyTextLen);
-            coupleName = in.CText(kAnyTextLen);
+            league = TextIn(in, msg);
+            coupleName = TextIn(in, msg);
         }
         return in.Ok();
     }
 };
 
+// Stores a text into its field when the field would read differently.
+void StoreText(char* field, size_t size, std::string_view text)
+{
+    if (TextDiffers(field, size, text))
+        CopyText(field, size, text);
+}
+
 }  // namespace
 
-void SNpc::SetLeagueName(const std::string& name)
-{
-    if (TextDiffers(m_szLeagueName, sizeof m_szLeagueName, name))
-        CopyText(m_szLeagueName, sizeof m_szLeagueName, name);
-}
+void SNpc::SetLeagueName(const std::string& name) { StoreText(m_szLeagueName, sizeof m_szLeagueName, name); }
 
 bool SNpc::ApplyMaskedUpdate(const uint8_t* msg, uint32_t length)
 {
     SLeReader in(msg, length);
     SMaskedUpdate r;
-    if (!r.Read(in))
+    if (!r.Read(in, msg))
         return false;
 
     SSelfAttrBatch batch(this);
@@ -818,8 +843,8 @@ bool SNpc::ApplyMaskedUpdate(const uint8_t* msg, uint32_t length)
     if (r.Has(11))
         SetSyncAttr(kSyncAux, r.aux);
     if (r.Has(12)) {
-        for (uint16_t e : r.figureEntries)
-            ChangeFigurePart(e & 31, e >> 5);
+        for (uint8_t i = 0; i < r.figureCount; ++i)
+            ChangeFigurePart(r.figureEntries[i] & 31, r.figureEntries[i] >> 5);
         const SPackedParts parts = UnpackParts(r.packed);
         for (int i = 0; i < 4; ++i)
             ChangeFigurePart(parts.part[i], parts.value[i]);
@@ -827,7 +852,7 @@ bool SNpc::ApplyMaskedUpdate(const uint8_t* msg, uint32_t length)
     if (r.Has(6)) {
         for (int i = 0; i < 6; ++i)
             m_nDisplayValues[i] = r.display[i];
-        SetLeagueName(r.displayLeague);
+        StoreText(m_szLeagueName, sizeof m_szLeagueName, r.displayLeague);
     }
     if (r.Has(13)) {
         SetSyncAttr(kSyncVip, r.vip);
@@ -844,8 +869,9 @@ bool SNpc::ApplyMaskedUpdate(const uint8_t* msg, uint32_t length)
         }
     }
     if (r.Has(15)) {
-        SetLeagueName(r.league);
-        SetCoupleName(r.coupleName.c_str());
+        StoreText(m_szLeagueName, sizeof m_szLeagueName, r.league);
+        // The view ends at the text's NUL in the message.
+        SetCoupleName(r.coupleName.data());
         m_nChangeFlags |= kNpcChgHeadInfo;
     }
     m_nRebuildFlags |= 4;
