@@ -423,6 +423,7 @@ void SRemoveClientWiring()
     SRemoveWorldSeams();
     SSetFuncSwitchFlags(nullptr);
     SSetCtrlGmToolsSource(nullptr);
+    SRemoveLoginSceneWorld();
     // The player control's module took its map host back when it was
     // destroyed; no module is built from these factories any more.
     for (int32_t slot = kClientModuleCount - 1; slot >= 0; --slot)

@@ -27,6 +27,7 @@
 #include "item/player_item_list.h"
 #include "item/trade.h"
 #include "login/login_mgr.h"
+#include "login/login_scene_world.h"
 #include "luaapi/client_all.h"
 #include "map/instance_choice.h"
 #include "map/map_cell.h"
@@ -191,6 +192,7 @@ std::vector<SeamRow> Seams()
         Same("SSetStarSoulScriptEnvSource", SGetStarSoulScriptEnvSource, [] { return &SGetScriptEnv; }),
         Set("SSetLogicCfgLog", SGetLogicCfgLog),
         Same("SSetLoginHostHooks", [] { return SGetLoginHostHooks().svrAd; }, [] { return &SGetAdvertFlag; }),
+        Set("SInstallLoginSceneWorld", SGetLoginSceneWorld),
         Same("SSetGlobalDataHooks",
              [] { return SGetGlobalDataHooks().createPool[static_cast<int32_t>(ELogicPool::Items)]; },
              [] { return &SCreateItemPool; }),
