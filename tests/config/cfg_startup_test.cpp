@@ -134,14 +134,8 @@ std::map<std::string, std::string> LoadedTables()
             names.emplace_back(e.name);
             continue;
         }
-        for (int32_t n = e.first; n <= e.last; ++n) {
-            char name[64];
-            if (e.withSubNumber)
-                std::snprintf(name, sizeof name, e.name, n, 0);
-            else
-                std::snprintf(name, sizeof name, e.name, n);
-            names.emplace_back(name);
-        }
+        for (std::string& name : zktest::RegisteredNames(gLogicCfgMgr, e))
+            names.push_back(std::move(name));
     }
     std::map<std::string, std::string> tables;
     for (const std::string& name : names) {
