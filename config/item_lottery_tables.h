@@ -84,6 +84,8 @@ class SLotteryCfg : public SItemTabTable {
 public:
     using SItemTabTable::SItemTabTable;
     bool Parse(ILogicCfg* previous) override;
+    // Reads the lottery areas through the manager.
+    bool ParsesAlone() const override { return false; }
 
     // Rebuilds the panel index from this table's rows and the given area
     // table.

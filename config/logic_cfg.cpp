@@ -1,12 +1,18 @@
 #include "config/logic_cfg.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sched.h>
 
 #include "config/cfg_updater.h"
 #include "config/logic_cfg_entry.h"
@@ -38,6 +44,40 @@ void SSetLogicCfgLog(SCfgLogFn fn)
 }
 
 SCfgLogFn SGetLogicCfgLog() { return gCfgLog.load(std::memory_order_acquire); }
+
+namespace {
+
+std::atomic<int32_t> gCfgLoadThreads{0};
+
+// Processors this process may run on (its affinity, which a pinned process
+// narrows), never more than the machine has.
+int32_t UsableProcessors()
+{
+    int32_t n = static_cast<int32_t>(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int32_t allowed = CPU_COUNT(&set);
+        if (allowed > 0 && (n <= 0 || allowed < n))
+            n = allowed;
+    }
+    return n;
+}
+
+} // namespace
+
+void SSetCfgLoadThreads(int32_t threads)
+{
+    gCfgLoadThreads.store(threads < 0 ? 0 : threads, std::memory_order_relaxed);
+}
+
+int32_t SGetCfgLoadThreads()
+{
+    int32_t n = gCfgLoadThreads.load(std::memory_order_relaxed);
+    if (n == 0)
+        n = UsableProcessors();
+    return std::clamp(n, int32_t{1}, kCfgLoadMaxThreads);
+}
 
 // ---------------------------------------------------------------- entry
 
@@ -309,19 +349,19 @@ ILogicCfgUpdater* SLogicCfgMgr::CreateUpdater(int32_t reopenPackList)
     return SCreateLogicCfgUpdater(this, reopenPackList);
 }
 
-bool SLogicCfgMgr::LoadEntry(SLogicCfgEntry& entry)
+// Reads and parses a new version against the entry's current one.
+bool ReadAndParse(SLogicCfgEntry& entry, ILogicCfg* version)
 {
-    ILogicCfg* version = entry.creator->Create();
-    if (!version)
-        return false;
     version->ReadFile();
     ILogicCfg* previous = entry.AcquireCurrent();
     const bool parsed = version->Parse(previous);
     ReleaseVersion(previous);
-    if (!parsed) {
-        version->Release();
-        return false;
-    }
+    return parsed;
+}
+
+// Makes a parsed version the entry's current one; takes the version over.
+bool Install(SLogicCfgEntry& entry, ILogicCfg* version)
+{
     ILogicCfg* replaced = nullptr;
     bool hadReaders = false;
     {
@@ -340,23 +380,148 @@ bool SLogicCfgMgr::LoadEntry(SLogicCfgEntry& entry)
     return !(hadReaders && replaced);
 }
 
+// A parse handed out to the workers: state is guarded by the load's lock.
+enum class EParseState : uint8_t { kWaiting, kParsed, kFailed };
+
+// One LoadAll over several threads. Every version is made up front on the
+// calling thread, in load order; the workers take the tables that parse
+// alone in that order. The calling thread walks the order: it parses a
+// table nobody has taken yet (and every table that reads others) itself,
+// waits for one a worker has taken, and installs. The first failure stops
+// the workers; what they parsed past it is released, never installed.
+class SParallelLoad {
+public:
+    explicit SParallelLoad(const std::vector<std::shared_ptr<SLogicCfgEntry>>& order)
+        : m_order(order), m_versions(order.size(), nullptr), m_alone(order.size(), false),
+          m_claimed(std::make_unique<std::atomic<bool>[]>(order.size())),
+          m_state(order.size(), EParseState::kWaiting)
+    {
+        for (size_t i = 0; i < order.size(); ++i) {
+            m_versions[i] = order[i]->creator->Create();
+            if (m_versions[i] != nullptr && m_versions[i]->ParsesAlone()) {
+                m_alone[i] = true;
+                m_jobs.push_back(i);
+            }
+        }
+    }
+    ~SParallelLoad()
+    {
+        m_stop.store(true, std::memory_order_release);
+        for (std::thread& t : m_workers)
+            t.join();
+        for (ILogicCfg* v : m_versions)
+            ReleaseVersion(v);
+    }
+    SParallelLoad(const SParallelLoad&) = delete;
+    SParallelLoad& operator=(const SParallelLoad&) = delete;
+
+    // Starts up to `extra` workers; a thread that cannot be started leaves
+    // its share to the calling thread.
+    void StartWorkers(int32_t extra)
+    {
+        const size_t wanted = std::min(static_cast<size_t>(extra), m_jobs.size() > 0 ? m_jobs.size() - 1 : 0);
+        for (size_t i = 0; i < wanted; ++i) {
+            try {
+                m_workers.emplace_back([this] { Work(); });
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    }
+
+    // Parses (or waits for) and installs table i; false when it failed.
+    bool Finish(size_t i)
+    {
+        ILogicCfg* version = m_versions[i];
+        if (version == nullptr)
+            return false;
+        bool parsed;
+        if (!m_alone[i] || !m_claimed[i].exchange(true, std::memory_order_acq_rel)) {
+            parsed = ReadAndParse(*m_order[i], version);
+        } else {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_done.wait(lock, [&] { return m_state[i] != EParseState::kWaiting; });
+            parsed = m_state[i] == EParseState::kParsed;
+        }
+        if (!parsed)
+            return false;
+        m_versions[i] = nullptr;
+        return Install(*m_order[i], version);
+    }
+
+private:
+    void Work()
+    {
+        while (!m_stop.load(std::memory_order_acquire)) {
+            const size_t job = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (job >= m_jobs.size())
+                return;
+            const size_t i = m_jobs[job];
+            if (m_claimed[i].exchange(true, std::memory_order_acq_rel))
+                continue;
+            const bool parsed = ReadAndParse(*m_order[i], m_versions[i]);
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_state[i] = parsed ? EParseState::kParsed : EParseState::kFailed;
+            }
+            m_done.notify_all();
+        }
+    }
+
+    const std::vector<std::shared_ptr<SLogicCfgEntry>>& m_order;
+    std::vector<ILogicCfg*> m_versions;  // made, not yet installed
+    std::vector<bool> m_alone;
+    std::vector<size_t> m_jobs;          // indices of the tables that parse alone
+    std::unique_ptr<std::atomic<bool>[]> m_claimed;
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    std::vector<EParseState> m_state;
+    std::vector<std::thread> m_workers;
+};
+
+bool SLogicCfgMgr::LoadEntry(SLogicCfgEntry& entry)
+{
+    ILogicCfg* version = entry.creator->Create();
+    if (!version)
+        return false;
+    if (!ReadAndParse(entry, version)) {
+        version->Release();
+        return false;
+    }
+    return Install(entry, version);
+}
+
 bool SLogicCfgMgr::LoadAll()
 {
     std::vector<std::shared_ptr<SLogicCfgEntry>> ordered;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         ordered.reserve(m_order.size());
-        for (const std::string& name : m_order)
-            ordered.push_back(m_registry[name]);
+        for (int32_t stage : {1, 0})
+            for (const std::string& name : m_order) {
+                const std::shared_ptr<SLogicCfgEntry>& entry = m_registry[name];
+                if (entry->stage == stage)
+                    ordered.push_back(entry);
+            }
     }
-    for (int32_t stage : {1, 0}) {
+    const int32_t threads = SGetCfgLoadThreads();
+    if (threads <= 1 || ordered.size() < 2) {
         for (const auto& entry : ordered) {
-            if (entry->stage != stage)
-                continue;
             if (!LoadEntry(*entry)) {
                 LogLine(entry->name + " Cfg Load Failed");
                 return false;
             }
+        }
+        return true;
+    }
+    SParallelLoad load(ordered);
+    load.StartWorkers(threads - 1);
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        if (!load.Finish(i)) {
+            LogLine(ordered[i]->name + " Cfg Load Failed");
+            return false;
         }
     }
     return true;

@@ -41,6 +41,12 @@ public:
     virtual void ReadFile() {}
     // Bytes held by the version's cells.
     virtual uint32_t GetMemSize() = 0;
+    // True when ReadFile and Parse touch nothing but this version (and the
+    // previous one): the manager may then run them on a worker thread while
+    // other tables load. A table whose Parse reads other registered tables
+    // answers false and is parsed in load order, once every table before it
+    // is installed.
+    virtual bool ParsesAlone() const { return true; }
 
     ELogicCfgKind GetCfgKind() const { return m_nCfgKind; }
 
@@ -146,7 +152,10 @@ public:
     virtual ILogicCfgUpdater* CreateUpdater(int32_t reopenPackList) = 0;
     // Loads every stage 1 table, then every stage 0 table, each pass in
     // registration order. Stops at the first failure, which is logged as the
-    // table's name followed by " Cfg Load Failed".
+    // table's name followed by " Cfg Load Failed". Tables that parse alone
+    // are read and parsed ahead on worker threads (SSetCfgLoadThreads); the
+    // versions are installed, and the other tables parsed, in load order on
+    // the calling thread, so the outcome is that of the one-by-one load.
     virtual bool LoadAll() = 0;
     // Sum of GetMemSize of every current version.
     virtual uint64_t GetMemSize() = 0;
@@ -170,4 +179,12 @@ extern ILogicCfgMgr* gLogicCfgMgr;
 using SCfgLogFn = void (*)(const char* line);
 void SSetLogicCfgLog(SCfgLogFn fn);
 SCfgLogFn SGetLogicCfgLog();
+
+// Threads LoadAll parses on, the calling thread included: 0 (the default)
+// takes the processors this process may run on, at most
+// kCfgLoadMaxThreads; 1 parses every table inline, one after another.
+constexpr int32_t kCfgLoadMaxThreads = 8;
+void SSetCfgLoadThreads(int32_t threads);
+// The number LoadAll will use (at least 1).
+int32_t SGetCfgLoadThreads();
 

@@ -151,6 +151,8 @@ public:
     // fails without a pack manager, without "Anicfgs" or when the figure
     // list cannot be read.
     bool Parse(ILogicCfg* previous) override;
+    // Reads "Anicfgs" through the manager.
+    bool ParsesAlone() const override { return false; }
     void ReadFile() override {}
     uint32_t GetMemSize() override { return 0; }
 

@@ -483,6 +483,8 @@ public:
     SNpcResSet() = default;
 
     bool Parse(ILogicCfg* previous) override;
+    // Reads "Anicfgs" and "NpcFigure" through the manager.
+    bool ParsesAlone() const override { return false; }
     void ReadFile() override {}
     uint32_t GetMemSize() override { return 0; }
 

@@ -93,6 +93,8 @@ public:
     // and "MapTemplate" tables (the parse fails without them, unless the
     // table has no rows).
     bool Parse(ILogicCfg* previous) override;
+    // Reads "InstanceChoice" and "MapTemplate" through the manager.
+    bool ParsesAlone() const override { return false; }
     // Builds the records from the given tables; false when either is
     // missing or the first is no instance-choice table.
     bool BuildRecords(ILogicCfg* instanceChoice, ILogicCfg* mapTemplate);

@@ -675,6 +675,8 @@ public:
     // The rows, the motion record of every row, then the unit conversions.
     // Fails only when the motion table ("MotionCfg") is not loaded.
     bool Parse(ILogicCfg* previous) override;
+    // Reads the motion table through the manager.
+    bool ParsesAlone() const override { return false; }
     // The step after the generic parse, with the motion table given by the
     // caller: records, then conversions; false without a motion table.
     bool BuildRecords(const SNpcMotionTable* motions);

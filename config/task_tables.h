@@ -198,6 +198,8 @@ public:
     using STabConfigHelper::STabConfigHelper;
 
     bool Parse(ILogicCfg* previous) override;
+    // Reads "taskrandrange" through the manager.
+    bool ParsesAlone() const override { return false; }
     // Builds the index from the given random-range table.
     void BuildIndex(ILogicCfg* randRange);
     // The circle row + 1 of task id t (1..4096); 0 when the task is in no

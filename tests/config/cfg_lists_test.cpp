@@ -24,6 +24,7 @@
 
 namespace {
 
+using zktest::RegisteredNames;
 using zktest::TempDir;
 using zktest::WriteFile;
 
@@ -437,23 +438,6 @@ SCfgStartupEntry FamilyEntry(const std::string& name)
     }
     e.element = AnyElement;
     return e;
-}
-
-std::vector<std::string> RegisteredNames(ILogicCfgMgr* mgr, const SCfgStartupEntry& e)
-{
-    std::vector<std::string> names;
-    for (int32_t n = e.first; n <= e.last; ++n) {
-        char name[64];
-        if (e.withSubNumber)
-            std::snprintf(name, sizeof name, e.name, n, 0);
-        else
-            std::snprintf(name, sizeof name, e.name, n);
-        if (ILogicCfgReader* r = mgr->GetReader(name)) {
-            names.push_back(name);
-            r->Release();
-        }
-    }
-    return names;
 }
 
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "config/cfg_list.h"
+#include "config/ini_config.h"
+#include "config/tab_config.h"
 #include "config/player_tables.h"
 #include "config/res_bundle.h"
 #include "tests/config/cfg_test_util.h"
@@ -100,6 +103,9 @@ TEST_P(CfgStartup, MissingOrBrokenFixedFileFails)
          "lv_lv\tlv_exp_low\tlv_exp_high\r\n1\t1\t1\r\n1\t-1\t0\r\n", "PlayerLv20 Cfg Load Failed"},
         {"missing text filter", "settings/chat/textfilter.txt", nullptr, "TextFilter Cfg Load Failed"},
     };
+    // On several threads whatever the machine: the workers parse past the
+    // failing table, and only that table is named.
+    SSetCfgLoadThreads(4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogLines().clear();
@@ -113,6 +119,79 @@ TEST_P(CfgStartup, MissingOrBrokenFixedFileFails)
         SReleaseLogicCfg();
         EXPECT_EQ(gLogicCfgMgr, nullptr);
     }
+    SSetCfgLoadThreads(0);
+}
+
+// Every loaded table of the list by name, as text: a tab table's cells, an
+// INI table's key bytes, the size of anything else.
+std::map<std::string, std::string> LoadedTables()
+{
+    std::vector<std::string> names;
+    for (const SCfgStartupEntry& e : SCfgStartupList()) {
+        if (e.IsPending())
+            continue;
+        if (!e.IsFamily()) {
+            names.emplace_back(e.name);
+            continue;
+        }
+        for (std::string& name : zktest::RegisteredNames(gLogicCfgMgr, e))
+            names.push_back(std::move(name));
+    }
+    std::map<std::string, std::string> tables;
+    for (const std::string& name : names) {
+        SSmtPtr<ILogicCfgReader> reader(gLogicCfgMgr->GetReader(name.c_str()));
+        ILogicCfg* cfg = reader ? reader->GetCfg() : nullptr;
+        if (cfg == nullptr)
+            continue;
+        std::string text = std::to_string(cfg->GetMemSize()) + ";";
+        if (auto* tab = dynamic_cast<STabConfigHelper*>(cfg)) {
+            const int32_t columns = static_cast<int32_t>(tab->GetSchema()->columns.size());
+            for (int32_t row = 0; row < tab->GetRowCount(); ++row)
+                for (int32_t col = 0; col < columns; ++col) {
+                    switch (tab->ColumnType(col)) {
+                    case kCfgColStr: text += SCfgGetStr(col, cfg, row); break;
+                    case kCfgColFloat: text += std::to_string(SCfgGetFloat(col, cfg, row)); break;
+                    default: text += std::to_string(SCfgGetInt(col, cfg, row)); break;
+                    }
+                    text += '\t';
+                }
+        } else if (auto* ini = dynamic_cast<SIniConfigHelper*>(cfg)) {
+            const auto& sections = *ini->GetSections();
+            for (size_t sec = 0; sec < sections.size(); ++sec)
+                for (size_t key = 0; key < sections[sec].keys.size(); ++key) {
+                    const uint8_t* at = ini->KeyAt(static_cast<int32_t>(sec), static_cast<int32_t>(key));
+                    text.append(reinterpret_cast<const char*>(at), static_cast<size_t>(sections[sec].keys[key].size));
+                }
+        }
+        tables.emplace(name, std::move(text));
+    }
+    return tables;
+}
+
+// The sample tables loaded on several threads are, table by table and cell
+// by cell, those of the one-by-one load.
+TEST_P(CfgStartup, LoadOnSeveralThreadsGivesTheSameTables)
+{
+    GameFolder game(GetParam());
+    auto loadOn = [](int32_t threads) {
+        SSetCfgLoadThreads(threads);
+        EXPECT_TRUE(SInitLogicCfg()) << (LogLines().empty() ? "" : LogLines()[0]);
+        std::map<std::string, std::string> tables = LoadedTables();
+        SReleaseLogicCfg();
+        return tables;
+    };
+    const std::map<std::string, std::string> one = loadOn(1);
+    EXPECT_GT(one.size(), 150u);
+    for (int32_t threads : {2, 8}) {
+        const std::map<std::string, std::string> several = loadOn(threads);
+        EXPECT_EQ(several.size(), one.size()) << threads;
+        for (const auto& [name, text] : one) {
+            const auto it = several.find(name);
+            EXPECT_TRUE(it != several.end() && it->second == text) << name << " on " << threads << " threads";
+        }
+    }
+    SSetCfgLoadThreads(0);
+    EXPECT_TRUE(LogLines().empty());
 }
 
 // Without the start-up bundles only the loose-file mode starts.

@@ -1,6 +1,7 @@
 #pragma once
 // Game folders for the configuration start-up tests: a pack list in loose
 // or bundle mode, the sample tables, the start-up bundles.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/cfg_startup.h"
 #include "config/logic_cfg.h"
 #include "config/res_bundle.h"
 #include "pak/pak_manager.h"
@@ -113,5 +115,23 @@ public:
         return lines;
     }
 };
+
+// The names of a family entry's numbers that `mgr` has registered.
+inline std::vector<std::string> RegisteredNames(ILogicCfgMgr* mgr, const SCfgStartupEntry& e)
+{
+    std::vector<std::string> names;
+    for (int32_t n = e.first; n <= e.last; ++n) {
+        char name[64];
+        if (e.withSubNumber)
+            std::snprintf(name, sizeof name, e.name, n, 0);
+        else
+            std::snprintf(name, sizeof name, e.name, n);
+        if (ILogicCfgReader* r = mgr->GetReader(name)) {
+            names.push_back(name);
+            r->Release();
+        }
+    }
+    return names;
+}
 
 } // namespace zktest

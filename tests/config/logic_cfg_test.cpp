@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,8 @@ namespace {
 class FakeCreator;
 
 std::atomic<int> gLiveVersions{0};
+// Parses run on the manager's workers too.
+std::mutex gParseOrderLock;
 std::vector<std::string> gParseOrder;
 std::vector<std::string> gLogLines;
 
@@ -30,8 +34,12 @@ public:
     bool Parse(ILogicCfg* previous) override;
     void ReadFile() override;
     uint32_t GetMemSize() override { return 1000; }
+    bool ParsesAlone() const override;
 
     int Value() const { return m_value; }
+    // The value of the table its creator reads through the manager, seen
+    // at its parse (0: none loaded); -1 for a table that reads none.
+    int Seen() const { return m_seen; }
     // Every cell equal: the version was not freed or mixed with another.
     bool Whole() const
     {
@@ -54,6 +62,7 @@ private:
     FakeCreator* m_creator;
     bool m_read = false;
     int m_value = 0;
+    int m_seen = -1;
     std::vector<int> m_cells;
 };
 
@@ -71,6 +80,9 @@ public:
     bool failCreate = false;
     bool failRead = false;
     bool failParse = false;
+    // A table whose parse reads the table of this name from `mgr`.
+    const char* reads = nullptr;
+    ILogicCfgMgr* mgr = nullptr;
 };
 
 FakeCfg::FakeCfg(FakeCreator* creator) : m_creator(creator)
@@ -84,25 +96,38 @@ void FakeCfg::ReadFile()
     m_value = m_creator->value;
 }
 
+int ValueOf(ILogicCfg* cfg)
+{
+    return cfg ? static_cast<FakeCfg*>(cfg)->Value() : 0;
+}
+
+bool FakeCfg::ParsesAlone() const
+{
+    return m_creator->reads == nullptr;
+}
+
 bool FakeCfg::Parse(ILogicCfg* previous)
 {
     if (!m_read || m_creator->failParse)
         return false;
     m_previousValue = previous ? static_cast<FakeCfg*>(previous)->Value() : -1;
+    if (m_creator->reads != nullptr) {
+        SSmtPtr<ILogicCfgReader> other(m_creator->mgr->GetReader(m_creator->reads));
+        m_seen = other ? ValueOf(other->GetCfg()) : 0;
+    }
     m_cells.assign(64, m_value);
+    std::lock_guard<std::mutex> guard(gParseOrderLock);
     gParseOrder.push_back(m_creator->name);
     return true;
-}
-
-int ValueOf(ILogicCfg* cfg)
-{
-    return cfg ? static_cast<FakeCfg*>(cfg)->Value() : 0;
 }
 
 class LogicCfgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The one-by-one load: these tests pin its order of parses; the
+        // load on several threads is held against it further down.
+        SSetCfgLoadThreads(1);
         gParseOrder.clear();
         gLogLines.clear();
         SSetLogicCfgLog(&CaptureLog);
@@ -114,6 +139,7 @@ protected:
         if (mgr)
             mgr->Release();
         SSetLogicCfgLog(nullptr);
+        SSetCfgLoadThreads(0);
         EXPECT_EQ(gLiveVersions.load(), 0) << "a table version leaked";
     }
     // Registers and loads one table.
@@ -193,6 +219,120 @@ TEST_F(LogicCfgTest, FirstFailingTableIsReportedByNameAndStopsTheLoad)
         r3.Reset();
         m->Release();
         EXPECT_EQ(gLiveVersions.load(), 0);
+    }
+}
+
+// What a LoadAll left behind: its answer, its log, every table's value
+// (0: not loaded) and what the tables that read others saw.
+struct LoadOutcome {
+    bool loaded = false;
+    std::vector<std::string> log;
+    std::vector<int> values;
+    std::vector<int> seen;
+    bool operator==(const LoadOutcome&) const = default;
+};
+
+// One table of a load: its stage, how it breaks (0 none, 1 no version, 2
+// file not read, 3 text rejected) and the table its parse reads, if any.
+struct TableSpec {
+    int stage;
+    int breaks;
+    int reads;  // index of the table read, -1 none
+};
+
+LoadOutcome LoadOn(int32_t threads, const std::vector<TableSpec>& specs)
+{
+    SSetCfgLoadThreads(threads);
+    gLogLines.clear();
+    ILogicCfgMgr* m = SCreateLogicCfgMgr();
+    std::vector<std::unique_ptr<FakeCreator>> creators;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        auto c = std::make_unique<FakeCreator>("T" + std::to_string(i), static_cast<int>(i) + 1);
+        c->failCreate = specs[i].breaks == 1;
+        c->failRead = specs[i].breaks == 2;
+        c->failParse = specs[i].breaks == 3;
+        creators.push_back(std::move(c));
+    }
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].reads >= 0) {
+            creators[i]->reads = creators[static_cast<size_t>(specs[i].reads)]->name.c_str();
+            creators[i]->mgr = m;
+        }
+        EXPECT_TRUE(m->Register(creators[i]->name.c_str(), creators[i].get(), specs[i].stage));
+    }
+    LoadOutcome out;
+    out.loaded = m->LoadAll();
+    out.log = gLogLines;
+    for (const auto& c : creators) {
+        SSmtPtr<ILogicCfgReader> r(m->GetReader(c->name.c_str()));
+        out.values.push_back(ValueOf(r->GetCfg()));
+        out.seen.push_back(r->GetCfg() ? static_cast<FakeCfg*>(r->GetCfg())->Seen() : -2);
+    }
+    m->Release();
+    EXPECT_EQ(gLiveVersions.load(), 0) << "a table version leaked";
+    return out;
+}
+
+// The load on several threads ends exactly as the one-by-one load: the
+// same answer, the same failing table named alone, the same tables loaded,
+// and a table that reads another sees what it saw then (an earlier table
+// loaded, a later one not yet).
+TEST_F(LogicCfgTest, LoadOnSeveralThreadsEndsAsTheOneByOneLoad)
+{
+    // Forty tables over both stages; every fifth reads the table two
+    // before it in the list, and table 7 reads table 31, which loads later.
+    std::vector<TableSpec> base;
+    for (int i = 0; i < 40; ++i)
+        base.push_back({i % 3 == 0 ? 1 : 0, 0, i % 5 == 4 ? i - 2 : -1});
+    base[7].reads = 31;
+    struct Case {
+        const char* what;
+        int table;   // -1: nothing breaks
+        int breaks;
+    };
+    const Case cases[] = {
+        {"every table loads", -1, 0},
+        {"a stage 0 table rejects its text", 20, 3},
+        {"a stage 1 table makes no version", 21, 1},
+        {"the first table loaded reads no file", 0, 2},
+        {"the last table loaded rejects its text", 38, 3},
+        {"a table that reads another fails", 14, 3},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        std::vector<TableSpec> specs = base;
+        if (tc.table >= 0)
+            specs[static_cast<size_t>(tc.table)].breaks = tc.breaks;
+        const LoadOutcome one = LoadOn(1, specs);
+        EXPECT_EQ(one.loaded, tc.table < 0);
+        EXPECT_EQ(one.log.size(), tc.table < 0 ? 0u : 1u);
+        for (int32_t threads : {2, 4, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(LoadOn(threads, specs), one);
+        }
+    }
+    // The dependent tables saw what the order gives them.
+    const LoadOutcome all = LoadOn(4, base);
+    EXPECT_EQ(all.seen[4], 3);  // table 2, same stage, earlier
+    EXPECT_EQ(all.seen[9], 0);  // table 7: stage 0, loaded after stage 1
+    EXPECT_EQ(all.seen[7], 0);  // table 31 loads after it
+}
+
+TEST_F(LogicCfgTest, LoadThreadsComeFromTheProcessorsWithinBounds)
+{
+    const struct {
+        int32_t asked;
+        int32_t used;  // 0: from the processors
+    } cases[] = {{1, 1}, {3, 3}, {kCfgLoadMaxThreads + 5, kCfgLoadMaxThreads}, {-4, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        SSetCfgLoadThreads(c.asked);
+        if (c.used > 0) {
+            EXPECT_EQ(SGetCfgLoadThreads(), c.used);
+        } else {
+            EXPECT_GE(SGetCfgLoadThreads(), 1);
+            EXPECT_LE(SGetCfgLoadThreads(), kCfgLoadMaxThreads);
+        }
     }
 }
 
