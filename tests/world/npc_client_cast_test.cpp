@@ -284,13 +284,6 @@ namespace {
 class OneRoleMovie final : public SNoWorldMoviesPort {
 public:
     bool IsPlaying() override { return true; }
-    int32_t GetMovieCfgFlag(int32_t) override { return 0; }
-    bool Play(int32_t, const SPoint3&, int32_t) override { return false; }
-    void BeginPlay() override {}
-    SNpc* FindNpcRole(const char*) override { return nullptr; }
-    SNpc* FindRoleNpcById(uint32_t) override { return nullptr; }
-    void RelinkRoleNpc(const char*) override {}
-    void OnSelfRPChged(int32_t, int32_t) override {}
     SRepresentUnit* GetRoleFocusNode(const char* roleName) override
     {
         return std::string(roleName) == "guard" ? &focus : nullptr;
