@@ -10,6 +10,7 @@
 #include "config/style_tables.h"
 #include "config/text_filter.h"
 #include "control/player_ctrl_factory.h"
+#include "control/player_ctrl_mgr.h"
 #include "control/robot_mgr.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
@@ -96,6 +97,32 @@ void CfgLogLine(const char* line)
         app->WriteGameLog(std::string(line) + "\n");
 }
 
+// The login module's hold on the player control's loading screen.
+void ShowSwitchLoadEffect()
+{
+    if (SClientPlayerCtrMgr* control = SGetPlayerCtrMgr())
+        control->ShowLoadEffect();
+}
+
+void SetSwitchStopLoadTime(uint32_t tick)
+{
+    if (SClientPlayerCtrMgr* control = SGetPlayerCtrMgr())
+        control->stopLoadTime = tick;
+}
+
+// The parts ended here are ended for the control too: its flags then no
+// longer claim a blur or a panel that is gone, so the next loading screen
+// shows again and the slow step's stop does not raise StopLoad twice.
+void StopLoginLoad(uint32_t flags)
+{
+    SClientPlayerCtrMgr* control = SGetPlayerCtrMgr();
+    if (control == nullptr)
+        return;
+    uint32_t left = flags;
+    control->StopLoad(&left);
+    control->loadFlags &= ~(flags & ~left);
+}
+
 const char* ToolText(int32_t kind, int32_t id, int32_t index)
 {
     auto* table = dynamic_cast<SToolTxt*>(SGetFixedCfg(SCfgSlotOf(kScriptResName)));
@@ -174,6 +201,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     SLoginHostHooks login;
     login.svrAd = SGetAdvertFlag;
     login.gameLog = CfgLogLine;
+    login.showLoadEffect = ShowSwitchLoadEffect;
+    login.setStopLoadTime = SetSwitchStopLoadTime;
+    login.stopLoad = StopLoginLoad;
     SSetLoginHostHooks(login);
     SSetClientModuleFactory(EClientModule::LoginMgr, SMakeClientLoginMgr);
     // The login scene's background movie and role models: the movie module,

@@ -280,7 +280,10 @@ void SClientPlayerCtrMgr::DelayedStep()
         }
         delayedAudioKind = 0;
     }
-    if (stopLoadTime != 0 && plat::TicksSince(now, stopLoadTime) > kStopLoadDelayMs) {
+    // The stamp may lie ahead (a server switch sets it 2,000 ms on): the
+    // difference is signed, so such a stamp waits for its time.
+    if (stopLoadTime != 0 && static_cast<int32_t>(plat::TicksSince(now, stopLoadTime)) >
+                                 static_cast<int32_t>(kStopLoadDelayMs)) {
         stopLoadTime = 0;
         StopLoad(&loadFlags);
     }

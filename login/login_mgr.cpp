@@ -552,8 +552,12 @@ void SClientLoginMgr::StartSwitchLogin(const char* hostArg, int32_t portArg, con
     roleSelection = roleSel;
     timeoutSec = kNoTimeout;
     StartWorker();
-    // The loading effect and its deadline belong to the loading screen,
-    // which is not part of this build.
+    // The player control shows its loading screen until the new server
+    // has had time to answer.
+    if (g_hostHooks.showLoadEffect != nullptr)
+        g_hostHooks.showLoadEffect();
+    if (g_hostHooks.setStopLoadTime != nullptr)
+        g_hostHooks.setStopLoadTime(plat::TickCount() + kSwitchLoadMs);
     if (roleSelection != 0) {
         scene->ShowStartBackScence();
         ArmScene();

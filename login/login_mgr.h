@@ -48,6 +48,13 @@ struct SLoginHostHooks {
     int32_t (*svrAd)() = nullptr;
     // One line to the game log (without its line end).
     void (*gameLog)(const char* line) = nullptr;
+    // The player control's loading screen. A server switch shows its blur
+    // effect and sets the tick at which the control ends that loading
+    // screen; a failed login result ends it with the given stop flags (the
+    // control clears them from its own flags).
+    void (*showLoadEffect)() = nullptr;
+    void (*setStopLoadTime)(uint32_t tick) = nullptr;
+    void (*stopLoad)(uint32_t flags) = nullptr;
 };
 void SSetLoginHostHooks(const SLoginHostHooks& hooks);
 const SLoginHostHooks& SGetLoginHostHooks();
@@ -105,6 +112,12 @@ public:
     static constexpr uint32_t kConnectIntervalMs = 1000;
     static constexpr uint32_t kEnterDelayMs = 120;
     static constexpr uint32_t kSettledMs = 5000;
+    // A server switch keeps the loading screen up this long (the control
+    // ends it 200 ms after this deadline).
+    static constexpr uint32_t kSwitchLoadMs = 2000;
+    // A failed login result ends the loading screen's panel (0x80, with its
+    // stop notification) and blur effect (0x01).
+    static constexpr uint32_t kFailedLoginStopFlags = 0x81;
     static constexpr uint32_t kDnsReportIntervalSec = 5;
 
     SClientLoginMgr();

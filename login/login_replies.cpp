@@ -192,8 +192,12 @@ void SClientLoginMgr::OnLoginResult(int32_t code, const uint8_t* data, uint32_t 
 
 void SClientLoginMgr::FireLoginAccountRet(int32_t code)
 {
-    // A failed login would end the loading screen here (stop flags 0x81);
-    // the loading screen is not part of this build.
+    // A failed login leaves the loading screen before the scripts hear of
+    // it.
+    if (code != 1) {
+        if (auto stopLoad = SGetLoginHostHooks().stopLoad)
+            stopLoad(kFailedLoginStopFlags);
+    }
     FireEvent("OnLoginEvent", "LoginAccountRet", {code});
 }
 

@@ -86,6 +86,21 @@ inline std::mutex& GameLogLock()
     return m;
 }
 
+// The player control's loading screen as the login module drives it: the
+// calls in order. A stop is also appended to the Lua `log`, so that its
+// place among the events shows.
+inline std::vector<std::string>& LoadScreenCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+inline void RecordStopLoad(uint32_t flags)
+{
+    LoadScreenCalls().push_back("StopLoad " + std::to_string(flags));
+    if (SClientCore* core = SGetClientCore())
+        core->GetScriptEnv()->DoString(("log = log .. 'StopLoad " + std::to_string(flags) + ";'").c_str());
+}
+
 // A reader over a fixed table version (the core's reader block).
 class FixedReader final : public SZenkarObject<ILogicCfgReader> {
 public:
@@ -199,6 +214,12 @@ protected:
             std::lock_guard<std::mutex> hold(GameLogLock());
             GameLog().push_back(line);
         };
+        LoadScreenCalls().clear();
+        host.showLoadEffect = [] { LoadScreenCalls().push_back("ShowLoadEffect"); };
+        host.setStopLoadTime = [](uint32_t tick) {
+            LoadScreenCalls().push_back("StopLoadTime " + std::to_string(tick));
+        };
+        host.stopLoad = RecordStopLoad;
         SSetLoginHostHooks(host);
         // A name filter that refuses "gm" for names and "bad" everywhere.
         filter = new STextFilter();

@@ -69,14 +69,15 @@ TEST_F(LoginReplies, MessageThreeByStateSubAndCode)
         bool keepsConnection;
     };
     const Case cases[] = {
-        // Login result.
+        // Login result: any code but 1 first ends the loading screen's
+        // panel and blur (0x81).
         {2, Result(1), 6, "LoginAccountRet 1;", true},
-        {2, Result(18), 6, "EnterExc;LoginAccountRet 18;", true},
-        {2, Result(7), 2, "LoginAccountRet 7;", true},
-        {2, ResultWithParam(19, 60), 2, "LoginAccountRet 19;", true},
+        {2, Result(18), 6, "EnterExc;StopLoad 129;LoginAccountRet 18;", true},
+        {2, Result(7), 2, "StopLoad 129;LoginAccountRet 7;", true},
+        {2, ResultWithParam(19, 60), 2, "StopLoad 129;LoginAccountRet 19;", true},
         {2, Result(19), 2, "", true},                       // code 19 without its parameter: ignored
-        {2, Result(5), 0, "LoginAccountRet 5;", false},
-        {2, Result(13), 0, "LoginAccountRet 13;", false},
+        {2, Result(5), 0, "StopLoad 129;LoginAccountRet 5;", false},
+        {2, Result(13), 0, "StopLoad 129;LoginAccountRet 13;", false},
         {2, Queue(4), 2, "", true},                          // other sub-messages: ignored
         {2, {3, 1}, 2, "", true},                            // too short for a code
         // Role screen.

@@ -112,6 +112,23 @@ TEST_F(LoginWorker, SwitchLoginUsesTheSwitchAddressOnlyWithAToken)
     EXPECT_STREQ("token-1", reinterpret_cast<const char*>(&req[432]));
 }
 
+// A server switch keeps the player control's loading screen up for 2,000 ms
+// from its start; an ordinary login leaves the loading screen alone.
+TEST_F(LoginWorker, SwitchLoginShowsTheLoadingScreenUntilItsDeadline)
+{
+    mgr->StartLogin("localhost", 7000, "a", "p");
+    EXPECT_TRUE(LoadScreenCalls().empty());
+    plat::AdvanceTestClock(250);
+    const uint32_t start = plat::TickCount();
+    mgr->StartSwitchLogin("localhost", 7100, "tok", 0);
+    EXPECT_EQ(LoadScreenCalls(),
+              (std::vector<std::string>{"ShowLoadEffect", "StopLoadTime " + std::to_string(start + 2000)}));
+    // Nothing more while it connects and hands the connection over.
+    ASSERT_TRUE(AdvanceUntilConnects(1));
+    ASSERT_TRUE(PollUntilHandedOver());
+    EXPECT_EQ(2u, LoadScreenCalls().size());
+}
+
 TEST_F(LoginWorker, SwitchLoginWithoutRoleSelectionGoesStraightIn)
 {
     mgr->StartLogin("localhost", 7000, "a", "p");
