@@ -188,7 +188,9 @@ void SPlayerSet::Reset()
 {
     if (!m_ids.empty())
         RemoveLocalPlayer();
-    // The graphics object of this build has no camera target to release.
+    // The camera must not keep following a model of the player that left.
+    if (IGraphic* graphic = SGetGraphic())
+        graphic->SetCameraTarget(-1);
     m_nSvrEnterTime = 0;
     m_nSvrEnterTick = 0;
     PublishMe(nullptr);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "config/player_tables.h"
+#include "core/client_interface.h"
 #include "player/player.h"
 #include "tests/core/core_test_util.h"
 #include "tests/player/player_test_util.h"
+#include "tests/support/fakes/recording_graphic.h"
 
 namespace {
 
@@ -128,7 +130,13 @@ TEST_F(PlayerSetTest, RefusedEntriesLeaveThePlayerAsItWas)
 TEST_F(PlayerSetTest, ResetRemovesThePlayerAndSetsMeToNil)
 {
     Enter(77, "Hero");
+    // The camera lets go of the player's model (the handle -1: none).
+    zktest::CallLog log;
+    SSmtPtr<zktest::RecordingGraphic> graphic(new zktest::RecordingGraphic(log));
+    SSetLogicDevices(graphic.Get(), nullptr);
     set->Reset();
+    SSetLogicDevices(nullptr, nullptr);
+    EXPECT_EQ(log.Named("IGraphic::SetCameraTarget"), std::vector<std::string>{"IGraphic::SetCameraTarget(-1)"});
     EXPECT_EQ(SGetMe(), nullptr);
     EXPECT_EQ(LuaText("Me"), "nil");
     EXPECT_EQ(set->GetCount(), 0);
