@@ -145,7 +145,7 @@ protected:
 TEST_F(LoginFlow, LogsInSelectsARoleAndEntersTheGame)
 {
     if (!HasLoginModules())
-        GTEST_SKIP() << "the login module and the player set are not part of this build";
+        GTEST_SKIP() << "the login module or the player set is missing";
     GamePeer server(R"({"timeout": 15, "steps": [
         {"expect": {"login": true}}, )" + CheckLogin("") + R"(,
         {"send": [{"login_result": {"code": 1}}, )" + RoleList() + R"(]},
@@ -182,7 +182,7 @@ TEST_F(LoginFlow, LogsInSelectsARoleAndEntersTheGame)
 TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken)
 {
     if (!HasLoginModules())
-        GTEST_SKIP() << "the login module and the player set are not part of this build";
+        GTEST_SKIP() << "the login module or the player set is missing";
     // The server the switch sends the client to: it enters the game at once
     // (no role selection), as the login result allows.
     GamePeer target(R"({"timeout": 15, "steps": [
@@ -238,7 +238,7 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
 TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
 {
     if (!HasLoginModules())
-        GTEST_SKIP() << "the login module and the player set are not part of this build";
+        GTEST_SKIP() << "the login module or the player set is missing";
     RestartOnScene();
     if (HasFatalFailure())
         return;
@@ -616,6 +616,12 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     EXPECT_GE(value, -89) << ownHit;
     EXPECT_NE(std::string::npos, ownHit.find("\"ms after the cast\" \"200 or more\"")) << ownHit;
     EXPECT_EQ(std::string::npos, round.find("\"under 200\"")) << round;
+    // The combat texts name the avatar by the sample's own-name text, as
+    // the acting object and as the target, and both read as sentences.
+    for (const char* text : {"\"OnCombatEvent.Dot\" \"Grey Wolf: Slash hits You for 35\" -35 0",
+                             "\"OnCombatEvent.Dot\" \"You: Fire Bolt hits Grey Wolf for 60\" -60 1"})
+        EXPECT_NE(std::string::npos, round.find(text)) << text << "\n" << round;
+    EXPECT_EQ(std::string::npos, round.find("You's")) << round;
     const std::string record = server.Record();
     at = record.find("| item-use item=700002");
     ASSERT_NE(std::string::npos, at) << record;
@@ -637,7 +643,7 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
 TEST_F(LoginFlow, TheServersMapEntryAndMarkerReachTheScripts)
 {
     if (!HasLoginModules() || SGetMapSet() == nullptr)
-        GTEST_SKIP() << "the login module, the player set or the map set is not part of this build";
+        GTEST_SKIP() << "the login module, the player set or the map set is missing";
     GamePeer server(R"({"timeout": 15, "steps": [
         {"expect": {"login": true}},
         {"send": [{"login_result": {"code": 1}}, )" + RoleList() + R"(]},
