@@ -68,9 +68,9 @@ inline constexpr const char* kKeyGameUiInitFailed = "GAMEUI_INIT_FAILED";
 inline constexpr const char* kKeyOccuredError = "OCCURED_ERROR";
 
 // What the application is built from. SDefaultAppServices() gives the
-// objects of this build; tests put recording fakes in their place. A
-// function left empty in the "pieces" part means that piece of the client is
-// not part of this build: its step is skipped.
+// program's objects; tests put recording fakes in their place. A function
+// left empty in the "pieces" part skips that piece's step (tests that drive
+// the application without it).
 class SWinApplication;
 struct SAppServices {
     std::function<std::unique_ptr<IMainWindow>()> createWindow;

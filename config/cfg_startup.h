@@ -12,9 +12,9 @@
 //
 // The order is part of the client's vocabulary: the modules find their
 // tables by these names, and the load order decides which table a failing
-// start-up names. It is one ordered list (SCfgStartupList); a table whose
-// declaration belongs to a module that is not part of this build yet stands
-// in the list without a declaration and is not registered.
+// start-up names. It is one ordered list (SCfgStartupList); an entry
+// without a declaration (no module of the client declares that table)
+// stays in the list for its place and is not registered.
 
 // ---------------------------------------------------------------- version
 
@@ -57,7 +57,7 @@ struct SCfgStartupEntry {
     ILogicCfgCreator* (*element)(int32_t n, const char* path) = nullptr;
 
     bool IsFamily() const { return family; }
-    // No declaration in this build: the entry is skipped.
+    // No declaration: the entry is skipped.
     bool IsPending() const { return IsFamily() ? element == nullptr : creator == nullptr; }
 };
 
@@ -67,7 +67,7 @@ std::span<const SCfgStartupEntry> SCfgStartupList();
 // The entry of a single table or a family (by its name form); null when
 // the list has none.
 const SCfgStartupEntry* SFindCfgStartupEntry(const char* name);
-// True when the list names the table but this build does not declare it.
+// True when the list names the table but no declaration comes with it.
 bool SIsCfgPending(const char* name);
 
 // Registers one entry (every chosen number of a family) with the manager.
@@ -78,7 +78,9 @@ bool SRegisterCfgList(ILogicCfgMgr* mgr, std::span<const SCfgStartupEntry> list)
 
 // ---------------------------------------------------------------- start-up
 
-// Work of modules that are not part of this build yet, run at its place.
+// Work of a higher layer run at its place in the start-up, after the
+// version file; a hook left null skips it (the client wiring fills the cast
+// action ids itself, before the whole start-up).
 struct SLogicCfgStartupHooks {
     // Fills the world objects' table of cast action ids.
     void (*initCastActionIds)() = nullptr;

@@ -18,9 +18,10 @@ struct lua_State;
 // and the statistics tables. One thread (the one that runs the logic) uses
 // it; nothing is locked.
 
-// Work of later subsystems that the core runs at its place in the order. A
-// hook left null means that piece is not part of this build: its step is
-// skipped (and answers what an empty piece would: no text, no server time).
+// Work of higher layers that the core runs at its place in the order; the
+// client wiring fills the hooks. A hook left null (a test without that
+// piece) skips its step, which then answers what an empty piece would: no
+// text, no server time.
 struct SClientCoreHooks {
     // Registers the Lua API package on the core's state; 0 fails the core's
     // creation ("client_all_open Failed").

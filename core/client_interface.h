@@ -25,8 +25,8 @@ using SPumpFunc = int32_t (*)(void* context);
 using SFlashWindowFunc = void (*)();
 
 // Work of other subsystems that the interface runs at its place in the
-// order. A hook left null means that piece is not part of this build and its
-// step is skipped.
+// order; the client wiring fills them. A hook left null (a test without
+// that piece) skips its step, unless the hook names what null does.
 struct SClientInterfaceHooks {
     // Makes the remote script debugger's server object (created, never
     // started); null: SCreateScriptRemoteDbgSvr.

@@ -156,7 +156,7 @@ public:
     const std::vector<IClientLogicModule*>& GetList() const { return m_list; }
     // The slots of GetList(), entry by entry.
     const std::vector<EClientModule>& GetListSlots() const { return m_listSlots; }
-    // Slots left empty because their module is not part of this build.
+    // Slots left empty because no factory makes their module.
     int32_t GetMissingCount() const { return m_nMissing; }
 
 private:

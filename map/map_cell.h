@@ -55,10 +55,11 @@ private:
 };
 
 // The other modules' side of a cell: whether an index names a live object,
-// and the removals a cleared cell asks for. The NPC, ground-object,
-// missile and player-control modules provide it; until they do, every index
-// is invalid and every removal does nothing. Object ids are positive; 0 is
-// none.
+// and the removals a cleared cell asks for. The world objects answer for
+// the NPC, ground-object, missile and player-control modules once the
+// client wiring installs them; without them (before start-up, after
+// shutdown) every index is invalid and every removal does nothing. Object
+// ids are positive; 0 is none.
 class IMapCellObjects {
 public:
     // In the pool's range, existing and (for NPCs) in use.

@@ -9,12 +9,14 @@ class SItem;
 class SRepresentUnit;
 struct SItemKind;
 
-// Narrow ports from the world objects to modules that are built later
-// (items, tasks, movies, social, talents, skills). Each module implements
-// its port and registers it at start-up; until then SGet...Port() answers
-// null, which means "absent": no movie, no role, nothing sent. The caller
-// takes the branch it has for that case and reports the missing port once
-// per call site (SReportPortAbsent). A port never invents a value.
+// Narrow ports from the world objects to modules of the same library that
+// depend on them (items, tasks, movies, social, talents, skills). Each
+// module implements its port and the client wiring registers it at start-up
+// and takes it back at shutdown; while none is registered (before start-up,
+// after shutdown, in tests without that module) SGet...Port() answers null,
+// which means "absent": no movie, no role, nothing sent. The caller takes
+// the branch it has for that case and reports the missing port once per
+// call site (SReportPortAbsent). A port never invents a value.
 
 // Items: the other-player equipment view.
 class IWorldItemsPort {

@@ -43,7 +43,8 @@ TEST_F(GlobalData, CreatesEveryPoolWithItsCapacity)
         EXPECT_TRUE(pool.IsCreated()) << pool.Info().name;
         EXPECT_EQ(pool.GetCapacity(), pool.Info().capacity) << pool.Info().name;
     }
-    // A pool whose module is not built yet hands out no object of any type.
+    // Created without its module's hook, a pool has no object type and
+    // hands out nothing.
     EXPECT_EQ(g_Items.New<Record>(), nullptr);
 }
 

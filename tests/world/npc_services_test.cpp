@@ -25,7 +25,7 @@ protected:
     {
         PosWorld::SetUp();
         if (!HasFatalFailure() && !Ready())
-            GTEST_SKIP() << "the NPC pool and world objects are not built yet";
+            GTEST_SKIP() << "the NPC pool or the world objects are missing";
     }
     SNpc* In(uint32_t id, int32_t kind, SMap* map)
     {

@@ -294,7 +294,7 @@ protected:
     SClientCore* core = nullptr;
     zktest::RecordingGraphic* graphic = nullptr;
     std::unique_ptr<SNpcSet> npcs;
-    // The NPC pool could be made (false until the pool is built).
+    // The NPC pool could be made.
     bool poolReady = false;
 
 private:

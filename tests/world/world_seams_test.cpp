@@ -255,7 +255,7 @@ protected:
     {
         SInstallWorldSeams();
         if (!SInitNpcPool())
-            GTEST_SKIP() << "the NPC pool is not part of this build";
+            GTEST_SKIP() << "the NPC pool could not be made";
         set = std::make_unique<SNpcSet>();
         uint32_t serial = 0;
         avatarIndex = set->AllocSlot(1, &serial);

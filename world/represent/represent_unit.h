@@ -247,7 +247,10 @@ int32_t SOnAnimationEnd(const SObjectEventHandler& handler);
 int32_t SOnActionTrigger(const SObjectEventHandler& handler);
 // The combat code's hit callback and the motion code's motion-end callback,
 // put into the handler records of AddHitHandler / AddMotionEndHandler; null
-// (the library then calls nothing) until those modules set them.
+// makes the library call nothing. The combat code sets the hit callback
+// before each AddHitHandler; nothing registers a motion-end handler (the
+// action motion learns of its end through the animation-end hook), so the
+// motion-end callback stays null.
 void SSetUnitHitCallback(SObjectEventFn callback);
 void SSetUnitMotionEndCallback(SObjectEventFn callback);
 
