@@ -54,6 +54,7 @@
 #include "social/mail_mgr.h"
 #include "social/society_utility.h"
 #include "social/team_world.h"
+#include "sys/clock.h"
 #include "task/task_mgr.h"
 #include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
@@ -192,6 +193,9 @@ std::vector<SeamRow> Seams()
         Same("SSetStarSoulScriptEnvSource", SGetStarSoulScriptEnvSource, [] { return &SGetScriptEnv; }),
         Set("SSetLogicCfgLog", SGetLogicCfgLog),
         Same("SSetLoginHostHooks", [] { return SGetLoginHostHooks().svrAd; }, [] { return &SGetAdvertFlag; }),
+        Set("SSetLoginHostHooks showLoadEffect", [] { return SGetLoginHostHooks().showLoadEffect; }),
+        Set("SSetLoginHostHooks setStopLoadTime", [] { return SGetLoginHostHooks().setStopLoadTime; }),
+        Set("SSetLoginHostHooks stopLoad", [] { return SGetLoginHostHooks().stopLoad; }),
         Set("SInstallLoginSceneWorld", SGetLoginSceneWorld),
         Same("SSetGlobalDataHooks",
              [] { return SGetGlobalDataHooks().createPool[static_cast<int32_t>(ELogicPool::Items)]; },
@@ -211,21 +215,31 @@ std::vector<SeamRow> Seams()
     return rows;
 }
 
-class SeamTable : public zktest::WiredClient {};
+class SeamTable : public zktest::WiredClient {
+protected:
+    // Starts the client with `uiScript` and logs in until the avatar of
+    // the scripted server's role "Hero" is in the game.
+    void EnterTheGame(GamePeer& server, const char* uiScript)
+    {
+        PrepareGameFolder();
+        StartClient(uiScript);
+        if (HasFatalFailure())
+            return;
+        Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', 'pw')");
+        ASSERT_TRUE(TickUntil([&] { return LoginState() == 3; })) << server.Record();
+        Eval("LoginMgr:SelectRole('Hero')");
+        ASSERT_TRUE(TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; })) << server.Record();
+    }
+};
 
 TEST_F(SeamTable, EverySeamHoldsTheProductWhileTheClientRunsAndNoneAfterShutdown)
 {
     GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar +
                     R"({"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
-    PrepareGameFolder();
-    StartClient("OnLoginEvent = {}");
+    EnterTheGame(server, "OnLoginEvent = {}");
     if (HasFatalFailure())
         return;
-    Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', 'pw')");
-    ASSERT_TRUE(TickUntil([&] { return LoginState() == 3; })) << server.Record();
-    Eval("LoginMgr:SelectRole('Hero')");
-    ASSERT_TRUE(TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; })) << server.Record();
 
     const std::vector<SeamRow> rows = Seams();
     for (const SeamRow& row : rows)
@@ -244,6 +258,57 @@ TEST_F(SeamTable, EverySeamHoldsTheProductWhileTheClientRunsAndNoneAfterShutdown
     EXPECT_FALSE(SPlayerFeatureWorld().HasAvatar());
     EXPECT_FALSE(SGetMapCellObjects().IsNpcValid(0));
     EXPECT_EQ(-1, SGetPlayerCtrlWorld().AvatarNpcIndex());
+}
+
+// The login module's hold on the loading screen reaches the running
+// player control: a server switch's blur and deadline, which the slow step
+// keeps until the deadline has passed by 200 ms, and a failed login's stop,
+// which ends the panel and the blur once for the control's own flags too.
+TEST_F(SeamTable, LoginLoadingScreenHooksReachThePlayerControl)
+{
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar +
+                    R"({"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    EnterTheGame(server, "OnLoginEvent = {} OnPlayerEvent = OnPlayerEvent or {} stops = 0 "
+                         "OnPlayerEvent.StopLoad = function() stops = stops + 1 end");
+    if (HasFatalFailure())
+        return;
+    SClientPlayerCtrMgr* control = SGetPlayerCtrMgr();
+    ASSERT_NE(nullptr, control);
+    control->StopLoad(&control->loadFlags);
+    control->stopLoadTime = 0;
+    ASSERT_TRUE(m_env->DoString("stops = 0"));
+    const SLoginHostHooks& login = SGetLoginHostHooks();
+    ASSERT_NE(nullptr, login.showLoadEffect);
+    ASSERT_NE(nullptr, login.setStopLoadTime);
+    ASSERT_NE(nullptr, login.stopLoad);
+
+    constexpr uint32_t kBlur = 0x01, kPanel = 0x80;
+    login.showLoadEffect();
+    EXPECT_EQ(kBlur, control->loadFlags & kBlur);
+    const uint32_t deadline = plat::TickCount() + SClientLoginMgr::kSwitchLoadMs;
+    login.setStopLoadTime(deadline);
+    EXPECT_EQ(deadline, control->stopLoadTime);
+    control->DelayedStep();
+    EXPECT_EQ(kBlur, control->loadFlags & kBlur) << "the loading screen ended before its deadline";
+    control->stopLoadTime = plat::TickCount() - 201;
+    control->DelayedStep();
+    EXPECT_EQ(0u, control->loadFlags & kBlur);
+    EXPECT_EQ(0u, control->stopLoadTime);
+
+    // A failed login while the panel and the blur are up.
+    control->StartLoad(kBlur);
+    control->loadFlags |= kPanel;
+    login.stopLoad(SClientLoginMgr::kFailedLoginStopFlags);
+    EXPECT_EQ(0u, control->loadFlags & (kBlur | kPanel));
+    EXPECT_EQ("1", Eval("return tostring(stops)"));
+    // The slow step finds nothing left to stop; the next switch shows the
+    // blur again.
+    control->stopLoadTime = plat::TickCount() - 201;
+    control->DelayedStep();
+    EXPECT_EQ("1", Eval("return tostring(stops)"));
+    login.showLoadEffect();
+    EXPECT_EQ(kBlur, control->loadFlags & kBlur);
 }
 
 } // namespace
