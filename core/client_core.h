@@ -75,8 +75,8 @@ protected:
     ~IClientLoginState() = default;
 };
 
-// The login module of the current core; null without a core or without a
-// login module in this build.
+// The login module of the current core; null without a core or when no
+// factory made a login module.
 IClientLoginState* SGetClientLoginState();
 
 inline constexpr int32_t kLoginStateInGame = 9;

@@ -110,8 +110,8 @@ inline const SClientModuleInfo& SClientModuleInfoOf(EClientModule slot)
 // slot (the core layer cannot name the module classes, which live above it).
 using SClientModuleFactory = std::unique_ptr<IClientLogicModule> (*)();
 
-// A factory per slot, indexed by EClientModule; null: the module is not
-// part of this build.
+// A factory per slot, indexed by EClientModule; null: that slot stays
+// empty.
 struct SClientModuleFactories {
     SClientModuleFactory make[kClientModuleCount] = {};
 };
