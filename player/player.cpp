@@ -13,6 +13,8 @@
 #include "social/chat_mgr.h"
 #include "social/sys_message.h"
 #include "sys/clock.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_set.h"
 
 namespace {
 
@@ -168,8 +170,10 @@ void SPlayer::Init(int32_t index, uint32_t id, const char* name, const uint8_t* 
 
 void SPlayer::Clear()
 {
-    // No avatar exists in this build (the NPC module creates it), so there
-    // is none to destroy.
+    // The avatar leaves the world with its player; its slot is the one kept
+    // for the next role's avatar.
+    if (SNpcSet* npcs = SGetNpcSet(); npcs != nullptr && NpcIndex >= 0)
+        npcs->DestroyNpc(NpcIndex);
     NpcIndex = -1;
     // The stall's goods go back to their pools before the lists do.
     m_Sale.Clear();
@@ -218,6 +222,15 @@ void SPlayer::Clear()
     m_PowerList.Clear();
     m_PowerViewer.Clear();
     m_Talent.Release();
+    // The members whose release keeps their owner.
+    m_BuySell.Reset(-1);
+    m_CreatureViewer.ownerIndex = -1;
+    m_CreatureList.GetCreatureMix().Init(-1);
+    m_CreatureList.GetActivity().Init(-1);
+    m_PowerList.Reset(-1);
+    m_PowerViewer.Reset(-1);
+    m_TaskAgents.Init(-1);
+    m_League.Init(-1);
     m_Movie.Playing = 1;
     m_Movie.StopRequested = 0;
     Id = 0;
@@ -228,7 +241,7 @@ void SPlayer::Tick()
 {
     m_GodViewer.Step();
     m_House.Tick();
-    // The area notice needs the avatar: it comes with that module.
+    UpdateAreaNotice();
     m_ItemViewer.DropStaleEntries();
     m_Signup.Tick();
     m_IBProvider.Tick(*this);
@@ -374,6 +387,21 @@ void SPlayer::UpdateSpaceNotice(int32_t bagCounter)
         ShowBagNotice(bagCounter);
 }
 
+void SPlayer::UpdateAreaNotice()
+{
+    const SNpc* avatar = SGetNpc(NpcIndex);
+    if (avatar == nullptr)
+        return;
+    const int32_t kind = avatar->GetArea();
+    if (kind == LastAreaKind)
+        return;
+    const char* name = kind >= 0 && kind <= 2 ? SGetStringResText(kStrAreaName + kind) : "";
+    char text[kAreaNoticeMaxLength + 1] = {};
+    SFormatChecked(text, sizeof(text), SGetStringResText(kStrAreaNotice), {name});
+    SSysMessage(text, kSysMessageKind, 0);
+    LastAreaKind = kind;
+}
+
 void SPlayer::ShowBagNotice(int32_t bagCounter)
 {
     if (bagCounter > 0 && BagNoticeShown == 0) {
@@ -415,6 +443,7 @@ int32_t SPlayer::GetProf() const
     int32_t prof = 0;
     return AvatarLevelProf(NpcIndex, &level, &prof) ? prof : 0;
 }
+bool SPlayer::HasAvatar() const { return SGetNpc(NpcIndex) != nullptr; }
 int32_t SPlayer::GetSex() const
 {
     const int32_t prof = GetProf();

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -90,6 +91,11 @@ inline constexpr int32_t kStrBagFree = 74;
 inline constexpr int32_t kStrBindIbBefore = 83;
 inline constexpr int32_t kStrBindIbAfter = 86;
 inline constexpr int32_t kStrEnergyGain = 2466;
+// The names of area kinds 0 to 2, and the notice they are shown in.
+inline constexpr int32_t kStrAreaName = 93;
+inline constexpr int32_t kStrAreaNotice = 96;
+// The longest area notice, in characters.
+inline constexpr size_t kAreaNoticeMaxLength = 260;
 
 struct SPlayerFatigue {
     int32_t owner = -1;
@@ -153,7 +159,8 @@ public:
     int32_t GetProf() const;
     // 1 for professions 1 and 3.
     int32_t GetSex() const;
-    bool HasAvatar() const { return false; }
+    // The avatar is in the world: its pool slot holds a live object.
+    bool HasAvatar() const;
 
     const char* GetName() const { return Name; }
     uint32_t GetID() const { return Id; }
@@ -425,6 +432,9 @@ private:
     // PrayExpChg(pending), the pending pray experience cleared, then
     // EnergyPChged(gain).
     void ReportEnergy(int32_t pending, int32_t gain);
+    // The avatar entered an area of another kind: its name as a system
+    // message. Nothing without an avatar.
+    void UpdateAreaNotice();
     void OnAttrEvent(int32_t type, int32_t gain);
     bool IsPraying() const;
     bool IsLvGiftRowTaken(int32_t row) const;

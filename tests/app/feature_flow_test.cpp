@@ -10,9 +10,11 @@
 
 #include "map/instance_choice.h"
 #include "map/map.h"
+#include "player/player_set.h"
 #include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_set.h"
 
 namespace {
 
@@ -199,3 +201,30 @@ TEST_F(FeatureFlow, ASweepWithFreeBagSlotsIsSent)
 }
 
 } // namespace
+
+// A role that leaves takes its avatar out of the world: kicked back to the
+// login screen, the avatar is gone from the NPC set and its slot is free,
+// and the next entry's avatar takes that slot again.
+TEST_F(FeatureFlow, ALeavingRoleTakesItsAvatarOutOfTheWorld)
+{
+    const std::string enter = std::string(R"({"steps": [)") + zktest::kEnterWithAvatar;
+    GamePeer server(R"({"timeout": 20, "connections": [)" + enter + R"(
+        {"expect": {"request": "KickMe"}}, {"send": [{"kicked": {"reason": 5}}]}, {"wait_close": true}]},
+        )" + enter + R"(
+        {"wait_close": true}]}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
+    const int32_t slot = SGetMyNpc()->m_nIndex;
+    ASSERT_EQ(slot, SGetMe()->NpcIndex);
+
+    ASSERT_EQ("1", Eval("return SCallSvr('KickMe')"));
+    ASSERT_TRUE(TickUntil([] { return SGetMe() == nullptr; })) << server.Record();
+    EXPECT_EQ(nullptr, SGetNpcSet()->FindNpcByID(9001));
+    EXPECT_EQ(nullptr, SGetNpc(slot));
+
+    ASSERT_TRUE(TickUntil([&] { return LoginState() == 3; })) << server.Record();
+    ASSERT_EQ("Hero", Eval("LoginMgr:SelectRole(firstRole); return firstRole"));
+    ASSERT_TRUE(TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; })) << server.Record();
+    EXPECT_EQ(slot, SGetMyNpc()->m_nIndex);
+    EXPECT_EQ(SGetMyNpc(), SGetNpcSet()->FindNpcByID(9001));
+}

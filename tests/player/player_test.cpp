@@ -295,6 +295,36 @@ TEST_F(PlayerTest, ClearEmptiesThePlayer)
     EXPECT_EQ(SGetMe(), nullptr);
 }
 
+// Every member forgets its owner with the player, also those whose own
+// release keeps it.
+TEST_F(PlayerTest, ClearLeavesNoMemberWithAnOwner)
+{
+    const struct {
+        const char* member;
+        int32_t (*owner)(SPlayer&);
+    } members[] = {
+        {"item list", [](SPlayer& p) { return p.GetItemList().GetOwner(); }},
+        {"shop", [](SPlayer& p) { return p.m_BuySell.GetOwner(); }},
+        {"trade", [](SPlayer& p) { return p.m_Trade.GetOwner(); }},
+        {"pets", [](SPlayer& p) { return p.GetCreatureList().ownerIndex; }},
+        {"pet mixing", [](SPlayer& p) { return p.GetCreatureList().GetCreatureMix().ownerIndex; }},
+        {"pet activity", [](SPlayer& p) { return p.GetCreatureList().GetActivity().ownerIndex; }},
+        {"pet view", [](SPlayer& p) { return p.GetCreatureViewer().ownerIndex; }},
+        {"powers", [](SPlayer& p) { return p.GetPowerList().GetOwner(); }},
+        {"power view", [](SPlayer& p) { return p.GetPowerViewer().GetOwner(); }},
+        {"talents", [](SPlayer& p) { return p.GetTalent().PlayerIndex(); }},
+        {"league", [](SPlayer& p) { return p.GetLeague().GetSlot(); }},
+        {"titles", [](SPlayer& p) { return p.m_Title.Owner; }},
+        {"welfare house", [](SPlayer& p) { return p.GetWelfareHouse().GetOwner(); }},
+        {"instance choice", [](SPlayer& p) { return p.GetInstanceChoicer().Owner; }},
+    };
+    for (const auto& m : members)
+        ASSERT_EQ(m.owner(*me), 0) << m.member;
+    me->Clear();
+    for (const auto& m : members)
+        EXPECT_EQ(m.owner(*me), -1) << m.member;
+}
+
 TEST_F(PlayerTest, AvatarValuesAreZeroWithoutAnAvatar)
 {
     EXPECT_EQ(me->GetLevel(), 0);
