@@ -86,12 +86,6 @@ void SSetPumpFuncForTest(SPumpFunc pump, void* context)
 }
 SFlashWindowFunc SGetFlashWindowFunc() { return g_pFlash; }
 
-void SPlayMessageSound(const char* name)
-{
-    if (g_pAudio == nullptr || name == nullptr || *name == 0 || g_nLogicFlag != 0)
-        return;
-    g_pAudio->PlaySound(name, 1.0f, 1.0f, 0, 0, -1, 0);
-}
 void SPlaySoundByName(const char* name, int64_t emitter, int32_t value, int32_t loop)
 {
     if (g_pAudio == nullptr || name == nullptr || *name == 0)

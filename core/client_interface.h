@@ -131,10 +131,6 @@ int32_t SWaitAndPump(int32_t ms);
 // pumps of a wait); null removes it.
 void SSetPumpFuncForTest(SPumpFunc pump, void* context);
 SFlashWindowFunc SGetFlashWindowFunc();
-// Plays the sound of a system message through the audio device given to
-// InitLogic: nothing without one, for an empty name, or when the logic runs
-// with a non-zero flag.
-void SPlayMessageSound(const char* name);
 // A named sound through the same audio device, nothing without one or for
 // an empty name: on a scene object (its handle, `value` handed to the
 // device) or, with -1, everywhere.

@@ -3,6 +3,7 @@
 #include "core/client_interface.h"
 #include "core/frame_scheduler.h"
 #include "luaapi/client_all.h"
+#include "social/sys_message.h"
 
 void SFillLuaApiHostFromCore(SLuaApiHost* host)
 {
@@ -21,7 +22,8 @@ void SFillLuaApiHostFromCore(SLuaApiHost* host)
             ::SExcExit(core, 0);
     };
     host->exc2RoleList = []() { ::SExc2Rolelist(); };
-    host->playMessageSound = [](const char* file) { ::SPlayMessageSound(file); };
+    // The scripts' system messages sound as the game's own do.
+    host->playMessageSound = [](const char* file) { ::SPlaySysMessageSound(file); };
     host->traceLog = [](const char* text) { ::STraceLog(text); };
     // The statistics switch and the flash callback that the application
     // handed to the client interface both live in the core.

@@ -14,6 +14,13 @@ int32_t SSysMessage(const char* text, int32_t kind, int32_t value);
 // OnPlayerEvent.ErrorMessage(text); a missing text is raised as "".
 void SFireErrorMessage(const char* text);
 
+// The sound of a system message, through the audio device given to
+// InitLogic: placed at the avatar's model when there is one, everywhere
+// otherwise. Nothing without a device, for an empty name, when the logic
+// runs with a non-zero flag, or while a cut-scene plays that does not keep
+// the game's sounds.
+void SPlaySysMessageSound(const char* name);
+
 // The string table's text of `id` as a system message (kind 2000 and the
 // value); when that string names a sound ("AudioId", a row of "AudioCfg"),
 // the sound is played as well.
