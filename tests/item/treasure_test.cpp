@@ -66,7 +66,7 @@ TEST_F(DrawWorld, AreaQuestionsStayInsideTheSixAreas)
     EXPECT_EQ(SPlayerItemList::GetTreasureAreaTypeCnt(), 6);
 }
 
-// The avatar-less player of this build has level 0; area 0 has no level
+// The player of these tests has no avatar, so its level is 0; area 0 has no level
 // limit, area 1 needs level 10.
 TEST_F(DrawWorld, ExploreSendsOnlyWhatTheLocalTestPasses)
 {

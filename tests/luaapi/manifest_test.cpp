@@ -1,7 +1,7 @@
 // After opening, client_all holds exactly the classes, bases, functions,
 // variables, user types and globals of its manifest
-// (tests/luaapi/data/client_all_manifest.txt). What a module that is not built
-// yet would add is reported as pending; anything misspelt or extra fails.
+// (tests/luaapi/data/client_all_manifest.txt). A manifest class the package
+// does not register is reported as pending; anything misspelt or extra fails.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 

@@ -41,7 +41,7 @@ protected:
         if (HasFatalFailure())
             return;
         if (!poolReady)
-            GTEST_SKIP() << "the NPC pool is not built";
+            GTEST_SKIP() << "the NPC pool could not be made";
         ASSERT_TRUE(Templates({Still(), Still({{"missle_startwaittime", "-100"}})}));
         ASSERT_NE(Me({5000, 5000, 0}), nullptr);
     }

@@ -158,7 +158,7 @@ protected:
     {
         tasktest::TaskWorld::SetUp();
         if (!poolReady)
-            GTEST_SKIP() << "the NPC pool is not built";
+            GTEST_SKIP() << "the NPC pool could not be made";
         ASSERT_TRUE(NpcTemplates({{{"npcta_type", "2"}, {"npcta_dlgid", "40"}},
                                   {{"npcta_type", "2"}, {"npcta_dlgid", "0"}},
                                   {{"npcta_type", "1"}, {"npcta_dlgid", "41"}}}));

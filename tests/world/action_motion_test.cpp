@@ -40,7 +40,7 @@ protected:
         if (HasFatalFailure())
             return;
         if (!Ready())
-            GTEST_SKIP() << "the world objects are not built";
+            GTEST_SKIP() << "the world objects could not be made";
         map = LoadMap(1);
         ASSERT_NE(map, nullptr);
     }

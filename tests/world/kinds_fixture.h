@@ -1,7 +1,7 @@
 #pragma once
 // The action kinds' map tests: the position tests' world with map 1 loaded
-// and objects placed in it. Tests skip while the NPC pool and the world
-// object's basics are not built.
+// and objects placed in it. Tests skip when the NPC pool or the world
+// object's basics are missing.
 
 #include <cstdint>
 #include <string>

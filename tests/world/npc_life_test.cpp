@@ -258,7 +258,7 @@ TEST_F(NpcLife, TemplateCurvesFollowTheVariant)
         row["npcta_killexp_" + std::to_string(c)] = std::to_string(c % 4 == 0 ? 10 + c : c + 3);
     }
     if (!NumericBuilt())
-        GTEST_SKIP() << "the numeric attributes are not built";
+        GTEST_SKIP() << "the numeric attributes are missing";
     ASSERT_TRUE(NpcTemplates({row}));
     ASSERT_TRUE(NpcSettings("[NpcCommonVar]\r\nnpc_attr_init_lv_append=2\r\n"));
     const int32_t level = 7;
@@ -286,7 +286,7 @@ TEST_F(NpcLife, TemplateCurvesFollowTheVariant)
 TEST_F(NpcLife, CurveWithoutScaleGivesZero)
 {
     if (!NumericBuilt())
-        GTEST_SKIP() << "the numeric attributes are not built";
+        GTEST_SKIP() << "the numeric attributes are missing";
     ASSERT_TRUE(NpcTemplates({{{"npcta_type", "1"},
                                {"npcta_life_0", "0"},
                                {"npcta_life_1", "9"},
@@ -406,7 +406,7 @@ TEST_F(NpcLife, LevelEffectOnlyForAChangeOutsideMovies)
         npc->m_nSync[kSyncBaseFigure] = 1;
         npc->m_represent.CreateModel(1, npc->m_nIndex, 0, 0x60);
         if (npc->m_represent.m_bCreated == 0)
-            GTEST_SKIP() << "the character representation is not built";
+            GTEST_SKIP() << "the character representation is missing";
         npc->m_nLevel = 10;
         npc->m_bMovieRole = c.movieRole;
         log.Clear();

@@ -41,7 +41,7 @@ protected:
         if (HasFatalFailure())
             return;
         if (!Ready())
-            GTEST_SKIP() << "world objects are not built";
+            GTEST_SKIP() << "world objects could not be made";
         map = LoadMap(1);
         ASSERT_NE(map, nullptr);
         MakeMe();

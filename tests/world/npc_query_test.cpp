@@ -86,7 +86,7 @@ TEST_F(NpcQuery, HurtStateByTheTemplatesLifeLine)
     auto probe = LooseNpc();
     probe->m_nLifePercent = 31;
     if (probe->GetLifePercent() != 31)
-        GTEST_SKIP() << "the life percentage getter is not built";
+        GTEST_SKIP() << "the life percentage getter is missing";
     struct Case {
         const char* line;
         int32_t lifePercent;

@@ -265,11 +265,11 @@ protected:
             npc->Init(index, id);
         return npc;
     }
-    // Skips the calling test while the NPC pool is not built.
-#define ZK_NEED_NPC_POOL()                                  \
-    do {                                                    \
-        if (!poolReady)                                     \
-            GTEST_SKIP() << "the NPC pool is not built";    \
+    // Skips the calling test when the NPC pool could not be made.
+#define ZK_NEED_NPC_POOL()                                       \
+    do {                                                         \
+        if (!poolReady)                                          \
+            GTEST_SKIP() << "the NPC pool could not be made";    \
     } while (0)
 
     lua_State* L() { return core->GetScriptEnv()->GetLuaState(); }

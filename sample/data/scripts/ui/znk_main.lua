@@ -200,7 +200,7 @@ local function npc_text(npc)
     return tostring(npc)
   end
   if method(npc, "GetID") == nil then
-    -- The class has no script methods in this build: only its kind shows.
+    -- A value without the world object's methods: only its kind shows.
     return "a world object"
   end
   return string.format("%s#%s(template %s, level %s)", tostring(method(npc, "GetName")),
