@@ -2,12 +2,14 @@
 // it: the player set's leave-map and dialogue messages on the NPC set, the
 // league, the NPC tables of the obstacle loader and the hit counter.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/motion_table.h"
 #include "config/npc_tables.h"
+#include "config/string_tables.h"
 #include "map/obstacle_files.h"
 #include "player/player.h"
 #include "player/player_set.h"
@@ -186,6 +188,67 @@ TEST_F(PlayerNeighbours, HitCountBoundNeedsTheLocalPlayer)
     MakeMe();
     ASSERT_TRUE(SLocalHitCountLimit(&limit));
     EXPECT_GT(limit, 1);
+}
+
+// The player's tick names the area the avatar walked into when its
+// kind changed: string 96 around the name of kinds 0 to 2 (strings 93 to
+// 95; another kind has an empty name). Without an avatar nothing is shown.
+TEST_F(PlayerNeighbours, EnteringAnAreaOfAnotherKindNamesIt)
+{
+    ZK_NEED_NPC_POOL();
+    Populate();
+    SMap* map = LoadMap(1);
+    ASSERT_NE(map, nullptr);
+    avatar->m_nMapIndex = map->SlotIndex;
+    std::vector<worldtest::Named> strings(96);
+    strings[92]["STRING"] = "Town";
+    strings[93]["STRING"] = "Wilds";
+    strings[94]["STRING"] = "Arena";
+    strings[95]["STRING"] = "Now in %s";
+    ASSERT_TRUE(tables.InstallTab(SCfgSlotOf(kStringResName), gStringResCreator, strings));
+    struct StringHook {
+        StringHook()
+        {
+            SClientCoreHooks hooks = saved;
+            hooks.stringResText = [](int32_t id) { return SGetStringResText(id, SGetStringResTable()); };
+            SSetClientCoreHooks(hooks);
+        }
+        ~StringHook() { SSetClientCoreHooks(saved); }
+        const SClientCoreHooks saved = SGetClientCoreHooks();
+    } stringHook;
+    mapobj::TableScope areas;
+    ASSERT_TRUE(areas.Area(1, {{{"map_area_type", "1"}, {"map_area_left", "0"}, {"map_area_top", "0"},
+                                {"map_area_width", "100"}, {"map_area_hight", "100"}},
+                               {{"map_area_type", "7"}, {"map_area_left", "200"}, {"map_area_top", "0"},
+                                {"map_area_width", "100"}, {"map_area_hight", "100"}}}));
+
+    const struct {
+        int32_t x;
+        bool withAvatar;
+        const char* notice;
+    } steps[] = {
+        {500, true, nullptr},       // kind 0, as before
+        {50, true, "Now in Wilds"},
+        {60, true, nullptr},        // the same kind
+        {250, true, "Now in "},
+        {500, true, "Now in Town"},
+        {50, false, nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.x);
+        avatar->m_pos = SPoint3{step.x, 50, 0};
+        me->NpcIndex = step.withAvatar ? avatar->m_nIndex : -1;
+        ClearEvents();
+        me->Tick();
+        std::vector<std::string> notices;
+        for (const std::string& e : Events())
+            if (e.rfind("OnPlayerEvent.RuntimeMessage", 0) == 0)
+                notices.push_back(e);
+        EXPECT_EQ(notices, step.notice != nullptr
+                               ? std::vector<std::string>{std::string("OnPlayerEvent.RuntimeMessage ") + step.notice +
+                                                          " 2000 0"}
+                               : std::vector<std::string>{});
+    }
 }
 
 } // namespace
