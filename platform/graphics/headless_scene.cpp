@@ -157,14 +157,25 @@ void SHeadlessScene::Step()
     SDue due;
     {
         std::lock_guard<std::mutex> hold(m_sceneLock);
-        const uint32_t now = plat::TickCount();
-        if (m_clockStarted)
-            m_nowMs += static_cast<double>(plat::TicksSince(now, m_lastTick)) * TimeScale();
-        m_clockStarted = true;
-        m_lastTick = now;
+        CatchUp();
         CollectDue(&due);
     }
     Fire(due);
+}
+
+void SHeadlessScene::CatchUp()
+{
+    const uint32_t now = plat::TickCount();
+    if (m_clockStarted)
+        m_nowMs += static_cast<double>(plat::TicksSince(now, m_lastTick)) * TimeScale();
+    m_clockStarted = true;
+    m_lastTick = now;
+}
+
+double SHeadlessScene::StampNow()
+{
+    CatchUp();
+    return m_nowMs;
 }
 
 int64_t SHeadlessScene::MsUntilEvent()
@@ -467,7 +478,7 @@ int32_t SHeadlessScene::CreateEffect(const SEffectCreateParam& param, int32_t a,
     SyncPosition(o);
     // An effect the library frees itself lasts one pass of its own length.
     if (param.autoRelease != 0)
-        o.releaseAtMs = m_nowMs + m_timing.Animation(o.state.name).lengthMs;
+        o.releaseAtMs = StampNow() + m_timing.Animation(o.state.name).lengthMs;
     return handle;
 }
 
@@ -482,7 +493,7 @@ int32_t SHeadlessScene::CreateScreenEffect(const SScreenEffectParam& param)
         o.pos[1] = param.y;
         SyncPosition(o);
         if (param.autoRelease != 0)
-            o.releaseAtMs = m_nowMs + m_timing.Animation(o.state.name).lengthMs;
+            o.releaseAtMs = StampNow() + m_timing.Animation(o.state.name).lengthMs;
     }
     return handle;
 }
@@ -588,7 +599,7 @@ void SHeadlessScene::StartPlainMove(int32_t handle, const int32_t* to, int32_t m
     std::copy(std::begin(o->pos), std::end(o->pos), m.to);
     if (to != nullptr)
         std::copy(to, to + 3, m.to);
-    m.startMs = m_nowMs;
+    m.startMs = StampNow();
     m.durationMs = std::max(0, ms);
 }
 
@@ -728,7 +739,7 @@ void SHeadlessScene::SetObjectMotion(int32_t handle, int32_t kind, const SObject
     std::lock_guard<std::mutex> hold(m_sceneLock);
     if (Find(handle) == nullptr)
         return;
-    m_motions.push_back({motion.onEnd, motion.id, m_nowMs + SSceneTiming::kDefaultLengthMs});
+    m_motions.push_back({motion.onEnd, motion.id, StampNow() + SSceneTiming::kDefaultLengthMs});
 }
 
 // ------------------------------------------------------------ node queries
@@ -784,7 +795,7 @@ void SHeadlessScene::PlayAnimation(const SAnimPlayParam& param)
         return;
     SLayer next;
     next.name = name;
-    next.startMs = m_nowMs;
+    next.startMs = StampNow();
     next.lengthMs = m_timing.Animation(name).lengthMs;
     next.speed = param.speed > 0 ? param.speed : 1.0f;
     next.loops = param.loopCount;
@@ -825,9 +836,9 @@ void SHeadlessScene::SetAnimationSpeed(int32_t handle, float speed, const char* 
     for (SLayer& l : o->layers)
         if (!l.name.empty() && l.name == text) {
             // Keep the point reached: only what remains runs at the new speed.
-            const double progress = (m_nowMs - l.startMs) * l.speed;
+            const double progress = (StampNow() - l.startMs) * l.speed;
             l.speed = speed;
-            l.startMs = m_nowMs - progress / speed;
+            l.startMs = StampNow() - progress / speed;
         }
 }
 
@@ -851,7 +862,7 @@ int32_t SHeadlessScene::SetAnimationTime(int32_t handle, const SAnimTimeParam& p
     int32_t found = 0;
     for (SLayer& l : o->layers)
         if (!l.name.empty() && l.name == text) {
-            l.startMs = m_nowMs - std::max(0, param.time) / l.speed;
+            l.startMs = StampNow() - std::max(0, param.time) / l.speed;
             // The part skipped fires no trigger; a part gone back over fires
             // again when it is passed anew.
             l.triggersDone = TriggersReached(l);
@@ -889,7 +900,7 @@ int32_t SHeadlessScene::StartMove(int32_t handle, const SMotionParam& param, boo
     SMove& m = o->move;
     if (restart || !m.active || !m.motion || m.name != name) {
         m = SMove{};
-        m.startMs = m_nowMs;
+        m.startMs = StampNow();
         m.durationMs = m_timing.Animation(name).lengthMs;
     }
     // A motion keeps its time when it is only aimed anew.
@@ -897,10 +908,10 @@ int32_t SHeadlessScene::StartMove(int32_t handle, const SMotionParam& param, boo
     m.motion = true;
     m.name = name;
     std::copy(std::begin(o->pos), std::end(o->pos), m.from);
-    const double elapsed = m_nowMs - m.startMs;
+    const double elapsed = StampNow() - m.startMs;
     if (elapsed > 0 && elapsed < m.durationMs) {
         // Aimed anew mid-way: the rest of the way in the rest of the time.
-        m.startMs = m_nowMs;
+        m.startMs = StampNow();
         m.durationMs -= elapsed;
     }
     m.to[0] = param.x, m.to[1] = param.y, m.to[2] = param.z;

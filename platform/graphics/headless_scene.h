@@ -268,6 +268,12 @@ private:
     SObject* Find(int32_t handle);
     const SObject* Find(int32_t handle) const;
     void Step();
+    // Brings the scene's time up to the clock (under the lock). What the
+    // logic starts between two steps starts at the time it is started, not
+    // at the last step: a long frame would otherwise bring its events early.
+    void CatchUp();
+    // The scene's time now, for what the logic starts (under the lock).
+    double StampNow();
     void CollectDue(SDue* due);
     void Fire(const SDue& due) const;
     void SyncPosition(SObject& o);

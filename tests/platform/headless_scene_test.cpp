@@ -215,6 +215,33 @@ TEST_F(HeadlessSceneTest, HitEventsFireAtTheHitTimeOfTheirIndex)
     EXPECT_EQ(g_events, std::vector<std::string>{"hit cast #0"});
 }
 
+// What the logic starts in the middle of a long frame starts then, not at the
+// last step: its events do not come early by the frame's length.
+TEST_F(HeadlessSceneTest, WhatStartsBetweenStepsCountsFromItsStart)
+{
+    const int32_t h = Model();
+    plat::AdvanceTestClock(150);   // a long frame, no step yet
+    scene->PlayAnimation(Play(h, "attack1", 1, 1.0f));
+    scene->AddObjectEventHandler(h, kObjectEventHit, Handler(RecordHit, h, "attack1", 0));
+    StepMs(290);   // 140 ms after the first hit would be due from the last step
+    EXPECT_TRUE(g_events.empty());
+    StepMs(20);    // 310 ms after the play: past its first hit at 300
+    EXPECT_EQ(g_events, std::vector<std::string>{"hit attack1 #0"});
+
+    // A move started then takes its whole time from that start.
+    plat::AdvanceTestClock(100);
+    SMoveToParam to;
+    to.x = to.x2 = 1000;
+    scene->MoveObjectTo(h, to, 200, 1000, 0);
+    StepMs(100);   // 200 ms after the last step, 100 after the move began
+    int32_t pos[3] = {};
+    ASSERT_EQ(scene->GetNodePosition(pos, static_cast<uint32_t>(h)), 1);
+    EXPECT_EQ(pos[0], 500);
+    StepMs(100);
+    scene->GetNodePosition(pos, static_cast<uint32_t>(h));
+    EXPECT_EQ(pos[0], 1000);
+}
+
 TEST_F(HeadlessSceneTest, ActionTriggersFireAtTheirTimesInEveryPass)
 {
     struct Case {
