@@ -6,6 +6,7 @@ function(zk_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    zk_precompile(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -25,6 +26,28 @@ function(zk_library_folders name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
+  zk_precompile(${name})
+endfunction()
+
+# Most of a source's compile is reading the standard headers every file
+# includes through the layers' headers; each target reads them once, from a
+# precompiled header (ZK_PCH=OFF compiles every file on its own includes).
+option(ZK_PCH "Precompile the standard headers for every target" ON)
+set(ZK_PCH_STD algorithm array atomic cerrno cmath cstdint cstdio cstdlib cstring deque
+    functional list map memory mutex optional set string string_view tuple unordered_map
+    utility vector)
+
+# zk_precompile(TARGET [HEADER ...]): TARGET's C++ sources include the
+# standard headers above and the given ones (<name> form) precompiled.
+function(zk_precompile target)
+  if(NOT ZK_PCH)
+    return()
+  endif()
+  set(headers)
+  foreach(h IN LISTS ZK_PCH_STD ARGN)
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${h}>>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # The layers, bottom to top: one folder and one library each. A layer may use

@@ -12,7 +12,9 @@ case "${ZK_BUILD:-}" in
   # Line tables are all the sanitizers' reports need; full debug
   # information makes every compile a quarter slower and the links several
   # times larger.
-  "")      dir="$root/build/test";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON
+  # The benchmarks are built and run by scripts/bench.sh in a release tree;
+  # under the sanitizers they would only add a tenth to the build.
+  "")      dir="$root/build/test";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BENCH=OFF
                                                     -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
   release) dir="$root/build/release-test"; options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=OFF) ;;
   tsan)    dir="$root/build/tsan";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=OFF -DZK_TSAN=ON) ;;
