@@ -6,7 +6,7 @@ function(zk_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
-    zk_precompile(${name})
+    zk_precompile(${name} layers)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -26,21 +26,32 @@ function(zk_library_folders name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
-  zk_precompile(${name})
+  zk_precompile(${name} layers)
 endfunction()
 
 # Most of a source's compile is reading the standard headers every file
 # includes through the layers' headers; each target reads them once, from a
 # precompiled header (ZK_PCH=OFF compiles every file on its own includes).
 option(ZK_PCH "Precompile the standard headers for every target" ON)
+# SDL2's compile flags define _REENTRANT for the layers that use it, and the
+# C library's headers look at it: defined for every target, one precompiled
+# header serves them all.
+add_compile_definitions(_REENTRANT)
 set(ZK_PCH_STD algorithm array atomic cerrno cmath cstdint cstdio cstdlib cstring deque
     functional list map memory mutex optional set string string_view tuple unordered_map
     utility vector)
 
-# zk_precompile(TARGET [HEADER ...]): TARGET's C++ sources include the
-# standard headers above and the given ones (<name> form) precompiled.
-function(zk_precompile target)
+# zk_precompile(TARGET GROUP [HEADER ...]): TARGET's C++ sources include the
+# standard headers above and the given ones (<name> form) precompiled. The
+# targets of one GROUP compile with the same options and share the header
+# their group's first target compiles.
+function(zk_precompile target group)
   if(NOT ZK_PCH)
+    return()
+  endif()
+  get_property(donor GLOBAL PROPERTY ZK_PCH_DONOR_${group})
+  if(donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
     return()
   endif()
   set(headers)
@@ -48,6 +59,7 @@ function(zk_precompile target)
     list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${h}>>")
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
+  set_property(GLOBAL PROPERTY ZK_PCH_DONOR_${group} ${target})
 endfunction()
 
 # The layers, bottom to top: one folder and one library each. A layer may use
