@@ -46,7 +46,9 @@ set(ZK_PCH_STD algorithm array atomic cerrno cmath cstdint cstdio cstdlib cstrin
 # targets of one GROUP compile with the same options and share the header
 # their group's first target compiles.
 function(zk_precompile target group)
-  if(NOT ZK_PCH)
+  # The fuzz build instruments only the libraries its targets need, so its
+  # libraries do not share their options.
+  if(NOT ZK_PCH OR ZK_FUZZ)
     return()
   endif()
   get_property(donor GLOBAL PROPERTY ZK_PCH_DONOR_${group})
