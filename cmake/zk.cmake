@@ -32,11 +32,8 @@ endfunction()
 # Most of a source's compile is reading the standard headers every file
 # includes through the layers' headers; each target reads them once, from a
 # precompiled header (ZK_PCH=OFF compiles every file on its own includes).
-option(ZK_PCH "Precompile the standard headers for every target" ON)
-# SDL2's compile flags define _REENTRANT for the layers that use it, and the
-# C library's headers look at it: defined for every target, one precompiled
-# header serves them all.
-add_compile_definitions(_REENTRANT)
+# (ZK_PCH, the option, and the definitions every target shares are set in
+# the top CMakeLists.txt: this file is also read by scripts.)
 set(ZK_PCH_STD algorithm array atomic cerrno cmath cstdint cstdio cstdlib cstring deque
     functional list map memory mutex optional set string string_view tuple unordered_map
     utility vector)
