@@ -85,9 +85,17 @@ SWindowSizeChoice SChooseWindowSize(bool fullWindow, uint32_t style, int32_t wan
 std::string SComposeWindowTitle(const SLaunchParams& params)
 {
     std::string title = SReadAppString(params.HasDownloadAddress() ? "TITLE_MINI" : "TITLE");
-    if (!params.serverName.empty())
-        title += " " + SReadAppString("SERVER") + "[" + CutText(params.serverName) + "]";
-    if (!params.versionText.empty())
-        title += " " + SReadAppString("VERSION") + "[" + CutText(params.versionText) + "]";
+    // " NAME[value]" for each of the launcher's texts that is given.
+    auto appendPart = [&title](const char* key, const std::string& value) {
+        if (value.empty())
+            return;
+        title += ' ';
+        title += SReadAppString(key);
+        title += '[';
+        title += CutText(value);
+        title += ']';
+    };
+    appendPart("SERVER", params.serverName);
+    appendPart("VERSION", params.versionText);
     return CutText(title);
 }

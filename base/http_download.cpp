@@ -508,7 +508,8 @@ bool SAppendUrlPath(std::string* url, const char* relPath)
             continue;
         if (s == "." || s == "..")
             return false;
-        tail += "/" + SEncodeUrlSegment(s);
+        tail.push_back('/');
+        tail += SEncodeUrlSegment(s);
     }
     if (!url->empty() && url->back() == '/' && !tail.empty())
         url->pop_back();

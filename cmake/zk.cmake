@@ -83,14 +83,14 @@ endfunction()
 # up may link: Lua belongs to the script layer and above.
 set(ZK_LAYER_FLOOR_zk_lua script)
 
-# In the optimised builds (Release, RelWithDebInfo) a warning in the
+# With ZK_WERROR (off for a user's build, on in the test command's builds),
+# in the optimised builds (Release, RelWithDebInfo) a warning in the
 # product's code -- the layers' libraries and the client program -- fails the
 # build. Those builds see what the debug build cannot: inlining shows string
 # truncations, reads of uninitialised values and out-of-bounds indexes, and
 # each is a possible fault of the program that ships. Tests, benchmarks and
 # fuzz targets keep their warnings as warnings. Only for GCC, the compiler
-# the product is checked with; ZK_WERROR=OFF lets a newer compiler through
-# until its new warnings are looked at.
+# the product is checked with.
 function(zk_product_warnings_fail)
   if(NOT ZK_WERROR OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()

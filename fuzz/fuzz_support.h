@@ -7,12 +7,37 @@
 #include <string>
 #include <utility>
 
-#include <sanitizer/lsan_interface.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
+// The leak checker is linked only into an AddressSanitizer build (the
+// fuzz build and the test build); an optimised or ThreadSanitizer build
+// replays the seeds without it, and pausing it there is nothing to do.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_FUZZ_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_FUZZ_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef ZK_FUZZ_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace zkfuzz {
+
+// While it lives, what is allocated is not reported as leaked at exit.
+class LeakCheckPause {
+public:
+#ifdef ZK_FUZZ_LEAK_CHECKER
+    LeakCheckPause() { __lsan_disable(); }
+    ~LeakCheckPause() { __lsan_enable(); }
+#else
+    LeakCheckPause() = default;
+#endif
+    LeakCheckPause(const LeakCheckPause&) = delete;
+    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
+};
 
 // A private folder (mkdtemp, mode 0700) for the whole run, removed at exit.
 inline const std::string& RunDir()
@@ -56,7 +81,7 @@ inline void WriteWholeFile(const std::string& path, const uint8_t* data, size_t 
 template <class World, class... Args>
 World* KeptWorld(Args&&... args)
 {
-    __lsan::ScopedDisabler keep;
+    LeakCheckPause keep;
     return new World(std::forward<Args>(args)...);
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include <lua.hpp>
-#include <sanitizer/lsan_interface.h>
 
+#include "fuzz/fuzz_support.h"
 #include "core/client_core.h"
 #include "core/logic_pools.h"
 #include "player/player.h"
@@ -60,7 +60,7 @@ struct PlayerWorld {
         // The player lives in the player pool's own pages, which go back
         // without its destructor: what it allocates as it is made is not
         // a leak of the input.
-        __lsan::ScopedDisabler keep;
+        zkfuzz::LeakCheckPause keep;
         Feed(enter);
         if (SGetMe() == nullptr)
             std::abort();

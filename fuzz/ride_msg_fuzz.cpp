@@ -6,7 +6,6 @@
 // exactly the rides of the list and the view's object, each list entry is
 // filed under its own id, the list never passes its maximum and its active
 // ride is one of its rides. After each input the list is emptied again.
-#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "config/cfg_list.h"
 #include "config/pet_tables.h"
 #include "config/skill_tables.h"
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // pools and the table list is out of the leak checker's sight once
     // the statics that hold it are gone at exit.
     static RideWorld* world = [] {
-        __lsan::ScopedDisabler keep;
+        zkfuzz::LeakCheckPause keep;
         return new RideWorld();
     }();
     if (size < 1 || size > 2048)

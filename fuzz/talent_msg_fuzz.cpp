@@ -7,7 +7,6 @@
 // chunk the list must hold at most two styles, every group's total must be
 // the sum of its talents' points, every talent must sit in its own group
 // and no talent may be pending twice. The list is emptied after each input.
-#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "config/cfg_list.h"
 #include "config/skill_tables.h"
 #include "core/logic_pools.h"
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // pools and the table list is out of the leak checker's sight once
     // the statics that hold it are gone at exit.
     static TalentWorld* world = [] {
-        __lsan::ScopedDisabler keep;
+        zkfuzz::LeakCheckPause keep;
         return new TalentWorld();
     }();
     if (size < 1 || size > 4096)

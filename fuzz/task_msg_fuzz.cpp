@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include <sanitizer/lsan_interface.h>
 
+#include "fuzz/fuzz_support.h"
 #include "core/logic_pools.h"
 #include "player/player.h"
 #include "player/player_set.h"
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // player pool's own pages, where the leak checker cannot see what it
     // holds, so it is given back at exit.
     static TaskWorld* world = [] {
-        __lsan::ScopedDisabler keep;
+        zkfuzz::LeakCheckPause keep;
         std::atexit([] { gPlayers.Free(); });
         return new TaskWorld();
     }();

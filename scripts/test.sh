@@ -3,7 +3,9 @@
 #   (unset)  Debug with AddressSanitizer and UndefinedBehaviorSanitizer, in build/test
 #   release  optimised (RelWithDebInfo) without sanitizers, in build/release-test
 #   tsan     the whole suite under ThreadSanitizer, in build/tsan
-# ZK_JOBS sets the parallel jobs of the build and the test run (default: all
+# Each first builds the release client as scripts/run.sh does, with warnings
+# failing the build, and the test main_job plays the main job with it.
+# ZK_JOBS sets the parallel jobs of the builds and the test run (default: all
 # processors). Arguments go to ctest (e.g. -R crash).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,8 +22,13 @@ case "${ZK_BUILD:-}" in
   tsan)    dir="$root/build/tsan";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=OFF -DZK_TSAN=ON) ;;
   *) echo "ZK_BUILD: unknown build '${ZK_BUILD}' (none, release or tsan)" >&2; exit 2 ;;
 esac
+source "$root/scripts/client.sh"
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$dir" -G Ninja "${options[@]}"
+# The release client, built as the run command builds it but failing on a
+# warning; the test main_job plays the sample scenario with it.
+client="$root/build/main-job"
+zk_build_client "$client" ON
+cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" -DZK_WERROR=ON -DZK_MAIN_JOB_CLIENT="$client/app/zkclient"
 cmake --build "$dir" --parallel "$jobs"
 cd "$dir"
 ctest --output-on-failure --parallel "$jobs" "$@"

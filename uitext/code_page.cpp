@@ -126,11 +126,11 @@ std::string ConvertMarking(Converter& cv, std::string_view in, std::string_view 
             break;
         const bool full = errno == E2BIG;
         if (full || out.size() - written < replacement.size()) {
-            out.resize(out.size() * 2);
+            out.resize(std::max(out.size() * 2, written + replacement.size()));
             if (full)
                 continue;
         }
-        out.replace(written, replacement.size(), replacement);
+        std::copy(replacement.begin(), replacement.end(), out.begin() + static_cast<std::ptrdiff_t>(written));
         written += replacement.size();
         const size_t n = std::min(left, skip(static_cast<size_t>(p - in.data())));
         p += n;

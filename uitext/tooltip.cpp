@@ -36,10 +36,16 @@ void STooltipElement::ParseAttrFields(const char* value, int32_t* const* fields,
 
 std::string STooltipElement::GenerateAttrFields(const char* name, const int32_t* const* fields, int count) const
 {
-    std::string t = std::string(name) + "=" + std::to_string(m_nAttrType);
-    for (int i = 0; i < count; ++i)
-        t += "|" + std::to_string(*fields[i]);
-    return t + "|" + std::to_string(m_nDescID);
+    std::string t(name);
+    t += '=';
+    t += std::to_string(m_nAttrType);
+    for (int i = 0; i < count; ++i) {
+        t += '|';
+        t += std::to_string(*fields[i]);
+    }
+    t += '|';
+    t += std::to_string(m_nDescID);
+    return t;
 }
 
 void SLayoutElem::Parse(const char* value)

@@ -191,8 +191,11 @@ std::string SUITranslator::FormatItem(const SLOElemInfo& e)
 std::string SUITranslator::FormatPos(const SLOElemInfo& e)
 {
     std::string t = "P=";
-    for (int i = 0; i < 4; ++i)
-        t += (i > 0 ? "|" : "") + Unsigned(e.attr.gameObjIds[i]);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            t += '|';
+        t += Unsigned(e.attr.gameObjIds[i]);
+    }
     return t;
 }
 

@@ -269,9 +269,15 @@ std::string SIniConfigStore::SerializeLocked() const
 {
     std::string out;
     for (const auto& [section, keys] : m_sections) {
-        out += "[" + Escape(section, true) + "]\n";
-        for (const auto& [key, value] : keys)
-            out += Escape(key, true) + "=" + Escape(value, false) + "\n";
+        out += '[';
+        out += Escape(section, true);
+        out += "]\n";
+        for (const auto& [key, value] : keys) {
+            out += Escape(key, true);
+            out += '=';
+            out += Escape(value, false);
+            out += '\n';
+        }
         out += "\n";
     }
     return out;
