@@ -101,8 +101,8 @@ void SWorldFeatureNpcs::AddApp(int32_t icon, int32_t seconds) { AddTaskApp(icon,
 
 void SWorldFeatureNpcs::RmvApp(int32_t icon) { RemoveTaskApp(icon); }
 
-// The activity's time is the player's sign-up countdown: when the server
-// last set it and how many seconds it gave.
+// The activity's time is the player's sign-up countdown: when it was
+// last set and how many seconds it was given.
 bool SWorldFeatureNpcs::ActivityTime(int64_t* start, int64_t* duration)
 {
     const SPlayer* me = SGetMe();
