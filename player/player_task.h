@@ -259,6 +259,9 @@ public:
     uint32_t GetCurRandTaskId(int32_t slot) const;
     int32_t GetRandTaskRow() const { return m_randRow; }
     void UpdateTimer(int32_t flag, int32_t seconds);
+    // When the sign-up countdown was last set (Unix seconds) and its length.
+    int32_t GetTimerBase() const { return m_timerBase; }
+    int32_t GetTimerSeconds() const { return m_timerSeconds; }
     int32_t GetLeftFreeRTimes() const { return GetTaskVal(kTaskValFreeRandTimes); }
     int32_t GetKillAwardResidueTime(int32_t kind) const;
     int32_t GetLimitViewCnt() const { return m_pickCount; }

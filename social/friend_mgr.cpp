@@ -202,6 +202,9 @@ int32_t SClientFriendMgr::RemoveFriend(const char* name)
 
 int32_t SClientFriendMgr::CreateGroup(uint32_t id, const char* name)
 {
+    // The event names the group by the id it got: a group created without
+    // one gets the counter's id, and an event carrying 0 would name a group
+    // the scripts can neither find, rename nor delete.
     uint32_t used = 0;
     const int32_t code = SPlayerFriends::CreateGroup(name, &used, id);
     if (code == kFrdOk && name != nullptr)
@@ -392,6 +395,7 @@ int SClientFriendMgr::OnFriendList(const uint8_t* data, uint32_t length)
         in.FixedText(name, sizeof name);
         const uint32_t id = in.U32();
         uint32_t used = 0;
+        // Announced under the id it got, as CreateGroup does.
         if (SPlayerFriends::CreateGroup(name, &used, id) == kFrdOk)
             SRaiseLuaEvent(kEvents, "OnGroupAdded", {used, name});
     }

@@ -41,7 +41,10 @@ bool SFindFriendFacts(const char* name, SFriendFacts* out);
 // ---- activity code over HTTP
 
 // The answer buffer of the activity-code query: every chunk the server
-// sends is appended until 1,023 bytes are held; the rest is dropped.
+// sends is appended until 1,023 bytes are held; the rest is dropped. The
+// network hands the answer over in pieces of its own choosing: were each
+// piece written over the last, a number split between two pieces would read
+// as its tail alone, so the pieces are joined.
 class SActivityAnswer {
 public:
     static constexpr size_t kMaxBytes = 1023;

@@ -293,9 +293,11 @@ void SClientTeamMgr::RmvMember(uint32_t playerId, int32_t kind, int32_t value)
     auto it = Members.find(playerId);
     if (it == Members.end())
         return;
-    // The statistics leave the member out: it is no longer in the team. The
-    // events get the record in its own node, which goes back to the stable
-    // storage afterwards: a script that keeps it reads stale data.
+    // The member is taken out before the level statistics are counted again:
+    // counted with it, the lowest and average levels that the destinations
+    // and the recommended instance read would go on holding a player who has
+    // left until the next member comes. The events get the record from the
+    // node taken out, which lives until this call returns.
     auto node = Members.extract(it);
     SClientTeamMemberInfo& gone = node.mapped();
     m_viewIt = Members.end();
@@ -390,8 +392,7 @@ void SClientTeamMgr::FollowCaptainChannel()
     if (!LocalPlayerExists() || OwnMemberKind == kTeamMemCaptain || g_teamWorld == nullptr)
         return;
     STeamMapFacts map;
-    // Without a known channel there is nothing to compare with.
-    if (!g_teamWorld->CurrentMap(&map) || (map.channel < 0 && !map.isInstance))
+    if (!g_teamWorld->CurrentMap(&map))
         return;
     const SClientTeamMemberInfo* captain = nullptr;
     for (const auto& [id, r] : Members)
@@ -521,10 +522,7 @@ int SClientTeamMgr::OnMemberState(const uint8_t* data, uint32_t length)
         lifeP = a.lifeP;
         manaP = a.manaP;
         mapId = a.mapId;
-        if (map.isInstance)
-            channel = 0;
-        else if (map.channel >= 0)
-            channel = map.channel;
+        channel = map.isInstance ? 0 : map.channel;
         x = a.x;
         y = a.y;
         z = a.z;
@@ -713,6 +711,10 @@ void SClientTeamMgr::Mark(uint32_t playerId, int32_t mark)
 
 // ---------------------------------------------------------------- queries
 
+// A normal team holds at most 5 members and a big team 30. Read the other
+// way round, a normal team of five would never be full and a big team of
+// five always would: invitations would be offered that the server refuses
+// and refused where it accepts them.
 int32_t SClientTeamMgr::IsFull() const
 {
     const size_t limit = TeamMode != 0 ? kTeamMaxBigMembers : kTeamMaxNormalMembers;

@@ -11,6 +11,7 @@
 #include "map/map.h"
 #include "map/map_set.h"
 #include "social/team_mgr.h"
+#include "task/task_mgr.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
 #include "world/ports.h"
@@ -33,8 +34,8 @@ void Fill(const SNpc& npc, STeamAvatarFacts* out)
     if (const SMap* map = npc.GetMap()) {
         a.hasMap = true;
         a.mapId = map->MapId;
-        // The map layer keeps no channel number.
-        a.channel = 0;
+        // The channel is the map's line number; an instance has none.
+        a.channel = map->IsInstance() != 0 ? 0 : map->LineNo;
     }
     a.x = npc.m_pos.x;
     a.y = npc.m_pos.y;
@@ -100,8 +101,7 @@ public:
             return false;
         out->id = map->MapId;
         out->isInstance = map->IsInstance() != 0;
-        // Not kept by the map layer: the channel is unknown.
-        out->channel = -1;
+        out->channel = map->LineNo;
         return true;
     }
     void AddBodyEffect(uint32_t playerId, int32_t effectId) override
@@ -145,8 +145,17 @@ public:
             map->GetTrapInstanceChoices(&ids);
         return ids;
     }
-    // The task module offers no iteration over its activity tasks yet.
-    std::vector<int32_t> ActivityTaskIds() override { return {}; }
+    std::vector<int32_t> ActivityTaskIds() override
+    {
+        std::vector<int32_t> ids;
+        STaskMgr* tasks = SGetTaskMgr();
+        if (tasks == nullptr)
+            return ids;
+        tasks->ResetAppTaskIter();
+        while (const uint32_t id = tasks->NextAppTask())
+            ids.push_back(static_cast<int32_t>(id));
+        return ids;
+    }
     int32_t RowCount(ETeamTable t) override
     {
         ILogicCfg* table = Table(t);

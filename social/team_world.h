@@ -39,7 +39,7 @@ struct STeamAvatarFacts {
 // The local player's current map.
 struct STeamMapFacts {
     int32_t id = 0;
-    int32_t channel = 0;    // -1: not known
+    int32_t channel = 0;    // the map's line number, as the server gave it
     bool isInstance = false;
 };
 

@@ -706,8 +706,9 @@ int32_t SWorldCtrlNpcs::GetCurMainTask()
     return me != nullptr ? static_cast<int32_t>(me->GetTask().GetCurMainTask()) : 0;
 }
 
-// No task message carries a state that holds the guide robot off, so the
-// player's tasks never block it.
+// No task message and no task script call sets a blocking mark on the
+// player's task record, and nothing else names one: the player's tasks
+// never hold the guide robot off.
 bool SWorldCtrlNpcs::IsTaskBlocking() { return false; }
 
 bool SWorldCtrlNpcs::HasRideAbove(int32_t value)

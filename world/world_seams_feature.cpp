@@ -92,17 +92,26 @@ int32_t SWorldFeatureNpcs::SkillGroup(int32_t skillId)
     return series != nullptr ? series->GetMainSeriesOfSkill(skillId) : 0;
 }
 
-// The friend list keeps its friends by name and no record under the number
-// 1, so the friend value the prayer energy adds is always the absent one.
+// The friend list keys its records by name and no friend record carries a
+// number, so none is "friend 1": the value the prayer energy adds is always
+// the one for an absent record. Nothing names another source for it.
 int32_t SWorldFeatureNpcs::FriendOneValue() { return 0; }
 
 void SWorldFeatureNpcs::AddApp(int32_t icon, int32_t seconds) { AddTaskApp(icon, seconds); }
 
 void SWorldFeatureNpcs::RmvApp(int32_t icon) { RemoveTaskApp(icon); }
 
-// The task module reads no start or length of an activity from the server:
-// there is no running activity whose time could be shown.
-bool SWorldFeatureNpcs::ActivityTime(int64_t*, int64_t*) { return false; }
+// The activity's time is the player's sign-up countdown: when it was
+// last set and how many seconds it was given.
+bool SWorldFeatureNpcs::ActivityTime(int64_t* start, int64_t* duration)
+{
+    const SPlayer* me = SGetMe();
+    if (me == nullptr || start == nullptr || duration == nullptr)
+        return false;
+    *start = me->GetTask().GetTimerBase();
+    *duration = me->GetTask().GetTimerSeconds();
+    return true;
+}
 
 SItem* SWorldFeatureNpcs::GetDescItem(const int32_t keys[4], int32_t count, uint32_t displayFlags)
 {

@@ -158,6 +158,17 @@ TEST_F(FriendMgrTest, FullListNamingThePlayer)
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A group the list sends without an id is announced under the id it got,
+// which the scripts can then use to rename it.
+TEST_F(FriendMgrTest, AListGroupWithoutAnIdIsAnnouncedUnderItsNewId)
+{
+    EXPECT_EQ(Apply(Peer1(R"({"msg": 129, "sub": 0, "feel": "", "groups": [{"name": "Loose", "id": 0}],
+                             "friends": []})")),
+              (Lines{"OnFriendEvent.OnRefSelfFeel", "OnFriendEvent.OnGroupAdded 4294966297 Loose"}));
+    EXPECT_EQ(frd->RenameGroup(4294966297u, "Found"), kFrdOk);
+    EXPECT_EQ(frd->FindGroup(0), nullptr);
+}
+
 TEST_F(FriendMgrTest, FriendAddedAndMoved)
 {
     LoadFullList();

@@ -127,6 +127,16 @@ TEST_F(TeamEventTable, Sequences)
              EXPECT_EQ(r->FlagPos.Z, -1);
          },
          {"OnTeamEvent.OnUpdateMember m50"}},
+        {"in an instance a synchronised avatar's channel is 0 whatever the line", joined,
+         [this] {
+             STeamAvatarFacts a = Avatar(50, "Ann", 20);
+             a.mapId = 4;
+             this->world.inView[50] = a;
+             this->world.map = STeamMapFacts{4, 7, true};
+             Send(R"({"msg": 128, "sub": 2, "id": 50, "level": 1, "map": 4, "channel": 6})");
+             EXPECT_EQ(this->team->FindTeamMembByID(50)->Pos.Channel, 0);
+         },
+         {"OnTeamEvent.OnUpdateMember m50"}},
         {"a state message of a member out of view takes the message's values", joined,
          [this] {
              Send(
