@@ -992,6 +992,12 @@ void SHeadlessScene::ToScreen(const SView& v, double x, double y, int32_t* sx, i
     *sy = v.height / 2 - Round((y - v.cy) / v.scale);
 }
 
+void SHeadlessScene::ToWorld(const SView& v, int32_t sx, int32_t sy, int32_t* x, int32_t* y)
+{
+    *x = Round(v.cx + static_cast<double>(sx - v.width / 2) * v.scale);
+    *y = Round(v.cy - static_cast<double>(sy - v.height / 2) * v.scale);
+}
+
 void SHeadlessScene::WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const
 {
     ToScreen(CurrentView(), x, y, sx, sy);
@@ -999,18 +1005,17 @@ void SHeadlessScene::WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* s
 
 void SHeadlessScene::ScreenToWorld(int32_t sx, int32_t sy, int32_t* x, int32_t* y) const
 {
-    const SView v = CurrentView();
-    *x = Round(v.cx + static_cast<double>(sx - v.width / 2) * v.scale);
-    *y = Round(v.cy - static_cast<double>(sy - v.height / 2) * v.scale);
+    ToWorld(CurrentView(), sx, sy, x, y);
 }
 
 int32_t SHeadlessScene::ViewScale() const { return CurrentView().scale; }
 
 void SHeadlessScene::Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& candidates, SScenePick* out) const
 {
+    const SView view = CurrentView();
     int32_t wx = 0, wy = 0;
-    ScreenToWorld(sx, sy, &wx, &wy);
-    const int32_t scale = ViewScale();
+    ToWorld(view, sx, sy, &wx, &wy);
+    const int32_t scale = view.scale;
     std::lock_guard<std::mutex> hold(m_sceneLock);
     *out = SScenePick{};
     double bestTop = -1e300;

@@ -325,6 +325,7 @@ private:
     SView ViewOf(int32_t w, int32_t h) const;
     SView CurrentView() const;
     static void ToScreen(const SView& v, double x, double y, int32_t* sx, int32_t* sy);
+    static void ToWorld(const SView& v, int32_t sx, int32_t sy, int32_t* x, int32_t* y);
     // Where the object is at scene time `now` (a running move between its
     // steps; an attached effect at its model).
     void DrawnPosition(const SObject& o, double now, double* x, double* y) const;
