@@ -733,12 +733,14 @@ bool SWinApplication::Frame()
             UiTick();
             if (m_pGraphic != nullptr)
                 m_pGraphic->RenderFrame();
+            m_nLastFrameDrawn = plat::TickCount();
         }
     } else if (!tookMessage) {
         if (m_pGraphicWindow != nullptr)
             m_pGraphicWindow->Tick();
         if (m_pGraphic != nullptr)
             m_pGraphic->RenderFrame();
+        m_nLastFrameDrawn = plat::TickCount();
     }
     if (m_pShell)
         m_pShell->OnMainFrame();
@@ -756,6 +758,12 @@ bool SWinApplication::Frame()
         uint32_t wait = kUiUpdateMs;
         if (!multi)
             wait = m_bStartupDone.load() ? std::min(wait, LogicWaitMs()) : 0;
+        // A window that shows the scene gets a picture every frame of its
+        // display, so what moves is seen moving; a headless one does not.
+        if (const uint32_t interval = m_pWindow->FrameIntervalMs(); interval > 0) {
+            const uint32_t since = plat::TicksSince(plat::TickCount(), m_nLastFrameDrawn);
+            wait = std::min(wait, since >= interval ? 0u : interval - since);
+        }
         if (wait > 0)
             m_pWindow->WaitMessage(wait);
     }

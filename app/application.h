@@ -310,6 +310,9 @@ private:
     std::atomic<bool> m_bDeviceReadyWait{true};
     std::atomic<bool> m_bFlashRequest{false};
     std::atomic<uint32_t> m_nLastUiUpdate{0};
+    // When the main thread last drew the scene (paces the frames of a
+    // window that shows it).
+    uint32_t m_nLastFrameDrawn = 0;
     mutable std::mutex m_PendingLock;
     std::string m_strPendingError;
 

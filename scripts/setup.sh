@@ -9,7 +9,7 @@ PACKAGES=(
   liblua5.1-0-dev libtolua++5.1-dev lua5.1 clang libclang-rt-14-dev
   libcurl4-openssl-dev nginx-light python3-pyftpdlib curl liblzma-dev xz-utils
   libsdl2-dev xvfb xauth openssl python3-cryptography binutils tzdata
-  libfreetype-dev libpng-dev libbrotli-dev fonts-dejavu-core python3-pil
+  libfreetype-dev libpng-dev libbrotli-dev fonts-dejavu-core python3-pil libxtst6
 )
 
 missing=()

@@ -58,11 +58,14 @@ uint16_t GlyphRows(char c)
     return GlyphRows('?');
 }
 
+// At most this many letters of a name are drawn.
+constexpr size_t kLabelChars = 24;
+
 // Text in 2-pixel cells, 8 pixels a letter.
 void DrawText(ISceneCanvas& canvas, int32_t x, int32_t y, const std::string& text, uint32_t rgb)
 {
     constexpr int32_t kCell = 2;
-    for (size_t i = 0; i < text.size() && i < 24; ++i) {
+    for (size_t i = 0; i < text.size() && i < kLabelChars; ++i) {
         const uint16_t rows = GlyphRows(text[i]);
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 3; ++c)
@@ -687,6 +690,9 @@ void SHeadlessScene::SetObjectMaterial(int32_t handle, const SMaterialParam& par
     // Outline (kind 2): on, and its second word marks the selected target.
     if (param.kind == 2 && param.count >= 2)
         o->state.selected = param.words[0] != 0 && param.words[1] != 0;
+    // Tint (kind 5): on or off, the target in range.
+    if (param.kind == 5 && param.count >= 1)
+        o->state.tinted = param.words[0] != 0;
     // Alpha (kind 3): a percentage.
     if (param.kind == 3 && param.count >= 1)
         o->state.alpha = static_cast<float>(param.words[0]) / 100.0f;
@@ -954,44 +960,74 @@ void SHeadlessScene::CameraCentre(double* x, double* y) const
     }
 }
 
-void SHeadlessScene::WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const
+SHeadlessScene::SView SHeadlessScene::ViewOf(int32_t w, int32_t h) const
+{
+    SView v;
+    v.width = w, v.height = h;
+    const SGeoMapSize map = MapSize();
+    const int32_t roomW = w - 2 * kViewMargin, roomH = h - 2 * kViewMargin;
+    if (map.width > 0 && map.height > 0 && roomW > 0 && roomH > 0) {
+        // The whole map in view: the smallest whole scale that holds it.
+        const int64_t byWidth = (static_cast<int64_t>(map.width) + roomW - 1) / roomW;
+        const int64_t byHeight = (static_cast<int64_t>(map.height) + roomH - 1) / roomH;
+        v.scale = static_cast<int32_t>(std::max<int64_t>(kWorldPerPixel, std::max(byWidth, byHeight)));
+        v.cx = map.width / 2.0;
+        v.cy = map.height / 2.0;
+        return v;
+    }
+    CameraCentre(&v.cx, &v.cy);
+    return v;
+}
+
+SHeadlessScene::SView SHeadlessScene::CurrentView() const
 {
     const SGraphicTargetRect target = Target();
-    const int32_t w = target.clientWidth, h = target.clientHeight;
-    double cx = 0, cy = 0;
-    {
-        std::lock_guard<std::mutex> hold(m_sceneLock);
-        CameraCentre(&cx, &cy);
-    }
-    *sx = w / 2 + Round((x - cx) / kWorldPerPixel);
-    *sy = h / 2 - Round((y - cy) / kWorldPerPixel);
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    return ViewOf(target.clientWidth, target.clientHeight);
+}
+
+void SHeadlessScene::ToScreen(const SView& v, double x, double y, int32_t* sx, int32_t* sy)
+{
+    *sx = v.width / 2 + Round((x - v.cx) / v.scale);
+    *sy = v.height / 2 - Round((y - v.cy) / v.scale);
+}
+
+void SHeadlessScene::ToWorld(const SView& v, int32_t sx, int32_t sy, int32_t* x, int32_t* y)
+{
+    *x = Round(v.cx + static_cast<double>(sx - v.width / 2) * v.scale);
+    *y = Round(v.cy - static_cast<double>(sy - v.height / 2) * v.scale);
+}
+
+void SHeadlessScene::WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const
+{
+    ToScreen(CurrentView(), x, y, sx, sy);
 }
 
 void SHeadlessScene::ScreenToWorld(int32_t sx, int32_t sy, int32_t* x, int32_t* y) const
 {
-    const SGraphicTargetRect target = Target();
-    const int32_t w = target.clientWidth, h = target.clientHeight;
-    double cx = 0, cy = 0;
-    {
-        std::lock_guard<std::mutex> hold(m_sceneLock);
-        CameraCentre(&cx, &cy);
-    }
-    *x = Round(cx + static_cast<double>(sx - w / 2) * kWorldPerPixel);
-    *y = Round(cy - static_cast<double>(sy - h / 2) * kWorldPerPixel);
+    ToWorld(CurrentView(), sx, sy, x, y);
 }
+
+int32_t SHeadlessScene::ViewScale() const { return CurrentView().scale; }
 
 void SHeadlessScene::Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& candidates, SScenePick* out) const
 {
+    const SView view = CurrentView();
     int32_t wx = 0, wy = 0;
-    ScreenToWorld(sx, sy, &wx, &wy);
+    ToWorld(view, sx, sy, &wx, &wy);
+    const int32_t scale = view.scale;
     std::lock_guard<std::mutex> hold(m_sceneLock);
     *out = SScenePick{};
     double bestTop = -1e300;
+    // A click on the marker drawn for a model hits it, however small the
+    // model is at this scale.
+    const double markerRadius = (kMarkerSize / 2 + 0.5) * scale;
     for (int32_t handle : candidates) {
         const SObject* o = Find(handle);
         if (o == nullptr || !o->state.visible)
             continue;
-        const double r = m_timing.Radius(o->state.name) * static_cast<double>(o->state.scale);
+        const double sphere = m_timing.Radius(o->state.name) * static_cast<double>(o->state.scale);
+        const double r = sphere > 0 ? std::max(sphere, markerRadius) : 0.0;
         const double dx = wx - o->pos[0], dy = wy - o->pos[1];
         const double d2 = dx * dx + dy * dy;
         if (r <= 0 || d2 > r * r)
@@ -1228,6 +1264,23 @@ int32_t SHeadlessScene::CameraFollow() const
 
 // ------------------------------------------------------------ drawing
 
+void SHeadlessScene::DrawnPosition(const SObject& o, double now, double* x, double* y) const
+{
+    const SObject* at = &o;
+    // An effect on a model goes where the model goes.
+    if (o.state.kind == EObjectKind::Effect && o.state.parent != -1)
+        if (const SObject* parent = Find(o.state.parent))
+            at = parent;
+    *x = at->pos[0], *y = at->pos[1];
+    const SMove& m = at->move;
+    if (!m.active)
+        return;
+    const double t = m.durationMs > 0 ? (now - m.startMs) / m.durationMs : 1.0;
+    const double f = std::min(1.0, std::max(0.0, t));
+    *x = m.from[0] + (m.to[0] - m.from[0]) * f;
+    *y = m.from[1] + (m.to[1] - m.from[1]) * f;
+}
+
 void SHeadlessScene::Draw(ISceneCanvas& canvas) const
 {
     int32_t w = 0, h = 0;
@@ -1235,33 +1288,48 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         return;
     canvas.FillRect(0, 0, w, h, kBackground);
     struct SMark {
-        int32_t x, y;
+        int32_t sx, sy;
         uint32_t rgb;
         bool model;
+        bool named;
         std::string name;
     };
     std::vector<SMark> marks;
     int32_t heading = 0;
+    int32_t headingX = w / 2, headingY = h / 2;
+    SView view;
     {
         std::lock_guard<std::mutex> hold(m_sceneLock);
+        view = ViewOf(w, h);
         heading = m_camHeading;
+        // The moment of drawing: the scene's time moves on between the
+        // logic's steps.
+        double now = m_nowMs;
+        if (m_clockStarted)
+            now += static_cast<double>(plat::TicksSince(plat::TickCount(), m_lastTick)) * TimeScale();
         for (const auto& [handle, o] : m_objects) {
             if (!o.state.visible || o.state.kind == EObjectKind::Image || o.state.kind == EObjectKind::ScreenEffect)
                 continue;
             const bool model = o.state.kind == EObjectKind::Model;
-            const uint32_t rgb = !model                ? kEffectColour
-                                 : handle == m_follow ? kAvatarColour
-                                 : o.state.selected   ? kTargetColour
-                                                      : kModelColour;
-            marks.push_back({o.state.x, o.state.y, rgb, model, o.state.name});
+            const uint32_t rgb = !model                                ? kEffectColour
+                                 : handle == m_follow                 ? kAvatarColour
+                                 : o.state.selected || o.state.tinted ? kTargetColour
+                                                                      : kModelColour;
+            double x = 0, y = 0;
+            DrawnPosition(o, now, &x, &y);
+            SMark m{0, 0, rgb, model, model || o.state.parent == -1, o.state.name};
+            ToScreen(view, x, y, &m.sx, &m.sy);
+            marks.push_back(std::move(m));
+            if (handle == m_follow)
+                headingX = marks.back().sx, headingY = marks.back().sy;
         }
     }
-    // The map's extent.
+    // The map's outline.
     const SGeoMapSize map = MapSize();
     if (map.width > 0 && map.height > 0) {
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        WorldToScreen(0, map.height, &x0, &y0);
-        WorldToScreen(map.width, 0, &x1, &y1);
+        ToScreen(view, 0, map.height, &x0, &y0);
+        ToScreen(view, map.width, 0, &x1, &y1);
         DrawFrame(canvas, x0, y0, x1, y1, kMapColour);
     }
     // Effects under the models, the avatar and its target over the others.
@@ -1270,19 +1338,42 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         return rank(a) < rank(b);
     });
     for (const SMark& m : marks) {
-        int32_t sx = 0, sy = 0;
-        WorldToScreen(m.x, m.y, &sx, &sy);
-        if (!m.model) {
-            canvas.FillRect(sx - 1, sy - 1, 3, 3, m.rgb);
-            continue;
-        }
-        canvas.FillRect(sx - kMarkerSize / 2, sy - kMarkerSize / 2, kMarkerSize, kMarkerSize, m.rgb);
-        DrawText(canvas, sx + kMarkerSize / 2 + 3, sy - kMarkerSize / 2, m.name, kTextColour);
+        const int32_t size = m.model ? kMarkerSize : kEffectMarkerSize;
+        canvas.FillRect(m.sx - size / 2, m.sy - size / 2, size, size, m.rgb);
     }
-    // The camera: its heading from the centre of the view.
+    // The names last, each beside its marker, moved down a line while it
+    // would cover a marker or a name already drawn: models at one spot list
+    // their names, and every marker stays in sight to be clicked.
+    struct SBox {
+        int32_t x0, y0, x1, y1;
+    };
+    std::vector<SBox> placed;
+    for (const SMark& m : marks) {
+        const int32_t size = m.model ? kMarkerSize : kEffectMarkerSize;
+        placed.push_back({m.sx - size / 2, m.sy - size / 2, m.sx - size / 2 + size, m.sy - size / 2 + size});
+    }
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+        const SMark& m = *it;
+        if (!m.named || m.name.empty())
+            continue;
+        const int32_t size = m.model ? kMarkerSize : kEffectMarkerSize;
+        const int32_t chars = static_cast<int32_t>(std::min<size_t>(m.name.size(), kLabelChars));
+        SBox box{m.sx + size / 2 + 3, m.sy - size / 2, 0, 0};
+        box.x1 = box.x0 + chars * 8;
+        box.y1 = box.y0 + kLabelLine;
+        auto covers = [&box](const SBox& b) { return box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1; };
+        while (std::any_of(placed.begin(), placed.end(), covers)) {
+            box.y0 += kLabelLine;
+            box.y1 += kLabelLine;
+        }
+        placed.push_back(box);
+        DrawText(canvas, box.x0, box.y0, m.name, kTextColour);
+    }
+    // The camera: its heading from the object it follows.
     const double a = heading * 2.0 * M_PI / kFullTurn;
     for (int i = 8; i < 32; i += 2)
-        canvas.FillRect(w / 2 + Round(std::sin(a) * i) - 1, h / 2 - Round(std::cos(a) * i) - 1, 2, 2, kCameraColour);
+        canvas.FillRect(headingX + Round(std::sin(a) * i) - 1, headingY - Round(std::cos(a) * i) - 1, 2, 2,
+                        kCameraColour);
     canvas.EndScene();
 }
 

@@ -51,24 +51,38 @@ class ISceneCanvas;
 // (scene_timing.h), loaded from the pack at Init and again at each scene
 // load until it is found.
 //
-// Picks: a screen point is a ray straight down through the top-down view
-// (centred on the followed object, else the camera's position, at
-// kWorldPerPixel world units a pixel, north up); it is tested against each
-// candidate's bounding sphere resting on its position; the nearest (the
-// highest point hit) wins, else the ground (kind 1) is hit.
+// The top-down view, north up: with the map's size known the whole map
+// fits the drawing area (a whole number of world units a pixel, at least
+// kWorldPerPixel, with kViewMargin pixels to spare on each side) centred on
+// the map's middle; without it the view is centred on the followed object,
+// else the camera's position, at kWorldPerPixel units a pixel.
+//
+// Picks: a screen point is a ray straight down through the view; it is
+// tested against each candidate's bounding sphere resting on its position,
+// the sphere never smaller than the marker drawn for it, so what is clicked
+// on screen is hit; the nearest (the highest point hit) wins, else the
+// ground (kind 1) is hit.
 //
 // Drawing: in a window with a canvas (the SDL window) RenderFrame draws the
-// top-down view: the map's extent, a marker with its resource name per
-// visible model (the followed object, the avatar, in green; a model
-// outlined as selected, the target, in red; others yellow), a dot per
-// effect and the camera's heading. Headless, nothing is drawn.
+// top-down view: the map's outline, a marker with its resource name per
+// visible model (the followed object, the avatar, in green; the target, a
+// model outlined as selected or tinted as the target, in red; others
+// yellow), a smaller marker per effect (a missile, the move marker; those
+// not attached to a model with their name) and the camera's heading from
+// the followed object. Moving objects are drawn where they are at the
+// moment of drawing. Names cover no marker and no other name: one that
+// would moves down a line. Headless, nothing is drawn.
 //
 // Tests of the whole client may derive from it to answer the picks under
 // the pointer themselves.
 class SHeadlessScene : public SNullGraphic {
 public:
     static constexpr int32_t kWorldPerPixel = 4;
+    static constexpr int32_t kViewMargin = 8;
     static constexpr int32_t kMarkerSize = 9;
+    static constexpr int32_t kEffectMarkerSize = 5;
+    // A name's line: 5 rows of 2-pixel cells and a gap.
+    static constexpr int32_t kLabelLine = 12;
     static constexpr uint32_t kBackground = 0x202830;
     static constexpr uint32_t kMapColour = 0x607080;
     static constexpr uint32_t kAvatarColour = 0x00FF00;
@@ -195,6 +209,7 @@ public:
         float alpha = 1.0f;
         bool visible = true;
         bool selected = false;       // outlined as the target
+        bool tinted = false;         // tinted as the target in range
         int32_t pickMask = 0;
         int32_t parent = -1;
         std::string layerAnim[2];    // playing per layer, empty when none
@@ -210,9 +225,11 @@ public:
     int32_t CameraFollow() const;
     // The table's numbers in place of what the pack gave (tests).
     void SetTiming(const SSceneTiming& timing);
-    // Screen point of a world point in the current view, and back.
+    // Screen point of a world point in the current view, and back; the
+    // view's world units a pixel.
     void WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const;
     void ScreenToWorld(int32_t sx, int32_t sy, int32_t* x, int32_t* y) const;
+    int32_t ViewScale() const;
     // Draws the top-down view on `canvas` (RenderFrame does it with the
     // window's canvas).
     void Draw(ISceneCanvas& canvas) const;
@@ -299,6 +316,19 @@ private:
     void SetFacing(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t mask);
     void SetShown(int32_t handle, bool visible);
     void CameraCentre(double* x, double* y) const;
+    struct SView {
+        double cx = 0, cy = 0;       // world point at the middle of the area
+        int32_t scale = kWorldPerPixel;
+        int32_t width = 0, height = 0;
+    };
+    // The view on an area of w x h pixels (under the lock).
+    SView ViewOf(int32_t w, int32_t h) const;
+    SView CurrentView() const;
+    static void ToScreen(const SView& v, double x, double y, int32_t* sx, int32_t* sy);
+    static void ToWorld(const SView& v, int32_t sx, int32_t sy, int32_t* x, int32_t* y);
+    // Where the object is at scene time `now` (a running move between its
+    // steps; an attached effect at its model).
+    void DrawnPosition(const SObject& o, double now, double* x, double* y) const;
     void Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& candidates, SScenePick* out) const;
     void TryLoadTiming();
 

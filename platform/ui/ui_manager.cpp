@@ -100,7 +100,17 @@ public:
         return false;
     }
 
-    void OnInput(int32_t kind, int32_t value) override {}
+    // Keys and characters go to the UI scripts' handler
+    // UiEvent.OnInput(kind, value); a UI without one takes none.
+    void OnInput(int32_t kind, int32_t value) override
+    {
+        if (m_script == nullptr)
+            return;
+        const SUiScriptArg args[] = {SUiScriptArg::Integer(kind), SUiScriptArg::Integer(value)};
+        std::string error;
+        if (m_script->CallFunction("UiEvent.OnInput", args, 2, &error) == IUiScriptEnv::kFailed)
+            GetUiLogger()->LogError(m_gameLog, error.c_str());
+    }
     int32_t OnMouse(int32_t kind, int32_t x, int32_t y) override { return 0; }
     void OnRelayA(int32_t a, int32_t b) override {}
     void OnRelayB(int32_t a, int32_t b) override {}

@@ -84,7 +84,8 @@ public:
     // as a UI error, never with the arguments).
     virtual bool CallScript(const char* functionPath, const SUiScriptArg* args, int32_t count) = 0;
 
-    // Keyboard: kind 0 key down, 1 key up, 2 character.
+    // Keyboard: kind 0 key down, 1 key up, 2 character; handed to the UI
+    // scripts' UiEvent.OnInput(kind, value) when they define it.
     virtual void OnInput(int32_t kind, int32_t value) = 0;
     // Mouse: kind 0 move, 1 wheel steps (y 0), 2 left down, 3 left up,
     // 5 right down, 6 right up. Nonzero when the UI took the event.

@@ -57,6 +57,8 @@ public:
     bool PeekMessage(SWindowMessage* message) override;
     bool WaitMessage(uint32_t ms) override;
     void Wake() override;
+    // Nothing is shown: the loop waits for its next work.
+    uint32_t FrameIntervalMs() const override { return 0; }
     int64_t DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
     // SIGINT and SIGTERM close this window (the last window that asked).

@@ -376,6 +376,16 @@ void SSdlWindow::Wake()
     SDL_PushEvent(&e);
 }
 
+uint32_t SSdlWindow::FrameIntervalMs() const
+{
+    constexpr int kDefaultRefresh = 60;
+    SDL_DisplayMode mode{};
+    int refresh = kDefaultRefresh;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+        refresh = mode.refresh_rate;
+    return static_cast<uint32_t>(std::max(1, 1000 / refresh));
+}
+
 bool SSdlWindow::WaitMessage(uint32_t ms)
 {
     {

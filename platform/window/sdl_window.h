@@ -98,6 +98,9 @@ public:
     // Pushes an event of no meaning into SDL's queue, which ends a wait
     // in SDL on the queue's thread.
     void Wake() override;
+    // The refresh period of the display (60 a second when the
+    // display does not say).
+    uint32_t FrameIntervalMs() const override;
     int64_t DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
     CursorHandle LoadCursorFile(const std::string& path) override;

@@ -165,6 +165,10 @@ public:
     virtual bool WaitMessage(uint32_t ms) = 0;
     // Ends the queue thread's WaitMessage (any thread).
     virtual void Wake() = 0;
+    // Milliseconds between two pictures of the display the window shows
+    // (the frame loop draws at that pace); 0 for a window that shows
+    // nothing, whose loop only waits for its next work.
+    virtual uint32_t FrameIntervalMs() const = 0;
     // The system's default handling of a message the client does not handle.
     virtual int64_t DefaultProcedure(uint32_t message, uint64_t wParam, int64_t lParam) = 0;
 };

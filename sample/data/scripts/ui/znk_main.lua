@@ -703,3 +703,42 @@ function S2CGate.ChooseInstance(group)
   choicer:ReqSelInstance(0)
 end
 -- ---- end of the player's round
+
+-- ---- The game window's input. What the UI does not take of the mouse on
+-- the scene arrives as the client's Ctrl texts (the pointer over the scene,
+-- the buttons pressed on it); the keys arrive through UiEvent.OnInput.
+-- The pointer over an object makes it the target; a left click walks to
+-- the ground under it or goes to the object there (to a monster, talking to
+-- a merchant); the skill key 1 casts Fire Bolt at the target.
+Ctrl = Ctrl or {}
+local function playing() return type(PlayerCtrl) == "userdata" end
+function Ctrl.FreeNormalMove(x, y)
+  if playing() then PlayerCtrl:HoverState(x, y) end
+end
+function Ctrl.LDownScreen(x, y, hold)
+  if not playing() then return end
+  -- Held down, the click repeats every tenth of a second: logged once.
+  if hold == nil then log("Ctrl.LDownScreen", x, y) end
+  PlayerCtrl:LClickScreen(x, y, hold or 0)
+end
+function Ctrl.LUpScreen(x, y)
+  if playing() then PlayerCtrl:LReleaseScreen(x, y) end
+end
+function Ctrl.RDownScreen(x, y)
+  if playing() then PlayerCtrl:RClickScreen(x, y, 0) end
+end
+function Ctrl.RUpScreen(x, y, flag)
+  if playing() then PlayerCtrl:RReleaseScreen(x, y, flag or 0) end
+end
+function Ctrl.CheckDownState() end
+function Ctrl.CheckUpState() end
+
+-- Keys by their scan code (kind 0 down, 1 up, 2 a character).
+local kSkillKeys = {[0x02] = 2}   -- key 1: Fire Bolt
+UiEvent = UiEvent or {}
+function UiEvent.OnInput(kind, code)
+  local skill = kSkillKeys[code]
+  if kind == 0 and skill ~= nil and playing() then
+    log("skill key", code, "PlayerCtrl.ForceCastSkill", skill, PlayerCtrl:ForceCastSkill(skill))
+  end
+end

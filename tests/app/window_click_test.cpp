@@ -1,0 +1,323 @@
+// The client program as a user runs it, in an SDL window on a real X server
+// (Xvfb, skipped only when it is not installed), on the sample game folder
+// and against the scripted game server. The pointer and the buttons are the
+// X server's own (its test extension), so a click takes the whole way a
+// player's does: the window's events, the window procedure, the input rules,
+// the UI scripts' Ctrl handlers, the player control and the scene's pick
+// under the pointer. Where to click is read off the screen, from the map's
+// outline the window draws; what the click did is read from the server's
+// record (the move request's bytes) and from the screen (the target's red
+// marker).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/graphics/headless_scene.h"
+#include "tests/core/game_peer.h"
+#include "tests/support/servers.h"
+#include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using zktest::GamePeer;
+
+constexpr int32_t kMapSize = 16000;   // both sample maps, map_width and map_hight
+constexpr int32_t kAvatarX = 8000, kAvatarY = 8000;
+constexpr int32_t kWolfX = 8400, kWolfY = 8000;
+constexpr int32_t kMerchantX = 8100, kMerchantY = 7700;
+// Open ground north of the avatar, less than 800 units (the range in which
+// a target is tinted) from the merchant.
+constexpr int32_t kGroundX = 8000, kGroundY = 8400;
+
+// The sample's log-in as the main job plays it, the avatar in the sample
+// valley, a wolf 400 units east and the merchant south of it; then two move
+// requests (message 10), and the server waits to be closed.
+std::string Scenario()
+{
+    return R"({"timeout": 60, "steps": [
+        {"expect": {"login": true}},
+        {"send": [{"login_result": {"code": 1}}]},
+        {"send": [{"role_list": {"create": 1, "total": 1, "page": 0, "server_id": 7,
+                                 "roles": [{"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0,
+                                            "map_id": 101, "key": 20}]}},
+                  {"call": {"name": "AutoSelectRole"}}]},
+        {"expect": {"role_request": 3}},
+        {"send": [{"enter_game": {"role_id": 1001, "name": "Aldric", "text32": "sample realm",
+                                  "flag": 0, "server_value": 0}},
+                  {"base_data": {"exp": 1500, "money": 12345}}, {"start_game": {}},
+                  {"npc": {"msg": 25, "id": 100001, "template": 1, "level": 12, "life": 480, "mana": 220,
+                           "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "name": "Aldric",
+                           "app_name": ""}}]},
+        {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 8000, "z": 0, "line": 1, "level": 0,
+                                 "owner": ""}}]},
+        {"expect": {"request": "MapLReady"}},
+        {"send": [{"npc": {"msg": 26, "id": 200001, "x": 8400, "y": 8000, "z": 0, "template": 3, "level": 10,
+                           "run_speed": 100, "heading": 49152, "action": 1}},
+                  {"npc": {"msg": 26, "id": 200003, "x": 8100, "y": 7700, "z": 0, "template": 5, "level": 30,
+                           "run_speed": 100, "heading": 0, "action": 1}}]},
+        {"note": "objects in view"},
+        {"expect": {"npc_client": {"msg": 10}}},
+        {"expect": {"npc_client": {"msg": 10}}},
+        {"wait_close": true}]})";
+}
+
+// The X server's test extension, reached through the system's libraries.
+class XPointer {
+public:
+    explicit XPointer(const std::string& display)
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW);
+        m_xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (m_x11 == nullptr || m_xtst == nullptr)
+            return;
+        m_open = reinterpret_cast<OpenFn>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<CloseFn>(dlsym(m_x11, "XCloseDisplay"));
+        m_sync = reinterpret_cast<SyncFn>(dlsym(m_x11, "XSync"));
+        m_motion = reinterpret_cast<MotionFn>(dlsym(m_xtst, "XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<ButtonFn>(dlsym(m_xtst, "XTestFakeButtonEvent"));
+        if (m_open != nullptr && m_close != nullptr && m_sync != nullptr && m_motion != nullptr &&
+            m_button != nullptr)
+            m_display = m_open(display.c_str());
+    }
+    ~XPointer()
+    {
+        if (m_display != nullptr)
+            m_close(m_display);
+        if (m_xtst != nullptr)
+            dlclose(m_xtst);
+        if (m_x11 != nullptr)
+            dlclose(m_x11);
+    }
+    bool ok() const { return m_display != nullptr; }
+    void MoveTo(int x, int y)
+    {
+        m_motion(m_display, 0, x, y, 0);
+        m_sync(m_display, 0);
+    }
+    void LeftClick()
+    {
+        m_button(m_display, 1, 1, 0);
+        m_sync(m_display, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_button(m_display, 1, 0, 0);
+        m_sync(m_display, 0);
+    }
+
+private:
+    using OpenFn = void* (*)(const char*);
+    using CloseFn = int (*)(void*);
+    using SyncFn = int (*)(void*, int);
+    using MotionFn = int (*)(void*, int, int, int, unsigned long);
+    using ButtonFn = int (*)(void*, unsigned int, int, unsigned long);
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    void* m_display = nullptr;
+    OpenFn m_open = nullptr;
+    CloseFn m_close = nullptr;
+    SyncFn m_sync = nullptr;
+    MotionFn m_motion = nullptr;
+    ButtonFn m_button = nullptr;
+};
+
+// The map's outline on the screen: the extent of the pixels of its colour.
+struct MapOnScreen {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool Found() const { return right - left > 100 && bottom - top > 100; }
+    // The screen point of a world point, by the outline (north up).
+    int X(int32_t wx) const { return left + static_cast<int>(static_cast<int64_t>(wx) * (right - left) / kMapSize); }
+    int Y(int32_t wy) const { return bottom - static_cast<int>(static_cast<int64_t>(wy) * (bottom - top) / kMapSize); }
+    // World units a pixel.
+    int32_t Scale() const { return (kMapSize + (right - left) - 1) / (right - left); }
+};
+
+constexpr int kScreenW = 640, kScreenH = 480;
+
+// A model's marker: the avatar's (when the camera follows it), the
+// target's or any other's.
+bool IsMarker(uint32_t rgb)
+{
+    return rgb == SHeadlessScene::kAvatarColour || rgb == SHeadlessScene::kTargetColour ||
+           rgb == SHeadlessScene::kModelColour;
+}
+
+MapOnScreen FindMap(const zktest::XvfbScreen& screen)
+{
+    MapOnScreen m{kScreenW, kScreenH, -1, -1};
+    for (int y = 0; y < kScreenH; ++y)
+        for (int x = 0; x < kScreenW; ++x)
+            if (screen.At(x, y) == SHeadlessScene::kMapColour) {
+                m.left = std::min(m.left, x);
+                m.right = std::max(m.right, x);
+                m.top = std::min(m.top, y);
+                m.bottom = std::max(m.bottom, y);
+            }
+    return m;
+}
+
+// The move requests the server received: {x, y} of each message 10, its
+// fields read from its bytes (id, heading word, x, y, run flag; 12 bytes).
+struct MoveRequest {
+    size_t length = 0;
+    int32_t x = 0, y = 0;
+    int flag = -1;
+};
+
+int32_t Le32(const std::string& b, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+std::vector<MoveRequest> MoveRequests(const GamePeer& server)
+{
+    std::vector<MoveRequest> out;
+    for (const std::string& hex : server.ReceivedHex()) {
+        // The record hides the secret parts of other requests.
+        if (hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+            continue;
+        std::string bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 10)
+            continue;
+        MoveRequest r;
+        r.length = bytes.size();
+        if (bytes.size() == 12) {
+            r.x = Le32(bytes, 3);
+            r.y = Le32(bytes, 7);
+            r.flag = static_cast<unsigned char>(bytes[11]);
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+class WindowClickTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_xvfb.Installed())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(m_xvfb.StartForSdl(m_fb.path())) << "Xvfb is installed but did not start";
+        // The client's settings go to a home of the test's own.
+        setenv("HOME", m_home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_home / ".config").c_str(), 1);
+        const zktest::CommandResult prepared = zktest::RunCommand(
+            {zktest::PythonPath(), zktest::SourceDir() + "/sample/prepare.py", m_game.path(), ZK_CLIENT_PROGRAM});
+        ASSERT_EQ(prepared.exitCode, 0);
+    }
+    void TearDown() override { m_client.Stop(); }
+
+    // Starts the client in the game folder with the main job's command line.
+    void StartClient(int port)
+    {
+        zktest::ScopedCwd cwd(m_game.path());
+        std::string error;
+        ASSERT_TRUE(m_client.Start({m_game / "zkclient", "127.0.0.1:" + std::to_string(port), "Sample Server",
+                                    "1.0.0", "sample", "tester", "sample-password", "", "normal"},
+                                   false, &error))
+            << error;
+    }
+
+    // Reads the screen until `done` holds for it (bounded).
+    bool ScreenUntil(const std::function<bool(const zktest::XvfbScreen&)>& done, int ms = 20000)
+    {
+        return zktest::WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return m_screen.Load(m_fb.path()) && done(m_screen);
+            },
+            ms);
+    }
+
+    zktest::TempDir m_fb, m_home, m_game;
+    zktest::XvfbDisplay m_xvfb;
+    zktest::ServerProcess m_client;
+    zktest::XvfbScreen m_screen;
+};
+
+} // namespace
+
+// The player sees the whole valley: the map's outline and the objects at
+// their places in it. A left click on open ground walks there: the move
+// request carries the world point under the pointer. The pointer on the
+// wolf makes it the target and a click on it walks to the wolf's own
+// position. The pointer on the merchant makes it the target, which the
+// scene shows red (the logic tints a merchant or a player it targets when
+// it is in range; a monster it leaves untinted).
+TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
+{
+    GamePeer server(Scenario());
+    ASSERT_TRUE(server.ok()) << server.error();
+    StartClient(server.port());
+    ASSERT_TRUE(server.WaitRecord("objects in view", 60000)) << server.Record();
+
+    MapOnScreen map;
+    ASSERT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
+        map = FindMap(s);
+        return map.Found() && IsMarker(s.At(map.X(kAvatarX), map.Y(kAvatarY))) &&
+               s.At(map.X(kWolfX), map.Y(kWolfY)) == SHeadlessScene::kModelColour &&
+               s.At(map.X(kMerchantX), map.Y(kMerchantY)) == SHeadlessScene::kModelColour;
+    })) << "map " << map.left << "," << map.top << " - " << map.right << "," << map.bottom;
+    EXPECT_NEAR(map.right - map.left, map.bottom - map.top, 1) << "the map is square";
+    const int32_t scale = map.Scale();
+
+    XPointer pointer(m_xvfb.Display());
+    ASSERT_TRUE(pointer.ok()) << "the X server's test extension";
+
+    // A click on the ground: the request carries the point under the
+    // pointer, to the pixel the outline is read to.
+    pointer.MoveTo(map.X(kGroundX), map.Y(kGroundY));
+    // Right after the map's load the avatar may not have settled yet: the
+    // player clicks again until it sets off.
+    ASSERT_TRUE(zktest::WaitUntil(
+        [&] {
+            pointer.LeftClick();
+            return zktest::WaitUntil([&] { return !MoveRequests(server).empty(); }, 1000);
+        },
+        20000))
+        << server.Record();
+    {
+        const MoveRequest r = MoveRequests(server).front();
+        EXPECT_EQ(r.length, 12u);
+        EXPECT_NEAR(r.x, kGroundX, scale);
+        EXPECT_NEAR(r.y, kGroundY, scale);
+        EXPECT_EQ(r.flag, 1) << "a run";
+    }
+
+    // The wolf under the pointer becomes the target; a click walks to it.
+    const std::string scriptLog = m_game / "vmc_update.log";
+    pointer.MoveTo(map.X(kWolfX), map.Y(kWolfY));
+    EXPECT_TRUE(zktest::WaitUntil(
+        [&] {
+            return zktest::ReadFile(scriptLog).find("\"OnTargetNpcEvent.TargetChged from\" \"(none)\" \"to\" "
+                                                    "\"Grey Wolf#200001") != std::string::npos;
+        },
+        10000));
+    const size_t before = MoveRequests(server).size();
+    pointer.LeftClick();
+    ASSERT_TRUE(zktest::WaitUntil([&] { return MoveRequests(server).size() > before; }, 10000)) << server.Record();
+    {
+        const MoveRequest r = MoveRequests(server)[before];
+        EXPECT_EQ(r.length, 12u);
+        EXPECT_EQ(r.x, kWolfX);
+        EXPECT_EQ(r.y, kWolfY);
+        EXPECT_EQ(r.flag, 1) << "a run";
+    }
+
+    // The merchant under the pointer becomes the target: its marker turns
+    // red.
+    const int mx = map.X(kMerchantX), my = map.Y(kMerchantY);
+    pointer.MoveTo(mx, my);
+    EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) { return s.At(mx, my) == SHeadlessScene::kTargetColour; }))
+        << "the merchant's marker: " << std::hex << m_screen.At(mx, my);
+    EXPECT_NE(zktest::ReadFile(scriptLog).find("\"to\" \"Merchant Oda#200003"), std::string::npos);
+}

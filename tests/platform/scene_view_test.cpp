@@ -1,0 +1,218 @@
+// The headless scene's top-down view as a window shows it: the whole map
+// fitted to the window, names that cover no marker and no other name, the
+// target tinted by the logic, objects drawn where they are at the moment of
+// drawing, effects as markers, and picks that hit what is drawn.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/graphics/headless_scene.h"
+#include "platform/graphics/scene_canvas.h"
+#include "sys/clock.h"
+#include "tests/support/headless_scene_support.h"
+
+namespace {
+
+int g_viewWindow = 0;
+
+constexpr const char* kViewTable = "name\tlength\thits\tradius\ttriggers\r\nbolt\t5000\t\t\t\r\n";
+
+// A canvas in memory.
+class ViewCanvas final : public ISceneCanvas {
+public:
+    ViewCanvas(int32_t w, int32_t h) : m_w(w), m_h(h), m_pixels(static_cast<size_t>(w * h), 0) {}
+    bool BeginScene(int32_t* width, int32_t* height) override
+    {
+        *width = m_w;
+        *height = m_h;
+        return true;
+    }
+    void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rgb) override
+    {
+        for (int32_t j = std::max(0, y); j < std::min(m_h, y + height); ++j)
+            for (int32_t i = std::max(0, x); i < std::min(m_w, x + width); ++i)
+                m_pixels[static_cast<size_t>(j * m_w + i)] = rgb;
+    }
+    void EndScene() override {}
+    uint32_t At(int32_t x, int32_t y) const
+    {
+        return x < 0 || y < 0 || x >= m_w || y >= m_h ? 0 : m_pixels[static_cast<size_t>(y * m_w + x)];
+    }
+
+private:
+    int32_t m_w, m_h;
+    std::vector<uint32_t> m_pixels;
+};
+
+class SceneViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetTestClock(1000, 0);
+        scene = zktest::StartHeadlessScene(&g_viewWindow, kW, kH, kViewTable);
+        ASSERT_TRUE(scene);
+        scene->LogicFrame();
+    }
+    void TearDown() override
+    {
+        if (m_geometry != nullptr)
+            scene->GetGeometryLibrary()->ReleaseGeometry(m_geometry, m_geometryHandle);
+        plat::ClearTestClock();
+    }
+    // The map the scene's world has, as a loaded map gives it.
+    void LoadMap(int32_t width, int32_t height)
+    {
+        if (m_geometry != nullptr)
+            scene->GetGeometryLibrary()->ReleaseGeometry(m_geometry, m_geometryHandle);
+        m_geometry = scene->GetGeometryLibrary()->CreateGeometry("scene1", &m_geometryHandle,
+                                                                  SGeoMapSize{width, height, 0});
+    }
+    uint32_t MarkerAt(const ViewCanvas& canvas, int32_t handle)
+    {
+        return zktest::MarkerPixel(*scene, handle, [&](int32_t x, int32_t y) { return canvas.At(x, y); });
+    }
+
+    static constexpr int32_t kW = 800, kH = 600;
+    SSmtPtr<SHeadlessScene> scene;
+    IGeometry* m_geometry = nullptr;
+    int32_t m_geometryHandle = 0;
+};
+
+} // namespace
+
+TEST_F(SceneViewTest, TheWholeMapFitsTheWindowAtAWholeScale)
+{
+    struct Case {
+        const char* label;
+        int32_t mapW, mapH;
+        int32_t scale;   // world units a pixel
+    };
+    // The room is the window less 8 pixels a side: 784 x 584.
+    for (const Case& c : {Case{"square, the height decides", 16000, 16000, 28},
+                          Case{"wide, the width decides", 16000, 8000, 21},
+                          Case{"exactly the room", 784 * 5, 584 * 5, 5},
+                          Case{"small: never closer than 4 units a pixel", 1000, 1000, 4}}) {
+        SCOPED_TRACE(c.label);
+        LoadMap(c.mapW, c.mapH);
+        EXPECT_EQ(scene->ViewScale(), c.scale);
+        // The map's middle at the window's, its corners inside the window.
+        int32_t sx = 0, sy = 0;
+        scene->WorldToScreen(c.mapW / 2, c.mapH / 2, &sx, &sy);
+        EXPECT_EQ(sx, kW / 2);
+        EXPECT_EQ(sy, kH / 2);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{c.mapW, c.mapH}}) {
+            scene->WorldToScreen(x, y, &sx, &sy);
+            EXPECT_GE(sx, SHeadlessScene::kViewMargin - 1);
+            EXPECT_LE(sx, kW - SHeadlessScene::kViewMargin);
+            EXPECT_GE(sy, SHeadlessScene::kViewMargin - 1);
+            EXPECT_LE(sy, kH - SHeadlessScene::kViewMargin);
+        }
+        // The outline is drawn there.
+        ViewCanvas canvas(kW, kH);
+        scene->Draw(canvas);
+        scene->WorldToScreen(0, c.mapH / 2, &sx, &sy);
+        EXPECT_EQ(canvas.At(sx, sy), SHeadlessScene::kMapColour);
+    }
+}
+
+TEST_F(SceneViewTest, ModelsAtOneSpotListTheirNamesAndNoNameCoversAMarker)
+{
+    // No map: 4 units a pixel around the camera's point.
+    scene->SetCameraPosition(1000, 1000, 0, 0);
+    const int32_t first = zktest::PlaceModel(*scene, 1000, 1000, "horse");
+    const int32_t second = zktest::PlaceModel(*scene, 1000, 1000, "wolf");
+    // A model right of them, where the names would go.
+    const int32_t beside = zktest::PlaceModel(*scene, 1040, 1000, "knight");
+    ViewCanvas canvas(kW, kH);
+    scene->Draw(canvas);
+    EXPECT_EQ(MarkerAt(canvas, beside), SHeadlessScene::kModelColour);
+    // The first column of each name's first letter ("H", "W" and "K" all
+    // start with a full column): the names stand on separate lines beside
+    // the markers, one line apart, none on the marker beside them.
+    std::vector<int32_t> lines;
+    const int32_t x = kW / 2 + SHeadlessScene::kMarkerSize / 2 + 3;
+    for (int32_t y = 0; y < kH; ++y)
+        if (canvas.At(x, y) == SHeadlessScene::kTextColour && canvas.At(x, y - 1) != SHeadlessScene::kTextColour)
+            lines.push_back(y);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1] - lines[0], SHeadlessScene::kLabelLine);
+    (void)first, (void)second;
+}
+
+TEST_F(SceneViewTest, TheTargetTintedByTheLogicIsRed)
+{
+    scene->SetCameraPosition(1000, 1000, 0, 0);
+    const int32_t merchant = zktest::PlaceModel(*scene, 1100, 1000, "merchant");
+    auto tint = [&](int32_t on) {
+        SMaterialParam p;
+        p.kind = 5;
+        p.count = 2;
+        p.words[0] = on;
+        p.words[1] = static_cast<int32_t>(0xff11376a);
+        scene->SetObjectMaterial(merchant, p);
+    };
+    ViewCanvas canvas(kW, kH);
+    for (const auto& [on, rgb] : {std::pair{1, SHeadlessScene::kTargetColour}, std::pair{0, SHeadlessScene::kModelColour}}) {
+        tint(on);
+        scene->Draw(canvas);
+        EXPECT_EQ(MarkerAt(canvas, merchant), rgb) << on;
+    }
+}
+
+// Between two of the logic's steps (it may sleep until its next event) a
+// frame still shows a moving object where it is, an effect on it with it,
+// and a free effect (a missile) as a marker of its own with its name.
+TEST_F(SceneViewTest, MovesAndEffectsAreDrawnWhereTheyAreWhenDrawn)
+{
+    scene->SetCameraPosition(1000, 1000, 0, 0);
+    const int32_t wolf = zktest::PlaceModel(*scene, 1000, 1000, "wolf");
+    SEffectCreateParam onWolf;
+    std::snprintf(onWolf.name, sizeof onWolf.name, "glow");
+    onWolf.attached = 1;
+    onWolf.parent = wolf;
+    const int32_t glow = scene->CreateEffect(onWolf, 0, 0);
+    ASSERT_NE(glow, -1);
+    SEffectCreateParam missile;
+    std::snprintf(missile.name, sizeof missile.name, "bolt");
+    missile.x = 800, missile.y = 1200;
+    ASSERT_NE(scene->CreateEffect(missile, 0, 0), -1);
+
+    SMoveToParam to;
+    to.x = 1400, to.y = 1000;
+    scene->MoveObjectTo(wolf, to, 1000, 400, 0);
+    plat::AdvanceTestClock(500);   // no step
+    ViewCanvas canvas(kW, kH);
+    scene->Draw(canvas);
+    // Half-way: 200 units east, 50 pixels.
+    const int32_t wx = kW / 2 + 50, wy = kH / 2;
+    EXPECT_EQ(canvas.At(wx, wy), SHeadlessScene::kModelColour);
+    // Neither the wolf nor the glow on it is left where the move began.
+    EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
+    // The missile 200 units west, 200 north: its marker, and its name beside it.
+    int32_t mx = 0, my = 0;
+    scene->WorldToScreen(800, 1200, &mx, &my);
+    EXPECT_EQ(canvas.At(mx, my), SHeadlessScene::kEffectColour);
+    EXPECT_EQ(canvas.At(mx + SHeadlessScene::kEffectMarkerSize / 2 + 3, my - SHeadlessScene::kEffectMarkerSize / 2),
+              SHeadlessScene::kTextColour);
+}
+
+// With the whole map in view a model is far smaller than its marker; a
+// click anywhere on the marker hits the model.
+TEST_F(SceneViewTest, AClickOnAMarkerHitsItsModelAtAnyScale)
+{
+    LoadMap(16000, 16000);
+    ASSERT_EQ(scene->ViewScale(), 28);
+    const int32_t model = zktest::PlaceModel(*scene, 8000, 8000, "merchant");   // sphere of 50 units
+    scene->SetObjectPickMask(model, 2);
+    struct Case {
+        int32_t dx;   // pixels right of the marker's middle
+        int32_t kind;
+    };
+    for (const Case& c : {Case{0, 0}, Case{4, 0}, Case{-4, 0}, Case{6, 1}}) {
+        SCOPED_TRACE(c.dx);
+        SScenePick pick;
+        scene->PickScene("scene1", 4, 2, kW / 2 + c.dx, kH / 2, 0, 0, 0, 0, &pick);
+        EXPECT_EQ(pick.kind, c.kind);
+        EXPECT_EQ(pick.handle, c.kind == 0 ? static_cast<uint32_t>(model) : 0u);
+    }
+}
