@@ -122,8 +122,8 @@ def read_log(lines):
     removed, kept = [], set()
     for line in lines:
         line = line.rstrip("\n")
-        if line.startswith("kept "):
-            kept.add(line[5:])
+        if line.startswith(("kept ", "inlined ")):
+            kept.add(line.split(" ", 1)[1])
             continue
         m = _REMOVED.search(line)
         if not m:
@@ -249,6 +249,57 @@ def update(found, reasons_path, out=sys.stdout):
     return 0
 
 
+_DIE = re.compile(r"^\s*<\d+><([0-9a-f]+)>: Abbrev Number: \d+ \((DW_TAG_\w+)\)")
+_ATTR = re.compile(r"^\s*<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (.*)$")
+
+
+def inlined_functions(lines):
+    """Mangled names of the functions the compiler copied inline into code
+    the program keeps, from the program's debug information as
+    "readelf --debug-dump=info" prints it: a function inlined into all its
+    callers leaves an unused body, which the linker removes, yet it runs.
+    An inlined copy inside a removed function has its address resolved to 0
+    and does not count."""
+    dies = {}  # offset -> [tag, origin, specification, linkage name, pc]
+    current = None
+    for line in lines:
+        m = _DIE.match(line)
+        if m:
+            current = [m.group(2), None, None, None, None]
+            dies[int(m.group(1), 16)] = current
+            continue
+        m = _ATTR.match(line)
+        if not m or current is None:
+            continue
+        attr, value = m.group(1), m.group(2).strip()
+        if attr in ("DW_AT_abstract_origin", "DW_AT_specification"):
+            ref = re.match(r"<0x([0-9a-f]+)>", value)
+            if ref:
+                current[1 if attr == "DW_AT_abstract_origin" else 2] = int(ref.group(1), 16)
+        elif attr in ("DW_AT_linkage_name", "DW_AT_MIPS_linkage_name"):
+            current[3] = value.rsplit(": ", 1)[-1].strip()
+        elif attr in ("DW_AT_entry_pc", "DW_AT_low_pc"):
+            try:
+                pc = int(value.split()[0], 16)
+            except ValueError:
+                continue
+            if current[4] is None or attr == "DW_AT_entry_pc":
+                current[4] = pc
+    names = set()
+    for die in dies.values():
+        if die[0] != "DW_TAG_inlined_subroutine" or not die[4]:
+            continue
+        ref, seen = die[1], set()
+        while ref is not None and ref in dies and ref not in seen:
+            seen.add(ref)
+            target = dies[ref]
+            if target[3]:
+                names.add(target[3])
+                break
+            ref = target[1] if target[1] is not None else target[2]
+    return names
+
+
 def link(log, command):
     proc = subprocess.run(command, stderr=subprocess.PIPE, text=True, errors="replace")
     records = []
@@ -265,6 +316,10 @@ def link(log, command):
             parts = line.split()
             if len(parts) == 3 and parts[1] in "TtWw":
                 records.append("kept %s\n" % parts[2])
+        info = subprocess.run(["readelf", "--debug-dump=info", exe], capture_output=True,
+                              text=True, errors="replace").stdout
+        for name in sorted(inlined_functions(info.splitlines())):
+            records.append("inlined %s\n" % name)
     with open(log, "w") as f:
         f.writelines(records)
     return proc.returncode
@@ -295,6 +350,8 @@ def selftest():
         "/usr/bin/ld.gold: removing unused section from '.text._ZN12_GLOBAL__N_14AnonEv' in file 'main.cpp.o'\n",
         "/usr/bin/ld: removing unused section '.text.zk_c_hook' in file 'base/libzk_base.a(foo.cpp.o)'\n",
         "/usr/bin/ld: warning: something else\n",
+        "/usr/bin/ld: removing unused section '.text._ZN4SFoo6TinyOpEv' in file 'base/libzk_base.a(foo.cpp.o)'\n",
+        "inlined _ZN4SFoo6TinyOpEv\n",
         "kept _ZN4SFooD2Ev\n",
         "kept _ZN4SFoo4KeptEv\n",
     ]
@@ -337,6 +394,39 @@ def selftest():
                      ("_ZThn8_N4SFoo4DeadEv", "<special>"), ("plain_c", None)]
             for mangled, first in cases:
                 self.assertEqual(first_component(mangled), first, mangled)
+
+        def test_inlined_copies_in_kept_code_count_as_reached(self):
+            info = """\
+ <1><100>: Abbrev Number: 3 (DW_TAG_subprogram)
+    <101>   DW_AT_name        : (indirect string, offset: 0x1): TinyOp
+    <105>   DW_AT_linkage_name: (indirect string, offset: 0x2): _ZN4SFoo6TinyOpEv
+ <1><110>: Abbrev Number: 4 (DW_TAG_subprogram)
+    <111>   DW_AT_specification: <0x100>
+ <1><120>: Abbrev Number: 5 (DW_TAG_subprogram)
+    <121>   DW_AT_abstract_origin: <0x110>
+ <1><130>: Abbrev Number: 3 (DW_TAG_subprogram)
+    <135>   DW_AT_linkage_name: (indirect string, offset: 0x3): _ZN4SFoo4DeadEv
+ <1><140>: Abbrev Number: 3 (DW_TAG_subprogram)
+    <145>   DW_AT_linkage_name: (indirect string, offset: 0x4): _ZN4SFoo5SpareEi
+ <1><150>: Abbrev Number: 16 (DW_TAG_subprogram)
+    <151>   DW_AT_linkage_name: (indirect string, offset: 0x5): _ZN4SFoo4KeptEv
+    <152>   DW_AT_low_pc      : 0x401000
+ <2><160>: Abbrev Number: 9 (DW_TAG_inlined_subroutine)
+    <161>   DW_AT_abstract_origin: <0x120>
+    <165>   DW_AT_entry_pc    : 0x401010
+    <16d>   DW_AT_ranges      : 0xa6
+ <2><170>: Abbrev Number: 9 (DW_TAG_inlined_subroutine)
+    <171>   DW_AT_abstract_origin: <0x140>
+    <175>   DW_AT_low_pc      : 0
+ <2><180>: Abbrev Number: 9 (DW_TAG_inlined_subroutine)
+    <181>   DW_AT_abstract_origin: <0x130>
+    <18d>   DW_AT_ranges      : 0xb8
+"""
+            # Through the abstract origin and the declaration it specifies;
+            # a copy at address 0 (inside a removed function) and one with
+            # no address do not count.
+            self.assertEqual(inlined_functions(info.splitlines()), {"_ZN4SFoo6TinyOpEv"})
+            self.assertNotIn("SFoo::TinyOp()", self.found)
 
         def test_new_entry_fails(self):
             self.write("SFoo::Dead()\tonly the debugger calls it\n")
