@@ -26,12 +26,12 @@ does not have, nothing is meant to call it).
       folder of their object)
   unreached.py check --log LOG --reasons FILE
       fails on an unreached function the file does not list or lists without
-      a reason; a listed function that is now reached is reported, and the
+      a reason; a listed function that is now reached or gone is reported, and the
       check still passes ("update" drops it)
   unreached.py update --log LOG --reasons FILE
       rewrites FILE with today's list: reasons are kept, new functions get
       the placeholder reason, which "check" rejects, and functions now
-      reached are dropped
+      reached or gone are dropped
   unreached.py --selftest
 """
 
@@ -210,7 +210,7 @@ def write_reasons(path, reasons, notes):
 
 def compare(found, reasons):
     """(missing, unexplained, reached): functions the file does not list,
-    listed without a reason, and listed but now reached."""
+    listed without a reason, and listed but now reached or gone."""
     missing = sorted(s for s in found if s not in reasons)
     unexplained = sorted(s for s in found
                          if s in reasons and reasons[s] in ("", PLACEHOLDER))
@@ -223,7 +223,7 @@ def check(found, reasons_path, out=sys.stdout):
     missing, unexplained, reached = compare(found, reasons)
     rel = os.path.relpath(reasons_path, ROOT) if reasons_path.startswith(ROOT) else reasons_path
     for s in reached:
-        out.write("now reached (update drops it): %s\n" % s)
+        out.write("no longer unreached (reached or removed; update drops it): %s\n" % s)
     for s in missing:
         out.write("NEW unreached function [%s]: %s\n" % (found[s], s))
     for s in unexplained:
@@ -243,7 +243,7 @@ def update(found, reasons_path, out=sys.stdout):
     fresh = {s: reasons.get(s, PLACEHOLDER) for s in found}
     write_reasons(reasons_path, fresh, notes)
     for s in reached:
-        out.write("dropped (now reached): %s\n" % s)
+        out.write("dropped (reached or removed): %s\n" % s)
     for s in missing:
         out.write("added, give its reason: %s\n" % s)
     return 0
@@ -440,7 +440,7 @@ def selftest():
                        + "SFoo::Gone()\ta reason\n")
             rc, out = self.run_check()
             self.assertEqual(rc, 0, out)
-            self.assertIn("now reached (update drops it): SFoo::Gone()", out)
+            self.assertIn("no longer unreached (reached or removed; update drops it): SFoo::Gone()", out)
 
         def test_placeholder_and_empty_reason_fail(self):
             for reason in (PLACEHOLDER, ""):
@@ -468,7 +468,7 @@ def selftest():
             self.assertIn("SFoo::Dead()\tonly the debugger calls it", body)
             self.assertIn("SFoo::Spare(int)\t" + PLACEHOLDER, body)
             self.assertNotIn("SFoo::Gone()", text)
-            self.assertIn("dropped (now reached): SFoo::Gone()", out.getvalue())
+            self.assertIn("dropped (reached or removed): SFoo::Gone()", out.getvalue())
             # What update wrote fails the check until the reasons are given.
             self.assertEqual(self.run_check()[0], 1)
 
