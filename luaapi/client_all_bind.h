@@ -143,10 +143,6 @@ SPlayerTitleSet* SGetPlayerTitleSet();
 SChatImageSet* SGetChatImageSet();
 int32_t SGetTaskCategory(uint32_t taskId);
 SScheduleTaskCfg* SGetScheduleTaskCfg();
-SStarSoulCfg* SGetStarSoulCfg();
-SStarSoulQueryCfg* SGetStarSoulQueryCfg();
-SStarSoulAttrMapCfg* SGetStarSoulAttrMapCfg();
-SEquipAttrDescCfg* SGetEquipAttrDescCfg();
 
 // The pieces of the functions above that do not need the client, for tests.
 // The random draw: the next state and the result for the range.

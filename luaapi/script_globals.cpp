@@ -301,9 +301,5 @@ int32_t SGetTaskCategory(uint32_t taskId)
 }
 
 SScheduleTaskCfg* SGetScheduleTaskCfg() { return CfgAs<SScheduleTaskCfg>("scheduletasks"); }
-SStarSoulCfg* SGetStarSoulCfg() { return CfgAs<SStarSoulCfg>("starsoul"); }
-SStarSoulQueryCfg* SGetStarSoulQueryCfg() { return CfgAs<SStarSoulQueryCfg>("starsoulquery"); }
-SStarSoulAttrMapCfg* SGetStarSoulAttrMapCfg() { return CfgAs<SStarSoulAttrMapCfg>("starsoulattr"); }
-SEquipAttrDescCfg* SGetEquipAttrDescCfg() { return CfgAs<SEquipAttrDescCfg>("EquipAttrDescCfg"); }
 
 } // namespace zk_luaapi
