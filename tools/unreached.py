@@ -42,6 +42,10 @@ import sys
 import tempfile
 
 PLACEHOLDER = "(reason needed)"
+# A reason that starts so names a function the program should call and does
+# not yet: the check accepts it but lists it, so what is left to join stays
+# in sight.
+OPEN = "to join: "
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # "<ld>: removing unused section '<section>' in file '<object>'" (GNU ld);
@@ -228,12 +232,16 @@ def check(found, reasons_path, out=sys.stdout):
         out.write("NEW unreached function [%s]: %s\n" % (found[s], s))
     for s in unexplained:
         out.write("NO REASON for unreached function [%s]: %s\n" % (found[s], s))
+    still_open = sorted(s for s in found if reasons.get(s, "").startswith(OPEN))
+    for s in still_open:
+        out.write("to join [%s]: %s (%s)\n" % (found[s], s, reasons[s][len(OPEN):]))
     if missing or unexplained:
         out.write("%d unreached function(s) without a reason in %s: call them where the "
                   "program should, remove them, or run 'tools/unreached.py update' and give "
                   "each its reason.\n" % (len(missing) + len(unexplained), rel))
         return 1
-    out.write("%d unreached functions, each with its reason.\n" % len(found))
+    out.write("%d unreached functions, each with its reason; %d of them to join.\n"
+              % (len(found), len(still_open)))
     return 0
 
 
@@ -449,6 +457,14 @@ def selftest():
                 rc, out = self.run_check()
                 self.assertEqual(rc, 1, reason)
                 self.assertIn("NO REASON for unreached function [app]: LocalHelp()", out)
+
+        def test_open_entries_pass_and_are_listed(self):
+            self.write("".join("%s\t%s\n" % (s, OPEN + "the bag changes call it" if s == "LocalHelp()" else "why")
+                               for s in sorted(self.found)))
+            rc, out = self.run_check()
+            self.assertEqual(rc, 0, out)
+            self.assertIn("to join [app]: LocalHelp() (the bag changes call it)", out)
+            self.assertIn("1 of them to join", out)
 
         def test_line_without_tab_is_an_error(self):
             self.write("SFoo::Dead() no tab\n")
