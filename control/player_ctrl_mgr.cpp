@@ -71,7 +71,7 @@ void SClientPlayerCtrMgr::SetStartValues()
     pendingHeading[2] = 0;
     std::fill(std::begin(appliedHeading), std::end(appliedHeading), 0);
 
-    ctrlStyle = cameraPushed = cameraPushValue = cameraActionFlag = enemyBloodStyle = 0;
+    ctrlStyle = cameraPushed = cameraPushValue = cameraActionFlag = enemyBloodStyle = functionMarks = 0;
 
     skillFollowTime = autoPickupTime = jumpTime = dodgeTime = autoAttackTime = 0;
     walkTimer = headingTimer = aimTimer = dialogTimer = moveStopTime = 0;

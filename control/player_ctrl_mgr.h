@@ -414,6 +414,8 @@ public:
     int32_t cameraPushValue = 0;
     int32_t cameraActionFlag = 0;
     int32_t enemyBloodStyle = 0;
+    // Whether the marks of function NPCs show (the world objects read it).
+    int32_t functionMarks = 0;
 
     // ---- timers (the next allowed time unless said otherwise)
     uint32_t skillFollowTime = 0;

@@ -110,7 +110,10 @@ SCENARIO = {"timeout": 20, "steps": [
                              "bind_money": 77}},
               {"exp": {"exp": 1750}},
               {"start_game": {}},
-              AVATAR]},
+              AVATAR,
+              # The role's look: its hair colour, which the character
+              # views' model of the avatar takes too.
+              {"npc": {"msg": 30, "id": AVATAR_ID, "role_id": 1001, "hair_color": 0xff8a5a2b}}]},
     # Every item move the client asks for is carried out as asked: the
     # server answers it with its move of the same two slots.
     {"answer": {"to": {"id": 13}, "mirror_item_move": True}},

@@ -600,6 +600,9 @@ public:
         (void)handle, (void)name, (void)mode;
         return 0;
     }
+    // The simplified resource the library may show for a model in place of
+    // its full mesh (the world objects' title step names it).
+    virtual void SetObjectSimpleResource(int32_t handle, const char* resource) { (void)handle, (void)resource; }
     virtual void SetObjectPositionWithAction(int32_t handle, const SPositionActionParam& param)
     {
         (void)handle, (void)param;
@@ -888,6 +891,13 @@ public:
     virtual void PreloadSceneAt(int32_t x, int32_t y, int32_t z, int32_t value)
     {
         (void)x, (void)y, (void)z, (void)value;
+    }
+    // The own avatar's new position, put on the shown scene's ground; the
+    // flags and the mode are the library's (the client passes 0x4008, or
+    // 0x2000 in map 7, and 2). Nothing is answered.
+    virtual void SnapToGround(const int32_t position[3], int32_t flags, int32_t mode)
+    {
+        (void)position, (void)flags, (void)mode;
     }
     // The scene's own sounds: mode 0 with the scene music, 1 without; the
     // fades' last value is the library's own (the client passes 3).

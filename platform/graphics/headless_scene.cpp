@@ -540,6 +540,30 @@ int32_t SHeadlessScene::LoadObjectResource(int32_t handle, const char* name, int
     return 1;
 }
 
+void SHeadlessScene::SetObjectSimpleResource(int32_t handle, const char* resource)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (SObject* o = Find(handle))
+        o->state.simpleResource = resource != nullptr ? resource : "";
+}
+
+void SHeadlessScene::SnapToGround(const int32_t position[3], int32_t flags, int32_t mode)
+{
+    if (position == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_snap = SGroundSnap{position[0], position[1], position[2], flags, mode};
+    m_snapped = true;
+}
+
+bool SHeadlessScene::GroundSnap(SGroundSnap* out) const
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    if (out != nullptr)
+        *out = m_snap;
+    return m_snapped;
+}
+
 int32_t SHeadlessScene::DestroyObject(int32_t handle)
 {
     std::lock_guard<std::mutex> hold(m_sceneLock);

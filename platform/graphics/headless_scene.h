@@ -102,6 +102,8 @@ public:
     int64_t MsUntilEvent() override;
     void BeginSceneLoad(const char* scene, int32_t mode) override;
     int32_t LoadScene(const char* scene, int32_t hold) override;
+    // Kept as the last ground snap (read back by GroundSnap).
+    void SnapToGround(const int32_t position[3], int32_t flags, int32_t mode) override;
 
     // -- objects
     int32_t CreateMesh(int32_t resourceId, int32_t kind) override;
@@ -111,6 +113,7 @@ public:
     int32_t CreateSceneEffect(const char* name, int32_t x, int32_t y, int32_t z) override;
     int32_t CreateImage(const char* name) override;
     int32_t LoadObjectResource(int32_t handle, const char* name, int32_t mode) override;
+    void SetObjectSimpleResource(int32_t handle, const char* resource) override;
     int32_t DestroyObject(int32_t handle) override;
     void DestroyScreenEffect(int32_t handle) override { Remove(handle); }
     void DestroyImage(int32_t handle) override { Remove(handle); }
@@ -203,6 +206,7 @@ public:
     struct SObjectState {
         EObjectKind kind = EObjectKind::Model;
         std::string name;            // resource, effect or image name
+        std::string simpleResource;  // the model's simplified resource, empty when none
         int32_t x = 0, y = 0, z = 0;
         int32_t pitch = 0, heading = 0, roll = 0;
         float scale = 1.0f;
@@ -223,6 +227,13 @@ public:
     // How many times the game view was entered, and the last values given.
     int32_t EnterGameViewCount(float* value, int32_t* flag) const;
     int32_t CameraFollow() const;
+    // The last ground snap: position, flags and mode; false before the first.
+    struct SGroundSnap {
+        int32_t x = 0, y = 0, z = 0;
+        int32_t flags = 0;
+        int32_t mode = 0;
+    };
+    bool GroundSnap(SGroundSnap* out) const;
     // The table's numbers in place of what the pack gave (tests).
     void SetTiming(const SSceneTiming& timing);
     // Screen point of a world point in the current view, and back; the
@@ -353,4 +364,6 @@ private:
     float m_enterGameValue = 0.0f;
     int32_t m_enterGameFlag = 0;
     int32_t m_movieWidth = 0, m_movieHeight = 0;
+    SGroundSnap m_snap;
+    bool m_snapped = false;
 };

@@ -183,8 +183,8 @@ TEST(ClientAllManifest, MatchesWhatIsBuilt)
         for (const auto& v : c.variables)
             readOnly += v.second ? 1 : 0;
     }
-    // 2,784 registrations in classes, 12 of them the second of an overload.
-    EXPECT_EQ(listedFunctions, 2784u - 12u);
+    // 2,791 registrations in classes, 12 of them the second of an overload.
+    EXPECT_EQ(listedFunctions, 2791u - 12u);
     EXPECT_EQ(variables, 348u);
     EXPECT_EQ(readOnly, 112u);
 

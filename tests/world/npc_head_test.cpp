@@ -525,3 +525,69 @@ TEST_F(HeadInfo, HeadValuesFromThePeer)
 }
 
 } // namespace
+
+namespace {
+
+// The player control's option for the marks of service NPCs shows on them
+// as state bit 0x4, set or cleared on their tick's mark step; other
+// objects keep theirs.
+TEST_F(HeadInfo, ServiceMarkOptionIsStateBitFour)
+{
+    const struct {
+        int32_t templateId;
+        int32_t option;
+        int32_t before;
+        int32_t after;
+    } cases[] = {
+        {kService, 0, kNpcStateFight, 0},
+        {kService, 0, 0, 0},
+        {kService, 1, 0, kNpcStateFight},
+        {kService, 1, kNpcStateFight, kNpcStateFight},
+        {kMonster, 0, kNpcStateFight, kNpcStateFight},
+        {kMonster, 1, 0, 0},
+    };
+    uint32_t id = 20;
+    for (const auto& c : cases) {
+        SNpc* npc = Object(id++, c.templateId);
+        ASSERT_NE(npc, nullptr);
+        ctrl->functionMarks = c.option;
+        npc->m_nSync[kSyncStateFlags] = (npc->m_nSync[kSyncStateFlags] & ~kNpcStateFight) | c.before;
+        npc->UpdateFunctionMarks();
+        EXPECT_EQ(npc->m_nSync[kSyncStateFlags] & kNpcStateFight, c.after)
+            << c.templateId << " option " << c.option << " before " << c.before;
+        npcs->DetachNpc(npc->m_nIndex);
+    }
+}
+
+// The PK display relation of an ordinary object near the player comes
+// from its function bits; anything dead, far or of another kind has none.
+TEST_F(HeadInfo, PKDisplayRelationByFunctionAndRange)
+{
+    ASSERT_NE(Me(), nullptr);
+    const struct {
+        const char* name;
+        int32_t templateId;
+        int32_t dx;
+        int32_t kind;
+        int32_t state;
+        int32_t relation;
+    } cases[] = {
+        {"boss", kBoss, 1000, 1, 0, 1},
+        {"always shown", kAlwaysShown, 1000, 1, 0, 0},
+        {"plain monster", kMonster, 1000, 1, 0, -1},
+        {"boss beyond 3,000 units", kBoss, 3001, 1, 0, -1},
+        {"boss at 3,000 units", kBoss, 3000, 1, 0, 1},
+        {"dead-marked boss", kBoss, 1000, 1, kNpcStateDead, -1},
+        {"task NPC", kTaskNpc, 1000, 2, 0, -1},
+    };
+    uint32_t id = 40;
+    for (const auto& c : cases) {
+        SNpc* npc = Object(id++, c.templateId, c.dx, c.kind);
+        ASSERT_NE(npc, nullptr);
+        npc->m_nSync[kSyncStateFlags] |= c.state;
+        EXPECT_EQ(npc->GetPKDisplayRelation(), c.relation) << c.name;
+        npcs->DetachNpc(npc->m_nIndex);
+    }
+}
+
+} // namespace

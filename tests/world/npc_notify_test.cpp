@@ -175,8 +175,7 @@ TEST_F(NotifyModels, HairColourOrTheHairOptionAgain)
     EXPECT_EQ(Calls(), std::vector<std::string>{"SetObjectParamColor(" + b + ",'haircolor'," +
                                                 std::to_string(0xff102030u) + ")"});
     log.Clear();
-    npc->m_nSync[kSyncHairColor] = 0x00102030;
-    npc->OnHairColorChged();
+    npc->ApplyHairColor(0x00102030);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "ClearObjectParam(" + b + ",'haircolor')",
                            "ClearObjectParam(" + b + ",'hairspec')",

@@ -584,4 +584,19 @@ TEST_F(SyncTest, ScaleAttributeAndOwnAvatarEvents)
     EXPECT_TRUE(Events().empty());
 }
 
+// A hair colour change reaches the scripts' character views only for the
+// own avatar, and only when the colour really changed.
+TEST_F(SyncTest, OnlyTheOwnAvatarsHairColourIsAnnounced)
+{
+    for (const bool own : {false, true}) {
+        if (own)
+            MakeSelf();
+        Events();
+        npc->SetSyncAttr(kSyncHairColor, static_cast<int32_t>(0xff112233u) + (own ? 1 : 0));
+        EXPECT_EQ(Count(Events(), "OnRepresentEvent.UserHairColorChged"), own ? 1 : 0) << own;
+        npc->SetSyncAttr(kSyncHairColor, npc->m_nSync[kSyncHairColor]);
+        EXPECT_EQ(Count(Events(), "OnRepresentEvent.UserHairColorChged"), 0) << own;
+    }
+}
+
 }  // namespace

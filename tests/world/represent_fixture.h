@@ -201,7 +201,10 @@ private:
         file("paklist.txt", "[PakDir]\npaks\n[PakUpdateNamePerfix]\nupd\n[AutoDownload]\nver\n[AutoDownloadDir]\ndl\n"
                             "[Paks]\n\n[Local]\n1\n");
         file("settings/npc/npcfigures.txt", cfgtest::TabText(gNpcFigureSetCreator, FigureRows()));
-        file("settings/npc/res/common.ini", "[Data]\r\nCommonNormalFaceName=face_normal\r\n");
+        file("settings/npc/res/common.ini",
+             "[Data]\r\nCommonNormalFaceName=face_normal\r\nCommonFightFaceName=face_fight\r\n"
+             "CommonNpcSimpResName=simple_npc\r\nCommonProfSimpResName0=simple_prof0\r\n"
+             "CommonProfSimpResName4=simple_prof4\r\n");
         std::string desc = "figure_name\tfigure_desc\r\n0\t0\r\n";
         for (int32_t part = 0; part < kNpcFigurePartCount; ++part)
             desc += PartName(part) + "\tpart\r\n";

@@ -11,6 +11,7 @@
 #include "core/lua_event.h"
 #include "core/logic_pools.h"
 #include "map/map.h"
+#include "platform/graphics/graphic.h"
 #include "player/player.h"
 #include "sys/clock.h"
 #include "world/npc/npc_motion.h"
@@ -350,6 +351,7 @@ void SNpc::CreateModel(int32_t optionA, int32_t optionB)
 
     m_represent.UpdatePosition(m_pos, -1, 1, m_nHeading, 0, 0);
     m_represent.SetDirection(m_nHeading, 1, -1, 0);
+    SetModelTitle();
 
     if (GetMap() != nullptr) {
         int32_t record[16] = {GetMoveMode(), m_obstacle.collisionClass, 3, 3};
@@ -388,6 +390,35 @@ void SNpc::CreateModel(int32_t optionA, int32_t optionB)
             FollowWithCamera(m_represent);
     }
     m_action.RefreshMotion();
+
+    // The new model takes up the object's action (idle, or lying dead) and
+    // its show pose; then the scripts may hang their elements on it.
+    if (m_represent.m_bCreated == 0)
+        return;
+    m_action.OnModelCreated();
+    m_action.PlayShowPose();
+    NotifyRepresentCreate();
+}
+
+// The simplified stand-in the library shows for the body model at a
+// distance: a player avatar's comes with its profession, every other
+// object's is the common one; objects of kind 4 get none.
+void SNpc::SetModelTitle()
+{
+    IGraphic* graphic = SGetGraphic();
+    const SNpcResSet* res = SGetNpcResSet();
+    const int32_t handle = m_represent.m_body.m_nHandle;
+    if (graphic == nullptr || res == nullptr || handle < 0 || m_nKind == kNpcKindNoTitle)
+        return;
+    const char* name = nullptr;
+    if (m_nKind != kNpcKindAvatar)
+        name = res->GetCommonName(kCommonNpcSimpResName);
+    else if (m_nProfession >= 0 && m_nProfession < kNpcCommonNameCount - kCommonProfSimpResName0)
+        name = res->GetCommonName(kCommonProfSimpResName0 + m_nProfession);
+    // A profession the settings have no text for gets none rather than a
+    // neighbouring setting's text.
+    if (name != nullptr)
+        graphic->SetObjectSimpleResource(handle, name);
 }
 
 void SNpc::ApplyFigurePart(int32_t part, int32_t groupChanged)

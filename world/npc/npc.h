@@ -234,6 +234,8 @@ struct SNpc {
                      int32_t optionB);
     void ApplyTemplateCurves(int32_t variant);
     void CreateModel(int32_t optionA, int32_t optionB);
+    // The body model's simplified resource (CreateModel's title step).
+    void SetModelTitle();
     void ApplyFigurePart(int32_t part, int32_t groupChanged);
     void Clear();
     void Tick();

@@ -252,7 +252,12 @@ void SNpc::AdvanceModelTime(int32_t count)
 
 void SNpc::PlayIdleVariant(int32_t number)
 {
-    const int32_t action = 109 + number;
+    // The number comes from the scripts: an action id out of range is no
+    // variant (and the sum must not overflow).
+    const int64_t wide = int64_t{109} + number;
+    if (wide < 0 || wide > 0xFFFF)
+        return;
+    const int32_t action = static_cast<int32_t>(wide);
     if (GetAniEntry(action) == nullptr)
         return;
     m_action.StartStateAction(0, 0, 1, action, -1, 1, 100, 1);

@@ -429,9 +429,9 @@ void SNpc::UpdateFunctionMarks()
         {0x20000, 311},  {0x40000, 319},  {0x80000, 313},   {0x200000, 315},  {0x400000, 314},
         {0x800000, 316}, {0x1000000, 317}, {0x2000000, 347}, {0x8000000, 346},
     };
+    const uint32_t function = static_cast<uint32_t>(GetFunctionType());
     if ((m_nBodyEffectMarks & 0x8) == 0 && m_bMovieRole != 2) {
         m_nBodyEffectMarks |= 0x8;
-        const uint32_t function = static_cast<uint32_t>(GetFunctionType());
         const SNpcResSet* res = SGetNpcResSet();
         for (const auto& m : kMarks) {
             if ((function & m.bit) == 0 || res == nullptr)
@@ -441,6 +441,16 @@ void SNpc::UpdateFunctionMarks()
                 ClientAddBodyEF(m.effect, &m_represent, 1);
         }
     }
+    // The player control's option for these marks shows itself on the
+    // objects of function bit 0x1 as state bit 0x4.
+    if ((function & 0x1) != 0)
+        if (const SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr()) {
+            const int32_t flags = m_nSync[kSyncStateFlags];
+            if (ctrl->functionMarks != 0 && (flags & 0x4) == 0)
+                SetSyncAttr(kSyncStateFlags, flags | 0x4);
+            else if (ctrl->functionMarks == 0 && (flags & 0x4) != 0)
+                SetSyncAttr(kSyncStateFlags, flags & ~0x4);
+        }
     if ((TemplateInt(this, kNpcTaNpcTaskRp) & 0x2) != 0 && (m_nBodyEffectMarks & 0x2) == 0) {
         if (AnyRelatedTask(this, TaskInProgress)) {
             ClientAddBodyEF(TemplateInt(this, kNpcTaNpcTaskSpecialEf), &m_represent, 1);

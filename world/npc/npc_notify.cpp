@@ -120,10 +120,18 @@ void SNpc::NotifyCommonUpdate()
     SRaiseRepresentEvent("NpcCommonUpdate", this);
 }
 
-// Synchronised word 9 (the hair colour) changed.
+// The own avatar's (player slot 0) hair colour changed: the character views
+// that show the avatar (display slots 0, 1 and 9) take it, then the scripts
+// are told. Other objects' colours concern nobody else.
 void SNpc::OnHairColorChged()
 {
-    ApplyHairColor(m_nSync[kSyncHairColor]);
+    if (m_nPlayerSlot != 0)
+        return;
+    if (SNpcSet* set = SGetNpcSet())
+        for (const int32_t slot : {0, 1, 9})
+            if (SNpc* display = SGetNpc(set->m_nDisplay[slot]))
+                display->ApplyHairColor(m_nSync[kSyncHairColor]);
+    SRaiseLuaEvent("OnRepresentEvent", "UserHairColorChged");
 }
 
 void SNpc::DropFocus()

@@ -13,10 +13,12 @@
 #include "config/player_tables.h"
 #include "config/text_filter.h"
 #include "control/player_ctrl_mgr.h"
+#include "core/client_interface.h"
 #include "core/lua_event.h"
 #include "core/logic_pools.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "platform/graphics/graphic.h"
 #include "player/feature_world.h"
 #include "player/player.h"
 #include "world/npc/npc.h"
@@ -285,9 +287,16 @@ void SNpc::OnPositionChanged(const SPoint3& oldPos, const SPoint3& newPos)
     FireStepEvents();
     m_nPosChangeFrame = m_nFrame;
 
-    if (IsOwnAvatar())
+    if (IsOwnAvatar()) {
+        // The scene keeps the avatar's place on its own ground; map 7 asks
+        // the library for another way of finding it.
+        if (IGraphic* graphic = SGetGraphic()) {
+            const int32_t at[3] = {newPos.x, newPos.y, newPos.z};
+            graphic->SnapToGround(at, GetMapId() == 7 ? 0x2000 : 0x4008, 2);
+        }
         if (SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr())
             ctrl->FocusNearestObj();
+    }
 
     const SNpc* own = SGetMyNpc();
     if (own != nullptr && own != this && own->m_nSync[kSyncTeamId] != 0 &&

@@ -269,6 +269,14 @@ public:
         log.Add("IGraphic::LoadObjectResource", handle, name, mode);
         return loadResult;
     }
+    void SetObjectSimpleResource(int32_t handle, const char* resource) override
+    {
+        log.Add("IGraphic::SetObjectSimpleResource", handle, resource);
+    }
+    void SnapToGround(const int32_t p[3], int32_t flags, int32_t mode) override
+    {
+        log.Add("IGraphic::SnapToGround", p[0], p[1], p[2], flags, mode);
+    }
     void SetObjectPositionWithAction(int32_t handle, const SPositionActionParam& p) override
     {
         log.Add("IGraphic::SetObjectPositionWithAction", handle, Text(p.action), p.x, p.y, p.z, p.value);
