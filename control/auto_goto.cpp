@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kFaceDistSq = 4096;          // 64 units: closer points are not turned to
 constexpr int64_t kRunDistSq = 90000;          // 300 units: farther walks run
-constexpr uint32_t kRunAfterMovingMs = 200;    // a move older than this runs
+constexpr uint32_t kRunAfterRestMs = 200;      // after a longer rest the avatar sets off running
 constexpr uint32_t kWalkRequestMs = 60;
 constexpr uint32_t kHeadingFastMs = 50;
 constexpr uint32_t kHeadingSlowMs = 100;
@@ -66,9 +66,8 @@ bool SClientPlayerCtrMgr::AvatarMayMove()
 
 bool SClientPlayerCtrMgr::RunFor(int64_t distSq) const
 {
-    const bool movingLong =
-        moveStopTime != 0 && plat::TicksSince(plat::TickCount(), moveStopTime) > kRunAfterMovingMs;
-    return movingLong || distSq > kRunDistSq;
+    const bool rested = moveStopTime != 0 && plat::TicksSince(plat::TickCount(), moveStopTime) > kRunAfterRestMs;
+    return rested || distSq > kRunDistSq;
 }
 
 void SClientPlayerCtrMgr::ClearPendingWalk()

@@ -50,6 +50,10 @@ inline constexpr uint32_t kNpcFuncMail = 1;
 inline constexpr uint32_t kNpcFuncRepair = 2;
 inline constexpr uint32_t kNpcFuncTransport = 8;
 
+// The presses a bound avatar's player makes before the server hears of
+// the struggle: the avatar's action sets the count when the bind begins.
+inline constexpr int32_t kStruggleStart = 8;
+
 inline constexpr int32_t kCtrlSkillSlots = 24;
 inline constexpr int32_t kCtrlChargeSlot = 15;
 inline constexpr int32_t kDelayedAudioDataSize = 256;
@@ -425,8 +429,8 @@ public:
     uint32_t headingTimer = 0;
     uint32_t aimTimer = 0;
     uint32_t dialogTimer = 0;
-    // When the avatar's current move started (0: not moving); the NPC
-    // action code writes it.
+    // When the avatar's last move ended (0 while it moves, and before its
+    // first); the NPC action code writes it.
     uint32_t moveStopTime = 0;
 
     // ---- the pending walk (-1 each: none) and its run flag

@@ -44,20 +44,20 @@ protected:
 
 // ---------------------------------------------------------------- the input gate
 
-TEST_F(Casting, TheGateCountsStrugglesWhileBoundAndTellsTheServerFromTheEighth)
+// The count starts where the avatar's action set it when the bind began
+// (the wired client's test drives that); a bind the control never saw
+// start leaves it at its start value, below 1, so every refused input tells
+// the server at once.
+TEST_F(Casting, TheGateRefusesInputWhileBoundAndTellsTheServerOnceTheCountIsSpent)
 {
     world.actionKind = 9;
-    ctrl.struggleCount = 8;  // what the avatar's action sets on entering the bind
     ctrl.autoRun = 1;
-    for (int press = 1; press <= 10; ++press) {
+    for (int press = 1; press <= 3; ++press) {
         EXPECT_FALSE(ctrl.AcceptInput()) << press;
         const std::vector<coretest::Bytes> sent = Sent();
-        if (press < 8) {
-            EXPECT_TRUE(sent.empty()) << press;
-        } else {
-            ASSERT_EQ(1u, sent.size()) << press;
-            EXPECT_EQ(coretest::Bytes{8}, sent[0]) << press;
-        }
+        ASSERT_EQ(1u, sent.size()) << press;
+        EXPECT_EQ(coretest::Bytes{8}, sent[0]) << press;
+        EXPECT_EQ(-press, ctrl.struggleCount);
     }
     EXPECT_EQ(1, ctrl.autoRun);  // a refused input leaves the run alone
 

@@ -200,7 +200,7 @@ TEST_F(NpcAction, LeavingDeathOrAttachmentRegistersTheObstacleAgain)
     }
 }
 
-TEST_F(NpcAction, OwnAvatarsMoveTimeIsStampedAtTheStartAndClearedWhenLeft)
+TEST_F(NpcAction, OwnAvatarsMoveEndIsStampedWhenTheMoveIsLeftAndClearedByTheNextMove)
 {
     SNpc* me = Mover(77, SPoint3{5000, 5000, 0}, true);
     ASSERT_NE(me, nullptr);
@@ -208,22 +208,30 @@ TEST_F(NpcAction, OwnAvatarsMoveTimeIsStampedAtTheStartAndClearedWhenLeft)
     plat::SetTestClock(200040, 1700000000);
     me->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
     ASSERT_EQ(me->m_action.current.kind, npcdo_run);
-    EXPECT_EQ(ctrl->moveStopTime, uint32_t{200040});
-
-    // A new move keeps the first stamp.
-    plat::SetTestClock(300000, 1700000000);
-    me->m_action.ApplyCommand(npcdo_run, 5800, 5000, 0, 0, 0);
-    EXPECT_EQ(ctrl->moveStopTime, uint32_t{200040});
-
-    me->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
     EXPECT_EQ(ctrl->moveStopTime, 0u);
+
+    // Leaving the move stamps its end.
+    plat::SetTestClock(300000, 1700000000);
+    me->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, uint32_t{300000});
     EXPECT_EQ(me->m_action.stepDivisor, 1);
+
+    // The next move clears it, and a new target while moving keeps it clear.
+    plat::SetTestClock(300500, 1700000000);
+    me->m_action.ApplyCommand(npcdo_run, 5800, 5000, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, 0u);
+    me->m_action.ApplyCommand(npcdo_run, 6000, 5000, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, 0u);
+    plat::SetTestClock(301000, 1700000000);
+    me->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, uint32_t{301000});
 
     // Other objects never touch the player control.
     SNpc* other = Mover(78);
     ASSERT_NE(other, nullptr);
     other->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
-    EXPECT_EQ(ctrl->moveStopTime, 0u);
+    other->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, uint32_t{301000});
 }
 
 // ------------------------------------------------------------------ queries
