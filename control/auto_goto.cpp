@@ -76,6 +76,13 @@ void SClientPlayerCtrMgr::ClearPendingWalk()
     walkRun = 0;
 }
 
+void SClientPlayerCtrMgr::SendWalkRequest(const SPoint3& point, int32_t run)
+{
+    World().ReqMoveTo(point, World().Heading(), run);
+    sentWalkPoint = point;
+    sentWalkRun = run;
+}
+
 // ---------------------------------------------------------------- starting a run
 
 int32_t SClientPlayerCtrMgr::AutoGoto(int32_t mapId, int32_t x, int32_t y, int32_t z, int32_t kind,
@@ -356,12 +363,18 @@ void SClientPlayerCtrMgr::RequestedWalk(const SPoint3& point, int32_t stopDistan
     }
     ClearPendingWalk();
     const int32_t run = RunFor(SCtrlDistSq(here, point)) ? 1 : 0;
+    const bool wasRunning = World().IsRunning();
     World().CmdMoveTo(walkAt, run);
     if (ctrlStyle == 0 && keyMask == 0 && SCtrlDistSq(here, walkAt) > kFaceDistSq)
         World().FacePoint(walkAt, 0);
     if (keep == 0 && !World().IsRunning())
         return;
-    World().ReqMoveTo(walkAt, World().Heading(), run);
+    // The auto-run walks toward its waypoint on every step: while the
+    // avatar is still on the move the server was asked for, the same
+    // request again would only repeat it (one run, one request).
+    if (wasRunning && walkAt == sentWalkPoint && run == sentWalkRun)
+        return;
+    SendWalkRequest(walkAt, run);
     walkTimer = plat::TickCount() + kWalkRequestMs;
 }
 
@@ -383,7 +396,7 @@ void SClientPlayerCtrMgr::StopWalk()
     ClearPendingWalk();
     if (World().ActionKind() == kActionMove)
         World().StopActionToIdle();
-    World().ReqMoveTo(here, World().Heading(), 0);
+    SendWalkRequest(here, 0);
 }
 
 // ---------------------------------------------------------------- timers
@@ -403,7 +416,7 @@ void SClientPlayerCtrMgr::FireWalkTimer()
 {
     if (!HasPendingWalk() || World().AvatarNpcIndex() < 0)
         return;
-    World().ReqMoveTo(walkPoint, World().Heading(), walkRun);
+    SendWalkRequest(walkPoint, walkRun);
     walkTimer = plat::TickCount() + kWalkRequestMs;
     ClearPendingWalk();
 }

@@ -436,6 +436,9 @@ public:
     // ---- the pending walk (-1 each: none) and its run flag
     SPoint3 walkPoint = kNoCtrlPoint;
     int32_t walkRun = 0;
+    // The point and run flag of the last move request the walks sent.
+    SPoint3 sentWalkPoint = kNoCtrlPoint;
+    int32_t sentWalkRun = 0;
 
     // ---- screen effects (graphics handles, -1 none); the marker unit
     // itself comes with the effect units
@@ -496,6 +499,8 @@ private:
     bool AvatarMayMove();
     bool RunFor(int64_t distSq) const;
     void ClearPendingWalk();
+    // SNpc::ReqMoveTo for the walks, remembering what was asked.
+    void SendWalkRequest(const SPoint3& point, int32_t run);
     int32_t AutoGotoMapPoint(bool tabCoords, int32_t x, int32_t y);
     // A run to the position of an NPC in view, in the avatar's map.
     int32_t AutoGotoNpcInView(int32_t npc, int32_t kind, uint32_t id);
