@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/robot_mgr.h"
 #include "tests/world/action_fixture.h"
 #include "tests/world/motion_fixture.h"
 
@@ -232,6 +233,28 @@ TEST_F(NpcAction, OwnAvatarsMoveEndIsStampedWhenTheMoveIsLeftAndClearedByTheNext
     other->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
     other->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
     EXPECT_EQ(ctrl->moveStopTime, uint32_t{301000});
+}
+
+// A run of the own avatar that the ground blocks counts for the guide
+// robot, only while the robot is on; other objects' runs never do.
+TEST_F(NpcAction, OwnAvatarsBlockedRunCountsForTheGuideRobotWhileItIsOn)
+{
+    SClientRobotMgr robot;
+    SNpc* me = Mover(79, SPoint3{5000, 5000, 0}, true);
+    SNpc* other = Mover(80);
+    ASSERT_NE(me, nullptr);
+    ASSERT_NE(other, nullptr);
+    const int32_t push[3] = {40, 0, 0};
+    me->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
+    other->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
+    me->m_action.OnMotionBlocked(push, 0);
+    EXPECT_EQ(robot.stuckCount, 0) << "the robot is off";
+
+    robot.Enable(1);
+    me->m_action.OnMotionBlocked(push, 0);
+    other->m_action.OnMotionBlocked(push, 0);
+    EXPECT_EQ(robot.stuckCount, 1);
+    EXPECT_EQ(me->m_action.move.blocked, 1);
 }
 
 // ------------------------------------------------------------------ queries
