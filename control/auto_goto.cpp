@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kFaceDistSq = 4096;          // 64 units: closer points are not turned to
 constexpr int64_t kRunDistSq = 90000;          // 300 units: farther walks run
-constexpr uint32_t kRunAfterMovingMs = 200;    // a move older than this runs
+constexpr uint32_t kRunAfterRestMs = 200;      // after a longer rest the avatar sets off running
 constexpr uint32_t kWalkRequestMs = 60;
 constexpr uint32_t kHeadingFastMs = 50;
 constexpr uint32_t kHeadingSlowMs = 100;
@@ -66,15 +66,21 @@ bool SClientPlayerCtrMgr::AvatarMayMove()
 
 bool SClientPlayerCtrMgr::RunFor(int64_t distSq) const
 {
-    const bool movingLong =
-        moveStopTime != 0 && plat::TicksSince(plat::TickCount(), moveStopTime) > kRunAfterMovingMs;
-    return movingLong || distSq > kRunDistSq;
+    const bool rested = moveStopTime != 0 && plat::TicksSince(plat::TickCount(), moveStopTime) > kRunAfterRestMs;
+    return rested || distSq > kRunDistSq;
 }
 
 void SClientPlayerCtrMgr::ClearPendingWalk()
 {
     walkPoint = kNoCtrlPoint;
     walkRun = 0;
+}
+
+void SClientPlayerCtrMgr::SendWalkRequest(const SPoint3& point, int32_t run)
+{
+    World().ReqMoveTo(point, World().Heading(), run);
+    sentWalkPoint = point;
+    sentWalkRun = run;
 }
 
 // ---------------------------------------------------------------- starting a run
@@ -357,12 +363,18 @@ void SClientPlayerCtrMgr::RequestedWalk(const SPoint3& point, int32_t stopDistan
     }
     ClearPendingWalk();
     const int32_t run = RunFor(SCtrlDistSq(here, point)) ? 1 : 0;
+    const bool wasRunning = World().IsRunning();
     World().CmdMoveTo(walkAt, run);
     if (ctrlStyle == 0 && keyMask == 0 && SCtrlDistSq(here, walkAt) > kFaceDistSq)
         World().FacePoint(walkAt, 0);
     if (keep == 0 && !World().IsRunning())
         return;
-    World().ReqMoveTo(walkAt, World().Heading(), run);
+    // The auto-run walks toward its waypoint on every step: while the
+    // avatar is still on the move the server was asked for, the same
+    // request again would only repeat it (one run, one request).
+    if (wasRunning && walkAt == sentWalkPoint && run == sentWalkRun)
+        return;
+    SendWalkRequest(walkAt, run);
     walkTimer = plat::TickCount() + kWalkRequestMs;
 }
 
@@ -384,7 +396,7 @@ void SClientPlayerCtrMgr::StopWalk()
     ClearPendingWalk();
     if (World().ActionKind() == kActionMove)
         World().StopActionToIdle();
-    World().ReqMoveTo(here, World().Heading(), 0);
+    SendWalkRequest(here, 0);
 }
 
 // ---------------------------------------------------------------- timers
@@ -404,7 +416,7 @@ void SClientPlayerCtrMgr::FireWalkTimer()
 {
     if (!HasPendingWalk() || World().AvatarNpcIndex() < 0)
         return;
-    World().ReqMoveTo(walkPoint, World().Heading(), walkRun);
+    SendWalkRequest(walkPoint, walkRun);
     walkTimer = plat::TickCount() + kWalkRequestMs;
     ClearPendingWalk();
 }

@@ -319,13 +319,11 @@ void SClientPlayerCtrMgr::SendSkillOut(int32_t second, int32_t first, uint32_t s
     IPlayerCtrlWorld& world = World();
     if (world.AvatarNpcIndex() < 0 || world.IsPlayerFlag1())
         return;
-    if (first == -1) {
-        // The server knows the target by its server id, not by our slot.
-        const uint32_t id = world.IsNpcInUse(second) ? world.NpcServerId(second) : 0;
-        if (id == 0)
-            return;
-        second = static_cast<int32_t>(id);
-    }
+    // A cast at an NPC goes out only while its slot holds an NPC the server
+    // knows. The slot itself travels on: the cast request names the target
+    // by its server id, looked up once, there.
+    if (first == -1 && (!world.IsNpcInUse(second) || world.NpcServerId(second) == 0))
+        return;
     if (!world.HasSkill(skill))
         return;
     // The server must see the avatar where it stands before the cast.

@@ -76,8 +76,8 @@ void SClientPlayerCtrMgr::SetStartValues()
     skillFollowTime = autoPickupTime = jumpTime = dodgeTime = autoAttackTime = 0;
     walkTimer = headingTimer = aimTimer = dialogTimer = moveStopTime = 0;
 
-    walkPoint = kNoCtrlPoint;
-    walkRun = 0;
+    walkPoint = sentWalkPoint = kNoCtrlPoint;
+    walkRun = sentWalkRun = 0;
 
     lowLifeEffect = loadEffect = -1;
     markerPos = SPoint3{};

@@ -50,6 +50,10 @@ inline constexpr uint32_t kNpcFuncMail = 1;
 inline constexpr uint32_t kNpcFuncRepair = 2;
 inline constexpr uint32_t kNpcFuncTransport = 8;
 
+// The presses a bound avatar's player makes before the server hears of
+// the struggle: the avatar's action sets the count when the bind begins.
+inline constexpr int32_t kStruggleStart = 8;
+
 inline constexpr int32_t kCtrlSkillSlots = 24;
 inline constexpr int32_t kCtrlChargeSlot = 15;
 inline constexpr int32_t kDelayedAudioDataSize = 256;
@@ -427,13 +431,16 @@ public:
     uint32_t headingTimer = 0;
     uint32_t aimTimer = 0;
     uint32_t dialogTimer = 0;
-    // When the avatar's current move started (0: not moving); the NPC
-    // action code writes it.
+    // When the avatar's last move ended (0 while it moves, and before its
+    // first); the NPC action code writes it.
     uint32_t moveStopTime = 0;
 
     // ---- the pending walk (-1 each: none) and its run flag
     SPoint3 walkPoint = kNoCtrlPoint;
     int32_t walkRun = 0;
+    // The point and run flag of the last move request the walks sent.
+    SPoint3 sentWalkPoint = kNoCtrlPoint;
+    int32_t sentWalkRun = 0;
 
     // ---- screen effects (graphics handles, -1 none); the marker unit
     // itself comes with the effect units
@@ -494,6 +501,8 @@ private:
     bool AvatarMayMove();
     bool RunFor(int64_t distSq) const;
     void ClearPendingWalk();
+    // SNpc::ReqMoveTo for the walks, remembering what was asked.
+    void SendWalkRequest(const SPoint3& point, int32_t run);
     int32_t AutoGotoMapPoint(bool tabCoords, int32_t x, int32_t y);
     // A run to the position of an NPC in view, in the avatar's map.
     int32_t AutoGotoNpcInView(int32_t npc, int32_t kind, uint32_t id);

@@ -100,7 +100,12 @@ public:
     void OnInstanceChoiceOpen();
     // The start of the game.
     void OnGameStart();
-    void NoteStuck() { ++stuckCount; }
+    // A run of the own avatar was blocked: counted while the robot is on.
+    void NoteStuck()
+    {
+        if (enabled != 0)
+            ++stuckCount;
+    }
     // Function switch 36.
     void SetGuideAllowed(int32_t allowed) { guideAllowed = allowed; }
 

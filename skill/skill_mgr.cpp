@@ -94,11 +94,15 @@ int SReqCastSkill(uint32_t skillId, int32_t targetKind, int32_t targetValue, int
     SkillPacket p(kSkillOpCast);
     StoreLe16(p.bytes + 2, static_cast<uint16_t>(skillId));
     p.I32(4, targetKind);
-    // A cast at an object names it by its server id, not its pool slot.
+    // A cast at an object names it by its server id, not its pool slot; a
+    // slot without an object names nothing the server could hit, so no
+    // cast goes out.
     int32_t value = targetValue;
     if (targetKind == -1) {
-        SNpc* target = SGetNpc(targetValue);
-        value = target != nullptr ? static_cast<int32_t>(target->m_nId) : 0;
+        const SNpc* target = SGetNpc(targetValue);
+        if (target == nullptr || target->m_nId == 0)
+            return 0;
+        value = static_cast<int32_t>(target->m_nId);
     }
     p.I32(8, value);
     p.I32(12, targetExtra);

@@ -11,6 +11,7 @@
 #include "map/instance_choice.h"
 #include "map/map.h"
 #include "player/player_set.h"
+#include "tests/app/wire_fields.h"
 #include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
 #include "world/npc/npc.h"
@@ -104,13 +105,15 @@ protected:
                TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; });
     }
 
-    // Whether the server has received a frame with this description.
-    static bool Got(const GamePeer& server, const std::string& frame)
+    // The title requests and instance choices the server received, by their
+    // arguments.
+    static std::vector<zktest::WireFields> Titles(const GamePeer& server)
     {
-        for (const std::string& line : server.Received())
-            if (line == frame)
-                return true;
-        return false;
+        return zktest::ReceivedRequests(server, {"ReqSwtTitle", {{"colour", 'i'}, {"title", 'u'}}});
+    }
+    static std::vector<zktest::WireFields> Choices(const GamePeer& server)
+    {
+        return zktest::ReceivedRequests(server, {"ReqSelIsMap", {{"index", 'i'}}});
     }
 };
 
@@ -141,7 +144,8 @@ TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
     Eval("Me:GetTitle():AddTitle(1)");
     ASSERT_EQ("1", Eval("return Me:GetTitle():HaveTitle(1)"));
     Eval("Me:GetTitle():ReqSwitchTitle(0, 1)");
-    ASSERT_TRUE(TickUntil([&] { return Got(server, "request ReqSwtTitle i0 u1"); })) << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return !Titles(server).empty(); })) << server.Record();
+    EXPECT_EQ(Titles(server), (std::vector<zktest::WireFields>{{{"colour", 0}, {"title", 1}}}));
     Eval("Me:GetTitle():SwitchTitle(0, 1)");
     EXPECT_EQ(1, SGetMyNpc()->m_nTitles[0]);
     EXPECT_EQ("1", Eval("return Me:GetTitle():GetTitleByColor(0)"));
@@ -150,8 +154,9 @@ TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
     ASSERT_TRUE(TickUntil([&] { return Eval("return Me:GetInstanceChoicer():CanChoice()") == "1"; }))
         << server.Record();
     Eval("Me:GetInstanceChoicer():ReqSelInstance(2)");
-    ASSERT_TRUE(TickUntil([&] { return Got(server, "request ReqSelIsMap i2"); })) << server.Record();
-    EXPECT_FALSE(Got(server, "request ReqSelIsMap i1")) << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return !Choices(server).empty(); })) << server.Record();
+    // Only the captain's choice went out.
+    EXPECT_EQ(Choices(server), (std::vector<zktest::WireFields>{{{"index", 2}}})) << server.Record();
 }
 
 // A reward the scripts show is the item manager's item with its icon.
@@ -188,16 +193,12 @@ TEST_F(FeatureFlow, ASweepWithFreeBagSlotsIsSent)
     // One run.
     EXPECT_EQ("0", Eval("return Me:GetInstanceClean():ChkInstClean(2, 0, 0, 1, 0)"));
     Eval("Me:GetInstanceClean():ReqStartInstClean(2, 0, 0, 1, 0)");
-    std::vector<std::string> sweeps;
-    ASSERT_TRUE(TickUntil([&] {
-        sweeps.clear();
-        for (const std::string& line : server.Received())
-            if (line.rfind("request ReqStartInstClean", 0) == 0)
-                sweeps.push_back(line);
-        return !sweeps.empty();
-    })) << server.Record();
-    ASSERT_EQ(1u, sweeps.size()) << server.Record();
-    EXPECT_EQ("request ReqStartInstClean u2 i0 i0 i1 i0", sweeps[0]);
+    const zktest::RequestLayout sweep{
+        "ReqStartInstClean", {{"map", 'u'}, {"level", 'i'}, {"type", 'i'}, {"count", 'i'}, {"items", 'i'}}};
+    ASSERT_TRUE(TickUntil([&] { return !zktest::ReceivedRequests(server, sweep).empty(); })) << server.Record();
+    EXPECT_EQ(zktest::ReceivedRequests(server, sweep),
+              (std::vector<zktest::WireFields>{{{"map", 2}, {"level", 0}, {"type", 0}, {"count", 1}, {"items", 0}}}))
+        << server.Record();
 }
 
 } // namespace

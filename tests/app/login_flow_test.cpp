@@ -31,6 +31,7 @@
 #include "tests/config/cfg_test_util.h"
 #include "tests/core/game_peer.h"
 #include "tests/support/test_support.h"
+#include "tests/app/wire_fields.h"
 #include "tests/app/wired_client.h"
 
 namespace {
@@ -229,6 +230,37 @@ TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken
     ASSERT_TRUE(InGame()) << Seen() << "\n" << target.Record();
     EXPECT_EQ("Hero", Eval("return Me:GetName()"));
     EXPECT_NE(std::string::npos, target.Received().at(0).find("switch-token=\"switch-token-7\""));
+}
+
+// The requests of the sample's round as their layouts read them, field by
+// field: the walk to the merchant asks once for each point it runs to, the
+// talk and the pick-up name their objects by server id, the purchase its
+// shop row and count, the key's cast of Fire Bolt (a direction skill) goes
+// out with the player control's flag, the title and the instance choice
+// carry what the scripts chose.
+void ExpectSampleRoundFields(const GamePeer& server)
+{
+    using zktest::WireFields;
+    const std::vector<WireFields> moves = zktest::ReceivedAs(server, zktest::kMoveRequestLayout);
+    ASSERT_FALSE(moves.empty()) << server.Record();
+    for (size_t i = 1; i < moves.size(); ++i)
+        EXPECT_FALSE(moves[i] == moves[i - 1]) << "move request " << i << " repeats the one before\n"
+                                               << server.Record();
+    EXPECT_EQ(zktest::ReceivedRequests(server, {"Dialg", {{"npc", 'u'}}}),
+              (std::vector<WireFields>{{{"npc", 200003}}}));
+    EXPECT_EQ(zktest::ReceivedRequests(server, {"Buy", {{"row", 'u'}, {"count", 'i'}}}),
+              (std::vector<WireFields>{{{"row", 1}, {"count", 1}}}));
+    const std::vector<WireFields> casts = zktest::ReceivedAs(server, zktest::kSkillCastLayout);
+    ASSERT_EQ(casts.size(), 1u) << server.Record();
+    EXPECT_EQ(casts[0].at("skill"), 2);
+    EXPECT_EQ(casts[0].at("kind"), -2);
+    EXPECT_EQ(casts[0].at("flag"), 1);
+    EXPECT_EQ(zktest::ReceivedRequests(server, {"Pick", {{"object", 'u'}}}),
+              (std::vector<WireFields>{{{"object", 300003}}}));
+    EXPECT_EQ(zktest::ReceivedRequests(server, {"ReqSwtTitle", {{"colour", 'i'}, {"title", 'u'}}}),
+              (std::vector<WireFields>{{{"colour", 1}, {"title", 1}}}));
+    EXPECT_EQ(zktest::ReceivedRequests(server, {"ReqSelIsMap", {{"index", 'i'}}}),
+              (std::vector<WireFields>{{{"index", 0}}}));
 }
 
 // The main job's sample: the sample UI script against the sample server's
@@ -634,6 +666,7 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         at = at == std::string::npos ? 0 : at + 1;
     }
     EXPECT_EQ(std::string::npos, record.find(" fail ")) << record;
+    ExpectSampleRoundFields(server);
 }
 
 // In the game, the server's map entry switches the map set to the map the

@@ -9,12 +9,15 @@
 // click asks for are set by the test.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/graphics/headless_scene.h"
 #include "player/player.h"
 #include "player/player_set.h"
+#include "sys/clock.h"
+#include "tests/app/wire_fields.h"
 #include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
 #include "world/npc/npc.h"
@@ -48,10 +51,8 @@ public:
 
 // The server: log-in, the avatar in map 1 at (8000, 8000), a wolf 200 units
 // east, copper coins 50 units east, the avatar's skills Slash (1, a target
-// skill of reach 300) and Leap (4); then it waits for each request the
-// test's actions send, in this order: a move, the cast, the pick-up (the
-// coins then leave the ground) and the jump skill's cast.
-std::string Scenario()
+// skill of reach 300) and Leap (4); then the test's own steps.
+std::string Scenario(const std::string& steps)
 {
     return R"({"timeout": 20, "steps": [
         {"expect": {"login": true}},
@@ -70,12 +71,41 @@ std::string Scenario()
                   {"ground": {"msg": 124, "id": 300001, "template": 1, "x": 8050, "y": 8000, "z": 0, "color": 0,
                               "type": 1, "mode": 0, "name": "Copper coins"}},
                   {"skill": {"msg": 86, "points": 0, "skills": [[1, 1, 2, 0, 0], [4, 1, 2, 0, 0]]}}]},
+        )" + steps + R"(
+        {"wait_close": true}]})";
+}
+
+// The server waits for each request the test's actions send, in this
+// order: a move, the cast at the wolf (by the wolf's id), the pick-up (the
+// coins then leave the ground) and the jump skill's cast.
+std::string Scenario()
+{
+    return Scenario(R"(
         {"expect": {"npc_client": {"msg": 10}}},
-        {"expect": {"skill_client": {"op": 1, "skill": 1}}},
+        {"expect": {"skill_client": {"op": 1, "skill": 1, "kind": -1, "value": 200001}}},
         {"expect": {"request": "Pick"}},
         {"send": [{"ground": {"msg": 125, "id": 300001, "reason": 4, "picker": 100001}}]},
-        {"expect": {"skill_client": {"op": 1, "skill": 4}}},
-        {"wait_close": true}]})";
+        {"expect": {"skill_client": {"op": 1, "skill": 4}}},)");
+}
+
+// The casts the server received, as their layout reads them.
+std::vector<zktest::WireFields> Casts(const GamePeer& server)
+{
+    return zktest::ReceivedAs(server, zktest::kSkillCastLayout);
+}
+
+// The checks every cast at the wolf must pass: Slash, aimed at an object,
+// which the request names by the wolf's server id; sent from where the
+// avatar stands, with the flag the player control passes.
+void ExpectCastAtTheWolf(const zktest::WireFields& cast, const SPoint3& from)
+{
+    EXPECT_EQ(cast.at("skill"), 1);
+    EXPECT_EQ(cast.at("kind"), -1);
+    EXPECT_EQ(cast.at("target"), int64_t{kWolfId});
+    EXPECT_EQ(cast.at("x"), from.x);
+    EXPECT_EQ(cast.at("y"), from.y);
+    EXPECT_EQ(cast.at("z"), from.z);
+    EXPECT_EQ(cast.at("flag"), 1);
 }
 
 int g_window = 0;
@@ -157,6 +187,12 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
         return avatar->m_pos.x < kStartX - 50;
     })) << server.Record();
     EXPECT_TRUE(server.WaitRecord("c0 step 8 ok")) << server.Record();
+    // The request names the clicked point; 600 units is a run.
+    const std::vector<zktest::WireFields> moves = zktest::ReceivedAs(server, zktest::kMoveRequestLayout);
+    ASSERT_FALSE(moves.empty()) << server.Record();
+    EXPECT_EQ(moves[0].at("x"), kStartX - 600);
+    EXPECT_EQ(moves[0].at("y"), kStartY);
+    EXPECT_EQ(moves[0].at("run"), 1);
     // Back next to the wolf for the cast.
     m_graphic->pick = SScenePick{1, kStartX, kStartY, 0, 0};
     ASSERT_EQ("nil", Eval("PlayerCtrl:LClickScreen(400, 300, 0)"));
@@ -175,8 +211,11 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
     ASSERT_NE(avatar->GetTargetNpc(), nullptr);
     EXPECT_EQ(avatar->GetTargetNpc()->m_nIndex, wolf);
     m_graphic->pick = SScenePick{};
+    const SPoint3 castFrom = avatar->m_pos;
     ASSERT_EQ("1", Eval("return PlayerCtrl:ForceCastSkill(1)"));
     EXPECT_TRUE(server.WaitRecord("c0 step 9 ok")) << server.Record();
+    ASSERT_EQ(Casts(server).size(), 1u) << server.Record();
+    ExpectCastAtTheWolf(Casts(server)[0], castFrom);
 
     // Pick-up: the click on the coins beside the avatar, once Slash's swing
     // has ended. The avatar plays its pick-up animation; the request goes
@@ -200,6 +239,8 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
         << server.Record();
     ASSERT_TRUE(TickUntil([&] { return SGetObjSet()->FindObjIndex(kCoinsId) < 0; })) << server.Record();
     EXPECT_EQ(picks(), 1) << server.Record();
+    EXPECT_EQ(zktest::ReceivedRequests(server, {"Pick", {{"object", 'u'}}}),
+              (std::vector<zktest::WireFields>{{{"object", kCoinsId}}}));
 
     // Jump: standing on the ground, the avatar may leave it; the jump key
     // casts the avatar's jump skill, Leap, once the common cooldown of the
@@ -209,6 +250,172 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
     ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 step 12 ok") != std::string::npos; }))
         << server.Record();
     EXPECT_EQ(picks(), 1) << server.Record();
+}
+
+// Out of reach, a cast at the wolf walks the avatar up to it and casts once
+// there; a follow-attack the scripts start casts at it as well. Each cast
+// names the wolf by its server id, whatever pool slot the client keeps it in.
+TEST_F(PlayerCtrlFlow, AFarCastAndAFollowAttackNameTheWolfByItsId)
+{
+    GamePeer server(Scenario(R"(
+        {"expect": {"npc_client": {"msg": 10}}},
+        {"expect": {"skill_client": {"op": 1, "skill": 1, "kind": -1, "value": 200001}}},
+        {"note": "far cast"},
+        {"expect": {"skill_client": {"op": 1, "skill": 1, "kind": -1, "value": 200001}}},
+        {"note": "follow-attack"},)"));
+    ASSERT_TRUE(server.ok()) << server.error();
+    EnterTheValley(server);
+    if (HasFatalFailure())
+        return;
+    SNpc* avatar = SGetMyNpc();
+    const int32_t wolf = SGetNpcSet()->FindNpcIndex(kWolfId);
+    ASSERT_GE(wolf, 0);
+    // The wolf's pool slot is not its id: a slot sent as the target would
+    // name nothing.
+    ASSERT_NE(static_cast<uint32_t>(wolf), kWolfId);
+
+    // 700 units west of the wolf, beyond Slash's reach.
+    m_graphic->pick = SScenePick{1, kStartX - 500, kStartY, 0, 0};
+    ASSERT_TRUE(TickUntil([&] {
+        if (avatar->m_pos.x >= kStartX - 50 && avatar->m_action.GetKind() != 2)
+            Eval("PlayerCtrl:LClickScreen(400, 300, 0)");
+        return avatar->m_pos.x < kStartX - 450 && avatar->m_action.GetKind() == 1;
+    })) << avatar->m_pos.x << "\n" << server.Record();
+    m_graphic->pick = SScenePick{0, 0, 0, 0, static_cast<uint32_t>(SGetNpc(wolf)->m_represent.m_body.m_nHandle)};
+    Eval("PlayerCtrl:HoverState(420, 280)");
+    ASSERT_NE(avatar->GetTargetNpc(), nullptr);
+    m_graphic->pick = SScenePick{};
+    EXPECT_EQ("0", Eval("return PlayerCtrl:ForceCastSkill(1)")) << "out of reach: no cast yet";
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 far cast") != std::string::npos; }))
+        << avatar->m_pos.x << "\n" << server.Record();
+    std::vector<zktest::WireFields> casts = Casts(server);
+    ASSERT_EQ(casts.size(), 1u) << server.Record();
+    EXPECT_EQ(casts[0].at("target"), int64_t{kWolfId});
+    EXPECT_EQ(casts[0].at("kind"), -1);
+    EXPECT_GT(casts[0].at("x"), kStartX - 400) << "cast from within reach";
+
+    // The scripts' follow-attack, once Slash may be cast again.
+    ASSERT_TRUE(TickUntil([&] { return avatar->m_skills.GetSkillTotalLeftCD(1) == 0 && avatar->m_action.free != 0; }));
+    ASSERT_EQ("nil", Eval("PlayerCtrl:FollowAttack(" + std::to_string(kWolfId) + ", 1)"));
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 follow-attack") != std::string::npos; }))
+        << server.Record();
+    casts = Casts(server);
+    ASSERT_GE(casts.size(), 2u) << server.Record();
+    for (const zktest::WireFields& cast : casts) {
+        EXPECT_EQ(cast.at("skill"), 1);
+        EXPECT_EQ(cast.at("kind"), -1);
+        EXPECT_EQ(cast.at("target"), int64_t{kWolfId});
+        EXPECT_EQ(cast.at("flag"), 1);
+    }
+}
+
+// Caught by the wolf (the server's attach), the avatar's action tells the
+// player control that a bind began: the first seven presses are refused
+// quietly, the eighth and every later one send the struggle byte.
+TEST_F(PlayerCtrlFlow, ABoundAvatarStrugglesFromTheEighthPress)
+{
+    GamePeer server(Scenario(R"(
+        {"expect": {"request": "CatchMe"}},
+        {"send": [{"npc": {"msg": 60, "id": 100001, "holder": 200001, "a2": 0, "a3": 0}}]},
+        {"expect": {"request": "Nine"}},)"));
+    ASSERT_TRUE(server.ok()) << server.error();
+    EnterTheValley(server);
+    if (HasFatalFailure())
+        return;
+    SNpc* avatar = SGetMyNpc();
+    ASSERT_EQ("1", Eval("return SCallSvr('CatchMe')"));
+    ASSERT_TRUE(TickUntil([&] { return avatar->m_action.GetKind() == 9; })) << server.Record();
+
+    // Each mark goes out after the presses before it, on the same connection.
+    for (int press = 1; press <= 7; ++press)
+        Eval("PlayerCtrl:UpButtonDown(0) PlayerCtrl:UpButtonUp()");
+    ASSERT_EQ("1", Eval("return SCallSvr('Seven')"));
+    Eval("PlayerCtrl:LButtonDown(0)");
+    ASSERT_EQ("1", Eval("return SCallSvr('Eight')"));
+    Eval("PlayerCtrl:RButtonDown(0)");
+    ASSERT_EQ("1", Eval("return SCallSvr('Nine')"));
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 step 10 ok") != std::string::npos; }))
+        << server.Record();
+
+    std::vector<std::string> order;
+    for (const std::string& hex : server.ReceivedHex()) {
+        const std::string name = zktest::WireRequestName(hex);
+        if (hex == "08")
+            order.push_back("struggle");
+        else if (name == "Seven" || name == "Eight" || name == "Nine")
+            order.push_back(name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Seven", "struggle", "Eight", "struggle", "Nine"}));
+    EXPECT_EQ(zktest::ReceivedAs(server, zktest::kStruggleLayout).size(), 2u);
+    EXPECT_TRUE(zktest::ReceivedAs(server, zktest::kMoveRequestLayout).empty()) << "a bound avatar does not walk";
+}
+
+// A short click walks the avatar there; the same click after it has rested
+// for more than 200 ms sets it off running: the move request's run flag
+// follows the end of the avatar's last move.
+TEST_F(PlayerCtrlFlow, AShortClickAfterARestRuns)
+{
+    GamePeer server(Scenario(R"(
+        {"expect": {"npc_client": {"msg": 10, "x": 7850, "y": 8000}}},
+        {"expect": {"npc_client": {"msg": 10, "x": 7700, "y": 8000}}},)"));
+    ASSERT_TRUE(server.ok()) << server.error();
+    EnterTheValley(server);
+    if (HasFatalFailure())
+        return;
+    SNpc* avatar = SGetMyNpc();
+    auto walkTo = [&](int32_t x) {
+        m_graphic->pick = SScenePick{1, x, kStartY, 0, 0};
+        const int32_t from = avatar->m_pos.x;
+        return TickUntil([&] {
+            if (avatar->m_pos.x == from && avatar->m_action.GetKind() != 2)
+                Eval("PlayerCtrl:LClickScreen(400, 300, 0)");
+            return avatar->m_pos.x < from - 100 && avatar->m_action.GetKind() == 1;
+        });
+    };
+    // The avatar has not moved in this map yet: 150 units are a walk.
+    ASSERT_TRUE(walkTo(kStartX - 150)) << avatar->m_pos.x << "\n" << server.Record();
+    const uint32_t stopped = plat::TickCount();
+    ASSERT_TRUE(TickUntil([&] { return plat::TicksSince(plat::TickCount(), stopped) > 250; }));
+    ASSERT_TRUE(walkTo(kStartX - 300)) << avatar->m_pos.x << "\n" << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 step 9 ok") != std::string::npos; }))
+        << server.Record();
+
+    std::vector<int64_t> runs;
+    for (const zktest::WireFields& move : zktest::ReceivedAs(server, zktest::kMoveRequestLayout))
+        if (move.at("y") == kStartY && (move.at("x") == kStartX - 150 || move.at("x") == kStartX - 300))
+            runs.push_back(move.at("x") * 10 + move.at("run"));
+    ASSERT_FALSE(runs.empty()) << server.Record();
+    EXPECT_EQ(runs.front(), (kStartX - 150) * 10 + 0) << server.Record();
+    EXPECT_EQ(runs.back(), (kStartX - 300) * 10 + 1) << server.Record();
+}
+
+// One auto-goto, one move request: the run to a point in the map asks the
+// server once for its way, though each command step walks on toward the
+// waypoint while the avatar runs there.
+TEST_F(PlayerCtrlFlow, AnAutoGotoAsksTheServerOnce)
+{
+    GamePeer server(Scenario(R"(
+        {"expect": {"npc_client": {"msg": 10, "x": 9000, "y": 8000}}},)"));
+    ASSERT_TRUE(server.ok()) << server.error();
+    EnterTheValley(server);
+    if (HasFatalFailure())
+        return;
+    SNpc* avatar = SGetMyNpc();
+    ASSERT_EQ("1", Eval("return PlayerCtrl:AutoGoto(1, 9000, 8000, 0)"));
+    ASSERT_TRUE(TickUntil([&] { return Eval("return PlayerCtrl:IsAutoPathing()") == "0"; }))
+        << avatar->m_pos.x << "\n" << server.Record();
+    EXPECT_GT(avatar->m_pos.x, 9000 - 48);
+    ASSERT_TRUE(TickUntil([&] { return server.Record().find("c0 step 8 ok") != std::string::npos; }))
+        << server.Record();
+    // The arrival stops the run; a later step or a stop would show here.
+    ASSERT_EQ("1", Eval("return SCallSvr('Arrived')"));
+    ASSERT_TRUE(TickUntil([&] { return !zktest::ReceivedRequests(server, {"Arrived", {}}).empty(); }))
+        << server.Record();
+    const std::vector<zktest::WireFields> moves = zktest::ReceivedAs(server, zktest::kMoveRequestLayout);
+    ASSERT_EQ(moves.size(), 1u) << server.Record();
+    EXPECT_EQ(moves[0].at("x"), 9000);
+    EXPECT_EQ(moves[0].at("y"), 8000);
+    EXPECT_EQ(moves[0].at("run"), 1);
 }
 
 } // namespace

@@ -44,20 +44,20 @@ protected:
 
 // ---------------------------------------------------------------- the input gate
 
-TEST_F(Casting, TheGateCountsStrugglesWhileBoundAndTellsTheServerFromTheEighth)
+// The count starts where the avatar's action set it when the bind began
+// (the wired client's test drives that); a bind the control never saw
+// start leaves it at its start value, below 1, so every refused input tells
+// the server at once.
+TEST_F(Casting, TheGateRefusesInputWhileBoundAndTellsTheServerOnceTheCountIsSpent)
 {
     world.actionKind = 9;
-    ctrl.struggleCount = 8;  // what the avatar's action sets on entering the bind
     ctrl.autoRun = 1;
-    for (int press = 1; press <= 10; ++press) {
+    for (int press = 1; press <= 3; ++press) {
         EXPECT_FALSE(ctrl.AcceptInput()) << press;
         const std::vector<coretest::Bytes> sent = Sent();
-        if (press < 8) {
-            EXPECT_TRUE(sent.empty()) << press;
-        } else {
-            ASSERT_EQ(1u, sent.size()) << press;
-            EXPECT_EQ(coretest::Bytes{8}, sent[0]) << press;
-        }
+        ASSERT_EQ(1u, sent.size()) << press;
+        EXPECT_EQ(coretest::Bytes{8}, sent[0]) << press;
+        EXPECT_EQ(-press, ctrl.struggleCount);
     }
     EXPECT_EQ(1, ctrl.autoRun);  // a refused input leaves the run alone
 
@@ -182,7 +182,7 @@ TEST_F(Casting, CastAtNpcSendsWhatPassedItsCheckAndRaisesSkillOut)
     ctrl.pendingHeading[0] = 100;
     EXPECT_EQ(1, ctrl.CastAtNpc(kSword, 5, 0, 0, 0));
     EXPECT_EQ((Calls{"ResolveCastTarget(11,5,0,0,0)", "TryCastSkill(11,-1,5,0,7)", "ReqMoveTo(10,0,0,0,0)",
-                     "ReqCastSkill(11,-1,555,0,1,5)", "SkillOut(11)"}),
+                     "ReqCastSkill(11,-1,5,0,1,5)", "SkillOut(11)"}),
               log.Calls());
     // The pending walk went out first; the pending heading is dropped.
     EXPECT_FALSE(ctrl.HasPendingWalk());
@@ -265,7 +265,9 @@ TEST_F(Casting, SendSkillOutNeedsAnUnlockedAvatarALiveTargetAndTheSkill)
         Calls sent;
     };
     const Case cases[] = {
-        {"at an NPC: its server id", [] {}, 5, -1, {"ReqCastSkill(11,-1,555,9,1,3)"}},
+        // The slot goes on to the cast request, which names the NPC by its
+        // server id (once, there).
+        {"at an NPC: its slot", [] {}, 5, -1, {"ReqCastSkill(11,-1,5,9,1,3)"}},
         {"at a point", [] {}, 20, 10, {"ReqCastSkill(11,10,20,9,1,3)"}},
         {"an empty slot", [] {}, 6, -1, {}},
         {"a slot without a server id", [&] { world.serverIds[6] = 0; }, 6, -1, {}},
@@ -570,7 +572,7 @@ TEST_F(FollowAttacks, ACastOutOfReachWalksTo80UnitsCastsOnceAndClears)
 
     world.npcPos[0] = SPoint3{220, 0, 0};  // the walk arrived
     Ticks(10);
-    EXPECT_EQ((Calls{"ReqCastSkill(11,-1,555,0,1,-1)"}), log.Named("ReqCastSkill"));
+    EXPECT_EQ((Calls{"ReqCastSkill(11,-1,5,0,1,-1)"}), log.Named("ReqCastSkill"));
     EXPECT_EQ(0, ctrl.cmdMode);
     EXPECT_EQ(0u, ctrl.cmdTarget);
 }

@@ -425,7 +425,8 @@ TEST_F(CtrlJumpTest, JumpDuringACategory32SkillCastsTheSlot22SkillAtTheTarget)
     Slot(22, 220);
     ctrl.Jump();
     EXPECT_EQ(log.Named("ResolveCastTarget"), Calls{"ResolveCastTarget(220,5,1000,2000,30)"});
-    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(220,-1,5005,0,1,77)"});
+    // The target's slot: the cast request names it by its server id.
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(220,-1,5,0,1,77)"});
     EXPECT_EQ(log.Count("SendMoveReport"), 0u);
     EXPECT_EQ(ctrl.jumpTime, kNow + 200);
 
@@ -558,7 +559,7 @@ TEST_F(CtrlJumpTest, CatchBitsChooseTheSkill)
         world.tabView[5] = c.bits;
         ctrl.Catch(10, 20);
         EXPECT_EQ(log.Named("ReqCastSkill"),
-                  c.cast == 0 ? Calls{} : Calls{"ReqCastSkill(" + Str(c.cast) + ",-1,5005,0,1,77)"});
+                  c.cast == 0 ? Calls{} : Calls{"ReqCastSkill(" + Str(c.cast) + ",-1,5,0,1,77)"});
         EXPECT_EQ(log.Count("FindAutoTarget"), 0u);
     }
     // The target is cast at where it stands.
@@ -608,7 +609,7 @@ TEST_F(CtrlJumpTest, FlyGallopThatPassesSwitchesToDirectControl)
     world.inUse.insert(5);
     ctrl.FlyGallop();
     EXPECT_EQ(log.Named("TryCastSkill"), Calls{"TryCastSkill(210,-1,5,0,7)"});
-    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(210,-1,5005,0,1,77)"});
+    EXPECT_EQ(log.Named("ReqCastSkill"), Calls{"ReqCastSkill(210,-1,5,0,1,77)"});
     EXPECT_EQ(ctrl.skillFollowTime, kNow + 100);
     EXPECT_EQ(ctrl.GetCtrlStyle(), 1);
     EXPECT_EQ(Events(), "OnCtrlStyleChg();");

@@ -437,20 +437,19 @@ TEST_F(KeysTest, ReleasingForwardCancelsTheChargeSkillOnlyForTheForwardBit)
 
 // ---------------------------------------------------------------- struggle
 
-TEST_F(KeysTest, StrugglePressesFromTheEighthSendMessage8)
+TEST_F(KeysTest, EveryPressWhileBoundGoesThroughTheGate)
 {
-    // Bound (action kind 9): the avatar code has set the count to 8. Every
-    // key press and double-tap is refused and counts; the double-tap's dodge
-    // asks the gate again.
+    // Bound (action kind 9) with the count spent (the control's start value;
+    // the avatar's action sets 8 when a bind begins, which the wired
+    // client's test drives): every key press is refused and tells the
+    // server once, a double-tap twice (its dodge asks the gate again).
     world.actionKind = 9;
-    ctrl.struggleCount = 8;
     const std::function<void()> presses[] = {
         [&] { ctrl.LButtonDown(0); }, [&] { ctrl.RButtonDown(0); }, [&] { ctrl.UpButtonDown(0); },
         [&] { ctrl.DownButtonDown(0); }, [&] { ctrl.UpButtonDown(1); }, [&] { ctrl.LButtonDown(0); },
-        [&] { ctrl.UpButtonDClick(0); },  // the 7th and 8th
-        [&] { ctrl.RButtonDown(0); },      // the 9th
+        [&] { ctrl.UpButtonDClick(0); }, [&] { ctrl.RButtonDown(0); },
     };
-    const size_t sentAfter[] = {0, 0, 0, 0, 0, 0, 1, 2};
+    const size_t sentAfter[] = {1, 2, 3, 4, 5, 6, 8, 9};
     for (size_t i = 0; i < std::size(presses); ++i) {
         presses[i]();
         EXPECT_EQ(cnn.sent.size(), sentAfter[i]) << i;

@@ -350,10 +350,10 @@ TEST_F(PlayerCtrlTest, GuideOnlyForTheCurrentMap)
 
 // ---------------------------------------------------------------- walking
 
-TEST_F(PlayerCtrlTest, WalksRunAfter200MsMovingOrBeyond300Units)
+TEST_F(PlayerCtrlTest, WalksRunAfterARestOfOver200MsOrBeyond300Units)
 {
     struct Case {
-        uint32_t moveAge;  // 0: not moving
+        uint32_t restAge;  // since the last move ended; 0: moving, or never moved
         int32_t distance;
         int32_t run;
     };
@@ -361,12 +361,12 @@ TEST_F(PlayerCtrlTest, WalksRunAfter200MsMovingOrBeyond300Units)
                           {0, 301, 1},   {0, 5000, 1},  {150, 301, 1}};
     for (const Case& c : cases) {
         log.Clear();
-        ctrl.moveStopTime = c.moveAge == 0 ? 0 : kNow - c.moveAge;
+        ctrl.moveStopTime = c.restAge == 0 ? 0 : kNow - c.restAge;
         ctrl.DirectWalk(SPoint3{c.distance, 0, 0}, 0);
         EXPECT_EQ(log.Named("CmdMoveTo"),
                   std::vector<std::string>{"CmdMoveTo(" + std::to_string(c.distance) + ",0,0," +
                                            std::to_string(c.run) + ")"})
-            << c.moveAge << " " << c.distance;
+            << c.restAge << " " << c.distance;
     }
 }
 

@@ -488,6 +488,7 @@ TEST_F(Robot, FightTargetChoice)
          0, 12},
         {"a pet counts as its hostile owner", {{9, 3, 3000, nothing}, {5, 3, 100, pet}}, 0, 5},
     };
+    robot->Enable(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ctrlWorld.npcs.erase(ctrlWorld.npcs.upper_bound(kAvatar), ctrlWorld.npcs.end());
@@ -495,10 +496,18 @@ TEST_F(Robot, FightTargetChoice)
         int32_t cell = 0;
         for (const Setup& s : c.npcs)
             s.more(AddNpc(s.index, s.kind, 1000 + s.x, cell++ % kMaxNearbyCells));
-        robot->stuckCount = c.stuck;
+        // The avatar's blocked runs, as its move step reports them.
+        for (int32_t n = 0; n < c.stuck; ++n)
+            robot->NoteStuck();
+        EXPECT_EQ(c.stuck, robot->stuckCount);
         EXPECT_EQ(c.chosen, robot->FindFightTarget());
         EXPECT_EQ(0, robot->stuckCount);
     }
+
+    // Blocked runs count only while the robot is on.
+    robot->Enable(0);
+    robot->NoteStuck();
+    EXPECT_EQ(0, robot->stuckCount);
 
     // The avatar's own flag bit 1 or its death: nothing is fought.
     AddNpc(5, 3, 1100);

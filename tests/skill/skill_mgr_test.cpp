@@ -259,6 +259,12 @@ TEST_F(SkillMgrTest, CastsNeedTheAvatarAndATemplateRow)
     player->Id = 0;
     EXPECT_EQ(SReqCastSkill(1, -2, 0, 0, 1, -1), 0);
     EXPECT_EQ(SReqSkillOp4(1, 2, 3), 0);
+    player->Id = skilltest::kMeId;
+    // A cast at an object needs one in the slot: a free slot or one past
+    // the pool names nothing the server knows.
+    for (int32_t slot : {other->m_nIndex + 1, -1, 100000})
+        EXPECT_EQ(SReqCastSkill(9, -1, slot, 0, 1, -1), 0) << slot;
+    player->Id = 0;
     EXPECT_EQ(SReqSkillOp5(1, 2), 0);
     player->Id = skilltest::kMeId;
     EXPECT_TRUE(connection.frames.empty());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/robot_mgr.h"
 #include "tests/world/action_fixture.h"
 #include "tests/world/motion_fixture.h"
 
@@ -200,7 +201,7 @@ TEST_F(NpcAction, LeavingDeathOrAttachmentRegistersTheObstacleAgain)
     }
 }
 
-TEST_F(NpcAction, OwnAvatarsMoveTimeIsStampedAtTheStartAndClearedWhenLeft)
+TEST_F(NpcAction, OwnAvatarsMoveEndIsStampedWhenTheMoveIsLeftAndClearedByTheNextMove)
 {
     SNpc* me = Mover(77, SPoint3{5000, 5000, 0}, true);
     ASSERT_NE(me, nullptr);
@@ -208,22 +209,52 @@ TEST_F(NpcAction, OwnAvatarsMoveTimeIsStampedAtTheStartAndClearedWhenLeft)
     plat::SetTestClock(200040, 1700000000);
     me->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
     ASSERT_EQ(me->m_action.current.kind, npcdo_run);
-    EXPECT_EQ(ctrl->moveStopTime, uint32_t{200040});
-
-    // A new move keeps the first stamp.
-    plat::SetTestClock(300000, 1700000000);
-    me->m_action.ApplyCommand(npcdo_run, 5800, 5000, 0, 0, 0);
-    EXPECT_EQ(ctrl->moveStopTime, uint32_t{200040});
-
-    me->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
     EXPECT_EQ(ctrl->moveStopTime, 0u);
+
+    // Leaving the move stamps its end.
+    plat::SetTestClock(300000, 1700000000);
+    me->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, uint32_t{300000});
     EXPECT_EQ(me->m_action.stepDivisor, 1);
+
+    // The next move clears it, and a new target while moving keeps it clear.
+    plat::SetTestClock(300500, 1700000000);
+    me->m_action.ApplyCommand(npcdo_run, 5800, 5000, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, 0u);
+    me->m_action.ApplyCommand(npcdo_run, 6000, 5000, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, 0u);
+    plat::SetTestClock(301000, 1700000000);
+    me->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, uint32_t{301000});
 
     // Other objects never touch the player control.
     SNpc* other = Mover(78);
     ASSERT_NE(other, nullptr);
     other->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
-    EXPECT_EQ(ctrl->moveStopTime, 0u);
+    other->m_action.ApplyCommand(npcdo_stand, 0, 0, 0, 0, 0);
+    EXPECT_EQ(ctrl->moveStopTime, uint32_t{301000});
+}
+
+// A run of the own avatar that the ground blocks counts for the guide
+// robot, only while the robot is on; other objects' runs never do.
+TEST_F(NpcAction, OwnAvatarsBlockedRunCountsForTheGuideRobotWhileItIsOn)
+{
+    SClientRobotMgr robot;
+    SNpc* me = Mover(79, SPoint3{5000, 5000, 0}, true);
+    SNpc* other = Mover(80);
+    ASSERT_NE(me, nullptr);
+    ASSERT_NE(other, nullptr);
+    const int32_t push[3] = {40, 0, 0};
+    me->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
+    other->m_action.ApplyCommand(npcdo_run, 5400, 5000, 0, 0, 0);
+    me->m_action.OnMotionBlocked(push, 0);
+    EXPECT_EQ(robot.stuckCount, 0) << "the robot is off";
+
+    robot.Enable(1);
+    me->m_action.OnMotionBlocked(push, 0);
+    other->m_action.OnMotionBlocked(push, 0);
+    EXPECT_EQ(robot.stuckCount, 1);
+    EXPECT_EQ(me->m_action.move.blocked, 1);
 }
 
 // ------------------------------------------------------------------ queries

@@ -344,9 +344,10 @@ void SNpcAction::LeaveKind(int32_t newKind)
     const int32_t oldKind = current.kind;
     const bool own = npc->IsOwnAvatar();
     SClientPlayerCtrMgr* ctrl = own ? SGetPlayerCtrMgr() : nullptr;
-    // The player control reads how long the own avatar has been moving.
+    // The player control reads how long ago the own avatar's last move
+    // ended: no time while it moves.
     if (newKind == npcdo_run && oldKind != npcdo_run && ctrl != nullptr)
-        ctrl->moveStopTime = plat::TickCount();
+        ctrl->moveStopTime = 0;
 
     switch (oldKind) {
     case npcdo_stand:
@@ -359,7 +360,7 @@ void SNpcAction::LeaveKind(int32_t newKind)
         break;
     case npcdo_run:
         if (newKind != npcdo_run && ctrl != nullptr) {
-            ctrl->moveStopTime = 0;
+            ctrl->moveStopTime = plat::TickCount();
             ctrl->RemoveMoveMarker();
         }
         stepDivisor = 1;

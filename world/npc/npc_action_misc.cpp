@@ -6,6 +6,7 @@
 
 #include "base/checked_format.h"
 #include "config/npc_tables.h"
+#include "control/player_ctrl_mgr.h"
 #include "core/client_core.h"
 #include "player/player.h"
 #include "player/player_set.h"
@@ -292,6 +293,12 @@ int32_t SNpcAction::BeginAttach()
     const int32_t seat = pending.p2;
     const int32_t riding = pending.p3;
     Begin(npcdo_attached, 0, holderId, seat, riding, 0);
+    // A bound avatar breaks free by struggling: the player control counts
+    // the player's presses from here.
+    if (npc->IsOwnAvatar()) {
+        if (SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr())
+            ctrl->struggleCount = kStruggleStart;
+    }
     misc = SActionMiscState();
     state.attachIndex = -1;
     state.attachRelease = -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include "control/robot_mgr.h"
 
 #include "map/map.h"
 #include "map/map_geometry.h"
@@ -407,8 +408,15 @@ int32_t SNpcAction::SweepToward(const SPoint3& target, int32_t distance, SPoint3
 
 void SNpcAction::OnMotionBlocked(const int32_t displacement[3], int32_t landed)
 {
-    if (current.kind == npcdo_run)
+    if (current.kind == npcdo_run) {
         move.blocked = 1;
-    else
+        // The guide robot changes its next fight target when the own
+        // avatar keeps running into something.
+        const SNpc* npc = SActionOwner(owner);
+        SClientRobotMgr* robot = SGetRobotMgr();
+        if (npc != nullptr && npc->IsOwnAvatar() && robot != nullptr)
+            robot->NoteStuck();
+    } else {
         OnBodyBlocked(displacement, landed);
+    }
 }
