@@ -66,6 +66,10 @@ const SBundleEntry* SFindBundledFile(int slot, const char* path);
 // Copies an entry's bytes into `text` (replacing its contents) with a NUL
 // after the last byte, for users that need a C text. The entry keeps all of
 // its bytes and the slot is not touched. False for a null entry.
+// A table text is not ended by writing a NUL over the entry's last byte in
+// the slot: a file that does not end in a line break would lose its last
+// character (the last cell cut short), an empty entry has no last byte to
+// write, and the slot's bytes are shared by every reader of the bundle.
 bool SCopyBundledText(const SBundleEntry* entry, std::string* text);
 // The same as a new[] array (the form STabConfigHelper::SetText takes over
 // with `owns`); null for a null entry or when memory ran out.

@@ -577,8 +577,12 @@ void SClient::ConnectThreadBody()
                 waiting = true;
                 continue;
             }
-            // The rings are left alone: they belong to the owner and the
-            // input/output thread, and frames sent meanwhile must survive.
+            // The rings are left alone rather than emptied before each
+            // attempt: the owner writes the send ring and reads the receive
+            // ring meanwhile, and the input/output thread is their other
+            // side, so emptying them here would race with both; and the
+            // frames the owner sends while the connection opens (its first
+            // request) would be lost at every retry.
             if (slot.m_bConnectPending.load() != 0 && ConnectSlot(slot, true))
                 slot.m_bConnectPending.store(0);
             else

@@ -62,6 +62,7 @@ inline constexpr int32_t kItemSlotsMsgRecords = 6;
 inline constexpr uint32_t kItemSlotsMsgIdsAt = 270;
 inline constexpr uint32_t kItemShopOpenHeadLen = 21;
 inline constexpr uint32_t kItemShopRowMsgLen = 4;
+inline constexpr uint32_t kItemSuitsHeadLen = 5;     // id and the int32 count
 inline constexpr uint32_t kItemSuitRecordLen = 124;  // 31 item ids
 inline constexpr int32_t kItemSuitSlots = 31;
 inline constexpr uint32_t kItemSecretMinLen = 38;

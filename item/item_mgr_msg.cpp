@@ -278,14 +278,12 @@ int SItemMgr::OnShopRow(const uint8_t* data, uint32_t length)
     return 1;
 }
 
-// 119: the saved suits, each 31 item ids turned into pool indices. A count
-// whose records do not all fit refuses the message whole.
+// 119: the saved suits, each 31 item ids turned into pool indices. The
+// suits are replaced by the records that lie wholly inside the message, at
+// most its count; a record cut off by the message's end is not read.
 int SItemMgr::OnSuits(const uint8_t* data, uint32_t length)
 {
-    SLeReader in(data + 1, length > 0 ? length - 1 : 0);
-    const int32_t count = in.I32();
-    if (!in.Ok() || count < 0 ||
-        static_cast<uint64_t>(count) * kItemSuitRecordLen > static_cast<uint64_t>(length) - 5)
+    if (length < kItemSuitsHeadLen)
         return 0;
     if (SPlayerItemList* list = MyList())
         list->OnSavedSuits(data, length);
@@ -295,14 +293,13 @@ int SItemMgr::OnSuits(const uint8_t* data, uint32_t length)
 // 122: who holds which hidden item. The records are copied out of the
 // message (the 17-byte name cut with a NUL) into the module, where they stay
 // until the next message 122: nothing the scripts keep points into the
-// receive buffer or into freed memory.
+// receive buffer or into freed memory. The scripts get the records that lie
+// wholly inside the message, at most its count.
 int SItemMgr::OnSecretItems(const uint8_t* data, uint32_t length)
 {
     if (length < kItemSecretMinLen)
         return 0;
-    const uint32_t count = data[1];
-    if (2 + static_cast<uint64_t>(count) * kItemSecretRecordLen > length)
-        return 0;
+    const uint32_t count = std::min<uint32_t>(data[1], (length - 2) / kItemSecretRecordLen);
     std::vector<SPlayerSecretItemInfo> records(count);
     SLeReader in(data + 2, length - 2);
     for (SPlayerSecretItemInfo& r : records) {

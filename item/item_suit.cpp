@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/byte_order.h"
+#include "base/le_reader.h"
 #include "config/item_improve_tables.h"
 #include "config/item_templates.h"
 #include "core/lua_event.h"
@@ -160,16 +161,17 @@ bool SPlayerItemList::OnSavedSuits(const uint8_t* m, uint32_t length)
 {
     if (m == nullptr || length < kSuitsMsgHeadLen)
         return false;
-    const int64_t n = static_cast<int32_t>(LoadLe32(m + 1));
-    // A count the message cannot hold is refused whole.
-    if (n < 0 || n * kSuitRecordLen > static_cast<int64_t>(length) - kSuitsMsgHeadLen)
-        return false;
+    SLeReader in(m + 1, length - 1);
+    const int32_t n = in.I32();
+    // The suits the message holds: at most the count, and only records that
+    // lie wholly inside it (a negative count holds none).
+    const uint32_t fit = in.Remaining() / kSuitRecordLen;
+    const uint32_t records = n <= 0 ? 0 : std::min(static_cast<uint32_t>(n), fit);
     m_vSuits.clear();
-    for (int64_t s = 0; s < n; ++s) {
-        const uint8_t* rec = m + kSuitsMsgHeadLen + static_cast<size_t>(s) * kSuitRecordLen;
+    for (uint32_t s = 0; s < records; ++s) {
         Suit suit;
         for (int32_t p = 0; p < kEquipCount; ++p) {
-            const SItemPlace* entry = FindEntry(LoadLe32(rec + 4 * static_cast<uint32_t>(p)));
+            const SItemPlace* entry = FindEntry(in.U32());
             suit[static_cast<size_t>(p)] = entry != nullptr ? entry->poolIndex : -1;
         }
         m_vSuits.push_back(suit);

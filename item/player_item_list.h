@@ -601,7 +601,8 @@ public:
     // Replaces the saved suits (each entry cut or padded to 31 positions).
     void SetSavedSuits(const std::vector<std::vector<int32_t>>& suits);
     // Message 119: a count, then records of 31 item ids; ids not held
-    // become -1. A count the message cannot hold changes nothing.
+    // become -1. The suits become the records lying wholly inside the
+    // message, at most the count; false only for a message without a count.
     bool OnSavedSuits(const uint8_t* message, uint32_t length);
     // The armour-set monitor's record of a set; null when it has none.
     const SArmorSetState* FindArmorSetState(int32_t setId) const;

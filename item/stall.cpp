@@ -65,6 +65,9 @@ private:
     bool m_ok = false;
 };
 
+// The figure part of the mount: above 1 the avatar rides.
+constexpr int32_t kSaleMountFigurePart = 6;
+
 } // namespace
 
 uint32_t SSaleMsgLength(uint8_t kind)
@@ -174,8 +177,14 @@ SSaleTime SPlayerSale::TimeFor(int32_t duration) const
 int32_t SPlayerSale::CanSale()
 {
     SNpc* avatar = Avatar();
-    // Without an avatar there is nobody to stand at the stall.
-    if (avatar == nullptr || avatar->IsDead()) {
+    // Without an avatar there is nobody to stand at the stall. A stall needs
+    // an avatar that is free to start a new action (its action's free flag),
+    // stands on its own feet (mount part at most 1) and is not held by
+    // another object that has not let go yet (attached with no release
+    // counting down).
+    if (avatar == nullptr || avatar->IsDead() || avatar->m_action.free == 0 ||
+        avatar->m_nFigureParts[kSaleMountFigurePart] > 1 ||
+        (avatar->m_action.GetKind() == npcdo_attached && avatar->m_action.state.attachRelease == -1)) {
         SSysMessageId(kStrSaleForbidden, 1);
         return 0;
     }

@@ -3,6 +3,7 @@
 // turned positions of message 121.
 #include "item/welfare_house.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/le_reader.h"
@@ -186,8 +187,11 @@ void SWelfareHouse::ClearDataByDay()
 
 bool SWelfareMsgFits(const uint8_t* message, uint32_t length)
 {
-    return message != nullptr && length >= kWelfareMsgHeadLen &&
-           uint64_t{kWelfareMsgHeadLen} + uint64_t{message[1]} * kWelfareEntryLen <= length;
+    // At most 30 entries are read; only those must lie inside the message.
+    if (message == nullptr || length < kWelfareMsgHeadLen)
+        return false;
+    const uint64_t read = std::min<uint64_t>(message[1], kWelfarePositions);
+    return uint64_t{kWelfareMsgHeadLen} + read * kWelfareEntryLen <= length;
 }
 
 bool SWelfareHouse::OnReceiveItems(const uint8_t* message, uint32_t length)

@@ -111,5 +111,6 @@ private:
     SWelfareItemInfo m_aItems[kWelfarePositions];
 };
 
-// Whether message 121 carries its head and every entry its count names.
+// Whether message 121 carries its head and every entry that is read: as
+// many as its count names, at most 30.
 bool SWelfareMsgFits(const uint8_t* message, uint32_t length);

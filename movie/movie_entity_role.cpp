@@ -303,11 +303,9 @@ void SMovieEntityRole::Show(int32_t flag)
 void SMovieEntityRole::Step()
 {
     const std::shared_ptr<const bool> alive = AliveFlag();
-    m_stepping = true;
     SMovieRole::Step();
     if (!*alive)
         return;
-    m_stepping = false;
     // The key frame's commands may have released the NPC; look it up again.
     SNpc* npc = GetNpc();
     if (npc == nullptr || npc->IsDead())
@@ -408,9 +406,10 @@ void SMovieEntityRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SM
     }
 
     // The commands recorded at this frame. Head information belongs to the
-    // movie playing forward, never to a seek or a jump, not even one that
-    // lands exactly on the key frame while the movie plays.
-    const bool headInfo = m_stepping && MoviePlaying() && int64_t{frame} == Frame;
+    // playing movie at the frame it stands on: a step onto the key frame, or
+    // a jump that lands exactly on it, while the movie plays; never a seek,
+    // which rebuilds the state from the latest key frame.
+    const bool headInfo = !Seeking() && MoviePlaying() && int64_t{frame} == Frame;
     const std::shared_ptr<const bool> alive = AliveFlag();
     for (int32_t channel = 0; channel < MovieDefs::entity_script_typenum; ++channel) {
         if (channel == MovieDefs::entity_script_headinfo && !headInfo)

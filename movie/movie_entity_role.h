@@ -52,9 +52,6 @@ public:
     int32_t ActRate = 100;
 
 private:
-    // True while Step applies a key frame: head information belongs to the
-    // movie playing forward only.
-    bool m_stepping = false;
     // Makes (or takes over) an NPC for the role; its pool index or -1.
     int32_t CreateOwnNpc(int32_t templateId);
     int32_t CreateRefNpc(int32_t reference, int32_t templateId);

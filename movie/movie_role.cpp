@@ -106,8 +106,14 @@ void SMovieRole::Goto(int32_t frame)
     auto it = KeyFrames.find(at);
     if (it == KeyFrames.end())
         return;
+    const bool wasSeeking = m_seeking;
+    m_seeking = true;
     ApplyAt(it, 0);
-    if (*alive && frame > static_cast<int64_t>(at))
+    // The key frame's commands may have ended the role.
+    if (!*alive)
+        return;
+    m_seeking = wasSeeking;
+    if (frame > static_cast<int64_t>(at))
         Advance(static_cast<int32_t>(frame - static_cast<int64_t>(at)));
 }
 

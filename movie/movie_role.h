@@ -119,7 +119,10 @@ protected:
     // scene, and the role with it; an operation that runs scripts keeps a
     // copy and looks at it before it touches the role again.
     std::shared_ptr<const bool> AliveFlag() const { return m_alive; }
+    // True while `Goto` applies the latest key frame of a seek.
+    bool Seeking() const { return m_seeking; }
 
 private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_seeking = false;
 };

@@ -51,8 +51,6 @@ public:
     // item exists. Every call may
     // return the same object, re-made.
     virtual SItem* GetDescItem(const int32_t keys[4], int32_t count, uint32_t displayFlags) = 0;
-    // The description item of an item id, with a stack count.
-    virtual SItem* GetDescItemById(int32_t itemId, int32_t count) = 0;
     // The bag's item of an item category with the most remaining time; null
     // when the bag holds none.
     virtual SItem* LongestItemOfCategory(int32_t category) = 0;
@@ -114,7 +112,6 @@ public:
     void RmvApp(int32_t) override {}
     bool ActivityTime(int64_t*, int64_t*) override { return false; }
     SItem* GetDescItem(const int32_t[4], int32_t, uint32_t) override { return nullptr; }
-    SItem* GetDescItemById(int32_t, int32_t) override { return nullptr; }
     SItem* LongestItemOfCategory(int32_t) override { return nullptr; }
     int32_t ItemTemplateInt130(const SItem*) override { return 0; }
     std::string ItemCfgText(const char*, const char*) override { return ""; }

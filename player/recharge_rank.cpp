@@ -1,9 +1,12 @@
 #include "player/recharge_rank.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "base/byte_order.h"
+#include "base/file_utils.h"
 #include "config/cfg_family.h"
 #include "config/cfg_list.h"
 #include "config/rank_tables.h"
@@ -170,13 +173,13 @@ bool SPlayerRechargeRank::GetAwardItem(int32_t rank, int32_t n, int32_t kind, SR
     SCfgRow row;
     if (out == nullptr || n < 0 || n >= kRechargeRankAwardItems || !AwardRow(rank, kind, &row))
         return false;
-    // The item id is written as text; an empty or non-numeric cell has no item.
+    // The item is written as its four kind numbers; an empty cell or one
+    // that does not read as four numbers has no item.
     const std::string text = TextCell(row, kColAwardItem0 + n);
-    char* end = nullptr;
-    const long id = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == text.c_str() || id <= 0 || id > INT32_MAX)
+    int32_t keys[4] = {};
+    if (SParseIntQuad(text.c_str(), keys) != 1)
         return false;
-    out->ItemId = static_cast<int32_t>(id);
+    std::copy(std::begin(keys), std::end(keys), std::begin(out->Keys));
     out->Count = SCfgRow::GetInt(kColAwardItemCnt0 + n, row);
     return true;
 }
@@ -186,7 +189,7 @@ SItem* SPlayerRechargeRank::GetAwardItem(int32_t rank, int32_t n, int32_t kind) 
     SRechargeAwardItem award;
     if (!GetAwardItem(rank, n, kind, &award))
         return nullptr;
-    return SPlayerFeatureWorld().GetDescItemById(award.ItemId, award.Count);
+    return SPlayerFeatureWorld().GetDescItem(award.Keys, award.Count, 0);
 }
 
 int32_t SPlayerRechargeRank::IsAwardItemEffect(int32_t rank, int32_t n, int32_t kind) const

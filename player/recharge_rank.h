@@ -40,10 +40,10 @@ struct SCostRankInfo {
     uint32_t Purchase = 0;
 };
 
-// An award item of a reward row: the item id and its count. The scripts
-// turn it into a description item once the item module offers them.
+// An award item of a reward row: the item's kind {general, detail,
+// particular, level}, written in its cell as "%d,%d,%d,%d", and its count.
 struct SRechargeAwardItem {
-    int32_t ItemId = 0;
+    int32_t Keys[4] = {0, 0, 0, 0};
     int32_t Count = 0;
 };
 

@@ -284,6 +284,9 @@ SClientReqItemDesc* SClientAuctionMgr::GetReqDesc(int32_t index)
     return index >= 0 && index < GetCurReqRecNum() ? &m_requests[static_cast<size_t>(index)] : nullptr;
 }
 
+// The item objects past the offer count still hold an older search's items;
+// the scripts get none there. Request items answer for all seven objects,
+// whatever the number of requests, as the scripts expect of them.
 SItem* SClientAuctionMgr::GetAucItem(int32_t index)
 {
     return index >= 0 && index < GetCurRecNum() ? &m_offerItems[index] : nullptr;

@@ -92,9 +92,12 @@ int32_t SWorldMapNpcs::GetKind(int32_t npc)
     return record != nullptr ? record->m_nKind : -1;
 }
 
-// No world object keeps a separate placement state: the map moves the model
-// of every NPC it takes in, and the NPC set places it again from its own
-// message afterwards.
+// The map would leave the model alone for placement state 1, the mark of an
+// object the NPC set made from a server message. Nothing gives that mark:
+// the world object's record has no such field, and neither the NPC set's
+// creation nor any message sets one. So no object carries state 1, the map
+// moves the model of every object it takes in, and the NPC set then places
+// it again from its own message.
 int32_t SWorldMapNpcs::GetPlacementState(int32_t) { return 0; }
 
 int32_t SWorldMapNpcs::GetMapSlot(int32_t npc)

@@ -158,7 +158,6 @@ public:
     void RmvApp(int32_t icon) override;
     bool ActivityTime(int64_t* start, int64_t* duration) override;
     SItem* GetDescItem(const int32_t keys[4], int32_t count, uint32_t displayFlags) override;
-    SItem* GetDescItemById(int32_t itemId, int32_t count) override;
     SItem* LongestItemOfCategory(int32_t category) override;
     int32_t ItemTemplateInt130(const SItem* item) override;
     std::string ItemCfgText(const char* section, const char* key) override;

@@ -127,10 +127,6 @@ SItem* SWorldFeatureNpcs::GetDescItem(const int32_t keys[4], int32_t count, uint
     return item;
 }
 
-// Item tables name items by their four kind numbers and carry no id
-// column: a single item id names no item the item manager can make.
-SItem* SWorldFeatureNpcs::GetDescItemById(int32_t, int32_t) { return nullptr; }
-
 SItem* SWorldFeatureNpcs::LongestItemOfCategory(int32_t category)
 {
     const SPlayer* me = SGetMe();

@@ -307,6 +307,36 @@ TEST_F(ItemMgrMsg, SuitsTurnItemIdsIntoPoolIndices)
     EXPECT_EQ(list->GetSuitCnt(), 0);
 }
 
+// Saved suits: the records lying wholly inside the message, at most its
+// count, replace the suits; a cut record is not read.
+TEST_F(ItemMgrMsg, SuitsReadTheRecordsThatFit)
+{
+    Deliver(Peer1(AddJson(0, 503, itemtest::kBlade, 0, 0, 1)));
+    const int32_t blade = list->SearchID(503)->GetPoolIndex();
+    struct Case {
+        const char* what;
+        std::string msg;
+        std::vector<int32_t> firstPositions;  // position 0 of each suit read
+    } cases[] = {
+        {"count past the end", R"({"msg": 119, "suits": [[503]], "count": 2})", {blade}},
+        {"second record cut", R"({"msg": 119, "suits": [[1], [503]], "cut": 252})", {-1}},
+        {"count below the records", R"({"msg": 119, "suits": [[503], [1]], "count": 1})", {blade}},
+        {"only record cut", R"({"msg": 119, "suits": [[503]], "cut": 128})", {}},
+        {"negative count", R"({"msg": 119, "suits": [[503]], "count": -1})", {}},
+        {"huge count", R"({"msg": 119, "suits": [], "count": 2147483647})", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Deliver(Peer1(R"({"msg": 119, "suits": [[503], [503], [503]]})"));
+        ASSERT_EQ(list->GetSuitCnt(), 3);
+        EXPECT_EQ(Deliver(Peer1(c.msg)), 1);
+        std::vector<int32_t> got;
+        for (const auto& suit : list->SavedSuits())
+            got.push_back(suit[0]);
+        EXPECT_EQ(got, c.firstPositions);
+    }
+}
+
 // A stand-in for the user type's fields: the scripts read the record
 // through it while the event runs.
 int PeekSecret(lua_State* L)
@@ -339,6 +369,28 @@ TEST_F(ItemMgrMsg, HiddenItemRecordsAreCopiedWithTheirNameEnded)
 
     EXPECT_EQ(DeliverAndLog(Peer1(R"({"msg": 122, "records": []})")), (Events{"n=0"}))
         << "a count of 0 is an empty table";
+
+    // The scripts get the records lying wholly inside the message, at most
+    // its count.
+    struct Case {
+        const char* what;
+        std::string msg;
+        Events events;
+    } cases[] = {
+        {"count past the end", R"({"msg": 122, "records": [{"name": "A", "prof": 1}], "count": 2})",
+         {"n=1 A/1/0/0,0,0,0"}},
+        {"second record cut",
+         R"({"msg": 122, "records": [{"name": "A", "count": 5}, {"name": "B", "count": 6}], "cut": 73})",
+         {"n=1 A/0/5/0,0,0,0"}},
+        {"count 255 over the least message", R"({"msg": 122, "records": [], "count": 255})",
+         {"n=1 /0/0/0,0,0,0"}},
+        {"count below the records", R"({"msg": 122, "records": [{"name": "A"}, {"name": "B"}], "count": 1})",
+         {"n=1 A/0/0/0,0,0,0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DeliverAndLog(Peer1(c.msg)), c.events);
+    }
 }
 
 // Every message cut or with a count past its end: rejected whole, nothing
@@ -372,14 +424,8 @@ TEST_F(ItemMgrMsg, MalformedMessagesChangeNothing)
         {"116 255 slots", R"({"msg": 116, "id": 503, "slots": 255, "records": [{"general": 6, "detail": 1}]})"},
         {"117 under 21", R"({"msg": 117, "shop": 1, "cut": 20})"},
         {"118 short", R"({"msg": 118, "row": 1, "can_buy": 1, "cut": 3})"},
-        {"119 count past the end", R"({"msg": 119, "suits": [[1]], "count": 2})"},
-        {"119 negative count", R"({"msg": 119, "suits": [[1]], "count": -1})"},
-        {"119 huge count", R"({"msg": 119, "suits": [], "count": 2147483647})"},
-        {"119 cut suit", R"({"msg": 119, "suits": [[1]], "cut": 128})"},
         {"119 no count", R"({"msg": 119, "suits": [], "cut": 4})"},
         {"122 under 38", R"({"msg": 122, "records": [], "cut": 37})"},
-        {"122 count past the end", R"({"msg": 122, "records": [{"name": "A"}], "count": 2})"},
-        {"122 count 255", R"({"msg": 122, "records": [], "count": 255})"},
         {"123 short", R"({"msg": 123, "a": 1, "b": 2, "cut": 9})"},
     };
     Lua("OnItemEvent.SerectItemInfo = function() events[#events + 1] = 'secret' end");

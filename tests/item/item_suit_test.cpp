@@ -57,15 +57,17 @@ TEST_F(Suits, SuitMessageReadsWholeRecordsOnly)
         {"two whole records", 2, 2, 0, true, 2},
         {"fewer than the message holds", 1, 2, 5, true, 1},
         {"none", 0, 0, 0, true, 0},
-        {"count past the end", 3, 2, 0, false, 0},
-        {"count past the end into a cut record", 3, 2, 123, false, 0},
-        {"huge count", 0x7fffffff, 1, 0, false, 0},
-        {"count that wraps 32 bits", 0x02108422, 1, 0, false, 0},
-        {"negative count", -1, 2, 0, false, 0},
+        // A count past the end reads the whole records the message holds.
+        {"count past the end", 3, 2, 0, true, 2},
+        {"count past the end into a cut record", 3, 2, 123, true, 2},
+        {"huge count", 0x7fffffff, 1, 0, true, 1},
+        {"count that wraps 32 bits", 0x02108422, 1, 0, true, 1},
+        {"negative count", -1, 2, 0, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // One suit held before, which a refused message leaves alone.
+        // One suit held before, which a refused message leaves alone and a
+        // read one replaces.
         ASSERT_TRUE(SendExact(*list, SuitsMsg(1, {second})));
         std::vector<std::vector<uint32_t>> records;
         for (size_t r = 0; r < c.records; ++r)
@@ -86,6 +88,8 @@ TEST_F(Suits, SuitMessageReadsWholeRecordsOnly)
         EXPECT_EQ(suit[0], -1);
         EXPECT_EQ(list->ChkEquipBelongSuit(ring, 0), 1u);
     }
+    // Without a whole count nothing is read.
+    ASSERT_TRUE(SendExact(*list, SuitsMsg(1, {second})));
     EXPECT_FALSE(SendExact(*list, {119, 1, 0, 0}));
     EXPECT_FALSE(list->OnSavedSuits(nullptr, 5));
     EXPECT_EQ(list->SavedSuits().size(), 1u);

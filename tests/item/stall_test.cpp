@@ -463,6 +463,24 @@ TEST_F(StallTest, TimeExtensionNeedsACostOfOneToTheMoneyHeld)
     EXPECT_EQ(Requests(), Lines{});
 }
 
+TEST_F(StallTest, NoStallFromTheSaddle)
+{
+    SGetMe()->Attr[kAttrFlags] = kSaleAllowedFlag;
+    // Message 70 of the avatar: figure part 6, the mount, to each value.
+    struct Case {
+        uint8_t mount;
+        int32_t can;
+    };
+    for (const Case& c : {Case{2, 0}, Case{1, 1}, Case{7, 0}, Case{0, 1}}) {
+        SCOPED_TRACE(int{c.mount});
+        const Bytes figure = {70, 0, 0, 0, 0, 6, c.mount};
+        ASSERT_TRUE(avatar->ApplyFigureParts(figure.data(), static_cast<uint32_t>(figure.size())));
+        ClearRaised();
+        EXPECT_EQ(Sale().CanSale(), c.can);
+        EXPECT_EQ(Log(), c.can != 0 ? Lines{} : Lines{"OnPlayerEvent.RuntimeMessage Not now 2000 1"});
+    }
+}
+
 TEST_F(StallTest, BuyingNeedsAnotherPlayersStallHoldingTheGoods)
 {
     enum class Stall { Own, Viewed, Closed };

@@ -1,7 +1,7 @@
 // The welfare house: the daily turn limit by membership level, the
 // cool-down on the server's clock, the local tests of the four requests,
-// the counters the scripts set, and message 121 (an entry count beyond the
-// message drops it whole; at most 30 entries are applied).
+// the counters the scripts set, and message 121 (at most 30 entries are
+// read; entries to be read that lie beyond the message drop it whole).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -175,6 +175,7 @@ TEST_F(DrawWorld, WelfareMessageBeyondItsLengthChangesNothing)
         std::string message;
     } cases[] = {
         {"count beyond the entries", WelfareMessage(3, {{4, 0, 0, 1}, {5, 0, 0, 1}})},
+        {"count above 30 with fewer than 30 entries", WelfareMessage(40, std::vector<Entry>(29, {4, 0, 0, 1}))},
         {"an entry cut short", WelfareMessage(1, {{4, 0, 0, 1}}).substr(0, 13)},
         {"the id alone", WelfareMessage(0, {}).substr(0, 1)},
     };
@@ -188,16 +189,26 @@ TEST_F(DrawWorld, WelfareMessageBeyondItsLengthChangesNothing)
 
 TEST_F(DrawWorld, WelfareMessageAppliesThirtyEntriesAtMost)
 {
-    std::vector<Entry> entries;
-    for (int32_t e = 0; e < 35; ++e)
-        entries.push_back({static_cast<uint8_t>(e % 30), 2, 0, e});
-    ASSERT_EQ(Deliver(WelfareMessage(35, entries)), 1);
-    // Entries 30..34 would have set positions 0..4 again.
-    EXPECT_EQ(Board(*house, {0, 4, 29}), "0:2:0:0 4:2:0:4 29:2:0:29 ");
-    const Texts events = Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_NE(events[0].find(",30=29,"), std::string::npos) << events[0];
-    EXPECT_EQ(events[0].find("31="), std::string::npos) << events[0];
+    // A count above 30 needs only the 30 entries that are read.
+    const struct {
+        uint8_t declared;
+        int32_t entries;
+    } cases[] = {{35, 35}, {31, 30}, {255, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.declared) + " announced, " + std::to_string(c.entries) + " sent");
+        house->ClearDataByDay();
+        ClearEvents();
+        std::vector<Entry> entries;
+        for (int32_t e = 0; e < c.entries; ++e)
+            entries.push_back({static_cast<uint8_t>(e % 30), 2, 0, e});
+        ASSERT_EQ(Deliver(WelfareMessage(c.declared, entries)), 1);
+        // Entries 30..34 would have set positions 0..4 again.
+        EXPECT_EQ(Board(*house, {0, 4, 29}), "0:2:0:0 4:2:0:4 29:2:0:29 ");
+        const Texts events = Events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_NE(events[0].find(",30=29,"), std::string::npos) << events[0];
+        EXPECT_EQ(events[0].find("31="), std::string::npos) << events[0];
+    }
 }
 
 TEST_F(DrawWorld, WelfareDayChangeKeepsCountsAndRows)

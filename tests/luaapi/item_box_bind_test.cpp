@@ -242,10 +242,10 @@ TEST_F(ItemBoxBind, SecretItemRecordsOutliveTheirEvent)
     EXPECT_EQ(Eval("return #kept, kept[1].PlayerName, kept[1].Prof, kept[1].ItemCnt, kept[1].ItemID.General, "
                    "kept[2].ItemID.Level"),
               "2|AliceNNNNNNNNNNN|4|65535|3|2");
-    // A count that its bytes cannot hold is refused whole: the kept records stay.
+    // A count beyond its bytes passes the records the message holds.
     const std::vector<uint8_t> shortOne = message(3, "Bob", 1, 1, 2);
-    EXPECT_EQ(mgr.OnMessage(shortOne.data(), static_cast<uint32_t>(shortOne.size())), 0);
-    EXPECT_EQ(Eval("return kept[1].PlayerName, kept[2].ItemID.Level"), "AliceNNNNNNNNNNN|2");
+    EXPECT_EQ(mgr.OnMessage(shortOne.data(), static_cast<uint32_t>(shortOne.size())), 1);
+    EXPECT_EQ(Eval("return #kept, kept[1].PlayerName, kept[2].ItemID.Level"), "2|BobNNNNNNNNNNNNN|2");
     // The next message replaces them; a record kept from before reads the
     // new copies, never freed memory.
     EXPECT_EQ(Eval("old = kept[1] return 'ok'"), "ok");

@@ -51,7 +51,6 @@ public:
     bool HasAvatar() override { return true; }
     int32_t AvatarProf() override { return 0; }
     SItem* GetDescItem(const int32_t*, int32_t, uint32_t) override { return Item(); }
-    SItem* GetDescItemById(int32_t, int32_t) override { return Item(); }
     SItem* LongestItemOfCategory(int32_t) override { return nullptr; }
     int32_t CountBagItems(int32_t, int32_t, int32_t) override { return 0; }
     SItem* FirstGiftGoods(int32_t, int32_t) override { return nullptr; }

@@ -362,7 +362,7 @@ TEST_F(MovieEntityTest, ShownFlagAndKeyFrameVisibility)
     EXPECT_EQ(MovieShown(role), 0);
 }
 
-TEST_F(MovieEntityTest, HeadInfoCommandsRunOnlyWhilePlayingForward)
+TEST_F(MovieEntityTest, HeadInfoCommandsRunOnlyWhilePlayingAtTheKeyFrame)
 {
     struct Case {
         const char* what;
@@ -374,7 +374,8 @@ TEST_F(MovieEntityTest, HeadInfoCommandsRunOnlyWhilePlayingForward)
         {"step while playing", 1, 0, true},
         {"step while held", 0, 0, false},
         {"seek while playing", 1, 1, false},
-        {"jump while playing", 1, 2, false},
+        {"jump while playing", 1, 2, true},
+        {"jump while held", 0, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -33,11 +33,6 @@ public:
         // A stand-in address, never read.
         return reinterpret_cast<SItem*>(&m_item);
     }
-    SItem* GetDescItemById(int32_t id, int32_t count) override
-    {
-        calls.push_back("DescItemById " + std::to_string(id) + " " + std::to_string(count));
-        return reinterpret_cast<SItem*>(&m_item);
-    }
     SItem* LongestItemOfCategory(int32_t category) override
     {
         calls.push_back("Longest " + std::to_string(category));

@@ -1,9 +1,11 @@
 // The recharge and cost rankings: the three list messages and the reward rows
 // of the ranking tables.
+#include <iterator>
 #include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "config/rank_tables.h"
@@ -154,7 +156,10 @@ TEST_F(RechargeRankTest, CostRankNamesStayInTheirFields)
 TEST_F(RechargeRankTest, RewardRowsByKindAndWeekday)
 {
     // Three ranks in the Tuesday table, one in the cost table.
-    ASSERT_TRUE(Table(2, {{{0, "1"}, {1, "tue1"}, {2, "501"}, {6, "3"}, {14, "1"}, {18, "icon1"}, {19, "100"}, {20, "10"}},
+    // Award items are written as their four kind numbers; a lone number is
+    // no item.
+    ASSERT_TRUE(Table(2, {{{0, "1"}, {1, "tue1"}, {2, "1,2,0,1"}, {3, "501"}, {6, "3"}, {14, "1"}, {18, "icon1"},
+                           {19, "100"}, {20, "10"}},
                           {{0, "2"}, {1, "tue2"}, {19, "50"}},
                           {{0, "3"}, {1, "tue3"}}}));
     ASSERT_TRUE(Table(8, {{{0, "1"}, {1, "cost1"}, {18, "cicon"}}}));
@@ -178,7 +183,7 @@ TEST_F(RechargeRankTest, RewardRowsByKindAndWeekday)
 
     SRechargeAwardItem item;
     ASSERT_TRUE(rank->GetAwardItem(1, 0, 0, &item));
-    EXPECT_EQ(item.ItemId, 501);
+    EXPECT_EQ(std::vector<int32_t>(std::begin(item.Keys), std::end(item.Keys)), (std::vector<int32_t>{1, 2, 0, 1}));
     EXPECT_EQ(item.Count, 3);
     EXPECT_FALSE(rank->GetAwardItem(1, 1, 0, &item));
     EXPECT_FALSE(rank->GetAwardItem(1, 4, 0, &item));
@@ -191,7 +196,7 @@ TEST_F(RechargeRankTest, RewardRowsByKindAndWeekday)
         EXPECT_EQ(rank->GetAwardItem(1, 0, 9), nullptr);
         EXPECT_EQ(rank->GetCostAwardItem(1, 0), nullptr);
         SSetPlayerFeatureWorld(nullptr);
-        EXPECT_EQ(items.calls, std::vector<std::string>{"DescItemById 501 3"});
+        EXPECT_EQ(items.calls, std::vector<std::string>{"DescItem 1,2,0,1 3 0"});
     }
     EXPECT_EQ(rank->IsAwardItemEffect(1, 0), 1);
     EXPECT_EQ(rank->IsAwardItemEffect(9, 0), 0);
