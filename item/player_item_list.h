@@ -260,6 +260,9 @@ public:
     void FireBagStateChged() const;
     // OnItemEvent.OnBagSized(place), then OnBagStateChged.
     void FireBagSized(int32_t place) const;
+    // The bag changed: the owner's bag notice, with 1 as its counter while
+    // the item box has no free open slot, else 0.
+    void NoticeBagSpace() const;
     // The extra slots a bag gives to the item box (forItemBox) or the store;
     // 0 for anything else.
     static int32_t BagSlots(const SItem* item, bool forItemBox);

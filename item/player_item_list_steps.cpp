@@ -97,6 +97,13 @@ bool SPlayerItemList::IsDeathItem(const SItem* item) const
 void SPlayerItemList::FireBagStateChged() const
 {
     SRaiseLuaEvent("OnItemEvent", "OnBagStateChged", {static_cast<uint32_t>(IsItemBoxFull() ? 1 : 0)});
+    NoticeBagSpace();
+}
+
+void SPlayerItemList::NoticeBagSpace() const
+{
+    if (SPlayer* owner = OwnerPlayer())
+        owner->UpdateSpaceNotice(IsItemBoxFull() ? 1 : 0);
 }
 
 void SPlayerItemList::FireBagSized(int32_t place) const
@@ -118,6 +125,10 @@ void SPlayerItemList::FireItemBoxChged(SItem* item, int32_t place, int32_t colum
         OnUpgradeStoneUpdate(item->kind);
     }
     SRaiseLuaEvent("OnItemEvent", "ItemBoxChged", {place, column, ItemArg(item)});
+    // Every change of a bag slot passes here (adds, removals, moves,
+    // equipping), also those that leave the full state as it was.
+    if (place == kPosItemBox)
+        NoticeBagSpace();
 }
 
 bool SPlayerItemList::AddItem(int32_t poolIndex, int32_t place, int32_t column, int32_t row, int32_t gainType)

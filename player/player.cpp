@@ -9,6 +9,7 @@
 #include "config/player_tables.h"
 #include "core/client_core.h"
 #include "core/lua_event.h"
+#include "player/feature_world.h"
 #include "player/player_world.h"
 #include "social/chat_mgr.h"
 #include "social/sys_message.h"
@@ -343,8 +344,6 @@ void SPlayer::OnAttrEvent(int32_t type, int32_t gain)
             SRaiseLuaEvent("OnCombatEvent", "BindIb", {text.c_str(), gain});
         }
     }
-    // Type 3 clears a state word of the avatar and type 7 tells the house
-    // member: both come with their modules (no avatar, no house here).
 }
 
 void SPlayer::ReportEnergy(int32_t pending, int32_t gain)
@@ -361,6 +360,8 @@ void SPlayer::OnLevelUp(int32_t level)
 {
     if (SClientCore* core = SGetClientCore())
         core->AdvanceLevelChangeCount();
+    // Tasks the new level opens are known before the scripts hear of it.
+    m_Task.OnLevelUp();
     const SCfgRow row = SGetPlayerLvRow(GetProf(), Attr[kAttrSeries], level);
     if (row.row != nullptr)
         SSysMessage(SCfgRow::GetStrCol50(row), kSysMessageKind, 0);
@@ -377,8 +378,10 @@ void SPlayer::OnLevelUp(int32_t level)
     }
     SRaiseLuaEvent("OnPlayerEvent", "EndLvUpTrigger");
     RefreshLvGiftApp();
-    m_Task.OnLevelUp();
-    // The upgrade guide comes with its module.
+    if (m_TaskAgents.Upgrade.NeedGuide(level) != 0)
+        SPlayerFeatureWorld().AddApp(kUpgradeGuideApp, -1);
+    if (SPlayerFeatureWorld().AvatarLevel() == kLevelApp8Level)
+        SPlayerFeatureWorld().AddApp(kLevelApp8, -1);
 }
 
 void SPlayer::UpdateSpaceNotice(int32_t bagCounter)
@@ -448,4 +451,11 @@ int32_t SPlayer::GetSex() const
 {
     const int32_t prof = GetProf();
     return prof == 1 || prof == 3 ? 1 : 0;
+}
+
+void SFireKillExpContributed(const SNpc* npc)
+{
+    if (npc != nullptr)
+        SRaiseLuaEvent("OnPlayerEvent", "KillExpContributed",
+                       {static_cast<uint32_t>(npc->m_represent.m_body.m_nHandle)});
 }

@@ -96,6 +96,11 @@ inline constexpr int32_t kStrAreaName = 93;
 inline constexpr int32_t kStrAreaNotice = 96;
 // The longest area notice, in characters.
 inline constexpr size_t kAreaNoticeMaxLength = 260;
+// Application icons of a level-up: the upgrade guide, and icon 8 that
+// opens at level 11.
+inline constexpr int32_t kUpgradeGuideApp = 3;
+inline constexpr int32_t kLevelApp8 = 8;
+inline constexpr int32_t kLevelApp8Level = 11;
 
 struct SPlayerFatigue {
     int32_t owner = -1;
@@ -142,8 +147,8 @@ public:
     void OnPlayerAttrChanged(int32_t type, int32_t value);
     // The avatar's level changed to `level`.
     void OnLevelUp(int32_t level);
-    // The bag changed (the item module passes its bag counter): the bag
-    // notice when there is an avatar.
+    // The bag changed (the item list passes its bag counter, above 0 while
+    // the bag has no free slot): the bag notice when there is an avatar.
     void UpdateSpaceNotice(int32_t bagCounter);
     // The bag notice for a bag counter (above 0: full): string 73 once when
     // it becomes full, 74 once when it is no longer full.
@@ -442,3 +447,9 @@ private:
 
     char HistroyText[32] = {};
 };
+
+struct SNpc;
+// OnPlayerEvent.KillExpContributed with the scene handle of the NPC's model
+// (unsigned; all bits set when the model has none): the NPC died of the
+// avatar's hand and its experience counted for the player.
+void SFireKillExpContributed(const SNpc* npc);

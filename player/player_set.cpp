@@ -14,6 +14,7 @@
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/logic_pools.h"
+#include "item/player_item_list.h"
 #include "map/map_set.h"
 #include "platform/graphics/graphic.h"
 #include "player/player.h"
@@ -433,8 +434,18 @@ void SPlayerSet::OnAttrMessage(const uint8_t* data, uint32_t length)
 
 void SPlayerSet::OnStartGame(const uint8_t*, uint32_t)
 {
-    // The item module's end of synchronisation, the avatar's pick state and
-    // the task icon come with their modules.
+    if (SPlayer* me = SGetMe()) {
+        // The server has sent every item the role owns.
+        SFireItemSyncEnd();
+        // Nothing the avatar did before the game began leaves it pickable.
+        if (SNpc* avatar = SGetNpc(me->NpcIndex))
+            avatar->m_represent.SetPickMask(0);
+        // The icon a level-up opens at level 11 is back with a higher role.
+        if (me->GetLevel() >= kLevelApp8Level) {
+            if (STaskMgr* tasks = SGetTaskMgr())
+                tasks->AddApp(kLevelApp8, -1);
+        }
+    }
     SRaiseLuaEvent("OnCoreEvent", "StartGame");
     if (IClientLoginState* login = SGetClientLoginState())
         login->PollStep();

@@ -114,6 +114,43 @@ TEST_F(LevelGift, GiftIconFollowsTheTakenBits)
     }
 }
 
+// After the level-gift icon: the upgrade guide's icon 3 when the new
+// level's row asks for a guide, and icon 8 exactly at level 11.
+TEST_F(LevelGift, LevelUpAddsTheGuideIconAndIcon8AtLevel11)
+{
+    UsePlayerCfg("[PlayerCommonVar]\r\nplayer_open_max_level=20\r\n");
+    std::vector<NamedRow> rows(12, NamedRow{{"lv_exp_low", "100"}, {"lv_exp_high", "0"}, {"lv_guide_enable", "0"}});
+    rows[1]["lv_guide_enable"] = "1";    // level 2
+    rows[10]["lv_guide_enable"] = "1";   // level 11
+    rows[11]["lv_guide_enable"] = "2";   // level 12: not 0 is a guide
+    UseLevelTable(rows);
+    const struct {
+        int32_t level;
+        std::vector<std::string> calls;
+    } steps[] = {
+        {1, {}},
+        {2, {"AddApp 3 -1"}},
+        {10, {}},
+        {11, {"AddApp 3 -1", "AddApp 8 -1"}},
+        {12, {"AddApp 3 -1"}},
+        {13, {}},   // no row: no guide
+        {11, {"AddApp 3 -1", "AddApp 8 -1"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.level);
+        world.calls.clear();
+        world.level = s.level;
+        me->OnLevelUp(s.level);
+        EXPECT_EQ(s.calls, world.calls);
+    }
+    // A profession without that row asks for no guide.
+    world.calls.clear();
+    world.prof = 2;
+    world.level = 2;
+    me->OnLevelUp(2);
+    EXPECT_TRUE(world.calls.empty());
+}
+
 TEST_F(LevelGift, GiftRequestsSkipTakenRows)
 {
     UseLvGiftLevels({10, 20, 30});

@@ -91,8 +91,9 @@ TEST_F(PlayerSetTest, ServerMessagesReachThePlayerSetThroughTheCore)
     ASSERT_NE(SGetMe(), nullptr);
     EXPECT_EQ(SGetMe()->GetItemList().GetItemboxMoney(0), 900);
     const Events ev = Raised();
-    ASSERT_GE(ev.size(), 3u);
-    EXPECT_EQ(ev[ev.size() - 3], "OnPlayerEvent.ChgScorePercent 9");
+    ASSERT_GE(ev.size(), 4u);
+    EXPECT_EQ(ev[ev.size() - 4], "OnPlayerEvent.ChgScorePercent 9");
+    EXPECT_EQ(ev[ev.size() - 3], "OnItemEvent.SyncEnd");
     EXPECT_EQ(ev[ev.size() - 2], "OnCoreEvent.StartGame");
     EXPECT_EQ(Login().calls, (std::vector<std::string>{"BeginEnterGame", "PollStep"}));
     EXPECT_EQ(cnn.closes, 0);
@@ -244,10 +245,15 @@ TEST_F(PlayerSetTest, ScoreMapTimerAndDelayedActionEvents)
     }
 }
 
+// The end of the item synchronisation belongs to the local player: without
+// one the game still starts.
 TEST_F(PlayerSetTest, StartGameRaisesTheEventPollsTheLoginAndShowsTheMainUI)
 {
-    Enter();
     EXPECT_EQ(SendAndLog(Short({24})), (Events{"OnCoreEvent.StartGame", "MainUI.Show"}));
+    EXPECT_EQ(Login().calls, std::vector<std::string>{"PollStep"});
+    Login().calls.clear();
+    Enter();
+    EXPECT_EQ(SendAndLog(Short({24})), (Events{"OnItemEvent.SyncEnd", "OnCoreEvent.StartGame", "MainUI.Show"}));
     EXPECT_EQ(Login().calls, std::vector<std::string>{"PollStep"});
 }
 

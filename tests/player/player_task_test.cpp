@@ -753,13 +753,14 @@ TEST_F(PlayerTaskTest, ScriptStateRoundTrips)
 
 TEST_F(PlayerTaskTest, ThePlayerObjectDrivesTheTasks)
 {
-    // Its level-up step asks every activity again.
+    // Its level-up step asks every activity again, before the scripts hear
+    // of the new level.
     me->OnLevelUp(2);
     Events asked;
     for (const std::string& e : Take())
-        if (e.rfind("TaskEnv.", 0) == 0)
+        if (e.rfind("TaskEnv.", 0) == 0 || e == "OnPlayerEvent.LevelUp")
             asked.push_back(e);
-    EXPECT_EQ(asked, (Events{"TaskEnv.CanActivityRcv 6", "TaskEnv.CanActivityRcv 12"}));
+    EXPECT_EQ(asked, (Events{"TaskEnv.CanActivityRcv 6", "TaskEnv.CanActivityRcv 12", "OnPlayerEvent.LevelUp"}));
 
     // A role that leaves takes its running tasks along.
     task().AddProcTask(kBranch);

@@ -616,7 +616,7 @@ void SNpc::OnDeath()
     SNpc* own = SGetMyNpc();
     if (own != nullptr && m_nLastAttackerId != 0 && m_nLastAttackerId == own->m_nId && m_nLastAttackerFlag != 0 &&
         (NeedTabView() & 1) != 0)
-        SRaiseLuaEvent("OnPlayerEvent", "KillExpContributed");
+        SFireKillExpContributed(this);
 
     if (m_nKind == kNpcKindPlain || m_nKind == kNpcKindOwned || m_nKind == kNpcKindNoTitle) {
         m_represent.SetPickMask(0);
