@@ -17,8 +17,8 @@
 
 #include "control/player_ctrl_mgr.h"
 #include "map/map.h"
-#include "tests/control/ctrl_world_fake.h"
-#include "tests/control/route_tables_fixture.h"
+#include "tests/logic/control/ctrl_world_fake.h"
+#include "tests/logic/control/route_tables_fixture.h"
 #include "tests/platform/geometry_fake.h"
 
 namespace {

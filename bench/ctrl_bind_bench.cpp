@@ -18,7 +18,7 @@
 #include "control/player_ctrl_mgr.h"
 #include "luaapi/client_all.h"
 #include "script/script_env.h"
-#include "tests/control/ctrl_world_fake.h"
+#include "tests/logic/control/ctrl_world_fake.h"
 #include "tolua++.h"
 
 namespace {

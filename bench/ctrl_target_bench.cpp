@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/player_ctrl_mgr.h"
-#include "tests/control/ctrl_world_fake.h"
+#include "tests/logic/control/ctrl_world_fake.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "item/player_item_list.h"
 #include "player/player.h"
 #include "player/player_set.h"
-#include "tests/item/item_world.h"
+#include "tests/logic/item/item_world.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "item/item_pool.h"
 #include "luaapi/client_all.h"
 #include "script/script_env.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 #include "tolua++.h"
 
 namespace {

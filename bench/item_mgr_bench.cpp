@@ -19,7 +19,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "script/script_env.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 
 namespace {
 

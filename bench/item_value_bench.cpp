@@ -8,7 +8,7 @@
 
 #include "item/item.h"
 #include "item/item_pool.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 
 namespace {
 

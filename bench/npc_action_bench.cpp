@@ -32,7 +32,7 @@
 #include "map/map.h"
 #include "map/map_cell.h"
 #include "map/map_geometry.h"
-#include "tests/map/map_test_util.h"
+#include "tests/logic/map/map_test_util.h"
 #include "tests/platform/geometry_fake.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"

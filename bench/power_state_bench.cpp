@@ -17,7 +17,7 @@
 #include "item/power_mgr.h"
 #include "player/player.h"
 #include "player/player_set.h"
-#include "tests/item/power_mgr_fixture.h"
+#include "tests/logic/item/power_mgr_fixture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "control/robot_mgr.h"
 #include "map/map_cell.h"
 #include "map/map_cell_grid.h"
-#include "tests/control/ctrl_world_fake.h"
+#include "tests/logic/control/ctrl_world_fake.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "control/route_finder.h"
 #include "map/map.h"
-#include "tests/control/ctrl_world_fake.h"
-#include "tests/control/route_geometry_fake.h"
-#include "tests/control/route_tables_fixture.h"
+#include "tests/logic/control/ctrl_world_fake.h"
+#include "tests/logic/control/route_geometry_fake.h"
+#include "tests/logic/control/route_tables_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ foreach(layer IN LISTS ZK_LAYERS)
 endforeach()
 foreach(layer IN LISTS ZK_LAYERS)
   list(FIND ZK_LAYERS ${layer} mine)
-  zk_layer_folders(${layer} folders)
+  zk_layer_paths(${layer} folders)
   set(srcs)
   foreach(folder IN LISTS folders)
     file(GLOB_RECURSE found ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.c

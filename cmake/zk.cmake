@@ -68,16 +68,28 @@ set(ZK_LAYERS sys base pak platform script core config logic uitext layout luaap
 # A layer is its own folder, except the game logic: its modules call each
 # other in cycles (the player owns items, NPCs call player control, maps hold
 # NPCs), so they form one library, zk_logic (logic/CMakeLists.txt), from one
-# folder per module.
+# folder per module under logic/. The modules' headers are included by the
+# module's name ("player/player.h"): logic/ is an include root of its own.
 set(ZK_LAYER_FOLDERS_logic login player item social control map world skill movie task)
+set(ZK_LAYER_ROOT_logic logic)
 
-# The folders of a layer.
+# The folders of a layer, as its headers are included (the first component
+# of an include's path).
 function(zk_layer_folders layer out)
   if(DEFINED ZK_LAYER_FOLDERS_${layer})
     set(${out} ${ZK_LAYER_FOLDERS_${layer}} PARENT_SCOPE)
   else()
     set(${out} ${layer} PARENT_SCOPE)
   endif()
+endfunction()
+
+# The same folders as paths from the repository's root.
+function(zk_layer_paths layer out)
+  zk_layer_folders(${layer} folders)
+  if(DEFINED ZK_LAYER_ROOT_${layer})
+    list(TRANSFORM folders PREPEND ${ZK_LAYER_ROOT_${layer}}/)
+  endif()
+  set(${out} ${folders} PARENT_SCOPE)
 endfunction()
 # Outside libraries of our own naming that only the layers from a given one
 # up may link: Lua belongs to the script layer and above.

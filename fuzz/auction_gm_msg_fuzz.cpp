@@ -21,7 +21,7 @@
 #include "item/item_pool.h"
 #include "social/auction_mgr.h"
 #include "social/gm_mgr.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 #include "tolua++.h"
 
 namespace {

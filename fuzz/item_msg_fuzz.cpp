@@ -22,7 +22,7 @@
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
 #include "item/player_item_list.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 #include "tolua++.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/logic_pools.h"
 #include "item/item.h"
 #include "item/item_pool.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "item/player_power.h"
 #include "item/power.h"
 #include "item/power_mgr.h"
-#include "tests/item/power_mgr_fixture.h"
+#include "tests/logic/item/power_mgr_fixture.h"
 #include "tolua++.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
 #include "item/stall.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 #include "tolua++.h"
 #include "world/pet/creature.h"
 

@@ -19,7 +19,7 @@
 #include "item/treasure.h"
 #include "item/welfare_house.h"
 #include "player/player.h"
-#include "tests/item/item_fixture.h"
+#include "tests/logic/item/item_fixture.h"
 
 namespace {
 

@@ -212,8 +212,9 @@ def generate(data, root):
         if home is None:
             (consts_dir / f"{name.lower()}.h").write_text(header_text(name, t))
         else:
-            (root / home).parent.mkdir(parents=True, exist_ok=True)
-            (root / home).write_text(header_text(name, t))
+            # The logic's headers are included from logic/, their root.
+            (root / "logic" / home).parent.mkdir(parents=True, exist_ok=True)
+            (root / "logic" / home).write_text(header_text(name, t))
             (consts_dir / f"{name.lower()}.h").write_text(
                 "\n".join(["#pragma once", f"// {GENERATED}", "//",
                            f"// The logic reads the table {name} itself: its values live there.",

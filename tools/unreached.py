@@ -161,9 +161,12 @@ def source_index(root):
         if not os.path.isdir(path):
             continue
         for dirpath, _, files in os.walk(path):
+            rel = os.path.relpath(dirpath, root).split(os.sep)
+            # The logic layer's modules are folders of their own.
+            folder = "/".join(rel[:2]) if top == "logic" and len(rel) > 1 else top
             for f in files:
                 if f.endswith((".cpp", ".c")):
-                    index.setdefault(f, top)
+                    index.setdefault(f, folder)
     return index
 
 

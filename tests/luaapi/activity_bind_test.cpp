@@ -24,7 +24,7 @@
 #include "task/quiz.h"
 #include "task/upgrade_guide.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/task/activity_test_util.h"
+#include "tests/logic/task/activity_test_util.h"
 #include "tolua++.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "luaapi/client_all.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/task/battle_race_fixture.h"
+#include "tests/logic/task/battle_race_fixture.h"
 #include "tolua++.h"
 
 namespace {

@@ -25,12 +25,12 @@
 #include "social/society_utility.h"
 #include "sys/clock.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/player/feature_fixture.h"
-#include "tests/social/auction_peer.h"
+#include "tests/logic/player/feature_fixture.h"
+#include "tests/logic/social/auction_peer.h"
 #include "tests/support/lua_event_log.h"
-#include "tests/social/activity_server.h"
+#include "tests/logic/social/activity_server.h"
 #include "tests/support/test_support.h"
-#include "tests/world/codec_peer.h"
+#include "tests/logic/world/codec_peer.h"
 
 namespace {
 

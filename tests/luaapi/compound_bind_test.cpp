@@ -12,10 +12,10 @@
 
 #include "config/player_tables.h"
 #include "luaapi/client_all.h"
-#include "tests/item/compound_fixture.h"
+#include "tests/logic/item/compound_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/luaapi/peer_requests.h"
-#include "tests/player/player_test_util.h"
+#include "tests/logic/player/player_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
 

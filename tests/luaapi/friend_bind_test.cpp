@@ -15,7 +15,7 @@
 #include "player/treasure_bowl.h"
 #include "social/friend_mgr.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/task/activity_test_util.h"
+#include "tests/logic/task/activity_test_util.h"
 #include "tolua++.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "item/ib_shop.h"
 #include "luaapi/client_all.h"
 #include "sys/clock.h"
-#include "tests/item/item_side_fixture.h"
+#include "tests/logic/item/item_side_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
-#include "tests/world/codec_peer.h"
+#include "tests/logic/world/codec_peer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "luaapi/client_all.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/map/instance_clean_fixture.h"
+#include "tests/logic/map/instance_clean_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {

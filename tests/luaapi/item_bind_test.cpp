@@ -18,7 +18,7 @@
 #include "item/item_pool.h"
 #include "luaapi/client_all.h"
 #include "sys/clock.h"
-#include "tests/item/item_query_fixture.h"
+#include "tests/logic/item/item_query_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tolua++.h"
 #include "world/status/status.h"

@@ -12,9 +12,9 @@
 
 #include "item/item_mgr.h"
 #include "luaapi/client_all.h"
-#include "tests/item/item_move_fixture.h"
-#include "tests/item/item_upgrade_fixture.h"
-#include "tests/item/treasure_fixture.h"
+#include "tests/logic/item/item_move_fixture.h"
+#include "tests/logic/item/item_upgrade_fixture.h"
+#include "tests/logic/item/treasure_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"

@@ -15,7 +15,7 @@
 #include "luaapi/client_all.h"
 #include "luaapi/item_bind.h"
 #include "tests/config/table_fixture.h"
-#include "tests/item/compound_fixture.h"
+#include "tests/logic/item/compound_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/script/script_test_util.h"
 #include "tolua++.h"

@@ -12,7 +12,7 @@
 #include "item/item_mgr.h"
 #include "item/welfare_house.h"
 #include "luaapi/client_all.h"
-#include "tests/item/treasure_fixture.h"
+#include "tests/logic/item/treasure_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tolua++.h"
 

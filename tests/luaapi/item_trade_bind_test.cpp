@@ -18,7 +18,7 @@
 #include "item/treasure.h"
 #include "item/welfare_house.h"
 #include "luaapi/client_all.h"
-#include "tests/item/npc_shop_fixture.h"
+#include "tests/logic/item/npc_shop_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"

@@ -16,8 +16,8 @@
 #include "social/league_obj.h"
 #include "social/player_league.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/social/league_fixture.h"
-#include "tests/social/player_league_fixture.h"
+#include "tests/logic/social/league_fixture.h"
+#include "tests/logic/social/player_league_fixture.h"
 #include "tolua++.h"
 
 namespace {

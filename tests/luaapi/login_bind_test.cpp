@@ -9,7 +9,7 @@
 #include "luaapi/client_all.h"
 #include "tests/config/table_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/login/login_mgr_test_util.h"
+#include "tests/logic/login/login_mgr_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {

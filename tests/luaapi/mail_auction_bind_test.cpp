@@ -15,11 +15,11 @@
 #include "player/player.h"
 #include "social/auction_mgr.h"
 #include "social/mail_mgr.h"
-#include "tests/item/item_move_fixture.h"
+#include "tests/logic/item/item_move_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/social/auction_peer.h"
+#include "tests/logic/social/auction_peer.h"
 #include "tests/support/lua_event_log.h"
-#include "tests/world/codec_peer.h"
+#include "tests/logic/world/codec_peer.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "map/map_set.h"
 #include "player/player.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/map/map_links_fixture.h"
-#include "tests/map/map_object_fixture.h"
+#include "tests/logic/map/map_links_fixture.h"
+#include "tests/logic/map/map_object_fixture.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
 

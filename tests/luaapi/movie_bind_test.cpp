@@ -17,7 +17,7 @@
 #include "movie/movie_script_role.h"
 #include "movie/preload_mgr.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/movie/movie_roles_more_fixture.h"
+#include "tests/logic/movie/movie_roles_more_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {

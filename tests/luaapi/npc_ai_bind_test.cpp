@@ -13,7 +13,7 @@
 
 #include "luaapi/client_all.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/world/npc_client_ai_fixture.h"
+#include "tests/logic/world/npc_client_ai_fixture.h"
 #include "tolua++.h"
 
 namespace {

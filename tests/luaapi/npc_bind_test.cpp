@@ -13,7 +13,7 @@
 #include "core/client_interface.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/fakes/recording_graphic.h"
-#include "tests/world/world_fixture.h"
+#include "tests/logic/world/world_fixture.h"
 #include "tolua++.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"

@@ -13,7 +13,7 @@
 #include "config/text_filter.h"
 #include "luaapi/client_all.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/world/pet_fight_fixture.h"
+#include "tests/logic/world/pet_fight_fixture.h"
 #include "world/pet/creature.h"
 #include "world/pet/creature_activity.h"
 

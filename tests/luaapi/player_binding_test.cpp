@@ -10,9 +10,9 @@
 #include "config/cfg_list.h"
 #include "luaapi/client_all.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/player/avatar_only_world.h"
-#include "tests/player/feature_test_util.h"
-#include "tests/player/request_log.h"
+#include "tests/logic/player/avatar_only_world.h"
+#include "tests/logic/player/feature_test_util.h"
+#include "tests/logic/player/request_log.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/client_core.h"
 #include "luaapi/client_all.h"
 #include "script/script_env.h"
-#include "tests/control/ctrl_loading_fixture.h"
+#include "tests/logic/control/ctrl_loading_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
 

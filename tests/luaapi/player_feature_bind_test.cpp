@@ -18,7 +18,7 @@
 #include "player/feature_world.h"
 #include "player/func_switch.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/player/request_log.h"
+#include "tests/logic/player/request_log.h"
 
 namespace {
 

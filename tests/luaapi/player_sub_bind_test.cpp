@@ -19,9 +19,9 @@
 #include "player/player_set.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/luaapi/peer_requests.h"
-#include "tests/player/avatar_only_world.h"
-#include "tests/player/player_feature_util.h"
-#include "tests/player/player_test_util.h"
+#include "tests/logic/player/avatar_only_world.h"
+#include "tests/logic/player/player_feature_util.h"
+#include "tests/logic/player/player_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
 

@@ -13,7 +13,7 @@
 #include "item/player_power.h"
 #include "item/power_mgr.h"
 #include "luaapi/client_all.h"
-#include "tests/item/player_power_fixture.h"
+#include "tests/logic/item/player_power_fixture.h"
 #include "tests/luaapi/luaapi_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"

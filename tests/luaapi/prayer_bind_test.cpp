@@ -10,7 +10,7 @@
 #include "player/prayer.h"
 #include "player/signup.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/player/feature_test_util.h"
+#include "tests/logic/player/feature_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include "player/recharge_rank.h"
 #include "task/ranking.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/player/request_log.h"
+#include "tests/logic/player/request_log.h"
 #include "tests/support/test_support.h"
-#include "tests/world/codec_peer.h"
+#include "tests/logic/world/codec_peer.h"
 #include "tolua++.h"
 
 namespace {

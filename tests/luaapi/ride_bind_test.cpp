@@ -11,9 +11,9 @@
 
 #include "control/player_ctrl_mgr.h"
 #include "luaapi/client_all.h"
-#include "tests/control/ctrl_world_fake.h"
+#include "tests/logic/control/ctrl_world_fake.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/world/ride_fixture.h"
+#include "tests/logic/world/ride_fixture.h"
 #include "world/pet/ride.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "skill/talent_list.h"
 #include "sys/clock.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/skill/skill_list_fixture.h"
+#include "tests/logic/skill/skill_list_fixture.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
 #include "world/npc/npc_client_ai.h"

@@ -13,7 +13,7 @@
 #include "config/status_table.h"
 #include "luaapi/client_all.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/world/world_fixture.h"
+#include "tests/logic/world/world_fixture.h"
 #include "tolua++.h"
 #include "world/npc/npc.h"
 #include "world/status/status.h"

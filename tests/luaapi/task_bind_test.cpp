@@ -12,7 +12,7 @@
 #include "config/task_tables.h"
 #include "player/player_task.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/player/feature_test_util.h"
+#include "tests/logic/player/feature_test_util.h"
 #include "tests/support/test_support.h"
 #include "tolua++.h"
 

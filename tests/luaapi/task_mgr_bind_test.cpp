@@ -14,8 +14,8 @@
 #include "player/player_task.h"
 #include "task/task_mgr.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/map/map_links_fixture.h"
-#include "tests/task/task_mgr_fixture.h"
+#include "tests/logic/map/map_links_fixture.h"
+#include "tests/logic/task/task_mgr_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/lua_event.h"
 #include "luaapi/client_all.h"
 #include "tests/luaapi/luaapi_test_util.h"
-#include "tests/social/team_fixture.h"
+#include "tests/logic/social/team_fixture.h"
 
 namespace teamtest {
 namespace {
