@@ -151,46 +151,14 @@ public:
 
 SGuideFuncSwitch g_guideFuncSwitch;
 
-void (*g_itemShowcaseSink)(const char* line) = nullptr;
+// One installer per module, each with its remover: the joins of a module
+// read together. SInstallClientWiring calls them in the order the start-up
+// needs (the world's seams before the skill, item, movie and social ports
+// that build on them), and SRemoveClientWiring undoes them last first.
 
-// After each map entry the client builds one item of a sample kind in the
-// item pool and writes its name, count and value to the log, then gives it
-// back: the item tables, the settings and the pool at work in the world.
-void LogItemShowcase()
-{
-    constexpr SItemKind kHealingPotion{1, 2, 0, 1};
-    const int32_t index = SCreateItem(0, kHealingPotion, 5);
-    char line[160];
-    if (SItem* item = SGetLiveItem(index)) {
-        std::snprintf(line, sizeof line, "[item] %s x%d value %d", item->GetName(), item->GetItemCount(),
-                      item->GetValue());
-        SReleaseItem(index);
-    } else {
-        std::snprintf(line, sizeof line, "[item] no item of kind 1,2,0,1");
-    }
-    if (g_itemShowcaseSink != nullptr)
-        g_itemShowcaseSink(line);
-    else
-        STraceLog(line);
-}
-
-// The world objects' map entry, followed by the item line.
-class SItemShowcaseMapEnter final : public SWorldMapEnter {
-public:
-    void OnGuideMapChanged(int32_t previousMapId) override
-    {
-        SWorldMapEnter::OnGuideMapChanged(previousMapId);
-        LogItemShowcase();
-    }
-};
-
-SItemShowcaseMapEnter g_itemShowcase;
-
-} // namespace
-
-void SSetItemShowcaseSink(void (*sink)(const char* line)) { g_itemShowcaseSink = sink; }
-
-void SInstallClientWiring(const SLaunchParams& params)
+// The login: the start mode, the configuration log, the loading screen's
+// hooks into the player control, the login module and its scene.
+void InstallLoginWiring(const SLaunchParams& params)
 {
     g_tinyMode = params.startMode != kStartNormal ? 1 : 0;
     g_startMode = params.startMode;
@@ -209,7 +177,21 @@ void SInstallClientWiring(const SLaunchParams& params)
     // The login scene's background movie and role models: the movie module,
     // the world objects' representation and tables, the graphics object.
     SInstallLoginSceneWorld();
+}
 
+void RemoveLoginWiring()
+{
+    SRemoveLoginSceneWorld();
+    SSetLoginHostHooks({});
+    SSetLogicCfgLog(nullptr);
+    SSetLoginStartMode(kStartNormal);
+    g_startMode = kStartNormal;
+    g_tinyMode = 0;
+}
+
+// The Lua API and the client core's upward hooks.
+void InstallCoreHooks()
+{
     SLuaApiHost host;
     SFillLuaApiHostFromCore(&host);
     host.isTiny = []() -> int32_t { return g_tinyMode.load(); };
@@ -232,13 +214,48 @@ void SInstallClientWiring(const SLaunchParams& params)
     core.representCallback = SOnUnitNodeEvent;
     core.releaseRepresent = SClearUnitRegistry;
     SSetClientCoreHooks(core);
+}
 
-    // The player set: its module and the record type of its pool.
+void RemoveCoreHooks()
+{
+    SSetClientCoreHooks({});
+    SSetStarSoulScriptEnvSource(nullptr);
+    SSetLuaApiHost({});
+}
+
+// The player set: its module and the record type of its pool.
+void InstallPlayerWiring(SGlobalDataHooks& data)
+{
     SSetClientModuleFactory(EClientModule::PlayerSet, SMakePlayerSet);
-    // The map set (message 139; the player set's map entry switches it).
+    data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
+}
+
+// The map set (message 139; the player set's map entry switches it), its
+// pools, the obstacle tables the first switch reads, the load's time-out
+// and the geometry cache.
+void InstallMapWiring(SGlobalDataHooks& data)
+{
     SSetClientModuleFactory(EClientModule::MapSet, SMakeMapSet);
-    // The player control: its module, which is also the map set's control
-    // host for as long as it lives.
+    // The first map switch fills the NPC motion table from the obstacle files.
+    SSetObstacleTables(SNpcObstacleTables());
+    // The map load's time-out comes from the start-up settings.
+    SSetLoadTimeoutSource(SGetLoadTimeoutMs);
+    data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
+    data.createPool[static_cast<int32_t>(ELogicPool::Maps)] = SCreateMapPool;
+    data.createGeometryCache = SResetGeometryCache;
+}
+
+void RemoveMapWiring()
+{
+    SSetLoadTimeoutSource(nullptr);
+    SSetObstacleTables(nullptr);
+}
+
+// The player control, which is also the map set's control host for as long
+// as it lives; its GM tools; the automatic quest guide, which hears map
+// changes (through the world objects' map entry) and function switch 36.
+void InstallControlWiring()
+{
     SSetClientModuleFactory(EClientModule::PlayerCtrMgr, []() -> std::unique_ptr<IClientLogicModule> {
         std::unique_ptr<IClientLogicModule> module = SMakePlayerCtrMgr();
         SSetMapControlHost(SAsMapControlHost(module.get()));
@@ -246,10 +263,20 @@ void SInstallClientWiring(const SLaunchParams& params)
     });
     // The GM tools of the player control follow gamesettings.ini.
     SSetCtrlGmToolsSource(SGetGmTools);
-    // The automatic quest guide; it hears map changes (through the world
-    // objects' map entry below) and function switch 36.
     SSetClientModuleFactory(EClientModule::RobotMgr, SMakeRobotMgr);
     SSetFuncSwitchFlags(&g_guideFuncSwitch);
+}
+
+void RemoveControlWiring()
+{
+    SSetFuncSwitchFlags(nullptr);
+    SSetCtrlGmToolsSource(nullptr);
+}
+
+// The world objects: their seams, the NPC set, the ground objects, the
+// statuses, the mounts' and the pets' pools and modules.
+void InstallWorldWiring(SGlobalDataHooks& data)
+{
     // The world objects answer what the maps, the player, its features and
     // the player control ask of the NPCs and the own avatar.
     SInstallWorldSeams();
@@ -257,19 +284,9 @@ void SInstallClientWiring(const SLaunchParams& params)
     // sign-up and the titles ask the world, the team, the items and the
     // tasks through it.
     SInstallFeatureSeams();
-    // The first map switch fills the NPC motion table from the obstacle files.
-    SSetObstacleTables(SNpcObstacleTables());
-    // The line written after each map entry.
-    SSetMapEnterWorld(&g_itemShowcase);
     // The NPC set: messages 25 to 85, the world objects in view and the
     // own avatar's reserved slot.
     SSetClientModuleFactory(EClientModule::NpcSet, SMakeNpcSet);
-    // The map load's time-out comes from the start-up settings.
-    SSetLoadTimeoutSource(SGetLoadTimeoutMs);
-    SGlobalDataHooks data;
-    data.createPool[static_cast<int32_t>(ELogicPool::Players)] = SCreatePlayerPoolOfPlayers;
-    data.createPool[static_cast<int32_t>(ELogicPool::MapCells)] = SCreateMapCellPool;
-    data.createPool[static_cast<int32_t>(ELogicPool::Maps)] = SCreateMapPool;
     // The ground objects: messages 124 and 125 and their pool of records.
     data.createPool[static_cast<int32_t>(ELogicPool::Objs)] = SCreateObjPool;
     SSetClientModuleFactory(EClientModule::ObjSet, SMakeObjSet);
@@ -277,13 +294,30 @@ void SInstallClientWiring(const SLaunchParams& params)
     // counter of the ids the client gives them itself.
     data.createPool[static_cast<int32_t>(ELogicPool::Statuses)] = SCreateStatusPool;
     data.resetStatusSerial = SResetStatusSerial;
-    // The skill records of every skill list: blocks allocated as skills
-    // are taken, never the whole pool up front.
-    data.createPool[static_cast<int32_t>(ELogicPool::Skills)] = SCreateSkillPool;
+    SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
     // The mounts: their pool of 72 objects (messages 80 to 84 come through
     // the NPC set).
     data.createPool[static_cast<int32_t>(ELogicPool::Rides)] = SCreateRidePool;
-    SSetClientModuleFactory(EClientModule::StatusMgr, SMakeStatusMgr);
+    // The pets: message 136, the global CreatureMgr and the pet pool (its
+    // local id counter starts again with the pool).
+    data.createPool[static_cast<int32_t>(ELogicPool::Creatures)] = SCreateCreaturePool;
+    SSetClientModuleFactory(EClientModule::CreatureMgr, SMakeCreatureMgr);
+}
+
+void RemoveWorldWiring()
+{
+    SRemoveFeatureSeams();
+    SRemoveWorldSeams();
+}
+
+// The skills: the skill records, the skill manager, the missiles, the
+// talents and what the casts ask of the player, the league, the tasks and
+// the chat.
+void InstallSkillWiring(SGlobalDataHooks& data)
+{
+    // The skill records of every skill list: blocks allocated as skills
+    // are taken, never the whole pool up front.
+    data.createPool[static_cast<int32_t>(ELogicPool::Skills)] = SCreateSkillPool;
     // The skill manager: messages 86 to 98 (the missiles' through their
     // module), client message 16 and the global SkillMgr.
     SSetClientModuleFactory(EClientModule::SkillMgr, SMakeSkillMgr);
@@ -296,10 +330,6 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetMissleHitPlayer([](SNpc* caster, const SHitRecord& record) { SPlayHitEffect(caster->m_combat, record); });
     // The world objects read a casting skill's pitch rule from the skill table.
     SSetSkillsPort(SSkillTemplatePort());
-    // The pets: message 136, the global CreatureMgr and the pet pool (its
-    // local id counter starts again with the pool).
-    data.createPool[static_cast<int32_t>(ELogicPool::Creatures)] = SCreateCreaturePool;
-    SSetClientModuleFactory(EClientModule::CreatureMgr, SMakeCreatureMgr);
     // The talents: message 97 through the skill manager, the switch
     // cooldown on map entry and the main talent the cast checks read.
     SSetSkillTalentsPort(STalentSkillPort());
@@ -313,6 +343,25 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetSkillChatPort(SChatSkillPort());
     // The own avatar's hits count up to the local player's bound.
     SSetHitCountLimitSource(SLocalHitCountLimit);
+}
+
+void RemoveSkillWiring()
+{
+    SSetHitCountLimitSource(nullptr);
+    SSetSkillChatPort(nullptr);
+    SSetSkillAppsPort(nullptr);
+    SSetSkillLeaguePort(nullptr);
+    SSetCasterPort(nullptr);
+    SSetTalentsPort(nullptr);
+    SSetSkillTalentsPort(nullptr);
+    SSetSkillsPort(nullptr);
+    SSetMissleHitPlayer(nullptr);
+}
+
+// The items: the item pool and manager, the powers, the item viewer, the
+// cash shop, and what the maps, the mounts and the pets ask of them.
+void InstallItemWiring(SGlobalDataHooks& data)
+{
     // The attribute previews put items on their scratch objects as wearing
     // them would.
     SSetPreviewItemsPort(SItemPreviewItemsPort());
@@ -331,13 +380,32 @@ void SInstallClientWiring(const SLaunchParams& params)
     data.createPool[static_cast<int32_t>(ELogicPool::Powers)] = SCreatePowerPool;
     // The powers: message 142 and the global PowerMgr.
     SSetClientModuleFactory(EClientModule::PowerMgr, SMakePowerMgr);
-    // The other-player view cache, and the item viewer answering the NPC
-    // set's look switches.
-    SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
-    // Loading ahead of maps and movies (the map set asks it in the tiny and
-    // web start modes); its link table must be there for the start.
-    SSetClientModuleFactory(EClientModule::PreloadMgr, SMakePreloadMgr);
+    // The item viewer answers the NPC set's look switches.
     SSetItemsPort(SItemViewerWorldPort());
+    // The cash shop: message 133 and the global IBMgr; it takes the tried
+    // goods of the fitting box into its shopping box.
+    SSetClientModuleFactory(EClientModule::IBShop, SMakeIBShop);
+    // The mounts reach the local player's ride bag and items through the
+    // item list.
+    SSetRideItemsPort(SItemListRidePort());
+    // The pets find and use the owner's items through it as well.
+    SSetItemBoxPort(SItemListBoxPort());
+}
+
+void RemoveItemWiring()
+{
+    SSetItemBoxPort(nullptr);
+    SSetRideItemsPort(nullptr);
+    SSetItemsPort(nullptr);
+    SSetItemListPort(nullptr);
+    SSetItemModelHook(nullptr);
+    SSetMapItems(nullptr);
+    SSetPreviewItemsPort(nullptr);
+}
+
+// The tasks and the activities.
+void InstallTaskWiring()
+{
     // The activities: sign-up data (137), star signs (138), the quiz (140),
     // duels, and the first gift with the server-open and festival tasks.
     SSetClientModuleFactory(EClientModule::SignupMgr, SMakeSignupMgr);
@@ -345,22 +413,6 @@ void SInstallClientWiring(const SLaunchParams& params)
     SSetClientModuleFactory(EClientModule::AnswerMgr, SMakeAnswerMgr);
     SSetClientModuleFactory(EClientModule::FightMgr, SMakeFightMgr);
     SSetClientModuleFactory(EClientModule::FirstGiftMgr, SMakeFirstGiftMgr);
-    // The cash shop: message 133 and the global IBMgr; it takes the tried
-    // goods of the fitting box into its shopping box.
-    SSetClientModuleFactory(EClientModule::IBShop, SMakeIBShop);
-    // The chat: message 126, client message 17 and the global ChatMgr.
-    SSetClientModuleFactory(EClientModule::ChatMgr, SMakeChatMgr);
-    // The auction house (message 131, the global AucMgr) and the questions
-    // to the game masters (message 135, the global GMMgr).
-    SSetClientModuleFactory(EClientModule::AuctionMgr, SMakeAuctionMgr);
-    SSetClientModuleFactory(EClientModule::GameMasterMgr, SMakeGameMasterMgr);
-    // The mailbox: message 130, client message 19 and the global MailMgr.
-    SSetClientModuleFactory(EClientModule::MailMgr, SMakeMailMgr);
-    // The mounts reach the local player's ride bag and items through the
-    // item list.
-    SSetRideItemsPort(SItemListRidePort());
-    // The pets find and use the owner's items through it as well.
-    SSetItemBoxPort(SItemListBoxPort());
     // The tasks: message 127, client message 18, the global TaskMgr, the
     // NPC task marks and the task scripts; the dialogue scripts and the
     // dialogue messages it hands on.
@@ -370,14 +422,39 @@ void SInstallClientWiring(const SLaunchParams& params)
     // (message 132, the global RankMgr).
     SSetClientModuleFactory(EClientModule::BattleRaceMgr, SMakeBattleRaceMgr);
     SSetClientModuleFactory(EClientModule::RankingMgr, SMakeRankingMgr);
-    // The recent contacts and the activity-code query (the global
-    // SocietyUtility); the query's host is op.ini's [Other] SvrHost.
-    SSetClientModuleFactory(EClientModule::SocietyUtiliyMgr, SMakeSocietyUtility);
-    SClientSocietyUtiliyMgr::SetHostSource(SGetSvrHost);
+}
+
+// The movies and the loading ahead of maps and movies.
+void InstallMovieWiring()
+{
+    // Loading ahead of maps and movies (the map set asks it in the tiny and
+    // web start modes); its link table must be there for the start.
+    SSetClientModuleFactory(EClientModule::PreloadMgr, SMakePreloadMgr);
     // The cut-scene movies: the global MovieMgr, the 50 ms frame step, and
     // the world objects' and the maps' questions about the movie playing.
     SSetClientModuleFactory(EClientModule::MovieSceneMgr, SMakeMovieSceneMgr);
     SInstallMoviePorts();
+}
+
+void RemoveMovieWiring() { SRemoveMoviePorts(); }
+
+// The social modules.
+void InstallSocialWiring()
+{
+    // The other-player view cache.
+    SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
+    // The chat: message 126, client message 17 and the global ChatMgr.
+    SSetClientModuleFactory(EClientModule::ChatMgr, SMakeChatMgr);
+    // The auction house (message 131, the global AucMgr) and the questions
+    // to the game masters (message 135, the global GMMgr).
+    SSetClientModuleFactory(EClientModule::AuctionMgr, SMakeAuctionMgr);
+    SSetClientModuleFactory(EClientModule::GameMasterMgr, SMakeGameMasterMgr);
+    // The mailbox: message 130, client message 19 and the global MailMgr.
+    SSetClientModuleFactory(EClientModule::MailMgr, SMakeMailMgr);
+    // The recent contacts and the activity-code query (the global
+    // SocietyUtility); the query's host is op.ini's [Other] SvrHost.
+    SSetClientModuleFactory(EClientModule::SocietyUtiliyMgr, SMakeSocietyUtility);
+    SClientSocietyUtiliyMgr::SetHostSource(SGetSvrHost);
     // The verification picture: message 141 and the global VerifyMgr.
     SSetClientModuleFactory(EClientModule::VerifyMgr, SMakeVerifyMgr);
     // The friends: message 129 and the global FrdMgr. Its list answers the
@@ -392,9 +469,18 @@ void SInstallClientWiring(const SLaunchParams& params)
     // world objects tell it of members coming, moving and leaving.
     SSetClientModuleFactory(EClientModule::TeamMgr, SMakeTeamMgr);
     SInstallTeamWorld();
-    data.createGeometryCache = SResetGeometryCache;
-    SSetGlobalDataHooks(data);
+}
 
+void RemoveSocialWiring()
+{
+    SRemoveTeamWorld();
+    SRemoveSocialLinks();
+    SClientSocietyUtiliyMgr::SetHostSource(nullptr);
+}
+
+// The client interface's start-up steps and the global data's pools.
+void InstallClientInterface(SGlobalDataHooks& data)
+{
     SClientInterfaceHooks iface = SGetClientInterfaceHooks();
     iface.initLogicCfg = [] {
         // The world objects' cast action table does not depend on the data.
@@ -411,59 +497,53 @@ void SInstallClientWiring(const SLaunchParams& params)
         SReleaseLogicCfg();
     };
     iface.poolHooks.freeGeometryCache = SFreeGeometryCache;
-    SSetClientInterfaceHooks(iface);
-
     // The NPC pool with the own avatar's reserved slot, created with the
     // other pools and released with them.
     data.initNpcPool = SInitNpcPool;
-    SSetGlobalDataHooks(data);
     iface.poolHooks.releaseNpcPool = SReleaseNpcPool;
+    SSetGlobalDataHooks(data);
     SSetClientInterfaceHooks(iface);
+}
+
+void RemoveClientInterface()
+{
+    SSetClientInterfaceHooks({});
+    SSetGlobalDataHooks({});
+}
+
+} // namespace
+
+void SInstallClientWiring(const SLaunchParams& params)
+{
+    InstallLoginWiring(params);
+    InstallCoreHooks();
+    SGlobalDataHooks data;
+    InstallPlayerWiring(data);
+    InstallMapWiring(data);
+    InstallControlWiring();
+    InstallWorldWiring(data);
+    InstallSkillWiring(data);
+    InstallItemWiring(data);
+    InstallTaskWiring();
+    InstallMovieWiring();
+    InstallSocialWiring();
+    InstallClientInterface(data);
 }
 
 void SRemoveClientWiring()
 {
-    SSetClientInterfaceHooks({});
-    SSetGlobalDataHooks({});
-    SRemoveTeamWorld();
-    SRemoveSocialLinks();
-    SRemoveMoviePorts();
-    SClientSocietyUtiliyMgr::SetHostSource(nullptr);
-    SSetItemBoxPort(nullptr);
-    SSetRideItemsPort(nullptr);
-    SSetItemsPort(nullptr);
-    SSetItemListPort(nullptr);
-    SSetItemModelHook(nullptr);
-    SSetMapItems(nullptr);
-    SSetPreviewItemsPort(nullptr);
-    SSetHitCountLimitSource(nullptr);
-    SSetSkillChatPort(nullptr);
-    SSetSkillAppsPort(nullptr);
-    SSetSkillLeaguePort(nullptr);
-    SSetCasterPort(nullptr);
-    SSetTalentsPort(nullptr);
-    SSetSkillTalentsPort(nullptr);
-    SSetSkillsPort(nullptr);
-    SSetMissleHitPlayer(nullptr);
-    SSetLoadTimeoutSource(nullptr);
-    // The item line's map entry replaced the world objects' one.
-    SSetMapEnterWorld(nullptr);
-    SSetObstacleTables(nullptr);
-    SRemoveFeatureSeams();
-    SRemoveWorldSeams();
-    SSetFuncSwitchFlags(nullptr);
-    SSetCtrlGmToolsSource(nullptr);
-    SRemoveLoginSceneWorld();
+    RemoveClientInterface();
+    RemoveSocialWiring();
+    RemoveMovieWiring();
+    RemoveItemWiring();
+    RemoveSkillWiring();
+    RemoveWorldWiring();
+    RemoveControlWiring();
+    RemoveMapWiring();
+    RemoveLoginWiring();
     // The player control's module took its map host back when it was
     // destroyed; no module is built from these factories any more.
     for (int32_t slot = kClientModuleCount - 1; slot >= 0; --slot)
         SSetClientModuleFactory(static_cast<EClientModule>(slot), nullptr);
-    SSetClientCoreHooks({});
-    SSetStarSoulScriptEnvSource(nullptr);
-    SSetLuaApiHost({});
-    SSetLoginHostHooks({});
-    SSetLogicCfgLog(nullptr);
-    SSetLoginStartMode(kStartNormal);
-    g_startMode = kStartNormal;
-    g_tinyMode = 0;
+    RemoveCoreHooks();
 }
