@@ -151,44 +151,7 @@ public:
 
 SGuideFuncSwitch g_guideFuncSwitch;
 
-void (*g_itemShowcaseSink)(const char* line) = nullptr;
-
-// After each map entry the client builds one item of a sample kind in the
-// item pool and writes its name, count and value to the log, then gives it
-// back: the item tables, the settings and the pool at work in the world.
-void LogItemShowcase()
-{
-    constexpr SItemKind kHealingPotion{1, 2, 0, 1};
-    const int32_t index = SCreateItem(0, kHealingPotion, 5);
-    char line[160];
-    if (SItem* item = SGetLiveItem(index)) {
-        std::snprintf(line, sizeof line, "[item] %s x%d value %d", item->GetName(), item->GetItemCount(),
-                      item->GetValue());
-        SReleaseItem(index);
-    } else {
-        std::snprintf(line, sizeof line, "[item] no item of kind 1,2,0,1");
-    }
-    if (g_itemShowcaseSink != nullptr)
-        g_itemShowcaseSink(line);
-    else
-        STraceLog(line);
-}
-
-// The world objects' map entry, followed by the item line.
-class SItemShowcaseMapEnter final : public SWorldMapEnter {
-public:
-    void OnGuideMapChanged(int32_t previousMapId) override
-    {
-        SWorldMapEnter::OnGuideMapChanged(previousMapId);
-        LogItemShowcase();
-    }
-};
-
-SItemShowcaseMapEnter g_itemShowcase;
-
 } // namespace
-
-void SSetItemShowcaseSink(void (*sink)(const char* line)) { g_itemShowcaseSink = sink; }
 
 void SInstallClientWiring(const SLaunchParams& params)
 {
@@ -259,8 +222,6 @@ void SInstallClientWiring(const SLaunchParams& params)
     SInstallFeatureSeams();
     // The first map switch fills the NPC motion table from the obstacle files.
     SSetObstacleTables(SNpcObstacleTables());
-    // The line written after each map entry.
-    SSetMapEnterWorld(&g_itemShowcase);
     // The NPC set: messages 25 to 85, the world objects in view and the
     // own avatar's reserved slot.
     SSetClientModuleFactory(EClientModule::NpcSet, SMakeNpcSet);
@@ -446,8 +407,6 @@ void SRemoveClientWiring()
     SSetSkillsPort(nullptr);
     SSetMissleHitPlayer(nullptr);
     SSetLoadTimeoutSource(nullptr);
-    // The item line's map entry replaced the world objects' one.
-    SSetMapEnterWorld(nullptr);
     SSetObstacleTables(nullptr);
     SRemoveFeatureSeams();
     SRemoveWorldSeams();

@@ -10,11 +10,6 @@
 // them. Call once, before the application runs.
 void SInstallClientWiring(const SLaunchParams& params);
 
-// After each map entry the client writes one line about a description item
-// of a sample kind ("[item] NAME xCOUNT value VALUE") to the log; a test may
-// take the lines instead (null gives them back to the log).
-void SSetItemShowcaseSink(void (*sink)(const char* line));
-
 // Undoes every installer SInstallClientWiring called, last first, so that no
 // module keeps a pointer to a neighbour or a hook of a client that is gone.
 // Call it after the client core has shut down and been released.
