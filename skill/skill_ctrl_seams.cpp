@@ -78,6 +78,13 @@ int32_t SWorldCtrlNpcs::GetSkillKind(uint32_t skill)
 void SWorldCtrlNpcs::ReqCastSkill(uint32_t skill, int32_t first, int32_t second, int32_t third, int32_t flag,
                                   int32_t extra)
 {
+    // The player control names a cast's target object by its server id
+    // (SendSkillOut put it in place of the slot); the request takes the slot
+    // and writes the id itself, so it is not looked up as a slot twice.
+    if (first == -1) {
+        const SNpcSet* npcs = SGetNpcSet();
+        second = npcs != nullptr ? npcs->FindNpcIndex(static_cast<uint32_t>(second)) : -1;
+    }
     SReqCastSkill(skill, first, second, third, flag, extra);
 }
 

@@ -94,10 +94,13 @@ int SReqCastSkill(uint32_t skillId, int32_t targetKind, int32_t targetValue, int
     SkillPacket p(kSkillOpCast);
     StoreLe16(p.bytes + 2, static_cast<uint16_t>(skillId));
     p.I32(4, targetKind);
-    // A cast at an object names it by its server id, which the sender (the
-    // player control's SendSkillOut) has already put in place of the pool
-    // slot: the value goes out as it is given.
-    p.I32(8, targetValue);
+    // A cast at an object names it by its server id, not its pool slot.
+    int32_t value = targetValue;
+    if (targetKind == -1) {
+        SNpc* target = SGetNpc(targetValue);
+        value = target != nullptr ? static_cast<int32_t>(target->m_nId) : 0;
+    }
+    p.I32(8, value);
     p.I32(12, targetExtra);
     p.I32(16, me->m_pos.x);
     p.I32(20, me->m_pos.y);
