@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -77,7 +79,15 @@ void SClientScriptLoger::Print(const char* text)
 {
     if (text == nullptr || *text == 0)
         return;
-    SGlobalLog().Printf("%s", text);
+    // A script's print hands over its pieces one by one: the texts, the tabs
+    // between them and the closing line end. Each text is one log line, which
+    // the log ends itself, so the separators and the line end add no lines of
+    // their own and a text's own line end is not doubled.
+    std::string_view line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.find_first_not_of('\t') != std::string_view::npos)
+        SGlobalLog().Printf("%s", std::string(line).c_str());
     // The debugger output takes the text as it is: a script's print already
     // ends its line.
     SDebugOutput out;

@@ -49,8 +49,9 @@ BUNDLES = {
 # the role's two pets arrive and the first one gains a level; the
 # creature-fight board arrives with a won fight; the role's items arrive and
 # its money rises; then the opening movie plays. An item move the client
-# asks for is answered with the server's move. The connection stays open
-# until the client closes it.
+# asks for is answered with the server's move. At the end of the player's
+# round the avatar jumps, a mail goes to a friend and the mount is called.
+# The connection stays open until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
     {"name": "Brenna", "prof": 3, "level": 7, "face": 1, "sex": 1, "map_id": 101, "key": 10},
@@ -72,6 +73,8 @@ SHADOW_ID, CINDER_ID = 600001, 600002
 # The avatar's mount ("Bay Horse" of the sample mount table), as the server
 # numbers it.
 HORSE_ID = 700001
+# The ride skill, which calls the active mount.
+SUMMON_SKILL = 12
 AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life": 480, "mana": 220,
                   "life_limit": 500, "mana_limit": 250, "ministun_line": 30, "phy_damage_low": 40,
                   "phy_damage_high": 60, "mag_damage_low": 20, "mag_damage_high": 30, "explode": 5,
@@ -396,6 +399,22 @@ SCENARIO = {"timeout": 20, "steps": [
                                     {"id": 1002, "prof": 3, "kind": 1, "name": "Brenna"}]}},
               {"call": {"name": "ChooseInstance", "args": [{"i": 1}]}}]},
     {"expect": {"request": "ReqSelIsMap"}},
+    # The jump key: the avatar leaves the ground where it stands, and the
+    # client reports the move (message 6, its own heading, not sideways).
+    {"sleep_ms": 300},
+    {"send": [{"call": {"name": "Jump"}}]},
+    {"expect": {"npc_client": {"msg": 6, "flag_a": 0}}},
+    # A mail to a friend, without money or items: the fixed postage is
+    # charged from the bag.
+    {"send": [{"call": {"name": "WriteMail", "args": ["Brenna", "Pelts", "A wolf pelt for your cloak."]}}]},
+    {"expect": {"mail_client": {"sub": 6, "receiver": "Brenna", "title": "Pelts", "money": 0, "cost": 0, "ids": [],
+                                "text": "A wolf pelt for your cloak."}}},
+    # Back on the ground, the player calls the mount: the ride skill (12) is
+    # cast at the avatar itself (named by its server id), with the player
+    # control's flag.
+    {"sleep_ms": 1500},
+    {"send": [{"call": {"name": "SummonMount"}}]},
+    {"expect": {"skill_client": {"op": 1, "skill": SUMMON_SKILL, "kind": -1, "value": AVATAR_ID, "flag": 1}}},
     # ---- end of the player's round
     # Every step has been played: scripts/run.sh closes the client on this.
     {"note": "scenario played"},

@@ -199,6 +199,10 @@ MATCH:
                                   message 16) or a skill request ({"request":
                                   "SkillLvUp", "skill": 9, ...}) whose named
                                   fields (skill_codec's names) have these values
+  {"mail_client": {"sub": 6, "receiver": "Brenna", ...}}   a mailbox request
+                                  (client message 19) that keeps its layout
+                                  and whose named fields (mail_codec's names)
+                                  have these values
 """
 import argparse
 import asyncio
@@ -382,6 +386,14 @@ def matches(match, body: bytes) -> bool:
         except game_wire.WireError:
             return False
         return all(fields.get(k) == v for k, v in match["skill_client"].items())
+    if "mail_client" in match:
+        if not body or body[0] != mail_codec.CLIENT:
+            return False
+        try:
+            fields = mail_codec.decode_client(body)
+        except game_wire.WireError:
+            return False
+        return all(fields.get(k) == v for k, v in match["mail_client"].items())
     raise StepFailed(f"unknown match {match!r}")
 
 

@@ -197,6 +197,13 @@ void SPlayerSet::Reset()
     PublishMe(nullptr);
 }
 
+void SPlayerSet::Shutdown()
+{
+    if (!m_ids.empty())
+        RemoveLocalPlayer();
+    PublishMe(nullptr);
+}
+
 void SPlayerSet::PublishMe(SPlayer* player) { SPublishLuaGlobal("Me", player, "SPlayer"); }
 
 void SPlayerSet::OnTick(void* context)

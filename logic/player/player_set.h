@@ -27,11 +27,12 @@ public:
 
     bool Init() override;
     int OnMessage(const uint8_t* data, uint32_t length) override;
-    // Leaving the game world removes the local player. There is no Shutdown
-    // of its own: a client closed while in the game keeps the player in
-    // slot 0 until the pools are freed, so their leak report counts it
-    // ("gPlayers Index leak : 1") and freeing the pool destroys it.
+    // Leaving the game world removes the local player.
     void Reset() override;
+    // The end of the game removes it too: a client closed while in the game
+    // gives the player, its avatar and its items back to their pools before
+    // the pools' leak report, so that report names only real leaks.
+    void Shutdown() override;
 
     // Lua: runs the preload script again; 1 when it ran.
     int ReloadScripts();

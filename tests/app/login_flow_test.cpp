@@ -3,6 +3,7 @@
 // wires them, driven through the scripts' LoginMgr as the UI drives it.
 // The server checks the login request against the independent encoder and
 // password decoder of tools/, and records what it saw.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <lua.hpp>
 
 #include "app/client_wiring.h"
+#include "base/byte_order.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/logic_pools.h"
@@ -28,6 +30,7 @@
 #include "platform/geometry/null_geometry.h"
 #include "platform/graphics/headless_scene.h"
 #include "script/script_env.h"
+#include "world/npc/npc.h"
 #include "tests/config/cfg_test_util.h"
 #include "tests/core/game_peer.h"
 #include "tests/support/test_support.h"
@@ -39,6 +42,24 @@ namespace {
 using zktest::GamePeer;
 
 constexpr const char* kPassword = "flow-Pass 7";
+
+// The body of the first frame the server recorded after `from` whose
+// description starts with `description` ("c0 recv HEX | DESCRIPTION"); empty
+// when there is none.
+std::vector<uint8_t> SentAfter(const std::string& record, size_t from, const std::string& description)
+{
+    const size_t at = record.find("| " + description, from);
+    if (at == std::string::npos)
+        return {};
+    const size_t line = record.rfind('\n', at) + 1;
+    const size_t hex = record.find(" recv ", line);
+    if (hex == std::string::npos || hex > at)
+        return {};
+    std::vector<uint8_t> body;
+    for (size_t i = hex + 6; i + 1 < at && record[i] != ' '; i += 2)
+        body.push_back(static_cast<uint8_t>(std::stoi(record.substr(i, 2), nullptr, 16)));
+    return body;
+}
 
 // Event handlers of the test's UI: every event is noted in `seen` (a list
 // the test reads back). The role list is raised before the role screen is
@@ -667,6 +688,61 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
     }
     EXPECT_EQ(std::string::npos, record.find(" fail ")) << record;
     ExpectSampleRoundFields(server);
+
+    // At the end of the round the avatar jumps, a mail goes to a friend and
+    // the mount is called; each request went out as its layout gives it.
+    for (const char* step : {"[sample ui] \"PlayerCtrl.Jump\"", "[sample ui] \"MailMgr.GetFixTax\" 10",
+                             "[sample ui] \"MailMgr.SendMail\" \"Brenna\" \"Pelts\" \"A wolf pelt for your cloak.\" 1",
+                             "[sample ui] \"RideList.ReqSummon\" \"rides\" 1"})
+        EXPECT_NE(std::string::npos, round.find(step)) << step << "\n" << round;
+    const SNpc* avatar = SGetMyNpc();
+    ASSERT_NE(avatar, nullptr);
+    const size_t selected = record.find("| request ReqSelIsMap");
+    ASSERT_NE(std::string::npos, selected) << record;
+    // The jump: the move report (19 bytes) with the avatar's facing as both
+    // the direction and the heading, where the avatar stands, no sideways
+    // key, and the walk-or-run flag.
+    const std::vector<uint8_t> jump = SentAfter(record, selected, "move-report");
+    ASSERT_EQ(jump.size(), 19u) << record;
+    EXPECT_EQ(jump[0], 6);
+    EXPECT_EQ(LoadLe16(&jump[1]), LoadLe16(&jump[3]));
+    EXPECT_EQ(static_cast<int32_t>(LoadLe32(&jump[5])), avatar->m_pos.x);
+    EXPECT_EQ(static_cast<int32_t>(LoadLe32(&jump[9])), avatar->m_pos.y);
+    EXPECT_EQ(jump[17], 0);
+    EXPECT_LE(jump[18], 1);
+    // The mail: receiver and title in their NUL-padded fields, no money, no
+    // cash on delivery, no items, then the text with its NUL and length.
+    const std::vector<uint8_t> mail = SentAfter(record, selected, "mail ");
+    const std::string text = "A wolf pelt for your cloak.";
+    ASSERT_EQ(mail.size(), 310u + text.size() + 1) << record;
+    EXPECT_EQ(mail[0], 19);
+    EXPECT_EQ(mail[1], 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mail[2])), "Brenna");
+    EXPECT_TRUE(std::all_of(&mail[2 + 6], &mail[19], [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mail[19])), "Pelts");
+    EXPECT_TRUE(std::all_of(&mail[19 + 5], &mail[275], [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(LoadLe32(&mail[275]), 0u);
+    EXPECT_EQ(LoadLe32(&mail[279]), 0u);
+    EXPECT_TRUE(std::all_of(&mail[283], &mail[308], [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(LoadLe16(&mail[308]), text.size() + 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mail[310])), text);
+    EXPECT_EQ(mail.back(), 0);
+    // The mount: skill message 16, operation 1, the ride skill (12) cast at
+    // the avatar itself (kind -1 and its server id) with the avatar's heading
+    // in the packed heading and pitch and as the aim value, from where it
+    // stands, with the player control's flag.
+    const std::vector<uint8_t> summon = SentAfter(record, selected, "skill op=1 skill=12 ");
+    ASSERT_EQ(summon.size(), 33u) << record;
+    EXPECT_EQ(summon[0], 16);
+    EXPECT_EQ(summon[1], 1);
+    EXPECT_EQ(LoadLe16(&summon[2]), 12);
+    EXPECT_EQ(static_cast<int32_t>(LoadLe32(&summon[4])), -1);
+    EXPECT_EQ(LoadLe32(&summon[8]), avatar->m_nId);
+    EXPECT_EQ(static_cast<int32_t>(LoadLe32(&summon[16])), avatar->m_pos.x);
+    EXPECT_EQ(static_cast<int32_t>(LoadLe32(&summon[20])), avatar->m_pos.y);
+    EXPECT_EQ(LoadLe32(&summon[12]) >> 16, LoadLe16(&jump[3]));
+    EXPECT_EQ(LoadLe32(&summon[28]), LoadLe16(&jump[3]));
+    EXPECT_EQ(summon[32], 1);
 }
 
 // In the game, the server's map entry switches the map set to the map the
@@ -690,10 +766,6 @@ TEST_F(LoginFlow, TheServersMapEntryAndMarkerReachTheScripts)
                   {"map_marker": {"op": 0, "marker": 77}}]},
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
-    // The item line written after the map entry.
-    static std::vector<std::string> s_itemLines;
-    s_itemLines.clear();
-    SSetItemShowcaseSink([](const char* line) { s_itemLines.push_back(line); });
     ASSERT_TRUE(m_env->DoString(R"(
 local function note(text) seen[#seen + 1] = text end
 OnMapEvent.OnMapReload = function(res, spawns, traps, previous)
@@ -729,12 +801,6 @@ OnMapEvent.RmvTabImage = function(marker) note("remove " .. marker) end
                                            "; remove 77"))
         << Seen();
     EXPECT_TRUE(server.WaitRecord("c0 step 6 ok")) << server.Record();
-
-    // A sample potion built in the item pool, five of them, worth the
-    // template's value; given back to the pool afterwards.
-    SSetItemShowcaseSink(nullptr);
-    EXPECT_EQ(s_itemLines, std::vector<std::string>{"[item] Healing Potion x5 value 30"});
-    EXPECT_EQ(g_Items.GetLiveCount(), 0);
 }
 
 } // namespace

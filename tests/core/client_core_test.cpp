@@ -1,6 +1,7 @@
 #include "core/client_core.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
 #include "sys/clock.h"
+#include "tests/support/test_support.h"
 #include "tests/core/core_test_util.h"
 #include "tests/core/game_peer.h"
 
@@ -331,6 +336,52 @@ TEST(CoreHelpers, TraceLinesAndScriptOutputReachTheDebuggerOutput)
         c.write();
         EXPECT_EQ(c.debug, testing::internal::GetCapturedStderr());
     }
+}
+
+// Points the process log ("vmc_update.log", opened before main) at a file of
+// the test's own, so neighbours started in the same folder cannot empty it;
+// false when the process holds no descriptor of the log.
+bool RedirectProcessLog(const std::string& path)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(entry.path(), linkError);
+        if (linkError || target.filename() != "vmc_update.log")
+            continue;
+        const int logFd = std::stoi(entry.path().filename().string());
+        const int own = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (own < 0)
+            return false;
+        const bool moved = ::dup2(own, logFd) == logFd;
+        ::close(own);
+        return moved;
+    }
+    return false;
+}
+
+// A script's print reaches the printer in pieces (texts, tabs, the line
+// end); the log holds one line per text and no empty lines, and a text that
+// ends its own line (an error) is not followed by an empty one.
+TEST(CoreHelpers, ScriptOutputIsOneLogLinePerTextWithoutEmptyLines)
+{
+    zktest::TempDir dir;
+    STraceLog("opens the log");
+    if (!RedirectProcessLog(dir / "log.txt"))
+        GTEST_SKIP() << "the process log is not open";
+    SClientScriptLoger printer;
+    testing::internal::CaptureStderr();
+    for (const char* piece : {"first", "\n", "a", "\t", "b", "\n", "\n", "error without line end",
+                              "error with its own\r\n", "\n"})
+        printer.Print(piece);
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    std::istringstream in(zktest::ReadFile(dir / "log.txt"));
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(" -> ");
+        lines.push_back(at == std::string::npos ? line : line.substr(at + 4));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"first", "a", "b", "error without line end", "error with its own"}));
 }
 
 TEST(CoreHelpers, MonthDayRangesMatchTheModelAcrossYearAndMonthEnds)

@@ -702,6 +702,26 @@ function S2CGate.ChooseInstance(group)
       choicer:SelInstance(0))
   choicer:ReqSelInstance(0)
 end
+
+-- The jump key.
+function S2CGate.Jump()
+  log("PlayerCtrl.Jump")
+  PlayerCtrl:Jump()
+end
+
+-- A mail written in the mailbox window and sent: no money, no cash on
+-- delivery, no items; the window shows the fixed postage first.
+function S2CGate.WriteMail(receiver, title, text)
+  log("MailMgr.GetFixTax", MailMgr:GetFixTax())
+  log("MailMgr.SendMail", receiver, title, text, MailMgr:SendMail(receiver, title, text, 0, 0))
+end
+
+-- The mount button of the ride window: the ride skill calls the mount.
+function S2CGate.SummonMount()
+  local rides = Me:GetRideList()
+  log("RideList.ReqSummon", "rides", rides:GetRideCnt())
+  rides:ReqSummon()
+end
 -- ---- end of the player's round
 
 -- ---- The game window's input. What the UI does not take of the mouse on
@@ -742,3 +762,6 @@ function UiEvent.OnInput(kind, code)
     log("skill key", code, "PlayerCtrl.ForceCastSkill", skill, PlayerCtrl:ForceCastSkill(skill))
   end
 end
+
+-- Every other event the client raises by name: a handler that logs it.
+dofile("./scripts/ui/znk_events.lua")
