@@ -19,6 +19,7 @@
 #include "config/res_bundle.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
+#include "layout/lo_ui_host.h"
 #include "login/aes_ecb.h"
 #include "luaapi/game_ui.h"
 #include "pak/pak_manager.h"
@@ -192,7 +193,8 @@ SAppServices SDefaultAppServices()
     };
     s.createPakMgr = [] { return SCreatePakfileMgr(); };
     s.createGraphic = [] { return SCreateGraphic(); };
-    s.createUiManager = [] { return SCreateUiManager(); };
+    // The UI's windows lay their rich text out with the layout engine.
+    s.createUiManager = [] { return SCreateUiManager(SGetLayoutRichTextFactory()); };
     s.createClientInterface = []() -> IClientInterface* { return new SClientInterface(); };
     s.gameConfigs = [] { return GetGameConfigs(); };
     s.uiLogger = [] { return GetUiLogger(); };

@@ -3,6 +3,74 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/lua_number.h"
+
+namespace {
+
+// The registry table of the published functions' boxes, keyed by the
+// function object: a box holds the object's address and is cleared when the
+// function is removed, so a script that kept the Lua function calls nothing
+// that is gone.
+const char kPublishedKey[] = "zk.ui.published";
+
+// The box table on the stack's top (made when missing).
+void PushPublishedBoxes(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kPublishedKey);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kPublishedKey);
+}
+
+// The C side of a published function: the box of the function object is the
+// closure's upvalue. Arguments reach it as strings and integers; its results
+// come back as numbers.
+int CallPublished(lua_State* L)
+{
+    auto* box = static_cast<IUiScriptFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
+    IUiScriptFunction* function = box != nullptr ? *box : nullptr;
+    if (function == nullptr)
+        return luaL_error(L, "the UI that gave this function is gone");
+    const int count = lua_gettop(L);
+    // The texts stay on the Lua stack, alive through the call.
+    std::vector<SUiScriptArg> args(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        SUiScriptArg& a = args[static_cast<size_t>(i)];
+        switch (lua_type(L, i + 1)) {
+        case LUA_TSTRING:
+            a.text = lua_tolstring(L, i + 1, &a.length);
+            break;
+        case LUA_TNUMBER:
+            a.kind = SUiScriptArg::kInteger;
+            a.integer = zk_lua::NumberToInt64(lua_tonumber(L, i + 1));
+            break;
+        default:
+            break;
+        }
+    }
+    int64_t results[IUiScriptFunction::kMaxResults] = {};
+    std::string error;
+    int32_t n = function->Call(args.data(), count, results, &error);
+    if (n < 0) {
+        // Lua is built as C++: raising the error unwinds this frame.
+        lua_pushlstring(L, error.data(), error.size());
+        return lua_error(L);
+    }
+    if (n > IUiScriptFunction::kMaxResults)
+        n = IUiScriptFunction::kMaxResults;
+    luaL_checkstack(L, n, "too many results");
+    for (int32_t i = 0; i < n; ++i)
+        lua_pushnumber(L, static_cast<lua_Number>(results[i]));
+    return n;
+}
+
+} // namespace
 
 IUiScriptEnv::Result SLuaUiScriptEnv::RunText(const char* text, std::string* error)
 {
@@ -44,6 +112,80 @@ IUiScriptEnv::Result SLuaUiScriptEnv::CallFunction(const char* functionPath, con
     }
     lua_settop(m_lua, top);
     return result;
+}
+
+// The global table and the name of a path "Table.Name"; false for any other
+// form.
+static bool SplitPublishedPath(const char* path, std::string* table, const char** name)
+{
+    const char* dot = path != nullptr ? std::strchr(path, '.') : nullptr;
+    if (dot == nullptr || dot == path || dot[1] == '\0' || std::strchr(dot + 1, '.') != nullptr)
+        return false;
+    table->assign(path, static_cast<size_t>(dot - path));
+    *name = dot + 1;
+    return true;
+}
+
+bool SLuaUiScriptEnv::PublishFunction(const char* path, IUiScriptFunction* function)
+{
+    std::string table;
+    const char* name = nullptr;
+    if (m_lua == nullptr || function == nullptr || !SplitPublishedPath(path, &table, &name))
+        return false;
+    const int top = lua_gettop(m_lua);
+    lua_getglobal(m_lua, table.c_str());
+    if (lua_isnil(m_lua, -1)) {
+        lua_pop(m_lua, 1);
+        lua_newtable(m_lua);
+        lua_pushvalue(m_lua, -1);
+        lua_setglobal(m_lua, table.c_str());
+    }
+    if (!lua_istable(m_lua, -1)) {
+        lua_settop(m_lua, top);
+        return false;
+    }
+    const int tableIndex = lua_gettop(m_lua);
+    lua_pushstring(m_lua, name);
+    auto* box = static_cast<IUiScriptFunction**>(lua_newuserdata(m_lua, sizeof(IUiScriptFunction*)));
+    *box = function;
+    PushPublishedBoxes(m_lua);
+    lua_pushlightuserdata(m_lua, function);
+    lua_pushvalue(m_lua, -3);
+    lua_rawset(m_lua, -3);
+    lua_pop(m_lua, 1);
+    lua_pushcclosure(m_lua, CallPublished, 1);
+    lua_rawset(m_lua, tableIndex);
+    lua_settop(m_lua, top);
+    return true;
+}
+
+void SLuaUiScriptEnv::WithdrawFunction(const char* path, IUiScriptFunction* function)
+{
+    if (m_lua == nullptr || function == nullptr)
+        return;
+    const int top = lua_gettop(m_lua);
+    // Every Lua function made for it, wherever a script keeps it, now calls
+    // nothing.
+    PushPublishedBoxes(m_lua);
+    lua_pushlightuserdata(m_lua, function);
+    lua_rawget(m_lua, -2);
+    if (auto* box = static_cast<IUiScriptFunction**>(lua_touserdata(m_lua, -1)))
+        *box = nullptr;
+    lua_pop(m_lua, 1);
+    lua_pushlightuserdata(m_lua, function);
+    lua_pushnil(m_lua);
+    lua_rawset(m_lua, -3);
+    std::string table;
+    const char* name = nullptr;
+    if (SplitPublishedPath(path, &table, &name)) {
+        lua_getglobal(m_lua, table.c_str());
+        if (lua_istable(m_lua, -1)) {
+            lua_pushstring(m_lua, name);
+            lua_pushnil(m_lua);
+            lua_rawset(m_lua, -3);
+        }
+    }
+    lua_settop(m_lua, top);
 }
 
 // Pushes the function at a dotted path (lookups through plain tables only,

@@ -19,6 +19,8 @@ public:
     Result RunText(const char* text, std::string* error) override;
     Result CallFunction(const char* functionPath, const SUiScriptArg* args, int32_t count,
                         std::string* error) override;
+    bool PublishFunction(const char* path, IUiScriptFunction* function) override;
+    void WithdrawFunction(const char* path, IUiScriptFunction* function) override;
 
 private:
     bool PushFunction(const char* path);

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
 
 #include "platform/ui/game_configs.h"
+#include "platform/ui/ui_rich_text.h"
 
 namespace {
 
@@ -49,19 +52,31 @@ SIniConfigStore g_gameConfigs;
 std::mutex g_folderLock;
 std::string g_folderOverride;
 
-// The UI manager of this build: it draws nothing and is ready as soon as it
+// The Lua name under which the scripts fill a window with rich text:
+// UIRichText.SetText(window, markup) reads the markup into the window's
+// rich text, lays it out and answers the lines laid out and the text's width
+// and height in pixels.
+constexpr const char* kSetRichTextPath = "UIRichText.SetText";
+
+// The UI manager of this build: it shows nothing and is ready as soon as it
 // is initialised, but the Lua texts and calls it is given run in the
 // client's Lua state (through the script environment) exactly as the UI's
-// would.
+// would, and the windows the scripts fill with rich text have it laid out
+// and drawn through the UI's text painter.
 class SLuaUiManager final : public SZenkarObject<IUiManager> {
 public:
+    explicit SLuaUiManager(IUiRichTextFactory* richText) : m_richTextFactory(richText) {}
+
     bool Init(std::ostream* gameLog, IUiRenderer* renderer, IUiScriptEnv* script, int32_t reserved,
               IGraphic* graphic, IAudio* audio, IPakfileMgr* pakMgr, IUIAppHelper* appHelper) override
     {
         if (script == nullptr)
             return false;
+        if (m_script != nullptr)
+            m_script->WithdrawFunction(kSetRichTextPath, &m_setRichText);
         m_gameLog = gameLog;
         m_script = script;
+        m_script->PublishFunction(kSetRichTextPath, &m_setRichText);
         m_ready.store(true);
         return true;
     }
@@ -69,7 +84,13 @@ public:
     bool SetStandaloneMode(bool standalone) override { return true; }
     bool IsReady() override { return m_ready.load(); }
     void Update(float elapsedSeconds) override {}
-    void Render() override {}
+    void Render() override
+    {
+        // The windows have no place of their own in this UI: each draws at
+        // the origin, laying out again first when its text changed.
+        for (auto& [name, text] : m_richTexts)
+            text->Render(0, 0, 1.0f);
+    }
 
     bool DoString(const char* text) override
     {
@@ -121,18 +142,63 @@ public:
     void Notify(int32_t value) override {}
 
 private:
-    ~SLuaUiManager() override = default;
+    // UIRichText.SetText(window, markup).
+    class SetRichText final : public IUiScriptFunction {
+    public:
+        explicit SetRichText(SLuaUiManager& ui) : m_ui(ui) {}
+        int32_t Call(const SUiScriptArg* args, int32_t count, int64_t* results, std::string* error) override
+        {
+            const bool texts = count >= 2 && args[0].kind == SUiScriptArg::kString && args[0].text != nullptr &&
+                               args[0].length > 0 && args[1].kind == SUiScriptArg::kString &&
+                               args[1].text != nullptr;
+            if (!texts) {
+                *error = std::string(kSetRichTextPath) + ": a window name and a markup text expected";
+                return -1;
+            }
+            if (m_ui.m_richTextFactory == nullptr) {
+                *error = std::string(kSetRichTextPath) + ": this UI has no rich text";
+                return -1;
+            }
+            std::unique_ptr<IUiRichText>& text = m_ui.m_richTexts[std::string(args[0].text, args[0].length)];
+            if (!text)
+                text = m_ui.m_richTextFactory->Create(&m_ui.m_painter);
+            if (!text) {
+                *error = std::string(kSetRichTextPath) + ": no rich text made for the window";
+                return -1;
+            }
+            // The markup stops at a NUL byte, as any C text does.
+            const SUiRichTextLayout laid = text->SetMarkup(std::string(args[1].text, args[1].length).c_str());
+            results[0] = laid.lines;
+            results[1] = laid.width;
+            results[2] = laid.height;
+            return 3;
+        }
+
+    private:
+        SLuaUiManager& m_ui;
+    };
+
+    ~SLuaUiManager() override
+    {
+        if (m_script != nullptr)
+            m_script->WithdrawFunction(kSetRichTextPath, &m_setRichText);
+    }
 
     std::ostream* m_gameLog = nullptr;
     IUiScriptEnv* m_script = nullptr;
     std::atomic<bool> m_ready{false};
+    IUiRichTextFactory* m_richTextFactory;
+    SUiCellPainter m_painter;
+    SetRichText m_setRichText{*this};
+    // Each window's rich text, by the window's name.
+    std::map<std::string, std::unique_ptr<IUiRichText>> m_richTexts;
 };
 
 } // namespace
 
-IUiManager* SCreateUiManager()
+IUiManager* SCreateUiManager(IUiRichTextFactory* richText)
 {
-    return new SLuaUiManager();
+    return new SLuaUiManager(richText);
 }
 
 IGameConfigs* GetGameConfigs()

@@ -12,6 +12,7 @@ class IGraphic;
 class IPakfileMgr;
 class IUiRenderer;
 class IUIAppHelper;   // the application services (built by the application)
+class IUiRichTextFactory;
 
 // The UI library as the client drives it: the UI manager that runs the Lua
 // user interface in the client's own Lua state, the persistent settings
@@ -37,6 +38,21 @@ struct SUiScriptArg {
     static SUiScriptArg Integer(int64_t v) { return {kInteger, nullptr, 0, v}; }
 };
 
+// A function the UI gives the scripts (see IUiScriptEnv::PublishFunction).
+class IUiScriptFunction {
+public:
+    enum : int32_t { kMaxResults = 8 };
+    // Called with the Lua call's arguments: strings as kString, numbers as
+    // kInteger (cut toward zero; NaN and numbers beyond 64 bits give 0),
+    // anything else as a null kString. Writes at most kMaxResults integers
+    // and answers how many; a negative answer raises a Lua error with the
+    // text `error`.
+    virtual int32_t Call(const SUiScriptArg* args, int32_t count, int64_t* results, std::string* error) = 0;
+
+protected:
+    ~IUiScriptFunction() = default;
+};
+
 // The script environment the UI runs in: the client's Lua state, seen only
 // through what the UI manager asks of it (the script layer implements it, so
 // this layer needs no Lua). The stack is left as it was after each call.
@@ -51,6 +67,15 @@ public:
     // error message, when the call raises an error.
     virtual Result CallFunction(const char* functionPath, const SUiScriptArg* args, int32_t count,
                                 std::string* error) = 0;
+    // Makes `function` callable from the scripts at the path "Table.Name"
+    // (the global table is made when missing). The function stays the
+    // caller's, who withdraws it before it goes. False when the function is
+    // null, the path is not of that form or a global of the table's name is
+    // no table.
+    virtual bool PublishFunction(const char* path, IUiScriptFunction* function) = 0;
+    // Removes the function from the path; the Lua functions made for it,
+    // wherever the scripts keep them, raise an error from then on.
+    virtual void WithdrawFunction(const char* path, IUiScriptFunction* function) = 0;
 
 protected:
     ~IUiScriptEnv() = default;
@@ -149,8 +174,11 @@ protected:
     ~IUiLogger() = default;
 };
 
-// A new UI manager (count 1), never null here.
-IUiManager* SCreateUiManager();
+// A new UI manager (count 1), never null here. Its windows that the scripts
+// fill with rich text ("UIRichText.SetText") get their rich-text objects from
+// the factory, which outlives the manager; without one the UI has no rich
+// text and setting it fails with a script error.
+IUiManager* SCreateUiManager(IUiRichTextFactory* richText = nullptr);
 // The process's settings store; never null, never released.
 IGameConfigs* GetGameConfigs();
 // The process's UI logger; never null, never released.

@@ -113,6 +113,21 @@ function Login.SetUserID(v) log("Login.SetUserID", v) end
 function Login.SetServerID(v) log("Login.SetServerID", v) end
 function Login.SetRegisterURL(v) log("Login.SetRegisterURL", v) end
 
+-- The UI's rich-text windows: the UI lays out the markup a window is filled
+-- with and answers its lines and size. The UI manager gives the scripts
+-- UIRichText; without it (a script run on its own) nothing is shown.
+local function fill_rich_text(window, markup)
+  if UIRichText == nil then
+    return
+  end
+  local ok, lines, width, height = pcall(UIRichText.SetText, window, markup)
+  if ok then
+    log("rich text", window, "laid out in", lines, "lines,", width, "by", height, "pixels")
+  else
+    log("rich text", window, "not laid out:", lines)
+  end
+end
+
 -- The UI's own modules, registered before this script runs: a tooltip
 -- description read into its elements and written back, a label parsed and a
 -- chat piece translated to an element record and back.
@@ -136,6 +151,10 @@ local function show_ui_text()
   end
   local layout = tolua.cast(gen:GetLayoutElem(), "SLayoutElem")
   log("tooltip markup:", layout:GenerateLayoutBegin() .. "..." .. layout:GenerateLayoutEnd())
+  -- The tooltip window shows the tooltip's frame around its text, 120
+  -- pixels wide: the description wraps, the newline ends its first line.
+  fill_rich_text("TooltipWnd", "<Tip w=120>" .. layout:GenerateLayoutBegin() ..
+                 "Iron Skin\nHardens the body against blows for a while." .. layout:GenerateLayoutEnd() .. "</Tip>")
   log("tooltip written back:")
   for entry in string.gmatch(gen:GeneratorFormateStr(), "[^#]+") do
     log("  entry", entry)
@@ -443,8 +462,19 @@ end
 
 -- A chat line in a channel, with the chat module the scripts hold.
 OnChatEvent = OnChatEvent or {}
+-- The chat window shows the last lines of the channels, one segment a line
+-- (the sender in gold); markup has no escapes, so the brackets of a line's
+-- text are dropped.
+local chat_lines = {}
 function OnChatEvent.ShowMsgInChannel(sender, _, text, channel)
   log("OnChatEvent.ShowMsgInChannel", sender, text, channel, type(ChatMgr))
+  local function plain(s) return (string.gsub(tostring(s), "[<>]", "")) end
+  chat_lines[#chat_lines + 1] = "<Seg f=wrap><Obj c=255,215,0,255>" .. plain(sender) .. ": </Obj><Obj>" ..
+                                plain(text) .. "</Obj></Seg>"
+  if #chat_lines > 5 then
+    table.remove(chat_lines, 1)
+  end
+  fill_rich_text("ChatWnd", "<Chat w=100>" .. table.concat(chat_lines) .. "</Chat>")
 end
 
 -- A page of buy requests at the auction house and the player's questions to
