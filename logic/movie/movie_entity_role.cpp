@@ -12,6 +12,7 @@
 #include "map/map_set.h"
 #include "movie/movie_scene_mgr.h"
 #include "platform/graphics/graphic.h"
+#include "social/chat_mgr.h"
 #include "social/team_mgr.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_set.h"
@@ -487,7 +488,7 @@ void SMovieEntityRole::RunScript(uint32_t frame)
         npc->AdvanceModelTime(static_cast<int32_t>(frame - actionAt));
     }
 
-    SRaiseNpcEvent("OnChatEvent", "HideNpcMsg", {npc});
+    SFireHideNpcMsg(npc);
     if (!*alive || (npc = GetNpc()) == nullptr)
         return;
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-SClientAuctionMgr* g_auctionMgr = nullptr;
-
 // Keys of the player settings' first section.
 constexpr int32_t kCfgLongTime = 46;
 constexpr int32_t kCfgLongTimeTaxP = 47;
@@ -33,7 +31,8 @@ constexpr int32_t kResultStrings[31] = {27,  44,  29,  25,  82,  89,  76,  174, 
 constexpr uint32_t kSecondsPerDay = 86400;
 constexpr uint32_t kSecondsPerHour = 3600;
 
-void Show(int32_t stringId) { SSysMessageId(stringId, 1); }
+// Shows the text of an Aucdef result.
+void Show(int32_t result) { SSysMessageId(SAuctionResultStringId(result), 1); }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -103,11 +102,11 @@ SItem* ExchangeableBagItem(const SPlayer& me, uint32_t itemId)
     if (items.FindItemLocation(itemId, &place, nullptr, nullptr) && place == kPosItemBox)
         item = items.SearchID(itemId);
     if (item == nullptr) {
-        Show(kAucStrFailed);
+        Show(kAucOpFailed);
         return nullptr;
     }
     if (!item->CurCanExchange()) {
-        Show(kAucStrCannotExchange);
+        Show(kAucOpCanotExchange);
         return nullptr;
     }
     return item;
@@ -140,7 +139,6 @@ SClientAuctionMgr::SClientAuctionMgr()
 {
     m_offers.reserve(kAuctionMaxRecords);
     m_requests.reserve(kAuctionMaxRecords);
-    g_auctionMgr = this;
 }
 
 SClientAuctionMgr::~SClientAuctionMgr()
@@ -148,11 +146,7 @@ SClientAuctionMgr::~SClientAuctionMgr()
     // The stones inlaid in the offers' items live in the item pool.
     for (SItem& item : m_offerItems)
         item.ReleaseInlays();
-    if (g_auctionMgr == this)
-        g_auctionMgr = nullptr;
 }
-
-SClientAuctionMgr* SGetAuctionMgr() { return g_auctionMgr; }
 
 std::unique_ptr<IClientLogicModule> SMakeAuctionMgr() { return std::make_unique<SClientAuctionMgr>(); }
 
@@ -319,7 +313,7 @@ const SClientReqItemDesc* SClientAuctionMgr::FindOwnRequest(uint32_t requestId) 
     const SPlayer* me = SGetMe();
     const SClientReqItemDesc* r = FindRequest(requestId);
     if (r == nullptr || !IsMe(*me, r->ReqName)) {
-        Show(kAucStrFailed);
+        Show(kAucOpFailed);
         return nullptr;
     }
     return r;
@@ -401,7 +395,7 @@ void SClientAuctionMgr::Sell(uint32_t itemId, int32_t bid, int32_t oneTimePrice,
     if (me == nullptr || ExchangeableBagItem(*me, itemId) == nullptr)
         return;
     if (bid <= 0 || oneTimePrice <= 0 || oneTimePrice < bid || duration == 0) {
-        Show(kAucStrInvalidPrice);
+        Show(kAucOpInvalidPrice);
         return;
     }
     uint8_t m[18] = {kAuctionClientMsgId, 1};
@@ -419,7 +413,7 @@ void SClientAuctionMgr::Buy(uint32_t recordId)
     if (me == nullptr || offer == nullptr)
         return;
     if (Money(*me) < offer->OneTimePrice) {
-        Show(kAucStrNoMoney);
+        Show(kAucOpNotEnoughMoney);
         return;
     }
     SendIds(2, offer->RecordId, &offer->OneTimePrice);
@@ -432,7 +426,7 @@ void SClientAuctionMgr::Compete(uint32_t recordId, int32_t price)
     if (me == nullptr || offer == nullptr)
         return;
     if (price > 0 && price > Money(*me)) {
-        Show(kAucStrNoMoney);
+        Show(kAucOpNotEnoughMoney);
         return;
     }
     if (price == offer->OneTimePrice) {
@@ -443,7 +437,7 @@ void SClientAuctionMgr::Compete(uint32_t recordId, int32_t price)
         SendIds(3, offer->RecordId, &price);
         return;
     }
-    Show(kAucStrInvalidPrice);
+    Show(kAucOpInvalidPrice);
 }
 
 void SClientAuctionMgr::ReqCancel(uint32_t recordId)
@@ -453,7 +447,7 @@ void SClientAuctionMgr::ReqCancel(uint32_t recordId)
         return;
     const SClientAuctionItemDesc* offer = FindOffer(recordId);
     if (offer == nullptr || !IsMe(*me, offer->SellerName)) {
-        Show(kAucStrFailed);
+        Show(kAucOpFailed);
         return;
     }
     SendIds(4, recordId);
@@ -466,7 +460,7 @@ void SClientAuctionMgr::AddReq(const char* typeText, int32_t value1, int32_t val
     if (me == nullptr)
         return;
     if (duration <= 0) {
-        Show(kAucStrInvalidPrice);
+        Show(kAucOpInvalidPrice);
         return;
     }
     // In 64 bits: a large price times a count would wrap in 32.
@@ -476,7 +470,7 @@ void SClientAuctionMgr::AddReq(const char* typeText, int32_t value1, int32_t val
     // The count travels in one byte: a count it cannot hold is refused, not
     // cut to another count.
     if (count < 0 || count > UINT8_MAX) {
-        Show(kAucStrInvalidPrice);
+        Show(kAucOpInvalidPrice);
         return;
     }
     uint8_t m[38] = {kAuctionClientMsgId, 6};
@@ -500,7 +494,7 @@ void SClientAuctionMgr::LockReq(uint32_t requestId)
     if (r == nullptr)
         return;
     if (r->IsLocked == 0) {
-        Show(kAucStrFailed);
+        Show(kAucOpFailed);
         return;
     }
     SendIds(10, requestId);
@@ -522,18 +516,18 @@ void SClientAuctionMgr::ReqSell(uint32_t itemId, uint32_t requestId, int32_t cou
     if (item == nullptr)
         return;
     if (item->GetItemCount() < count) {
-        Show(kAucStrFailed);
+        Show(kAucOpFailed);
         return;
     }
     const SClientReqItemDesc* r = FindRequest(requestId);
     if (r == nullptr)
         return;
     if (r->Cnt < count) {
-        Show(kAucStrFailed);
+        Show(kAucOpFailed);
         return;
     }
     if (count < 0 || count > UINT8_MAX) {
-        Show(kAucStrInvalidPrice);
+        Show(kAucOpInvalidPrice);
         return;
     }
     uint8_t m[11] = {kAuctionClientMsgId, 7};

@@ -42,11 +42,13 @@ inline constexpr uint32_t kAuctionRequestBytes = 96;
 inline constexpr uint32_t kAuctionSearchBytes = 100;
 inline constexpr uint32_t kAuctionSearchReqBytes = 84;
 
-// The string ids the requests show.
-inline constexpr int32_t kAucStrFailed = 44;
-inline constexpr int32_t kAucStrCannotExchange = 82;
-inline constexpr int32_t kAucStrInvalidPrice = 89;
-inline constexpr int32_t kAucStrNoMoney = 76;
+// The Aucdef.auction_op_* results the requests show, as entries of the
+// result table (SAuctionResultStringId).
+inline constexpr int32_t kAucOpFailed = 1;
+inline constexpr int32_t kAucOpCanotExchange = 4;
+inline constexpr int32_t kAucOpInvalidPrice = 5;
+inline constexpr int32_t kAucOpNotEnoughMoney = 6;
+// The string ids of the time-left units.
 inline constexpr int32_t kAucStrDays = 115;
 inline constexpr int32_t kAucStrHours = 116;
 
@@ -144,6 +146,4 @@ private:
     char m_typeText[64] = {};
 };
 
-// The auction module of the container (the one built last); null when none.
-SClientAuctionMgr* SGetAuctionMgr();
 std::unique_ptr<IClientLogicModule> SMakeAuctionMgr();

@@ -82,7 +82,9 @@ inline constexpr int32_t kStrChatPlayerLink = 2825;
 inline constexpr int32_t kPlayerChatMinInterval = 52;
 
 // What the chat module needs of the world and of the other social modules.
-// The running client uses SGetDefaultChatWorld(); tests put their own in.
+// The running client uses the default world (the NPC set, the string and
+// sound tables, the player control's sound, and the friend and contact hooks
+// below); tests put their own in.
 class IChatWorld {
 public:
     // The NPC in view with this server id; null when none.
@@ -108,9 +110,6 @@ protected:
     ~IChatWorld() = default;
 };
 
-// The world used when none is set: the NPC set, the string and sound tables,
-// the player control's sound, and the friend and contact hooks below.
-IChatWorld& SGetDefaultChatWorld();
 // Null restores the default world.
 void SSetChatWorld(IChatWorld* world);
 IChatWorld& SGetChatWorld();

@@ -55,15 +55,14 @@ public:
 
 } // namespace
 
-IChatWorld& SGetDefaultChatWorld()
-{
-    static SDefaultChatWorld world;
-    return world;
-}
 
 void SSetChatWorld(IChatWorld* world) { g_world = world; }
 
-IChatWorld& SGetChatWorld() { return g_world != nullptr ? *g_world : SGetDefaultChatWorld(); }
+IChatWorld& SGetChatWorld()
+{
+    static SDefaultChatWorld defaults;
+    return g_world != nullptr ? *g_world : defaults;
+}
 
 void SSetChatSocialHooks(const SChatSocialHooks& hooks) { g_socialHooks = hooks; }
 const SChatSocialHooks& SGetChatSocialHooks() { return g_socialHooks; }

@@ -12,8 +12,6 @@
 
 namespace {
 
-SClientGameMasterMgr* g_gmMgr = nullptr;
-
 // Each text is a 260-byte field of which the first 256 bytes count.
 constexpr uint32_t kTextFieldBytes = 260;
 
@@ -22,16 +20,9 @@ constexpr uint32_t kTextFieldBytes = 260;
 SClientGameMasterMgr::SClientGameMasterMgr()
 {
     m_questions.reserve(kGMMaxQuestions);
-    g_gmMgr = this;
 }
 
-SClientGameMasterMgr::~SClientGameMasterMgr()
-{
-    if (g_gmMgr == this)
-        g_gmMgr = nullptr;
-}
-
-SClientGameMasterMgr* SGetGameMasterMgr() { return g_gmMgr; }
+SClientGameMasterMgr::~SClientGameMasterMgr() = default;
 
 std::unique_ptr<IClientLogicModule> SMakeGameMasterMgr() { return std::make_unique<SClientGameMasterMgr>(); }
 

@@ -66,6 +66,4 @@ private:
     std::vector<SClientGMQuestionDesc> m_questions;
 };
 
-// The module of the container (the one built last); null when none.
-SClientGameMasterMgr* SGetGameMasterMgr();
 std::unique_ptr<IClientLogicModule> SMakeGameMasterMgr();

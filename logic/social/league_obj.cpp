@@ -58,12 +58,6 @@ uint32_t SIdPairMap::ParseMsg(const uint8_t* data, uint32_t length)
     return in.Pos();
 }
 
-bool SIdPairMap::Has(uint16_t key, uint16_t value) const
-{
-    const auto it = m_map.find(key);
-    return it != m_map.end() && it->second.count(value) != 0;
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 // Every list keeps room for the longest list a message can carry (its count

@@ -63,7 +63,6 @@ public:
     // when the block is not one (too short or of another kind; the map is
     // then left as it was). A count that does not fit leaves the map empty.
     uint32_t ParseMsg(const uint8_t* data, uint32_t length);
-    bool Has(uint16_t key, uint16_t value) const;
     void Clear() { m_map.clear(); }
     const std::map<uint16_t, std::set<uint16_t>>& Map() const { return m_map; }
 

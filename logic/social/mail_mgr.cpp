@@ -23,7 +23,6 @@
 
 namespace {
 
-SClientMailMgr* g_mailMgr = nullptr;
 SMailContactSink g_contactSink = nullptr;
 
 constexpr int32_t kTickGroup100Ms = 4;
@@ -37,17 +36,19 @@ constexpr int32_t kCfgTextTax = 42;
 constexpr int32_t kCfgPlusTax = 43;
 constexpr int32_t kCfgRecvMax = 44;
 
-// String ids the module shows.
-constexpr int32_t kStrRefused = 44;
-constexpr int32_t kStrNotEnoughMoney = 76;
-constexpr int32_t kStrTextTooLong = 78;
-constexpr int32_t kStrTitleTooLong = 81;
-constexpr int32_t kStrCannotExchange = 82;
-constexpr int32_t kStrDeleteWithCost = 2077;
-constexpr int32_t kStrNewMailCount = 79;
-constexpr int32_t kStrNewMail = 80;
-constexpr int32_t kStrNewMailHigh = 558;
-constexpr int32_t kStrNewMailLow = 559;
+// The mail texts the module shows, as entries of the result table
+// (SMailResultStringId).
+constexpr int32_t kTextRefused = kMailOpFailed;
+constexpr int32_t kTextNotEnoughMoney = kMailOpNotenouphMoney;
+constexpr int32_t kTextTextTooLong = kMailOpToolongContent;
+constexpr int32_t kTextTitleTooLong = kMailOpToolongTitile;
+constexpr int32_t kTextCannotExchange = kMailOpItemcannotExchage;
+constexpr int32_t kTextDeleteWithCost = 11;
+constexpr int32_t kTextNewMailCount = kMailStrNewmailCount;
+constexpr int32_t kTextNewMail = kMailStrNewmail;
+constexpr int32_t kTextNewMailHigh = 18;
+constexpr int32_t kTextNewMailLow = 19;
+// The string id of the days unit of the expire text.
 constexpr int32_t kStrDays = 115;
 
 constexpr int32_t kSecondsPerDay = 86400;
@@ -77,9 +78,10 @@ void PutText(uint8_t* field, size_t size, const char* text)
         std::memcpy(field, text, strnlen(text, size - 1));
 }
 
-void ShowFormatted(int32_t stringId, std::initializer_list<SFmtArg> args)
+// Shows mail text `entry` formatted with the arguments.
+void ShowFormatted(int32_t entry, std::initializer_list<SFmtArg> args)
 {
-    std::string text = SFormatChecked(SGetStringResText(stringId), args);
+    std::string text = SFormatChecked(SGetStringResText(SMailResultStringId(entry)), args);
     if (text.size() > kShownTextMax)
         text.resize(kShownTextMax);
     SSysMessage(text.c_str(), kSysMessageKind, 0);
@@ -177,15 +179,9 @@ int32_t SClientMailPlusHelper::CalcTotalTax() const
 
 // ---------------------------------------------------------------- module
 
-SClientMailMgr::SClientMailMgr() { g_mailMgr = this; }
+SClientMailMgr::SClientMailMgr() = default;
 
-SClientMailMgr::~SClientMailMgr()
-{
-    if (g_mailMgr == this)
-        g_mailMgr = nullptr;
-}
-
-SClientMailMgr* SGetMailMgr() { return g_mailMgr; }
+SClientMailMgr::~SClientMailMgr() = default;
 
 std::unique_ptr<IClientLogicModule> SMakeMailMgr() { return std::make_unique<SClientMailMgr>(); }
 
@@ -305,7 +301,7 @@ void SClientMailMgr::DelMail(uint32_t mailId)
     if (i < 0)
         return;
     if (m_list[static_cast<size_t>(i)].Cost > 0) {
-        SSysMessageId(kStrDeleteWithCost, 0);
+        SSysMessageId(SMailResultStringId(kTextDeleteWithCost), 0);
         return;
     }
     SendWithId(kSubDelete, mailId);
@@ -328,23 +324,23 @@ int32_t SClientMailMgr::SendMail(const char* receiver, const char* title, const 
     receiver = receiver != nullptr ? receiver : "";
     title = title != nullptr ? title : "";
     text = text != nullptr ? text : "";
-    auto refuse = [](int32_t stringId) {
-        SSysMessageId(stringId, 0);
+    auto refuse = [](int32_t entry) {
+        SSysMessageId(SMailResultStringId(entry), 0);
         return 0;
     };
 
     if (std::strcmp(receiver, me->GetName()) == 0)
-        return refuse(kStrRefused);
+        return refuse(kTextRefused);
     if (std::strlen(title) + 1 > static_cast<size_t>(kMailTitleSize))
-        return refuse(kStrTitleTooLong);
+        return refuse(kTextTitleTooLong);
     const size_t textBytes = std::strlen(text) + 1;
     if (textBytes > static_cast<size_t>(kMailTextSize))
-        return refuse(kStrTextTooLong);
+        return refuse(kTextTextTooLong);
     // Money sent and cash on delivery exclude each other.
     if ((money > 0 && cost != 0) || (cost > 0 && money != 0))
         return 0;
     if (money < 0 || cost < 0 || money > kMailMaxMoney || cost > kMailMaxMoney)
-        return refuse(kStrRefused);
+        return refuse(kTextRefused);
 
     SPlayerItemList& items = me->GetItemList();
     const int32_t count = m_plus.GetCurNum();
@@ -357,12 +353,12 @@ int32_t SClientMailMgr::SendMail(const char* receiver, const char* title, const 
         if (items.FindItemLocation(id, &room, nullptr, nullptr))
             item = room == kItemBoxRoom ? items.SearchID(id) : nullptr;
         if (item == nullptr)
-            return refuse(kStrRefused);
+            return refuse(kTextRefused);
         if (!item->CurCanExchange())
-            return refuse(kStrCannotExchange);
+            return refuse(kTextCannotExchange);
     }
     if (cost > 0 && count < 1)
-        return refuse(kStrRefused);
+        return refuse(kTextRefused);
 
     // The two postage checks are separate: neither includes the other.
     const int64_t have = items.GetItemboxMoney();
@@ -370,10 +366,10 @@ int32_t SClientMailMgr::SendMail(const char* receiver, const char* title, const 
     const int64_t moneyTax = money != 0 ? SCalcTaxedAmount(money, me->GetTrade().GetTax()) : 0;
     const int64_t forMoney = moneyTax + fixTax + money;
     if (forMoney < 0 || forMoney > have)
-        return refuse(kStrNotEnoughMoney);
+        return refuse(kTextNotEnoughMoney);
     const int64_t forItems = int64_t{m_plus.CalcTotalTax()} + fixTax;
     if (forItems < 0 || forItems > have)
-        return refuse(kStrNotEnoughMoney);
+        return refuse(kTextNotEnoughMoney);
 
     std::vector<uint8_t> m(kMailSendHeadBytes + textBytes, 0);
     m[0] = kMailClientMsg;
@@ -454,7 +450,7 @@ int SClientMailMgr::OnNewMailCount(const uint8_t* data, uint32_t length)
         return 0;
     SRaiseLuaEvent(kEvents, "OnNewMailCount", {count});
     if (m_countAnnounced == 0 && count != 0) {
-        ShowFormatted(kStrNewMailCount, {count});
+        ShowFormatted(kTextNewMailCount, {count});
         m_countAnnounced = 1;
     }
     m_newMail = count != 0 ? 1 : 0;
@@ -475,8 +471,8 @@ int SClientMailMgr::OnNewMailNotice(const uint8_t* data, uint32_t length)
     const std::string title(reinterpret_cast<const char*>(data + at),
                             strnlen(reinterpret_cast<const char*>(data + at), std::min<size_t>(length - at, kShownTextMax)));
     SRaiseLuaEvent(kEvents, "OnNewMail");
-    const int32_t stringId = (flags & 0x0F) != 0 ? kStrNewMailLow : (flags >> 4) != 0 ? kStrNewMailHigh : kStrNewMail;
-    ShowFormatted(stringId, {sender, title});
+    const int32_t entry = (flags & 0x0F) != 0 ? kTextNewMailLow : (flags >> 4) != 0 ? kTextNewMailHigh : kTextNewMail;
+    ShowFormatted(entry, {sender, title});
     m_newMail = 1;
     m_noticeTime = plat::TickCount();
     return 1;

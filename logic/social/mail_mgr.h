@@ -190,6 +190,4 @@ private:
     int32_t m_stepAnswered = 0;
 };
 
-// The module in the core's mail slot; null when there is none.
-SClientMailMgr* SGetMailMgr();
 std::unique_ptr<IClientLogicModule> SMakeMailMgr();

@@ -60,12 +60,6 @@ int32_t SFreeTypeFont::Load(void* library, const char* path)
     return kVerifyOk;
 }
 
-uint32_t SFreeTypeFont::CharMapEncoding() const
-{
-    const FT_Face face = AsFace(m_face);
-    return face != nullptr && face->charmap != nullptr ? static_cast<uint32_t>(face->charmap->encoding) : 0;
-}
-
 void SFreeTypeFont::SetTransform(int32_t shearX, int32_t shearY, int32_t rotation)
 {
     m_shearX = shearX;

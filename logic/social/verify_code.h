@@ -78,8 +78,6 @@ public:
     // The glyph of a character at a size, rendered on first use with the
     // current transform; null when the font cannot draw it.
     const SVerifyGlyph* GetGlyph(uint8_t size, uint32_t code);
-    // FreeType's tag of the character map in use; 0 when none.
-    uint32_t CharMapEncoding() const;
     const std::string& Path() const { return m_path; }
 
 private:

@@ -14,22 +14,14 @@
 
 namespace {
 
-SClientVerifyMgr* g_verifyMgr = nullptr;
-
 constexpr const char* kGateTable = "S2CGate";
 constexpr uint32_t kVerifiedMask = 1u << kVerifyTaskBit;
 
 } // namespace
 
-SClientVerifyMgr::SClientVerifyMgr() { g_verifyMgr = this; }
+SClientVerifyMgr::SClientVerifyMgr() = default;
 
-SClientVerifyMgr::~SClientVerifyMgr()
-{
-    if (g_verifyMgr == this)
-        g_verifyMgr = nullptr;
-}
-
-SClientVerifyMgr* SGetVerifyMgr() { return g_verifyMgr; }
+SClientVerifyMgr::~SClientVerifyMgr() = default;
 
 std::unique_ptr<IClientLogicModule> SMakeVerifyMgr() { return std::make_unique<SClientVerifyMgr>(); }
 

@@ -59,8 +59,6 @@ private:
     uint32_t m_picture[kVerifyPicPixels] = {};
 };
 
-// The module in its slot of the current core; null when none.
-SClientVerifyMgr* SGetVerifyMgr();
 std::unique_ptr<IClientLogicModule> SMakeVerifyMgr();
 
 // Runs `script` as a text chunk whose globals are a fresh table holding a

@@ -14,8 +14,6 @@
 
 namespace {
 
-SConstellationMgr* g_constellationMgr = nullptr;
-
 // Columns of the sign table and of the star table.
 enum : int32_t {
     kSignName = 1,
@@ -64,15 +62,9 @@ constexpr MonthSplit kMonths[kConstellationSigns] = {
 
 } // namespace
 
-SConstellationMgr::SConstellationMgr() { g_constellationMgr = this; }
+SConstellationMgr::SConstellationMgr() = default;
 
-SConstellationMgr::~SConstellationMgr()
-{
-    if (g_constellationMgr == this)
-        g_constellationMgr = nullptr;
-}
-
-SConstellationMgr* SGetConstellationMgr() { return g_constellationMgr; }
+SConstellationMgr::~SConstellationMgr() = default;
 
 std::unique_ptr<IClientLogicModule> SMakeConstellationMgr() { return std::make_unique<SConstellationMgr>(); }
 

@@ -72,5 +72,4 @@ public:
     int32_t GetOpenFuncLv() const;
 };
 
-SConstellationMgr* SGetConstellationMgr();
 std::unique_ptr<IClientLogicModule> SMakeConstellationMgr();

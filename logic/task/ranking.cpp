@@ -587,10 +587,10 @@ uint32_t SClientRankingMgr::HaveCacheRkLsPageData(int32_t list, int32_t label, i
     const int32_t scoreType = GetScoreType(list, label);
     if (scoreType <= 0)
         return 0;
-    const auto it = m_pages.find(scoreType);
-    if (it == m_pages.end())
+    const SRkCachedPage* cached = FindCachedPage(scoreType);
+    if (cached == nullptr)
         return 0;
-    const int32_t pages = (int32_t{it->second.count} - 1) / kRkCachePageRows + 1;
+    const int32_t pages = (int32_t{cached->count} - 1) / kRkCachePageRows + 1;
     return pages >= page ? 1 : 0;
 }
 
@@ -611,9 +611,8 @@ int32_t SClientRankingMgr::ReqRkLs(int32_t list, int32_t label)
     int32_t stamp = 0;
     uint32_t cached = 0;
     if (scoreType > 0) {
-        const auto it = m_pages.find(scoreType);
-        if (it != m_pages.end()) {
-            stamp = it->second.stamp;
+        if (const SRkCachedPage* page = FindCachedPage(scoreType)) {
+            stamp = page->stamp;
             cached = 1;
         }
     }
@@ -670,12 +669,12 @@ int32_t SClientRankingMgr::ReqFirstKill(uint32_t a, int32_t b)
 
 void SClientRankingMgr::OnNotifyEnable(int32_t scoreType, int32_t label)
 {
-    const auto it = m_pages.find(scoreType);
-    if (it == m_pages.end()) {
+    const SRkCachedPage* cached = FindCachedPage(scoreType);
+    if (cached == nullptr) {
         SShowResultMsg(kRkResultNoCache, 0);
         return;
     }
-    const SRkCachedPage& page = it->second;
+    const SRkCachedPage& page = *cached;
     for (int32_t i = 0; i < kRkPageRows; ++i)
         m_page[i].Clear();
     m_curList = page.list;

@@ -182,7 +182,7 @@ public:
     // and label `label` into `out`.
     static void FormatRow(const uint8_t* raw, int32_t list, int32_t layout, int32_t label, SRkLsRecord* out);
 
-    // For tests: the cached page of a score type, null when none.
+    // The cached page of a score type, null when none.
     const SRkCachedPage* FindCachedPage(int32_t scoreType) const;
 
 private:

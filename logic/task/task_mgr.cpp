@@ -243,11 +243,6 @@ uint32_t STaskMgr::NextAppTask()
     return *m_activityIter++;
 }
 
-int32_t STaskMgr::GetActivityAppCount(int32_t appType) const
-{
-    return appType == 1 || appType == 2 ? m_nAppCount[appType - 1] : 0;
-}
-
 void STaskMgr::AddApp(uint32_t appId, int32_t value) { SRaiseLuaEvent("OnAppEvent", "Add", {appId, value}); }
 
 void STaskMgr::RmvApp(uint32_t appId) { SRaiseLuaEvent("OnAppEvent", "Rmv", {appId}); }
@@ -431,8 +426,6 @@ const char* STaskMgr::GetTaskSimpDesc(uint32_t taskId) const { return STaskStr(t
 
 uint32_t STaskMgr::GetTaskRwdNpcId(const char* text) const { return static_cast<uint32_t>(SParseRwdNpcId(text)); }
 
-const char* STaskMgr::GetTaskRwdDesc(int32_t) const { return ""; }
-
 // ---------------------------------------------------------------- time
 
 bool STaskMgr::IsDayTaskCanGaned(int32_t period, int32_t offset, int32_t count) const
@@ -466,40 +459,6 @@ bool STaskMgr::IsTaskEnable(uint32_t taskId) const { return SIsTaskEnable(taskId
 int32_t STaskMgr::GetTaskDayTime(uint32_t taskId) const { return SGetTaskDayTime(taskId); }
 int32_t STaskMgr::GetTaskDayState(uint32_t taskId) const { return SGetTaskDayState(taskId); }
 int32_t STaskMgr::GetTaskWeakState(uint32_t taskId) const { return SGetTaskWeakState(taskId); }
-
-// ---------------------------------------------------------------- map-related tasks
-
-void SGetMapRelatedTasks(uint32_t mapId, std::vector<int32_t>* out)
-{
-    SClientCore* core = SGetClientCore();
-    IScriptEnv* env = core != nullptr ? core->GetScriptEnv() : nullptr;
-    lua_State* L = env != nullptr ? env->GetLuaState() : nullptr;
-    if (L == nullptr || out == nullptr || !lua_checkstack(L, 8))
-        return;
-    const int top = lua_gettop(L);
-    lua_getglobal(L, "TaskEnv");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "GetMapRelatedTask");
-        if (lua_isfunction(L, -1)) {
-            lua_pushvalue(L, -2);  // called as a method: the table first
-            lua_pushnumber(L, static_cast<lua_Number>(mapId));
-            if (lua_pcall(L, 2, 1, 0) == 0 && lua_istable(L, -1)) {
-                for (int32_t key = 0;; ++key) {
-                    lua_rawgeti(L, -1, key);
-                    if (lua_type(L, -1) != LUA_TNUMBER) {
-                        lua_pop(L, 1);
-                        break;
-                    }
-                    int32_t v = 0;
-                    env->ToInt(-1, &v);
-                    lua_pop(L, 1);
-                    out->push_back(v);
-                }
-            }
-        }
-    }
-    lua_settop(L, top);
-}
 
 namespace {
 

@@ -157,7 +157,6 @@ public:
     void ResetAppTaskIter();
     uint32_t NextAppTask();
     bool IsActivityOpen(uint32_t taskId) const { return m_activityTasks.count(taskId) != 0; }
-    int32_t GetActivityAppCount(int32_t appType) const;
     bool IsGuidePending() const { return m_nGuidePending != 0; }
     // Switches 0..19 follow the player's function switches 16..35.
     void SetVerifySwitch(int32_t k, int32_t on);
@@ -195,7 +194,6 @@ public:
     const char* GetTaskSimpDesc(uint32_t taskId) const;
     uint32_t GetCurSignupTaskId() const { return m_nSignupTaskId; }
     uint32_t GetTaskRwdNpcId(const char* text) const;
-    const char* GetTaskRwdDesc(int32_t taskId) const;
     void ReqTowerRaidRec() {}
 
     // ---- Lua methods: descriptions (each overwrites its record)
@@ -296,9 +294,6 @@ private:
 STaskMgr* SGetTaskMgr();
 std::unique_ptr<IClientLogicModule> SMakeTaskMgr();
 
-// TaskEnv:GetMapRelatedTask(map) read into `out` (keys 0, 1, 2 ... until the
-// first missing or non-number element), appended in order.
-void SGetMapRelatedTasks(uint32_t mapId, std::vector<int32_t>* out);
 
 // The task reminders as the skill lists remove theirs (SSetSkillAppsPort).
 class ISkillAppsPort;

@@ -136,13 +136,12 @@ constexpr const char* kEmptyPoint = "00:00";
 
 STaskOpenTime::STaskOpenTime(uint32_t taskId) : STaskOpenTime(taskId, SGetFixedCfg(SCfgSlotOf(kTaskCfgName))) {}
 
+// Task id n is row n - 1; id 0 wraps to a row no table has.
 STaskOpenTime::STaskOpenTime(uint32_t taskId, ILogicCfg* taskTable)
+    : STaskOpenTime(taskId, SCfgGetInt(kTaskDateType, taskTable, static_cast<int32_t>(taskId - 1)),
+                    SCfgGetStr(kTaskDateParam, taskTable, static_cast<int32_t>(taskId - 1)),
+                    SCfgGetStr(kTaskTimeParam, taskTable, static_cast<int32_t>(taskId - 1)))
 {
-    m_nTaskId = taskId;
-    // Task id n is row n - 1; id 0 wraps to a row no table has.
-    const int32_t row = static_cast<int32_t>(taskId - 1);
-    Parse(SCfgGetInt(kTaskDateType, taskTable, row), SCfgGetStr(kTaskDateParam, taskTable, row),
-          SCfgGetStr(kTaskTimeParam, taskTable, row));
 }
 
 STaskOpenTime::STaskOpenTime(uint32_t taskId, int32_t dateType, const char* dateParam, const char* timeParam)

@@ -68,10 +68,10 @@ protected:
         ASSERT_TRUE(Lua(zktest::LuaEventLoggerScript({"OnAucEvent", "OnPlayerEvent"}).c_str()));
         tolua_usertype(L(), "SClientAuctionMgr");
         auto& s = playertest::Strings();
-        s[kAucStrFailed] = "Failed";
-        s[kAucStrCannotExchange] = "Not tradable";
-        s[kAucStrInvalidPrice] = "Bad price";
-        s[kAucStrNoMoney] = "Too poor";
+        s[SAuctionResultStringId(kAucOpFailed)] = "Failed";
+        s[SAuctionResultStringId(kAucOpCanotExchange)] = "Not tradable";
+        s[SAuctionResultStringId(kAucOpInvalidPrice)] = "Bad price";
+        s[SAuctionResultStringId(kAucOpNotEnoughMoney)] = "Too poor";
         s[kAucStrDays] = "d";
         s[kAucStrHours] = "h";
         mgr = std::make_unique<SClientAuctionMgr>();
@@ -159,7 +159,11 @@ TEST(AuctionRules, TimeLeftTextsAndResultStrings)
     playertest::Strings().clear();
 
     EXPECT_EQ(SAuctionResultStringId(0), 27);
-    EXPECT_EQ(SAuctionResultStringId(6), 76);
+    // The four results the requests show.
+    EXPECT_EQ(SAuctionResultStringId(kAucOpFailed), 44);
+    EXPECT_EQ(SAuctionResultStringId(kAucOpCanotExchange), 82);
+    EXPECT_EQ(SAuctionResultStringId(kAucOpInvalidPrice), 89);
+    EXPECT_EQ(SAuctionResultStringId(kAucOpNotEnoughMoney), 76);
     EXPECT_EQ(SAuctionResultStringId(27), 723);
     EXPECT_EQ(SAuctionResultStringId(30), 724);
     EXPECT_EQ(SAuctionResultStringId(31), 0);

@@ -1,3 +1,5 @@
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,8 @@
 #include "tests/logic/social/league_fixture.h"
 
 namespace {
+
+using SkillPairMap = std::map<uint16_t, std::set<uint16_t>>;
 
 using leaguetest::Bytes;
 using leaguetest::Lines;
@@ -67,7 +71,7 @@ TEST_F(LeagueObjTest, BaseInformationFillsTheObjectAndSyncsTheMember)
     EXPECT_EQ(Snapshot(), "Oaks/Ann attrs 3 12 500 1 2 3 4 5 1 0 60 70 80 -1 9 11 4001 6 1 2 3 taxes 0 0 0 0 "
                           "pos Chief:4094 Second:766 Clerk:14 Knight:0 Member:0 skills 7:2 9:5 pairs 1 "
                           "texts Meet at noon|We grow oaks flags 10");
-    EXPECT_TRUE(obj().GetSkillPairs().Has(1, 3));
+    EXPECT_EQ(obj().GetSkillPairs().Map(), (SkillPairMap{{1, {2, 3}}}));
     EXPECT_EQ(local().IsInLeague(), 1);
     EXPECT_EQ(obj().GetLeagueBuildLv(0), 3);
     EXPECT_EQ(obj().GetLeagueBuildLv(5), 5);
@@ -321,13 +325,12 @@ TEST_F(LeagueObjTest, SkillLevelsAndPairs)
     EXPECT_EQ(obj().GetSkillLv(5), 0);
 
     EXPECT_EQ(ApplyJson(R"({"msg": 134, "sub": 10, "pairs": [[4, 5], [4, 6], [7, 8]]})"), Lines{});
-    EXPECT_TRUE(obj().GetSkillPairs().Has(4, 6));
-    EXPECT_TRUE(obj().GetSkillPairs().Has(7, 8));
-    EXPECT_FALSE(obj().GetSkillPairs().Has(5, 4));
+    const SkillPairMap replaced{{4, {5, 6}}, {7, {8}}};
+    EXPECT_EQ(obj().GetSkillPairs().Map(), replaced);
     // A block longer than the message, and a pair count beyond the block,
     // leave the map as it is and empty it respectively.
     ApplyJson(R"({"msg": 134, "sub": 10, "pairs": [[1, 1]], "block_len": 100})");
-    EXPECT_TRUE(obj().GetSkillPairs().Has(7, 8));
+    EXPECT_EQ(obj().GetSkillPairs().Map(), replaced);
     ApplyJson(R"({"msg": 134, "sub": 10, "pairs": [[1, 1]], "pair_count": 1000})");
     EXPECT_EQ(obj().GetSkillPairs().Map().size(), 0u);
 }

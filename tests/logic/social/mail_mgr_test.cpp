@@ -68,7 +68,6 @@ protected:
         SSetServerConnection(&connection);
         mail = std::make_unique<SClientMailMgr>();
         ASSERT_TRUE(mail->Init());
-        ASSERT_EQ(SGetMailMgr(), mail.get());
         Money() = 100000;
         ClearRaised();
     }

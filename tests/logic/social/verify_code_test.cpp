@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <gtest/gtest.h>
 
@@ -254,7 +252,7 @@ TEST_F(VerifyFonts, TheFirstLoadStartsFreeTypeAndKeepsTheUnicodeMap)
     EXPECT_EQ(second, 1);
     // The face's own Unicode map stays: a Greek letter is drawn, not
     // looked up in an older 8-bit map.
-    EXPECT_EQ(code.Font(0)->CharMapEncoding(), static_cast<uint32_t>(FT_ENCODING_UNICODE));
+    EXPECT_NE(code.Font(0)->GetGlyph(16, 0x3A9), nullptr);
     code.FreeFonts();
     EXPECT_EQ(code.FontCount(), 0);
 }
