@@ -411,7 +411,7 @@ void SAppHelper::SetWebWindowQuery(const char* query)
         m_shell.Web().SetQuery(query);
 }
 
-int32_t SAppHelper::IsFullWindow() { return m_shell.Host().HostFullWindow() ? 1 : 0; }
+int32_t SAppHelper::IsFullWindow() { return m_shell.Window().IsFullWindow() ? 1 : 0; }
 
 void SAppHelper::SetFullWindow(int32_t on)
 {

@@ -966,13 +966,9 @@ bool SWinApplication::ScriptsStage()
     ui->CallScript("Login.SetUserID", userId, 1);
     const SUiScriptArg serverId[] = {SUiScriptArg::String(p.serverId)};
     ui->CallScript("Login.SetServerID", serverId, 1);
-    const SUiScriptArg registerUrl[] = {SUiScriptArg::String(m_Settings.registerUrl)};
-    ui->CallScript("Login.SetRegisterURL", registerUrl, 1);
+    SSendRegisterUrlToScripts(ui, m_Settings);
     Refresh();
-    for (const auto& [key, value] : SStartupGlobalVars(m_Settings)) {
-        const SUiScriptArg pair[] = {SUiScriptArg::String(key), SUiScriptArg::String(value)};
-        ui->CallScript("SetGlobalVars", pair, 2);
-    }
+    SSendGlobalVarsToScripts(ui, m_Settings);
     return true;
 }
 

@@ -363,7 +363,7 @@ void SExc2Rolelist()
     SClientCore* core = g_pClientCore;
     if (core == nullptr)
         return;
-    FireEvent(core->GetScriptEnv(), "OnLoginEvent", "ExitGame");
+    SFireExitGameEvent();
     if (auto* login = dynamic_cast<IClientLoginState*>(core->GetModules().GetModule(EClientModule::LoginMgr)))
         login->SetLoginMode(kLoginModeRoleList);
     core->GetModules().ResetAll();
@@ -448,13 +448,6 @@ int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int3
     // Unsigned 32-bit comparison, as the clock is an unsigned stamp.
     const uint32_t clock = static_cast<uint32_t>(now);
     return static_cast<uint32_t>(start) <= clock && clock <= static_cast<uint32_t>(end) ? 1 : 0;
-}
-
-int32_t SChkInMonthDayRange(int32_t a, int32_t b, int32_t c, int32_t d)
-{
-    if (g_pClientCore == nullptr)
-        return 0;
-    return SChkInMonthDayRangeAt(g_pClientCore->GetClock(), a, b, c, d);
 }
 
 int32_t SHexEncode(char* out, const void* data, uint32_t length, uint32_t* count)

@@ -211,12 +211,11 @@ uint32_t& SLogicRandState();
 // bits of x * 100 are below `percent`.
 int32_t SLogicRandPercent(int32_t percent);
 
-// Whether the core clock lies in the yearly range from month a, day b
-// (00:00:00) to month c, day d (23:59:00), local time with daylight saving
-// time off for both ends; the range may cross the year end. 0 without a core.
-int32_t SChkInMonthDayRange(int32_t a, int32_t b, int32_t c, int32_t d);
-// The same at a given Unix time (compared as unsigned 32-bit stamps, like
-// the clock); the Lua API's SChkInMonthDayRange uses it on its own clock.
+// Whether the Unix time `now` (compared as an unsigned 32-bit stamp, like
+// the clock) lies in the yearly range from month a, day b (00:00:00) to
+// month c, day d (23:59:00), local time with daylight saving time off for
+// both ends; the range may cross the year end. The Lua API's
+// SChkInMonthDayRange asks it with the core clock.
 int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int32_t d);
 
 // Lower-case hex of `length` bytes into `out` (129 bytes), NUL-terminated;

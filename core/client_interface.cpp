@@ -292,30 +292,6 @@ int32_t SIsMultiProcessor()
     return info.m_nCount > 1 ? 1 : 0;
 }
 
-const char* STimeToTimeStr(int64_t t)
-{
-    static char text[128];
-    const time_t tt = static_cast<time_t>(t);
-    tm local{};
-    if (localtime_r(&tt, &local) == nullptr) {
-        text[0] = 0;
-        return text;
-    }
-    std::snprintf(text, sizeof text, "%d%s%d%s%d%s", local.tm_year + 1900, SGetStringResText(106),
-                  local.tm_mon + 1, SGetStringResText(107), local.tm_mday, SGetStringResText(108));
-    return text;
-}
-
-int32_t SGetWeakday()
-{
-    SClientCore* core = SGetClientCore();
-    const time_t tt = static_cast<time_t>(core != nullptr ? core->GetClock() : 0);
-    tm local{};
-    if (localtime_r(&tt, &local) == nullptr)
-        return 0;
-    return local.tm_wday;
-}
-
 const char* STimeIntrvalToStr(int64_t seconds)
 {
     static char text[160];

@@ -148,11 +148,7 @@ IScriptRemoteDbgSvr* SGetDebugServer();
 // 1 when the machine has more than one processor.
 int32_t SIsMultiProcessor();
 
-// Time texts, each in a static buffer valid until the next call of the same
-// function. Year, month and day of t with string texts 106, 107 and 108.
-const char* STimeToTimeStr(int64_t t);
-// Weekday of the core clock, local time: 0 Sunday .. 6 Saturday.
-int32_t SGetWeakday();
+// A time text, in a static buffer valid until the next call.
 // Days (text 115), else hours (116), else minutes (117, when not 0) and
 // seconds (118, when not 0); "" for 0 or less.
 const char* STimeIntrvalToStr(int64_t seconds);

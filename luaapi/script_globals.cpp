@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "config/string_tables.h"
 #include "config/style_tables.h"
 #include "config/tab_config.h"
 #include "config/text_filter.h"
@@ -103,11 +104,11 @@ SMultivalCfg* SGetMultivalCfg() { return CfgAs<SMultivalCfg>("MultiVal"); }
 
 const char* SIdToMultiVal(uint32_t id, int32_t column)
 {
-    // A negative column would land on the id and description columns (or
-    // before the row); only the ten value columns are readable.
-    if (column < 0 || column > 9)
+    // Only the ten value columns are readable (the table's lookup refuses
+    // the others); ids past the signed range name no row.
+    if (id > 0x7fffffffu)
         return "";
-    return GetDataVal(SGetMultivalCfg(), id, static_cast<uint32_t>(column));
+    return ::SIdToMultiVal(static_cast<int32_t>(id), column, CurrentCfg("MultiVal"));
 }
 
 int32_t SSDo(const char* text)
@@ -188,8 +189,15 @@ void STraceLog(const char* text)
         g_host.traceLog(text);
 }
 
-const char* SIdToTipTemplate(uint32_t id) { return RowText(CurrentCfg("TooltipCfg"), id); }
-const char* SIdToTipDesc(uint32_t id) { return RowText(CurrentCfg("TooltipDescCfg"), id); }
+// Ids past the signed range name no row (a Lua number of 2^31 and above).
+const char* SIdToTipTemplate(uint32_t id)
+{
+    return id > 0x7fffffffu ? "" : ::SIdToTipTemplate(static_cast<int32_t>(id), CurrentCfg("TooltipCfg"));
+}
+const char* SIdToTipDesc(uint32_t id)
+{
+    return id > 0x7fffffffu ? "" : ::SIdToTipDesc(static_cast<int32_t>(id), CurrentCfg("TooltipDescCfg"));
+}
 
 int32_t SGIsTiny() { return g_host.isTiny ? (g_host.isTiny() ? 1 : 0) : 0; }
 

@@ -87,14 +87,6 @@ SKeyMapping SMapSdlScancode(int32_t sdlScancode)
     return kTable[static_cast<size_t>(sdlScancode)];
 }
 
-uint32_t SKeyCodeOfSdlScancode(int32_t sdlScancode)
-{
-    const SKeyMapping k = SMapSdlScancode(sdlScancode);
-    if (k.scanCode == 0)
-        return 0;
-    return k.extended ? (k.scanCode | 0x80u) : k.scanCode;
-}
-
 uint32_t SScanCodeOfVirtualKey(uint32_t virtualKey)
 {
     for (const Entry& e : kKeys)

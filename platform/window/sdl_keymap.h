@@ -18,10 +18,6 @@ struct SKeyMapping {
 // The mapping of one SDL scancode.
 SKeyMapping SMapSdlScancode(int32_t sdlScancode);
 
-// The key code the scripts receive: the scan code, plus 0x80 for an
-// extended key. 0 for an unknown key.
-uint32_t SKeyCodeOfSdlScancode(int32_t sdlScancode);
-
 // The scan code of a virtual key (the first table entry that has it), 0 when
 // none: the key code of a key message that carries no scan code.
 uint32_t SScanCodeOfVirtualKey(uint32_t virtualKey);

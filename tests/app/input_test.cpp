@@ -51,12 +51,12 @@ TEST(SdlKeys, TableGivesSetOneCodesWithExtendedKeysPlus0x80)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.sdl));
-        EXPECT_EQ(SKeyCodeOfSdlScancode(c.sdl), c.code);
-        EXPECT_EQ(SMapSdlScancode(c.sdl).virtualKey, c.vk);
+        const SKeyMapping key = SMapSdlScancode(c.sdl);
+        EXPECT_EQ(SKeyCodeOfMessage(key.virtualKey, SKeyMessageLParam(key, true, false, false)), c.code);
+        EXPECT_EQ(key.virtualKey, c.vk);
     }
-    EXPECT_EQ(SKeyCodeOfSdlScancode(SDL_SCANCODE_UNKNOWN), 0u);
-    EXPECT_EQ(SKeyCodeOfSdlScancode(-1), 0u);
-    EXPECT_EQ(SKeyCodeOfSdlScancode(100000), 0u);
+    for (const int32_t unknown : {static_cast<int32_t>(SDL_SCANCODE_UNKNOWN), -1, 100000})
+        EXPECT_EQ(SMapSdlScancode(unknown).scanCode, 0u) << unknown;
 }
 
 TEST(SdlKeys, KeyEventsBecomeKeyMessagesAndScriptKeyCodes)

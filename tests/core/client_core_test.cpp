@@ -462,7 +462,6 @@ TEST(CoreHelpers, MonthDayRanges)
     for (const Case& k : cases)
         EXPECT_EQ(k.in, SChkInMonthDayRangeAt(k.when, k.a, k.b, k.c, k.d))
             << k.a << "/" << k.b << "-" << k.c << "/" << k.d << " at " << k.when;
-    EXPECT_EQ(0, SChkInMonthDayRange(1, 1, 12, 31));  // no core
 }
 
 TEST(CoreHelpers, HexEncodeStopsAt64Bytes)

@@ -329,10 +329,7 @@ TEST(TimeTexts, IntervalsAndDates)
     const Case cases[] = {{90061, "1d"}, {3661, "1h"}, {61, "1m1s"}, {60, "1m"}, {59, "59s"}, {0, ""}, {-5, ""}};
     for (const Case& c : cases)
         EXPECT_STREQ(c.text, STimeIntrvalToStr(c.seconds)) << c.seconds;
-    zktest::ScopedTimeZone utc("UTC0");
-    EXPECT_STREQ("2024Y3M9D", STimeToTimeStr(1709985600));  // 2024-03-09 12:00 UTC
     SSetClientCoreHooks({});
-    EXPECT_STREQ("202439", STimeToTimeStr(1709985600));   // no string table: empty texts
 }
 
 } // namespace
