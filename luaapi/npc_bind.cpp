@@ -59,8 +59,8 @@ int32_t GetLevel(SNpc* npc) { return npc->m_nLevel; }
 uint32_t GetProf(SNpc* npc) { return static_cast<uint32_t>(npc->m_nProfession); }
 uint32_t GetSex(SNpc* npc) { return npc->m_nProfession == 1 || npc->m_nProfession == 3 ? 1u : 0u; }
 int32_t NeedTabView(SNpc* npc) { return Flag((static_cast<uint32_t>(npc->NeedTabView()) & kNoTabViewBit) == 0); }
-int32_t GetLife(SNpc* npc) { return npc->GetLifeClamped(); }
-int32_t GetMana(SNpc* npc) { return npc->GetManaClamped(); }
+int32_t GetLife(SNpc* npc) { return npc->GetLife(); }
+int32_t GetMana(SNpc* npc) { return npc->GetMana(); }
 int32_t GetDir(SNpc* npc) { return npc->m_nHeading; }
 uint32_t GetTeamId(SNpc* npc) { return static_cast<uint32_t>(npc->m_nSync[kSyncTeamId]); }
 int32_t IsCaptain(SNpc* npc) { return Flag((StateFlags(npc) & kNpcStateCaptain) != 0); }
@@ -113,16 +113,12 @@ int32_t IsMinistunTypeEnabled(SNpc* npc, int32_t type)
 
 void SetElemAttr(SNpc* npc, int32_t element, int32_t kind, int32_t part, int32_t value)
 {
-    if (static_cast<uint32_t>(element) >= 5 || static_cast<uint32_t>(kind) >= 5)
-        return;
-    npc->SetAttrPart(part, value, 20 + 5 * element + kind);
+    npc->SetElemAttr(element, kind, part, value);
 }
 
 void SetDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t value)
 {
-    if (static_cast<uint32_t>(debuff) >= 6 || static_cast<uint32_t>(kind) >= 2)
-        return;
-    npc->SetAttrPart(part, value, 45 + 2 * debuff + kind);
+    npc->SetDebuffAttr(debuff, kind, part, value);
 }
 
 void ModDebuffAttr(SNpc* npc, int32_t debuff, int32_t kind, int32_t part, int32_t amount)
@@ -185,12 +181,7 @@ void ClientSleepTrigger(SNpc* npc, const char* actionName, const char* triggerNa
 
 void SetFightState(SNpc* npc, int32_t flag, int32_t) { npc->SetFightState(flag); }
 
-void PreModAttr(SNpc* npc, SNpcAttrParam* param)
-{
-    SNpc* preview = PreviewNpc();
-    if (param != nullptr && preview != nullptr)
-        SNpc::PreModAttr(npc, param, preview);
-}
+void PreModAttr(SNpc* npc, SNpcAttrParam* param) { npc->PreModAttr(param); }
 
 SNpc* GetPreModResult(SNpc*) { return PreviewNpc(); }
 SNpc* GetCompModResult(SNpc*) { return PreviewNpc(); }
@@ -264,7 +255,7 @@ std::string GetClientCoupleName(SNpc* npc) { return FieldText(npc->m_szCoupleNam
 
 // ---------------------------------------------------------------- numeric
 
-int32_t CalcDamageVal(SNpcNumeric*) { return 0; }
+int32_t CalcDamageVal(SNpcNumeric* numeric) { return numeric->CalcDamageVal(); }
 
 // ---------------------------------------------------------------- represent
 
@@ -281,17 +272,9 @@ void CoverBeatEF(SNpcRepresent* represent, const char* effectName)
 
 uint32_t ReloadScripts(SNpcSet* set) { return set->ReloadScripts() ? 1u : 0u; }
 
-SNpcAttrParam* GetModParam(SNpcSet* set)
-{
-    set->m_modParam.Clear();
-    return &set->m_modParam;
-}
+SNpcAttrParam* GetModParam(SNpcSet* set) { return set->GetModParam(); }
 
-SNpcAttrParam* GetCompParam(SNpcSet* set)
-{
-    set->m_compParam.Clear();
-    return &set->m_compParam;
-}
+SNpcAttrParam* GetCompParam(SNpcSet* set) { return set->GetCompParam(); }
 
 void GetNpcTasks(SNpcSet*, const char*, int32_t) {}
 

@@ -23,11 +23,9 @@ inline uint32_t CreatureIsBind(SCreature* self)
 // the reason, or kCrtActiveOk).
 inline int32_t CreatureCanBeActive(SCreature* self) { return self->CanBeActive() == kCrtActiveOk ? 1 : 0; }
 
-// -1 for an id the player does not own, else the pet's own answer.
 inline int32_t CreatureListChkInvalidCreature(SCreatureList* self, uint32_t id)
 {
-    const SCreature* pet = self->SearchID(id);
-    return pet != nullptr ? pet->ChkInvalid() : -1;
+    return self->ChkInvalidCreature(id);
 }
 
 // 64-bit experience values as Lua numbers (the nearest double above 2^53).

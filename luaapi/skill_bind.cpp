@@ -35,11 +35,7 @@ int32_t GetLvUpCostContributeOnetime(SSkill* skill)
 }
 int32_t GetLvUpLeagueResOnetime(SSkill* skill) { return skill->GetLvUpLeagueResOnetime(NextLevel(skill)); }
 
-double GetCoolDownSeconds(SSkill* skill)
-{
-    const uint32_t ms = static_cast<uint32_t>(skill->GetCoolDown());
-    return static_cast<double>(static_cast<float>(ms / 1000.0));
-}
+double GetCoolDownSeconds(SSkill* skill) { return skill->GetCoolDownSeconds(); }
 
 int32_t CalcCurNpcDmgP(SSkill* skill, int32_t index)
 {

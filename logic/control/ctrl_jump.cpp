@@ -339,21 +339,6 @@ void SClientPlayerCtrMgr::OnOwnSkillCast(uint32_t skill)
 
 // ---------------------------------------------------------------- events
 
-void SClientPlayerCtrMgr::OnLandDmged()
-{
-    SRaiseLuaEvent("OnPlayerEvent", "OnLandDmged");
-}
-
-void SClientPlayerCtrMgr::OnNoLandDmged()
-{
-    SRaiseLuaEvent("OnPlayerEvent", "OnNoLandDmged");
-}
-
-void SClientPlayerCtrMgr::OnCanPick()
-{
-    SRaiseLuaEvent("OnPlayerEvent", "OnCanPick");
-}
-
 void SClientPlayerCtrMgr::OnJump(int32_t value)
 {
     SRaiseLuaEvent("OnPlayerEvent", "OnJump", {value});

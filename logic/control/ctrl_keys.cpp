@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "sys/clock.h"
+#include "world/scene/scene_env.h"
 
 namespace {
 
@@ -306,8 +307,7 @@ void SClientPlayerCtrMgr::SetCtrlStyle(int32_t style)
     ctrlStyle = style;
     mouseFollow = 0;
     leftHoldStart = 0;
-    if (IGraphic* graphic = SGetGraphic())
-        graphic->SetCtrlStyleFlag(style == 1);
+    SSetCtrlStyleFlag(style == 1 ? 1 : 0);
     SRaiseLuaEvent("OnPlayerEvent", "OnCtrlStyleChg");
 }
 

@@ -6,6 +6,7 @@
 #include "core/client_interface.h"
 #include "core/lua_event.h"
 #include "sys/clock.h"
+#include "world/scene/scene_env.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr int32_t kCommandGroup = 2;
 constexpr int32_t kFastGroup = 0;
 
 constexpr uint32_t kEdgeVisibleMs = 10000;
-constexpr uint32_t kSceneChangeMs = 29;
 
 void SlowThunk(void* context)
 {
@@ -62,10 +62,9 @@ bool SClientPlayerCtrMgr::Init()
     if (!SSetLuaGlobalObject("PlayerCtrl", this, "SClientPlayerCtrMgr"))
         return false;
 
-    if (IGraphic* graphic = SGetGraphic()) {
+    if (IGraphic* graphic = SGetGraphic())
         graphic->SetCameraParams(1, 0, 1, 0, 0);
-        graphic->SetCtrlStyleFlag(ctrlStyle == 1);
-    }
+    SSetCtrlStyleFlag(ctrlStyle == 1 ? 1 : 0);
     RegisterLoadCallbacks();
     return true;
 }
@@ -111,7 +110,7 @@ void SClientPlayerCtrMgr::SlowStep()
     const uint32_t now = plat::TickCount();
     if (edgeVisibleTime != 0 && plat::TicksSince(now, edgeVisibleTime) > kEdgeVisibleMs)
         OnUIEdgeVisible();
-    if (sceneChangeTime != 0 && plat::TicksSince(now, sceneChangeTime) > kSceneChangeMs) {
+    if (SceneChangeDue()) {
         ApplySceneChange();
         sceneChangeTime = 0;
     }

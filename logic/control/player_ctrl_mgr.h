@@ -292,9 +292,8 @@ public:
     void OnOwnSkillCast(uint32_t skill);
     int32_t DirectionalFollowUp(int32_t code);
     bool JumpPositionTest();
-    void OnLandDmged();
-    void OnNoLandDmged();
-    void OnCanPick();
+    // The landing and pick-up events are raised where they happen (the
+    // combat feedback, the ground objects); the jump is raised here.
     void OnJump(int32_t value);
 
     // ======== the map switch's share (IMapControlHost; ctrl_loading.cpp)

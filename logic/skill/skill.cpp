@@ -133,7 +133,12 @@ bool SSkill::IsCooling() const
     return m_nCoolDownEnd != 0 && static_cast<int32_t>(m_nCoolDownEnd - now) > 0;
 }
 
-double SSkill::GetCoolDownSeconds() const { return GetCoolDown() / 1000.0; }
+// The cooldown is taken as unsigned milliseconds; the seconds are a single-precision value.
+double SSkill::GetCoolDownSeconds() const
+{
+    const uint32_t ms = static_cast<uint32_t>(GetCoolDown());
+    return static_cast<double>(static_cast<float>(ms / 1000.0));
+}
 bool SSkill::IsRadiusAffect() const { return GetAttackRadius() > 0; }
 bool SSkill::IsProficiencyAve() const
 {

@@ -10,6 +10,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_head_events.h"
 #include "world/npc/npc_set.h"
+#include "world/scene/scene_env.h"
 
 // The scripts draw names, life bars and map icons of world objects; these
 // tell them when such an element must appear, change or go. The world
@@ -143,8 +144,7 @@ void SNpc::DropFocus()
     }
     if (!IsOwnAvatar())
         return;
-    if (IGraphic* g = SGetGraphic())
-        g->SetFocusObject(0);
+    SSetFocusObject(0);
 }
 
 void SNpc::SetCamp()

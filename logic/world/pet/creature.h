@@ -366,10 +366,8 @@ public:
     void ProcessTarTradeCrtChg(uint32_t id, int32_t value, uint32_t flag);
     // Both trade sets emptied (a trade was cancelled).
     void ClearTradeSets();
-    // The creature-fight figures changed (task values 56, 57 and 62): the
-    // scripts hear OnRefCrtFightInfo.
-    void OnRefCrtFightInfo() const;
     void NotifyCoolDownSkill(int32_t seconds);
+    // -1 for an id the player does not own, else the pet's own answer.
     int32_t ChkInvalidCreature(uint32_t id) const;
     int32_t CanUpmix(int32_t first, int32_t second) const;
 

@@ -186,7 +186,7 @@ int32_t SCreatureList::ResetName(uint32_t id, const char* text)
 int32_t SCreatureList::ChkInvalidCreature(uint32_t id) const
 {
     const SCreature* pet = SearchID(id);
-    return pet != nullptr ? pet->ChkInvalid() : 0;
+    return pet != nullptr ? pet->ChkInvalid() : -1;
 }
 
 // ---------------------------------------------------------------- guard slots
@@ -241,8 +241,6 @@ void SCreatureList::ClearTradeSets()
     selfTradePets.clear();
     targetTradePets.clear();
 }
-
-void SCreatureList::OnRefCrtFightInfo() const { RaiseCreatureEvent("OnRefCrtFightInfo", {}); }
 
 void SCreatureList::NotifyCoolDownSkill(int32_t seconds)
 {

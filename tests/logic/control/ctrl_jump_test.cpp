@@ -699,12 +699,9 @@ TEST_F(CtrlJumpTest, DirectionalFollowUpCastsTheRunningSkillsForwardOrBackSkill)
 
 TEST_F(CtrlJumpTest, EventRaisersCallTheirScriptFunctions)
 {
-    ctrl.OnLandDmged();
-    ctrl.OnNoLandDmged();
-    ctrl.OnCanPick();
     ctrl.OnJump(7);
     ctrl.OnJump(-1);
-    EXPECT_EQ(Events(), "OnLandDmged();OnNoLandDmged();OnCanPick();OnJump(7);OnJump(-1);");
+    EXPECT_EQ(Events(), "OnJump(7);OnJump(-1);");
 }
 
 } // namespace

@@ -632,9 +632,7 @@ TEST_F(PetTest, CooldownExtendAndLocalIds)
     EXPECT_EQ(list->skillCooldownEnd, core->GetClock() + 30);
     list->SetExtendNum(6);
     EXPECT_EQ(list->GetCreatureMaxCnt(), 5);
-    list->OnRefCrtFightInfo();
-    EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.StartSkillCD 30", "OnCreatureEvent.OnExtendChgd",
-                                "OnCreatureEvent.OnRefCrtFightInfo"}));
+    EXPECT_EQ(Events(), (Raised{"OnCreatureEvent.StartSkillCD 30", "OnCreatureEvent.OnExtendChgd"}));
     // Without an owner there is no room at all.
     list->ownerIndex = -1;
     EXPECT_EQ(list->GetCreatureMaxCnt(), 0);
@@ -881,6 +879,8 @@ TEST_F(PetTest, ValidityAndActivation)
         EXPECT_EQ(pet->CanBeActive(), c.active);
         EXPECT_EQ(list->ChkInvalidCreature(7), c.invalid);
     }
+    // An id the player does not own answers -1, not a pet's "valid".
+    EXPECT_EQ(list->ChkInvalidCreature(8), -1);
     // Without an owner a pet of level 1 or more is invalid.
     pet->ownerIndex = -1;
     pet->unaryAttrs[kCrtUnaryLevel] = 1;
