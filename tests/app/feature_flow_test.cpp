@@ -3,8 +3,6 @@
 // through the scripts' bound functions as the UI drives them. Instance
 // choice, titles and reward items ask the team, the avatar and the item
 // manager through the seams the wiring installs.
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,88 +19,22 @@ namespace {
 
 using zktest::GamePeer;
 
-constexpr const char* kUiScript = R"(
-OnLoginEvent = {
-  LoginRoleList = function(roles) firstRole = roles[1] and roles[1].RoleName end,
-}
-)";
-
-// A tab table's text with some data cells replaced: {row, column name,
-// text}; rows 0 and 1 are the names and the column kinds, a column not
-// named yet is appended (its kind as the first column's, empty in the other
-// rows).
-struct Cell {
-    size_t row;
-    std::string column;
-    std::string text;
-};
-
-std::string EditTable(const std::string& text, const std::vector<Cell>& cells)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> row;
-        std::istringstream fields(line);
-        for (std::string f; std::getline(fields, f, '\t');)
-            row.push_back(f);
-        if (!line.empty() && line.back() == '\t')
-            row.emplace_back();
-        rows.push_back(row);
-    }
-    for (const Cell& c : cells) {
-        size_t col = 0;
-        while (col < rows[0].size() && rows[0][col] != c.column)
-            ++col;
-        if (col == rows[0].size()) {
-            rows[0].push_back(c.column);
-            rows[1].resize(col + 1);
-            rows[1][col] = rows[1][0];
-        }
-        if (rows[c.row].size() <= col)
-            rows[c.row].resize(col + 1);
-        rows[c.row][col] = c.text;
-    }
-    std::string out;
-    for (const auto& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i)
-            out += (i ? "\t" : "") + row[i];
-        out += "\r\n";
-    }
-    return out;
-}
-
-void EditTableFile(const std::filesystem::path& path, const std::vector<Cell>& cells)
-{
-    zktest::WriteFile(path.string(), EditTable(zktest::ReadFile(path.string()), cells));
-}
-
 class FeatureFlow : public zktest::WiredClient {
 protected:
     void SetUp() override
     {
         PrepareGameFolder();
         // The first achievement rewards a healing potion.
-        EditTableFile(m_game / "settings/player/achievement.txt", {{2, "achieve_item_0", "1,2,0,1"}});
+        zktest::EditTableFile(m_game / "settings/player/achievement.txt", {{2, "achieve_item_0", "1,2,0,1"}});
         // The town may be swept with gold at its first level: one gold a
         // run and no combat value needed.
-        EditTableFile(m_game / "settings/map/maptemplate.txt", {{3, "map_instanceclean_rule", "1"}});
-        EditTableFile(m_game / "settings/map/instanceclean.txt", {{2, "instanceclean_gold_costfightval_lv0", "0"}});
-        StartClient(kUiScript);
+        zktest::EditTableFile(m_game / "settings/map/maptemplate.txt", {{3, "map_instanceclean_rule", "1"}});
+        zktest::EditTableFile(m_game / "settings/map/instanceclean.txt",
+                              {{2, "instanceclean_gold_costfightval_lv0", "0"}});
+        StartClient(zktest::kKeepFirstRole);
         // The flat ground the graphics library gives the running client, so
         // that the map has its cells and the avatar stands in it.
         SSetGeometryLibrary(&m_flatWorld);
-    }
-
-    // Logs in, picks the role, and waits until the avatar is there.
-    bool EnterWithAvatar(int port)
-    {
-        Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(port) + ", 'tester', 'pw')");
-        return TickUntil([&] { return LoginState() == 3; }) &&
-               Eval("LoginMgr:SelectRole(firstRole); return firstRole") == "Hero" &&
-               TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; });
     }
 
     // The title requests and instance choices the server received, by their
@@ -122,7 +54,7 @@ protected:
 // to make the player captain.
 TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + R"(
+    GamePeer server(zktest::EnterWithAvatarScenario(R"(
         {"send": [{"team": {"msg": 128, "sub": 1, "team": 77, "kind": 1,
                             "members": [{"id": 4242, "kind": 1, "name": "Hero"},
                                         {"id": 5000, "kind": 2, "name": "Lead"}]}}]},
@@ -131,7 +63,7 @@ TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
                             "members": [{"id": 4242, "kind": 2, "name": "Hero"},
                                         {"id": 5000, "kind": 1, "name": "Lead"}]}}]},
         {"expect": {"request": "ReqSelIsMap"}},
-        {"wait_close": true}]})");
+        {"wait_close": true})"));
     ASSERT_TRUE(server.ok()) << server.error();
     ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
     ASSERT_TRUE(TickUntil([&] { return Eval("return Me:IsInTeam()") == "1"; })) << server.Record();
@@ -162,8 +94,7 @@ TEST_F(FeatureFlow, OnlyTheCaptainChoosesAnInstanceAndATitleIsWorn)
 // A reward the scripts show is the item manager's item with its icon.
 TEST_F(FeatureFlow, AnAchievementRewardShowsItsItemIcon)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + R"(
-        {"wait_close": true}]})");
+    GamePeer server(zktest::EnterWithAvatarScenario(R"({"wait_close": true})"));
     ASSERT_TRUE(server.ok()) << server.error();
     ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
     EXPECT_EQ("icon_potion_red", Eval("return Me:GetAchievement():GetAchRwdItem(1, 0):GetImage()"));
@@ -176,9 +107,9 @@ TEST_F(FeatureFlow, AnAchievementRewardShowsItsItemIcon)
 // it is not.
 TEST_F(FeatureFlow, ASweepWithFreeBagSlotsIsSent)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + R"(
+    GamePeer server(zktest::EnterWithAvatarScenario(R"(
         {"expect": {"request": "ReqStartInstClean"}},
-        {"wait_close": true}]})");
+        {"wait_close": true})"));
     ASSERT_TRUE(server.ok()) << server.error();
     ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
     ASSERT_TRUE(TickUntil([] { return SGetMyNpc()->GetMap() != nullptr; })) << server.Record();

@@ -82,14 +82,7 @@ protected:
         zktest::WriteFile(m_game / "scripts/movie/1.lua", kLoginMovie);
         m_scene = zktest::StartHeadlessScene(&g_window, 800, 600, kTiming);
         ASSERT_TRUE(m_scene);
-        // As WiredClient::StartClient, on the headless scene.
-        SInstallClientWiring(SLaunchParams{});
-        m_iface = new SClientInterface();
-        ASSERT_EQ(1, m_iface->Init(m_scene.Get()));
-        ASSERT_EQ(1, m_iface->InitLogic(nullptr, 0, nullptr, nullptr, nullptr));
-        m_env = SGetScriptEnv();
-        ASSERT_NE(nullptr, m_env);
-        ASSERT_TRUE(m_env->DoString(kUiScript));
+        StartClient(kUiScript, m_scene.Get());
     }
 
     void TearDown() override
@@ -99,7 +92,6 @@ protected:
     }
 
     SLoginScene& Scene() { return SGetClientLoginMgr()->GetScene(); }
-    std::string Seen() { return Eval("return table.concat(seen, '; ')"); }
 
     // The slot's model as the scene keeps it; false when the slot has none.
     bool Model(int32_t slot, SHeadlessScene::SObjectState* out)
@@ -146,9 +138,8 @@ TEST_F(LoginSceneFlow, TheMoviePlaysAndTheRoleScreenShowsTheRolesWhereTheMoviePl
         {"send": [{"login_result": {"code": 1}}, )" + RoleList(false) + R"(]},
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
-    Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', 'secret 1')");
-    ASSERT_TRUE(TickUntil([&] { return LoginState() == 3 && Scene().GetSlotHandle(1) != -1; }))
-        << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(LogInToRoleList(server.port(), "secret 1")) << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return Scene().GetSlotHandle(1) != -1; })) << Seen() << "\n" << server.Record();
 
     // The role screen jumped the movie to its frame and built one model per
     // role at the named roles' places; the first is selected.
@@ -196,9 +187,8 @@ TEST_F(LoginSceneFlow, TheCreationScreenJumpsToItsFrameAndShowsTheProfessions)
         {"send": [{"login_result": {"code": 1}}, )" + RoleList(false) + R"(]},
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
-    Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', 'secret 1')");
-    ASSERT_TRUE(TickUntil([&] { return LoginState() == 3 && Scene().GetSlotHandle(0) != -1; }))
-        << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(LogInToRoleList(server.port(), "secret 1")) << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return Scene().GetSlotHandle(0) != -1; })) << Seen() << "\n" << server.Record();
     const int32_t roleModel = Scene().GetSlotHandle(0);
 
     Eval("seen = {}; LoginMgr:PrepareCreateRole()");
@@ -229,9 +219,8 @@ TEST_F(LoginSceneFlow, EnteringTheGameReleasesTheModelsAndLeavesTheLoginView)
                   {"base_data": {"exp": 100, "money": 250}}, {"start_game": {}}]},
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
-    Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', 'secret 1')");
-    ASSERT_TRUE(TickUntil([&] { return LoginState() == 3 && Scene().GetSlotHandle(1) != -1; }))
-        << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(LogInToRoleList(server.port(), "secret 1")) << Seen() << "\n" << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return Scene().GetSlotHandle(1) != -1; })) << Seen() << "\n" << server.Record();
     const int32_t models[] = {Scene().GetSlotHandle(0), Scene().GetSlotHandle(1)};
     float value = 0.0f;
     int32_t flag = 0;

@@ -135,9 +135,7 @@ protected:
     // coins in view and the skill list known.
     void EnterTheValley(GamePeer& server)
     {
-        ASSERT_EQ("nil", Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) +
-                              ", 'tester', 'pw')"));
-        ASSERT_TRUE(TickUntil([&] { return LoginState() == 3; })) << server.Record();
+        ASSERT_TRUE(LogInToRoleList(server.port())) << server.Record();
         ASSERT_EQ("nil", Eval("LoginMgr:SelectRole('Hero')"));
         ASSERT_TRUE(TickUntil([&] {
             SNpc* avatar = SGetMyNpc();

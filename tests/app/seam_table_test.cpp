@@ -217,27 +217,23 @@ std::vector<SeamRow> Seams()
 
 class SeamTable : public zktest::WiredClient {
 protected:
-    // Starts the client with `uiScript` and logs in until the avatar of
-    // the scripted server's role "Hero" is in the game.
-    void EnterTheGame(GamePeer& server, const char* uiScript)
+    // Starts the client with `uiScript` (after kKeepFirstRole) and logs in
+    // until the avatar of the scripted server's role "Hero" is in the game.
+    void EnterTheGame(GamePeer& server, const std::string& uiScript)
     {
         PrepareGameFolder();
-        StartClient(uiScript);
+        StartClient((std::string(zktest::kKeepFirstRole) + uiScript).c_str());
         if (HasFatalFailure())
             return;
-        Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port()) + ", 'tester', 'pw')");
-        ASSERT_TRUE(TickUntil([&] { return LoginState() == 3; })) << server.Record();
-        Eval("LoginMgr:SelectRole('Hero')");
-        ASSERT_TRUE(TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; })) << server.Record();
+        ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
     }
 };
 
 TEST_F(SeamTable, EverySeamHoldsTheProductWhileTheClientRunsAndNoneAfterShutdown)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar +
-                    R"({"wait_close": true}]})");
+    GamePeer server(zktest::EnterWithAvatarScenario(R"({"wait_close": true})"));
     ASSERT_TRUE(server.ok()) << server.error();
-    EnterTheGame(server, "OnLoginEvent = {}");
+    EnterTheGame(server, "");
     if (HasFatalFailure())
         return;
 
@@ -266,10 +262,9 @@ TEST_F(SeamTable, EverySeamHoldsTheProductWhileTheClientRunsAndNoneAfterShutdown
 // which ends the panel and the blur once for the control's own flags too.
 TEST_F(SeamTable, LoginLoadingScreenHooksReachThePlayerControl)
 {
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar +
-                    R"({"wait_close": true}]})");
+    GamePeer server(zktest::EnterWithAvatarScenario(R"({"wait_close": true})"));
     ASSERT_TRUE(server.ok()) << server.error();
-    EnterTheGame(server, "OnLoginEvent = {} OnPlayerEvent = OnPlayerEvent or {} stops = 0 "
+    EnterTheGame(server, "OnPlayerEvent = OnPlayerEvent or {} stops = 0 "
                          "OnPlayerEvent.StopLoad = function() stops = stops + 1 end");
     if (HasFatalFailure())
         return;

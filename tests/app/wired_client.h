@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -21,6 +23,7 @@
 #include "script/script_env.h"
 #include "tests/config/cfg_test_util.h"
 #include "tests/support/test_support.h"
+#include "world/npc/npc.h"
 
 namespace zktest {
 
@@ -40,6 +43,75 @@ constexpr const char* kEnterWithAvatar = R"(
     {"send": [{"map_enter": {"map_id": 1, "x": 8000, "y": 7000, "z": 5, "line": 1, "level": 0, "owner": ""}}]},
     {"expect": {"request": "MapLReady"}},
 )";
+
+// The scripted server's scenario: the log-in steps of kEnterWithAvatar,
+// then `steps` (a comma-separated list of steps without a trailing comma).
+inline std::string EnterWithAvatarScenario(const std::string& steps)
+{
+    return std::string(R"({"timeout": 20, "steps": [)") + kEnterWithAvatar + steps + "]}";
+}
+
+// The UI script's part that keeps the name of the first role of the role
+// list in `firstRole`, for WiredClient::EnterWithAvatar. A UI script with
+// more login events defines the same handler in its own OnLoginEvent.
+constexpr const char* kKeepFirstRole = R"(
+OnLoginEvent = {
+  LoginRoleList = function(roles) firstRole = roles[1] and roles[1].RoleName end,
+}
+)";
+
+// One cell of a tab table: {row, column name, text}; rows 0 and 1 are the
+// names and the column kinds.
+struct TableCell {
+    size_t row;
+    std::string column;
+    std::string text;
+};
+
+// A tab table's text with some data cells replaced; a column not named yet
+// is appended (its kind as the first column's, empty in the other rows).
+inline std::string EditTable(const std::string& text, const std::vector<TableCell>& cells)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> row;
+        std::istringstream fields(line);
+        for (std::string f; std::getline(fields, f, '\t');)
+            row.push_back(f);
+        if (!line.empty() && line.back() == '\t')
+            row.emplace_back();
+        rows.push_back(row);
+    }
+    for (const TableCell& c : cells) {
+        size_t col = 0;
+        while (col < rows[0].size() && rows[0][col] != c.column)
+            ++col;
+        if (col == rows[0].size()) {
+            rows[0].push_back(c.column);
+            rows[1].resize(col + 1);
+            rows[1][col] = rows[1][0];
+        }
+        if (rows[c.row].size() <= col)
+            rows[c.row].resize(col + 1);
+        rows[c.row][col] = c.text;
+    }
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i)
+            out += (i ? "\t" : "") + row[i];
+        out += "\r\n";
+    }
+    return out;
+}
+
+// EditTable on a table file of the game folder, before the client starts.
+inline void EditTableFile(const std::filesystem::path& path, const std::vector<TableCell>& cells)
+{
+    WriteFile(path.string(), EditTable(ReadFile(path.string()), cells));
+}
 
 class WiredClient : public ::testing::Test {
 protected:
@@ -124,6 +196,27 @@ protected:
         IClientLoginState* login = SGetClientLoginState();
         return login != nullptr ? login->GetLoginState() : -1;
     }
+
+    // Logs in as "tester" on the scripted server at `port`, as the login
+    // screen does, and waits until the role list is shown (login state 3).
+    bool LogInToRoleList(int port, const std::string& password = "pw")
+    {
+        return Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(port) + ", 'tester', '" + password +
+                    "')") == "nil" &&
+               TickUntil([&] { return LoginState() == 3; });
+    }
+
+    // Logs in, picks the first role of the list (the UI script keeps it as
+    // kKeepFirstRole does), which is kEnterWithAvatar's "Hero", and waits
+    // until the avatar is in the game (login state 9).
+    bool EnterWithAvatar(int port)
+    {
+        return LogInToRoleList(port) && Eval("LoginMgr:SelectRole(firstRole); return firstRole") == "Hero" &&
+               TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; });
+    }
+
+    // The notes the UI script keeps in its table `seen`, joined by "; ".
+    std::string Seen() { return Eval("return table.concat(seen, '; ')"); }
 
     ScopedTimeZone m_tz{"UTC"};
     SNullGeometryLibrary m_flatWorld;
