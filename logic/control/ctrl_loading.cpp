@@ -208,8 +208,14 @@ void SClientPlayerCtrMgr::BeginGLoad(const std::string& scene, int32_t mode, uin
     // Without a graphics library nothing loads, so there is nothing to wait for.
     loading = graphic != nullptr ? 1 : 0;
 
-    cameraRequest[0] = cameraRequest[2] = cameraRequest[3] = 0;
-    cameraRequest[1] = 1;
+    // A map switch's scene change still waiting for the slow step keeps its
+    // camera request: its scene load sets the camera free, and only that
+    // request puts the camera back on the avatar. A script's load between
+    // the switch and the slow step would otherwise leave the camera free.
+    if (sceneChangeTime == 0) {
+        cameraRequest[0] = cameraRequest[2] = cameraRequest[3] = 0;
+        cameraRequest[1] = 1;
+    }
     sceneName = scene;
     sceneMusic.clear();
     sceneMusicSet = 0;

@@ -554,6 +554,20 @@ void SHeadlessScene::SnapToGround(const int32_t position[3], int32_t flags, int3
     std::lock_guard<std::mutex> hold(m_sceneLock);
     m_snap = SGroundSnap{position[0], position[1], position[2], flags, mode};
     m_snapped = true;
+    // The logic hands the scene the own avatar's position on every change;
+    // the avatar is the model the camera follows. The scene has no animation
+    // that carries the model along, so the model stands where the logic
+    // puts it; its ground is flat, so the height is the logic's too. A
+    // running move or motion keeps its time and end event, but from here on
+    // stays at that point.
+    SObject* o = Find(m_follow);
+    if (o == nullptr || o->state.kind != EObjectKind::Model)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        o->pos[i] = position[i];
+        o->move.from[i] = o->move.to[i] = position[i];
+    }
+    SyncPosition(*o);
 }
 
 bool SHeadlessScene::GroundSnap(SGroundSnap* out) const

@@ -102,7 +102,8 @@ public:
     int64_t MsUntilEvent() override;
     void BeginSceneLoad(const char* scene, int32_t mode) override;
     int32_t LoadScene(const char* scene, int32_t hold) override;
-    // Kept as the last ground snap (read back by GroundSnap).
+    // Kept as the last ground snap (read back by GroundSnap); the followed
+    // model, the own avatar, is put at the position.
     void SnapToGround(const int32_t position[3], int32_t flags, int32_t mode) override;
 
     // -- objects

@@ -138,14 +138,6 @@ struct MapOnScreen {
 
 constexpr int kScreenW = 640, kScreenH = 480;
 
-// A model's marker: the avatar's (when the camera follows it), the
-// target's or any other's.
-bool IsMarker(uint32_t rgb)
-{
-    return rgb == SHeadlessScene::kAvatarColour || rgb == SHeadlessScene::kTargetColour ||
-           rgb == SHeadlessScene::kModelColour;
-}
-
 MapOnScreen FindMap(const zktest::XvfbScreen& screen)
 {
     MapOnScreen m{kScreenW, kScreenH, -1, -1};
@@ -158,6 +150,26 @@ MapOnScreen FindMap(const zktest::XvfbScreen& screen)
                 m.bottom = std::max(m.bottom, y);
             }
     return m;
+}
+
+// The centre of the avatar's marker: the middle of the extent of the
+// pixels of its colour; false when none is drawn.
+bool FindAvatar(const zktest::XvfbScreen& screen, int* cx, int* cy)
+{
+    int left = kScreenW, top = kScreenH, right = -1, bottom = -1;
+    for (int y = 0; y < kScreenH; ++y)
+        for (int x = 0; x < kScreenW; ++x)
+            if (screen.At(x, y) == SHeadlessScene::kAvatarColour) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return false;
+    *cx = (left + right) / 2;
+    *cy = (top + bottom) / 2;
+    return true;
 }
 
 // The move requests the server received: {x, y} of each message 10, its
@@ -247,8 +259,9 @@ protected:
 } // namespace
 
 // The player sees the whole valley: the map's outline and the objects at
-// their places in it. A left click on open ground walks there: the move
-// request carries the world point under the pointer. The pointer on the
+// their places in it, the avatar green (the camera follows it). A left
+// click on open ground walks there: the move request carries the world
+// point under the pointer, and the avatar's marker moves toward it. The pointer on the
 // wolf makes it the target and a click on it walks to the wolf's own
 // position. The pointer on the merchant makes it the target, which the
 // scene shows red (the logic tints a merchant or a player it targets when
@@ -263,7 +276,7 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     MapOnScreen map;
     ASSERT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
         map = FindMap(s);
-        return map.Found() && IsMarker(s.At(map.X(kAvatarX), map.Y(kAvatarY))) &&
+        return map.Found() && s.At(map.X(kAvatarX), map.Y(kAvatarY)) == SHeadlessScene::kAvatarColour &&
                s.At(map.X(kWolfX), map.Y(kWolfY)) == SHeadlessScene::kModelColour &&
                s.At(map.X(kMerchantX), map.Y(kMerchantY)) == SHeadlessScene::kModelColour;
     })) << "map " << map.left << "," << map.top << " - " << map.right << "," << map.bottom;
@@ -291,6 +304,17 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
         EXPECT_NEAR(r.x, kGroundX, scale);
         EXPECT_NEAR(r.y, kGroundY, scale);
         EXPECT_EQ(r.flag, 1) << "a run";
+    }
+    // The avatar's marker, green, walks toward the point: up the screen,
+    // more than half the way there.
+    {
+        const int fromY = map.Y(kAvatarY), toY = map.Y(kGroundY);
+        int ax = -1, ay = -1;
+        EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
+            return FindAvatar(s, &ax, &ay) && ay <= fromY - (fromY - toY) / 2;
+        })) << "the avatar's marker at " << ax << "," << ay << ", from " << map.X(kAvatarX) << "," << fromY
+            << " to " << map.X(kGroundX) << "," << toY;
+        EXPECT_NEAR(ax, map.X(kGroundX), 2);
     }
 
     // The wolf under the pointer becomes the target; a click walks to it.

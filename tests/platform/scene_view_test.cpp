@@ -4,6 +4,7 @@
 // drawing, effects as markers, and picks that hit what is drawn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/graphics/headless_scene.h"
@@ -215,4 +216,44 @@ TEST_F(SceneViewTest, AClickOnAMarkerHitsItsModelAtAnyScale)
         EXPECT_EQ(pick.kind, c.kind);
         EXPECT_EQ(pick.handle, c.kind == 0 ? static_cast<uint32_t>(model) : 0u);
     }
+}
+
+// The logic hands the scene the own avatar's position on each change (the
+// ground snap): the model the camera follows, the avatar, is drawn there,
+// green, even while a motion of its own runs; other models stay put, and
+// without a followed model the snap moves nothing.
+TEST_F(SceneViewTest, TheGroundSnapPutsTheFollowedAvatarWhereTheLogicHasIt)
+{
+    scene->SetCameraPosition(1000, 1000, 0, 0);
+    const int32_t avatar = zktest::PlaceModel(*scene, 1000, 1000, "hero");
+    const int32_t wolf = zktest::PlaceModel(*scene, 900, 1000, "wolf");
+    const int32_t first[3] = {1020, 1000, 0};
+    scene->SnapToGround(first, 0x4008, 2);
+    SHeadlessScene::SObjectState state;
+    ASSERT_TRUE(scene->Object(avatar, &state));
+    EXPECT_EQ(state.x, 1000) << "not followed yet";
+
+    scene->SetCameraFollowObject(avatar);
+    SMotionParam run;
+    std::snprintf(run.name, sizeof run.name, "%s", "bolt");
+    run.x = 1000, run.y = 1000;
+    ASSERT_EQ(scene->StartMotion(avatar, run), 1);
+    for (const int32_t step : {40, 80, 120}) {
+        SCOPED_TRACE(step);
+        const int32_t at[3] = {1000, 1000 + step, 3};
+        scene->SnapToGround(at, 0x4008, 2);
+        plat::SetTestClock(1000 + static_cast<uint32_t>(step), 0);
+        scene->LogicFrame();
+        ASSERT_TRUE(scene->Object(avatar, &state));
+        EXPECT_EQ(state.x, 1000);
+        EXPECT_EQ(state.y, 1000 + step);
+        EXPECT_EQ(state.z, 3);
+        EXPECT_TRUE(state.moving) << "the motion keeps its time";
+        ViewCanvas canvas(kW, kH);
+        scene->Draw(canvas);
+        EXPECT_EQ(MarkerAt(canvas, avatar), SHeadlessScene::kAvatarColour);
+    }
+    ASSERT_TRUE(scene->Object(wolf, &state));
+    EXPECT_EQ(state.x, 900);
+    EXPECT_EQ(state.y, 1000);
 }

@@ -271,6 +271,19 @@ TEST_F(CtrlLoadingTest, ARequestedSceneChangeIsDueAfter29Ms)
               (std::vector<int32_t>{0, 1, 0, 0}));
 }
 
+// A script's load between the map switch and the slow step: the switch's
+// scene change still puts the camera on the avatar when it is applied.
+TEST_F(CtrlLoadingTest, AScriptsLoadKeepsThePendingSceneChangesCamera)
+{
+    ctrl->RequestSceneChange("forest", "wind", "");
+    ctrl->BeginGLoad("forest", "", 1, 0x8B);
+    plat::AdvanceTestClock(30);
+    ASSERT_TRUE(ctrl->SceneChangeDue());
+    log.Clear();
+    ctrl->ApplySceneChange();
+    EXPECT_EQ(log.Named("SetCameraTarget"), (Calls{"SetCameraTarget(" + std::to_string(kBodyModel) + ",0,0,1)"}));
+}
+
 TEST_F(CtrlLoadingTest, TheCameraFollowsUnlessAMovieHoldsIt)
 {
     struct Case {
