@@ -271,8 +271,11 @@ void ExpectSampleRoundFields(const GamePeer& server)
               (std::vector<WireFields>{{{"npc", 200003}}}));
     EXPECT_EQ(zktest::ReceivedRequests(server, {"Buy", {{"row", 'u'}, {"count", 'i'}}}),
               (std::vector<WireFields>{{{"row", 1}, {"count", 1}}}));
+    // Two casts: Fire Bolt by the key, then the mount's ride skill at the
+    // end of the round (its fields are checked with the round's last steps).
     const std::vector<WireFields> casts = zktest::ReceivedAs(server, zktest::kSkillCastLayout);
-    ASSERT_EQ(casts.size(), 1u) << server.Record();
+    ASSERT_EQ(casts.size(), 2u) << server.Record();
+    EXPECT_EQ(casts[1].at("skill"), 12);
     EXPECT_EQ(casts[0].at("skill"), 2);
     EXPECT_EQ(casts[0].at("kind"), -2);
     EXPECT_EQ(casts[0].at("flag"), 1);

@@ -283,12 +283,13 @@ TEST_F(WorldJoins, ScriptsReadTheHeadAndMarkMethods)
     // Not a plant of the player: no tab map notice.
     EXPECT_EQ("nil", Eval(self + "n:CheckOwnPlant()"));
     EXPECT_EQ("0", Eval("return tabMapNotices"));
-    // No idle variant in the wolf's motions, and a number far out of range
-    // starts nothing either.
+    // A number far out of range starts nothing; the sample's motions name
+    // the first idle variant (action 110), which the wolf then plays.
     const int32_t kind = wolf->m_action.GetKind();
-    EXPECT_EQ("nil", Eval(self + "n:PlayIdleVariant(1)"));
     EXPECT_EQ("nil", Eval(self + "n:PlayIdleVariant(2147483647)"));
     EXPECT_EQ(wolf->m_action.GetKind(), kind);
+    EXPECT_EQ("nil", Eval(self + "n:PlayIdleVariant(1)"));
+    EXPECT_EQ(wolf->m_action.GetActionId(), 110);
 }
 
 } // namespace
