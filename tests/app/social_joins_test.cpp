@@ -118,13 +118,6 @@ protected:
         SSetGeometryLibrary(&m_flatWorld);
     }
 
-    bool EnterWithAvatar(int port)
-    {
-        Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(port) + ", 'tester', 'pw')");
-        return TickUntil([&] { return LoginState() == 3; }) &&
-               Eval("LoginMgr:SelectRole(firstRole); return firstRole") == "Hero" &&
-               TickUntil([&] { return SGetMyNpc() != nullptr && LoginState() == 9; });
-    }
 
     // The frames the server received whose hex starts like a named request
     // of this name.

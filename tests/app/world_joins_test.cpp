@@ -149,11 +149,10 @@ protected:
         SSetGeometryLibrary(&m_flatWorld);
     }
 
+    // In the game, and the avatar on its map.
     bool EnterWithAvatar(int port)
     {
-        Eval("LoginMgr:StartLogin('127.0.0.1', " + std::to_string(port) + ", 'tester', 'pw')");
-        return TickUntil([&] { return LoginState() == 3; }) &&
-               Eval("LoginMgr:SelectRole(firstRole); return firstRole") == "Hero" &&
+        return WiredClient::EnterWithAvatar(port) &&
                TickUntil([&] { return SGetMyNpc() != nullptr && SGetMyNpc()->GetMap() != nullptr; });
     }
 
