@@ -271,7 +271,7 @@ def inlined_functions(lines):
     callers leaves an unused body, which the linker removes, yet it runs.
     An inlined copy inside a removed function has its address resolved to 0
     and does not count."""
-    dies = {}  # offset -> [tag, origin, specification, linkage name, pc]
+    dies = {}  # offset -> [tag, origin, declaration it completes, linkage name, pc]
     current = None
     for line in lines:
         m = _DIE.match(line)

@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 // An item to put in a slot: its kind, count, the reserved value it sorts by
 // first, its colour and its bind state (a bound and an unbound stack of
 // one kind never stack).
-struct Spec {
+struct SlotFill {
     SItemKind kind;
     int32_t count = 1;
     uint32_t sortValue = 0;
@@ -35,11 +35,11 @@ class ItemArrange : public MoveWorld {
 protected:
     // Fills a box from slot 0 (nullopt-like: general -1 leaves a slot empty)
     // with new items, ids from 5000.
-    void Fill(int32_t place, const std::vector<Spec>& specs)
+    void Fill(int32_t place, const std::vector<SlotFill>& fills)
     {
         uint32_t id = 5000;
-        for (size_t column = 0; column < specs.size(); ++column) {
-            const Spec& s = specs[column];
+        for (size_t column = 0; column < fills.size(); ++column) {
+            const SlotFill& s = fills[column];
             if (s.kind.general < 0)
                 continue;
             ASSERT_TRUE(Give(s.kind, s.count, id++, place, static_cast<int32_t>(column)));
@@ -127,10 +127,10 @@ protected:
     }
 
     // Random items over `slots` slots, about `fill` of 100 occupied.
-    std::vector<Spec> RandomBox(std::mt19937& rng, int32_t slots, int32_t fill)
+    std::vector<SlotFill> RandomBox(std::mt19937& rng, int32_t slots, int32_t fill)
     {
-        std::vector<Spec> specs(static_cast<size_t>(slots));
-        for (Spec& s : specs) {
+        std::vector<SlotFill> fills(static_cast<size_t>(slots));
+        for (SlotFill& s : fills) {
             if (static_cast<int32_t>(rng() % 100) >= fill) {
                 s.kind.general = -1;
                 continue;
@@ -144,7 +144,7 @@ protected:
             s.colour = static_cast<int32_t>(rng() % 3);
             s.bind = rng() % 4 == 0 ? 1 : 0;
         }
-        return specs;
+        return fills;
     }
 };
 
@@ -208,9 +208,9 @@ TEST_F(ItemArrange, RandomBoxesMatchTheModel)
 TEST_F(ItemArrange, FullTreasureBag)
 {
     std::mt19937 rng(280);
-    std::vector<Spec> specs = RandomBox(rng, 280, 100);
+    std::vector<SlotFill> fills = RandomBox(rng, 280, 100);
     ASSERT_EQ(List().GetSizeByPlace(kPosTreasureBag, 1), 280);
-    Fill(kPosTreasureBag, specs);
+    Fill(kPosTreasureBag, fills);
     ASSERT_EQ(List().GetSizeByPlace(kPosTreasureBag, 2), 280);
     for (int32_t order : {0, 1})
         EXPECT_GT(ExpectArrangeLikeTheModel(kPosTreasureBag, order), 200u);
