@@ -55,6 +55,7 @@
 #include "social/view_utility.h"
 #include "social/verify_mgr.h"
 #include "social/chat_mgr.h"
+#include "social/marriage.h"
 #include "social/auction_mgr.h"
 #include "social/gm_mgr.h"
 #include "social/friend_mgr.h"
@@ -264,12 +265,14 @@ void InstallControlWiring()
     // The GM tools of the player control follow gamesettings.ini.
     SSetCtrlGmToolsSource(SGetGmTools);
     SSetClientModuleFactory(EClientModule::RobotMgr, SMakeRobotMgr);
+    SSetRobotCtrl(SPlayerCtrlRobotCtrl());
     SSetFuncSwitchFlags(&g_guideFuncSwitch);
 }
 
 void RemoveControlWiring()
 {
     SSetFuncSwitchFlags(nullptr);
+    SSetRobotCtrl(nullptr);
     SSetCtrlGmToolsSource(nullptr);
 }
 
@@ -445,6 +448,7 @@ void InstallSocialWiring()
     SSetClientModuleFactory(EClientModule::ViewUtilityMgr, SMakeViewUtilityMgr);
     // The chat: message 126, client message 17 and the global ChatMgr.
     SSetClientModuleFactory(EClientModule::ChatMgr, SMakeChatMgr);
+    SSetChatWorld(SClientChatWorld());
     // The auction house (message 131, the global AucMgr) and the questions
     // to the game masters (message 135, the global GMMgr).
     SSetClientModuleFactory(EClientModule::AuctionMgr, SMakeAuctionMgr);
@@ -462,6 +466,8 @@ void InstallSocialWiring()
     // reach the recent contacts and the marriage.
     SSetClientModuleFactory(EClientModule::FriendMgr, SMakeFriendMgr);
     SInstallSocialLinks();
+    // The marriage plays its movies through the movie module on the map set.
+    SSetMarriageStage(SClientMarriageStage());
     // The leagues: message 134 and the global LeagueMgr, holding the data
     // object of the local player's league.
     SSetClientModuleFactory(EClientModule::LeagueMgr, SMakeLeagueMgr);
@@ -474,7 +480,9 @@ void InstallSocialWiring()
 void RemoveSocialWiring()
 {
     SRemoveTeamWorld();
+    SSetMarriageStage(nullptr);
     SRemoveSocialLinks();
+    SSetChatWorld(nullptr);
     SClientSocietyUtiliyMgr::SetHostSource(nullptr);
 }
 

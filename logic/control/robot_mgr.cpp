@@ -110,7 +110,26 @@ private:
     static SClientPlayerCtrMgr* Ctrl() { return SGetPlayerCtrMgr(); }
 };
 
-SModuleRobotCtrl g_moduleCtrl;
+// Without the player control module the robot sees no control: nothing is
+// present and nothing starts.
+class SNoRobotCtrl final : public IRobotCtrl {
+public:
+    bool Present() override { return false; }
+    int32_t CtrlStyle() override { return 0; }
+    void SetCtrlStyle(int32_t) override {}
+    bool GuideActive() override { return false; }
+    bool AutoPathing() override { return false; }
+    void StopAutoPath() override {}
+    int32_t CastAtNpc(uint32_t, int32_t, const SPoint3&) override { return 0; }
+    bool CanWalkStraightTo(const SPoint3&) override { return false; }
+    void ApproachPoint(const SPoint3&, int32_t) override {}
+    void ForcedAutoGoto(int32_t, const SPoint3&) override {}
+    void ForcedGotoGuidePoint() override {}
+    void StartUseNpc(uint32_t) override {}
+    uint32_t SlotSkill(int32_t) override { return 0; }
+};
+
+SNoRobotCtrl g_noCtrl;
 IRobotCtrl* g_ctrl = nullptr;
 
 IRobotCtrl& Ctrl() { return SGetRobotCtrl(); }
@@ -175,6 +194,12 @@ void ForNearbyNpcs(int32_t avatar, Visit&& visit)
 
 } // namespace
 
+IRobotCtrl* SPlayerCtrlRobotCtrl()
+{
+    static SModuleRobotCtrl ctrl;
+    return &ctrl;
+}
+
 void SSetRobotCtrl(IRobotCtrl* ctrl)
 {
     g_ctrl = ctrl;
@@ -182,7 +207,7 @@ void SSetRobotCtrl(IRobotCtrl* ctrl)
 
 IRobotCtrl& SGetRobotCtrl()
 {
-    return g_ctrl != nullptr ? *g_ctrl : g_moduleCtrl;
+    return g_ctrl != nullptr ? *g_ctrl : g_noCtrl;
 }
 
 SClientRobotMgr::SClientRobotMgr()

@@ -41,8 +41,7 @@ struct SRobotTarget {
     int32_t index = -1;  // its NPC-pool index
 };
 
-// What the robot asks of the player control module. The running client
-// uses the module itself (SGetPlayerCtrMgr); tests install their own.
+// What the robot asks of the player control module.
 class IRobotCtrl {
 public:
     virtual bool Present() = 0;
@@ -68,7 +67,9 @@ protected:
     ~IRobotCtrl() = default;
 };
 
-// Null restores the player control module.
+// The player control module as the robot sees it (SGetPlayerCtrMgr). The
+// client wiring installs it; without it (null) no control is present.
+IRobotCtrl* SPlayerCtrlRobotCtrl();
 void SSetRobotCtrl(IRobotCtrl* ctrl);
 IRobotCtrl& SGetRobotCtrl();
 

@@ -110,7 +110,10 @@ protected:
     ~IChatWorld() = default;
 };
 
-// Null restores the default world.
+// The running client's world: the NPC set, the string table, the player
+// control's sound and the friend and contact hooks. The client wiring
+// installs it; without it (null) no NPC is found and nothing sounds.
+IChatWorld* SClientChatWorld();
 void SSetChatWorld(IChatWorld* world);
 IChatWorld& SGetChatWorld();
 

@@ -12,7 +12,7 @@ namespace {
 SChatSocialHooks g_socialHooks;
 IChatWorld* g_world = nullptr;
 
-class SDefaultChatWorld final : public IChatWorld {
+class SNpcSetChatWorld final : public IChatWorld {
 public:
     SNpc* FindNpcByID(uint32_t serverId) override
     {
@@ -53,15 +53,35 @@ public:
     }
 };
 
+// Without the client's world (a chat line read before the wiring is in, or
+// after it is undone) no NPC speaks and nothing sounds.
+class SNoChatWorld final : public IChatWorld {
+public:
+    SNpc* FindNpcByID(uint32_t) override { return nullptr; }
+    SNpc* FindNpcByName(const char*) override { return nullptr; }
+    SNpc* FindBestFunctionNpc() override { return nullptr; }
+    const char* NpcName(SNpc*) override { return ""; }
+    int32_t NpcInteractive(SNpc*) override { return 0; }
+    bool IsBlacklistedFriend(const char*) override { return false; }
+    void TouchContact(const char*) override {}
+    int32_t StringAudioId(int32_t) override { return 0; }
+    void PlayAudio(int32_t) override {}
+};
+
 } // namespace
 
+IChatWorld* SClientChatWorld()
+{
+    static SNpcSetChatWorld world;
+    return &world;
+}
 
 void SSetChatWorld(IChatWorld* world) { g_world = world; }
 
 IChatWorld& SGetChatWorld()
 {
-    static SDefaultChatWorld defaults;
-    return g_world != nullptr ? *g_world : defaults;
+    static SNoChatWorld none;
+    return g_world != nullptr ? *g_world : none;
 }
 
 void SSetChatSocialHooks(const SChatSocialHooks& hooks) { g_socialHooks = hooks; }

@@ -63,7 +63,17 @@ public:
     }
 };
 
-SMovieMarriageStage g_movieStage;
+// Without the client's stage no movie plays and no map is current.
+class SNoMarriageStage final : public IMarriageStage {
+public:
+    void PlayMovie(int32_t) override {}
+    void BeginPlay() override {}
+    void SetRoleNpcModelVal(const char*, int32_t) override {}
+    SNpc* FindNpcRole(const char*) override { return nullptr; }
+    bool GetCurMapId(int32_t*) override { return false; }
+};
+
+SNoMarriageStage g_noStage;
 IMarriageStage* g_stage = nullptr;
 
 int32_t CfgInt(int32_t section, int64_t key)
@@ -111,9 +121,15 @@ void DressRole(const char* roleName, const SNpc& avatar, int32_t n)
 
 } // namespace
 
+IMarriageStage* SClientMarriageStage()
+{
+    static SMovieMarriageStage stage;
+    return &stage;
+}
+
 void SSetMarriageStage(IMarriageStage* stage) { g_stage = stage; }
 
-IMarriageStage& SGetMarriageStage() { return g_stage != nullptr ? *g_stage : g_movieStage; }
+IMarriageStage& SGetMarriageStage() { return g_stage != nullptr ? *g_stage : g_noStage; }
 
 SPlayerMarriager::SPlayerMarriager(SPlayer* owner) : m_owner(owner) { m_giftItems.reserve(kMaxWeddingGiftItems); }
 

@@ -29,7 +29,9 @@ public:
 protected:
     ~IMarriageStage() = default;
 };
-// Null puts the default back.
+// The running client's stage: the movie module and the map set. The
+// client wiring installs it; without it (null) nothing plays.
+IMarriageStage* SClientMarriageStage();
 void SSetMarriageStage(IMarriageStage* stage);
 IMarriageStage& SGetMarriageStage();
 

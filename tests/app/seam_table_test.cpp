@@ -17,6 +17,7 @@
 #include "control/player_ctrl_factory.h"
 #include "control/player_ctrl_mgr.h"
 #include "control/player_ctrl_world.h"
+#include "control/robot_mgr.h"
 #include "core/client_modules.h"
 #include "core/global_data.h"
 #include "item/ib_shop.h"
@@ -52,6 +53,7 @@
 #include "social/friend_mgr.h"
 #include "social/league_mgr.h"
 #include "social/mail_mgr.h"
+#include "social/marriage.h"
 #include "social/society_utility.h"
 #include "social/team_world.h"
 #include "sys/clock.h"
@@ -147,6 +149,7 @@ std::vector<SeamRow> Seams()
         // The player control's map host is the player control module.
         Class<SClientPlayerCtrMgr>("SSetMapControlHost", SGetMapControlHost),
         Same("SSetCtrlGmToolsSource", SGetCtrlGmToolsSource, [] { return &SGetGmTools; }),
+        Same("SSetRobotCtrl", [] { return &SGetRobotCtrl(); }, SPlayerCtrlRobotCtrl),
         Same("SSetLoadTimeoutSource", SGetLoadTimeoutSource, [] { return &SGetLoadTimeoutMs; }),
         // The maps, the skills, the items and the combat.
         Same("SSetObstacleTables", SGetObstacleTables, SNpcObstacleTables),
@@ -177,7 +180,9 @@ std::vector<SeamRow> Seams()
          [] { return SGetMoviesPort() == nullptr && !SGetMapMovies().IsMoviePlaying(); }},
         // The social modules' links and the team's world.
         Set("SSetFriendFactsLookup", SGetFriendFactsLookup),
+        Same("SSetChatWorld", [] { return &SGetChatWorld(); }, SClientChatWorld),
         Set("SSetChatSocialHooks", [] { return SGetChatSocialHooks().touchContact; }),
+        Same("SSetMarriageStage", [] { return &SGetMarriageStage(); }, SClientMarriageStage),
         Set("SSetMailContactSink", SGetMailContactSink),
         Set("SSetFriendMgrHooks", [] { return SGetFriendMgrHooks().friendNotice; }),
         {"SInstallTeamWorld",
