@@ -19,8 +19,6 @@ const char* const kGlobalLogPath = "./vmc_update.log";
 
 } // namespace
 
-SLog::SLog() = default;
-
 SLog::SLog(const char* path)
 {
     if (path != nullptr)

@@ -14,10 +14,9 @@
 // A log belongs to the thread that writes it.
 class SLog : public SStrOutput {
 public:
-    // A log that writes to no file (entries still reach an attached debugger).
-    SLog();
-    // Opens `path` for writing, emptying it. A file that cannot be opened
-    // leaves the log without a file; entries to it are lost silently.
+    // Opens `path` for writing, emptying it. A null path, or a file that
+    // cannot be opened, leaves the log without a file: entries to it are lost
+    // silently (they still reach an attached debugger).
     explicit SLog(const char* path);
     ~SLog() override;
 

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include <sanitizer/asan_interface.h>
+
 namespace {
 
 constexpr uint8_t kLiveMark = 0xA5;
@@ -48,6 +50,24 @@ void ReportMisuse(const char* what)
 #else
     (void)what;
 #endif
+}
+
+// Under AddressSanitizer a block on a free list is poisoned, so a use after
+// free of a pooled block is reported as it would be for a heap block; the
+// pool itself opens the link bytes only while it reads or writes them.
+// Without the sanitizer these do nothing.
+void Poison(void* block, size_t n)
+{
+    ASAN_POISON_MEMORY_REGION(block, n);
+    (void)block;
+    (void)n;
+}
+
+void Unpoison(void* block, size_t n)
+{
+    ASAN_UNPOISON_MEMORY_REGION(block, n);
+    (void)block;
+    (void)n;
 }
 
 }  // namespace
@@ -124,6 +144,7 @@ int SMemPoolBucket::Grow()
         if (m_nHeader)
             block[-static_cast<ptrdiff_t>(m_nHeader) + 1] = static_cast<char>(kFreeMark);
         StoreLink(block, m_pFree);
+        Poison(block, m_nBlockSize - m_nHeader);
         m_pFree = block;
     }
     ++m_nPages;
@@ -137,6 +158,7 @@ void* SMemPoolBucket::Alloc()
     if (!m_pFree && !Grow())
         return nullptr;
     void* block = m_pFree;
+    Unpoison(block, m_nBlockSize - m_nHeader);
     m_pFree = LoadLink(block);
     return block;
 }
@@ -146,6 +168,7 @@ void SMemPoolBucket::Free(void* block)
     if (!block || !m_bActive)
         return;
     StoreLink(block, m_pFree);
+    Poison(block, m_nBlockSize - m_nHeader);
     m_pFree = block;
 }
 
@@ -154,6 +177,7 @@ void SMemPoolBucket::Release()
     void* page = m_pPages;
     while (page) {
         void* next = LoadLink(page);
+        Unpoison(page, m_nPageSize);
         FreeAligned(page);
         page = next;
     }

@@ -12,7 +12,8 @@ inline constexpr size_t kPoolAlign = 16;
 // One size class: fixed-size blocks carved from 4,096-byte pages (larger
 // blocks get a page of their own), kept on a free list, never returned to
 // the heap before Release. Also usable on its own as a fixed-size block
-// allocator. One thread at a time.
+// allocator. One thread at a time. Under AddressSanitizer the blocks on the
+// free list are poisoned, so a use after free is reported.
 //
 // Page layout: the link to the next page, then the blocks at a stride that
 // is a multiple of 16. Each block may have `header` bytes (0 or 8) in front

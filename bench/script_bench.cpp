@@ -136,7 +136,7 @@ BENCHMARK(BM_ScriptCallTaggedArgs_Baseline);
 struct Tracking {
     size_t live = 0;
     size_t peak = 0;
-    size_t peakTaken = 0;   // pooled: pages and heap blocks held
+    size_t peakTaken = 0;   // pooled: pool pages held
     SScriptMemAllocator* pool = nullptr;
 };
 
@@ -157,8 +157,8 @@ void* TrackingAlloc(void* ud, void* p, size_t osize, size_t nsize)
         if (t->live > t->peak)
             t->peak = t->live;
     }
-    if (t->pool && t->pool->GetTakenBytes() > t->peakTaken)
-        t->peakTaken = t->pool->GetTakenBytes();
+    if (t->pool && t->pool->GetUsedBytes() > t->peakTaken)
+        t->peakTaken = t->pool->GetUsedBytes();
     return r;
 }
 
@@ -193,7 +193,7 @@ void Churn(benchmark::State& state, bool pooled)
     }
     state.counters["peak_lua_bytes"] = static_cast<double>(peakLua);
     if (pooled)
-        state.counters["peak_taken_bytes"] = static_cast<double>(peakSystem);
+        state.counters["peak_pool_bytes"] = static_cast<double>(peakSystem);
 }
 
 void BM_ChurnDefaultAllocator(benchmark::State& state) { Churn(state, false); }

@@ -16,7 +16,6 @@
 #include "sys/clock.h"
 #include "script/script_call.h"
 #include "script/script_env.h"
-#include "script/tagged_args.h"
 
 namespace {
 
@@ -444,7 +443,7 @@ void SClientCommunication::HandleServerCall(const uint8_t* data, uint32_t length
     const int errIndex = lua_gettop(L) - 1;
     const int funcIndex = lua_gettop(L);
     const uint32_t argsAt = 3 + nameLen;
-    if (!zk_script::PushTaggedValues(L, data + argsAt, length - argsAt)) {
+    if (!env->PushArgBuffer(SScriptArgBuffer{data + argsAt, length - argsAt})) {
         lua_settop(L, top);
         NoteDropped(data, length, (why + "arguments cannot be decoded").c_str());
         return;

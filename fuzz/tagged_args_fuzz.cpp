@@ -30,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (lua_gettop(L) != 0) {
         std::abort();   // a failed value leaves nothing behind
     }
+    // The whole input as a run of call arguments, value after value.
     lua_settop(L, 0);
-    if (p)
-        zk_script::PushTaggedValues(L, p, size);
+    for (size_t pos = 0; pos < size && zk_script::DecodeTaggedValue(L, p + pos, size - pos, &used); pos += used) {
+        if (used == 0 || used > size - pos)
+            std::abort();
+    }
     lua_close(L);
     return 0;
 }

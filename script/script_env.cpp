@@ -410,7 +410,17 @@ bool SScriptEnv::PushArgBuffer(const SScriptArgBuffer& args)
 {
     if (!m_opened || !args.data)
         return false;
-    return zk_script::PushTaggedValues(m_L, static_cast<const uint8_t*>(args.data), args.length);
+    // Every top-level value becomes one stack value; at the first that
+    // cannot be decoded the ones before it stay (the caller restores its top).
+    const auto* data = static_cast<const uint8_t*>(args.data);
+    size_t pos = 0;
+    while (pos < args.length) {
+        size_t used = 0;
+        if (!DecodeTaggedValue(data + pos, args.length - pos, &used))
+            return false;
+        pos += used;
+    }
+    return true;
 }
 
 bool SScriptEnv::DecodeTaggedValue(const uint8_t* data, size_t avail, size_t* used, uint8_t* tag)

@@ -82,7 +82,7 @@ public:
     bool PCallKnown(int nargs, int nresults, int errfunc);
 
     // Pushes one tagged value (script/tagged_args.h).
-    bool DecodeTaggedValue(const uint8_t* data, size_t avail, size_t* used, uint8_t* tag);
+    bool DecodeTaggedValue(const uint8_t* data, size_t avail, size_t* used, uint8_t* tag = nullptr);
 
     // Loads and compiles a script file, leaving the chunk on the stack; on a
     // compile error prints it and pushes nothing.

@@ -66,9 +66,7 @@ inline size_t PushScalar(lua_State* L, const uint8_t* data, size_t avail)
     return 0;
 }
 
-// `roomKnown`: the caller has made sure of three free stack slots.
-bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag, int depth,
-            bool roomKnown = false)
+bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8_t* tag, int depth)
 {
     if (avail < 1)
         return false;
@@ -77,7 +75,7 @@ bool Decode(lua_State* L, const uint8_t* data, size_t avail, size_t* used, uint8
         *tag = t;
     // Every value pushes at most one slot at a time; a table holds its key
     // and value above itself, so three slots cover the deepest step here.
-    if (!roomKnown && !lua_checkstack(L, 3))
+    if (!lua_checkstack(L, 3))
         return false;
 
     if (t != kTagTable) {
@@ -130,32 +128,6 @@ bool DecodeTaggedValue(lua_State* L, const uint8_t* data, size_t avail, size_t* 
     if (!Decode(L, data, avail, &n, tag, 0))
         return false;
     *used = n;
-    return true;
-}
-
-bool PushTaggedValues(lua_State* L, const uint8_t* data, size_t length)
-{
-    if (!L || !data)
-        return false;
-    // Room on the stack is made for several values at a time; every value
-    // leaves one slot taken (a table's contents check for themselves).
-    constexpr int kRoomBatch = 16;
-    int room = 0;
-    size_t pos = 0;
-    while (pos < length) {
-        if (room < 3) {
-            room = lua_checkstack(L, kRoomBatch) ? kRoomBatch : 3;
-            if (room == 3 && !lua_checkstack(L, 3))
-                return false;   // near the stack's limit, as one value at a time
-        }
-        // Plain values straight away; a table through the recursive reader.
-        size_t n = PushScalar(L, data + pos, length - pos);
-        if (n == 0 && (data[pos] != kTagTable ||
-                       !Decode(L, data + pos, length - pos, &n, nullptr, 0, true)))
-            return false;
-        --room;
-        pos += n;
-    }
     return true;
 }
 

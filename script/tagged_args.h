@@ -34,8 +34,4 @@ constexpr int kMaxTableDepth = 4096;
 bool DecodeTaggedValue(lua_State* L, const uint8_t* data, size_t avail, size_t* used,
                        uint8_t* tag = nullptr);
 
-// Pushes every value of the buffer in order. On failure the values decoded
-// before the bad one stay on the stack (the caller restores its top).
-bool PushTaggedValues(lua_State* L, const uint8_t* data, size_t length);
-
 } // namespace zk_script

@@ -423,11 +423,9 @@ void SClientPlayerCtrMgr::FetchScreenPos(int32_t* x, int32_t* y)
     if (!call.Call())
         return;
     // Only numbers count; anything else the script answers is 0.
-    int32_t value = 0;
-    if (call.GetResultCount() >= 1 && env->ToInt(call.GetFuncIndex(), &value))
-        *x = value;
-    if (call.GetResultCount() >= 2 && env->ToInt(call.GetFuncIndex() + 1, &value))
-        *y = value;
+    if (call.GetResultCount() >= 1)
+        env->ToInt(call.GetFuncIndex(), x);
+    call.GetSecondIntResult(y);
 }
 
 void SClientPlayerCtrMgr::FocusNearestObj()

@@ -115,10 +115,14 @@ TEST_F(LogTest, OpeningEmptiesTheFile)
 
 TEST_F(LogTest, UnopenableFileLosesEntriesQuietly)
 {
-    SLog log((m_dir / "missing/dir/test.log").c_str());
-    EXPECT_FALSE(log.HasFile());
-    log.PutCString("lost").EndLine(0);
-    EXPECT_EQ("", log.GetText()) << "the pending line is still cleared";
+    const std::string missing = m_dir / "missing/dir/test.log";
+    for (const char* path : {missing.c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(path ? path : "(no path)");
+        SLog log(path);
+        EXPECT_FALSE(log.HasFile());
+        log.PutCString("lost").EndLine(0);
+        EXPECT_EQ("", log.GetText()) << "the pending line is still cleared";
+    }
 }
 
 // A log that believes a debugger is attached: entries also go to stderr.

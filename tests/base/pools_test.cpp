@@ -337,6 +337,33 @@ TEST(SMemPoolTest, DoubleFreeIsRefused)
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// A pooled block stays with the pool when it is freed, so only the pool can
+// tell the sanitizer that it is gone: touching it afterwards is reported
+// like a use after free of a heap block, for a standalone bucket and for the
+// classes of a pool alike.
+TEST(SMemPoolDeathTest, TouchingAFreedBlockIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SMemPool pool;
+    ASSERT_EQ(pool.Init(kClasses), 1);
+    auto* pooled = static_cast<volatile char*>(pool.Alloc(40));
+    pooled[39] = 1;
+    pool.Free(const_cast<char*>(pooled));
+    EXPECT_DEATH(pooled[39] = 2, "use-after-poison");
+    auto* again = static_cast<char*>(pool.Alloc(40));
+    ASSERT_EQ(again, pooled);
+    Fill(again, 40, 9);  // taken again, it is whole
+    pool.Free(again);
+
+    SMemPoolBucket bucket;
+    ASSERT_EQ(bucket.Setup(68, -1), 1);
+    auto* block = static_cast<volatile char*>(bucket.Alloc());
+    bucket.Free(const_cast<char*>(block));
+    EXPECT_DEATH((void)block[0], "use-after-poison");
+}
+#endif
+
 // ---- SMemProfiler ---------------------------------------------------------
 
 TEST(SMemProfilerTest, CountsSizesAndDumpsFewestFirst)

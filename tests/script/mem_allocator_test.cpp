@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
 #include "script/script_env.h"
 #include "script/script_mem_allocator.h"
 #include "tests/script/script_test_util.h"
@@ -18,21 +24,56 @@ void* Alloc(A& a, size_t n) { return A::Realloc(&a, nullptr, 0, n); }
 void Free(A& a, void* p, size_t n) { A::Realloc(&a, p, n, 0); }
 bool Aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
-TEST(ScriptMemAllocator, ClassTableAtItsBoundaries)
+// The item size of the class a block came from; 0 for the general heap.
+size_t ClassSizeOf(const A& a, const void* p)
 {
-    struct { size_t n; int cls; } cases[] = {
-        {1, 0}, {16, 0}, {17, 1}, {32, 1}, {33, 2}, {48, 2}, {49, 3}, {64, 3}, {65, 4},
-        {80, 4}, {81, 5}, {96, 5}, {97, 6}, {128, 6}, {129, 7}, {160, 7}, {161, 8},
-        {192, 8}, {193, 9}, {256, 9}, {257, -1}, {100000, -1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(A::ClassOf(c.n), c.cls) << c.n;
-    for (int cls = 0; cls < A::kClassCount; ++cls) {
-        EXPECT_EQ(A::kClassSizes[cls] % 16, 0u) << "every class keeps blocks 16-byte aligned";
-        EXPECT_GE(A::ItemsPerPage(cls) * A::kClassSizes[cls] + A::kPageHeader, A::kPageSize - A::kClassSizes[cls]);
-        EXPECT_LE(A::ItemsPerPage(cls) * A::kClassSizes[cls] + A::kPageHeader, A::kPageSize);
+    const uint8_t cls = SMemPool::ClassOf(p);
+    return cls == SMemPool::kHeapClass ? 0 : a.Pool().ClassItemSize(cls);
+}
+
+// The client's classes with every class held to one page, so a test can run
+// a class dry.
+struct OnePagePerClass {
+    SMemPoolClassDef defs[SMemPool::kClassCount];
+    OnePagePerClass()
+    {
+        for (int i = 0; i < SMemPool::kClassCount; ++i)
+            defs[i] = {A::kClasses[i].nItemSize, 1};
     }
-    EXPECT_EQ(A::ItemsPerPage(0), 255u);
-    EXPECT_EQ(A::ItemsPerPage(9), 15u);
+};
+
+// Takes every item left in the class that serves n bytes.
+std::vector<void*> Drain(A& a, size_t n)
+{
+    std::vector<void*> taken;
+    while (void* p = Alloc(a, n))
+        taken.push_back(p);
+    return taken;
+}
+
+void FreeAll(A& a, const std::vector<void*>& blocks, size_t n)
+{
+    for (void* p : blocks)
+        Free(a, p, n);
+}
+
+TEST(ScriptMemAllocator, RequestsTakeTheSmallestClassThatHoldsThem)
+{
+    A a;
+    struct { size_t n; size_t classSize; } cases[] = {
+        {1, 18},  {18, 18},  {19, 25},   {25, 25},   {26, 28},  {28, 28}, {29, 32},
+        {32, 32}, {33, 35},  {35, 35},   {36, 48},   {48, 48},  {49, 64}, {64, 64},
+        {65, 76}, {76, 76},  {77, 128},  {128, 128}, {129, 256}, {256, 256},
+        {257, 0}, {100000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        void* p = Alloc(a, c.n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(Aligned(p)) << "Lua's objects need their alignment";
+        EXPECT_EQ(ClassSizeOf(a, p), c.classSize);
+        std::memset(p, 0xAB, c.n);
+        Free(a, p, c.n);
+    }
 }
 
 TEST(ScriptMemAllocator, EveryBlockIsAlignedAndUsable)
@@ -58,14 +99,15 @@ TEST(ScriptMemAllocator, UsedBytesCountPoolPagesOnly)
     EXPECT_EQ(a.GetUsedBytes(), 0u) << "heap blocks are not counted";
     void* small = Alloc(a, 1);
     EXPECT_EQ(a.GetUsedBytes(), 4096u);
+    const uint32_t perPage = a.Pool().ClassBucket(SMemPool::ClassOf(small)).m_nPerPage;
+    ASSERT_GT(perPage, 1u);
     std::vector<void*> more;
-    for (size_t i = 1; i < A::ItemsPerPage(0); ++i)
+    for (size_t i = 1; i < perPage; ++i)
         more.push_back(Alloc(a, 16));
     EXPECT_EQ(a.GetUsedBytes(), 4096u) << "the first page holds them all";
     more.push_back(Alloc(a, 16));
     EXPECT_EQ(a.GetUsedBytes(), 8192u);
-    for (void* p : more)
-        Free(a, p, 16);
+    FreeAll(a, more, 16);
     Free(a, small, 1);
     Free(a, big, 300);
     EXPECT_EQ(a.GetUsedBytes(), 8192u) << "pages stay until the allocator goes";
@@ -95,9 +137,11 @@ TEST(ScriptMemAllocator, ResizeAcrossClassesMovesAndKeepsTheBytes)
     // Into the heap and back.
     auto* r = static_cast<char*>(A::Realloc(&a, q, 40, 1000));
     ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ClassSizeOf(a, r), 0u);
     EXPECT_EQ(std::memcmp(r, "0123456789abcdefghij", 20), 0);
     auto* s = static_cast<char*>(A::Realloc(&a, r, 1000, 10));
     ASSERT_NE(s, nullptr);
+    EXPECT_EQ(ClassSizeOf(a, s), 18u);
     EXPECT_EQ(std::memcmp(s, "0123456789", 10), 0);
     Free(a, s, 10);
 }
@@ -120,43 +164,42 @@ TEST(ScriptMemAllocator, ResizeWithinAClassMovesTheBlock)
     EXPECT_EQ(std::memcmp(r, "0123456789abcdefgh", 18), 0);
     Free(a, r, 18);
     Free(a, next, 24);
-
-    // With no memory to be had, a block that already serves the new size
-    // stays where it is instead of failing.
-    void* s = Alloc(a, 40);
-    a.SetLimit(1);
-    std::vector<void*> fill;
-    while (void* f = Alloc(a, 40))
-        fill.push_back(f);
-    EXPECT_EQ(A::Realloc(&a, s, 40, 48), s);
-    EXPECT_EQ(A::Realloc(&a, s, 48, 300), nullptr) << "growth past the class fails";
-    for (void* f : fill)
-        Free(a, f, 40);
-    a.SetLimit(0);
-    Free(a, s, 48);
 }
 
-TEST(ScriptMemAllocator, ShrinkNeverFailsEvenWhenNothingCanBeHad)
+TEST(ScriptMemAllocator, ResizeWhenAClassRunsDry)
 {
-    A a;
+    OnePagePerClass limited;
+    A a(false, limited.defs);
     void* big = Alloc(a, 3000);
     void* mid = Alloc(a, 200);
-    ASSERT_NE(big, nullptr);
-    ASSERT_NE(mid, nullptr);
+    void* s = Alloc(a, 40);
+    ASSERT_TRUE(big && mid && s);
     std::memset(big, 7, 3000);
-    a.SetLimit(1);   // no more memory from the system
-    EXPECT_EQ(Alloc(a, 8), nullptr) << "a new page cannot be had";
-    EXPECT_EQ(A::Realloc(&a, mid, 200, 400), nullptr) << "growth may fail";
+    std::vector<void*> c18 = Drain(a, 8), c25 = Drain(a, 20), c48 = Drain(a, 40), c64 = Drain(a, 60);
+    EXPECT_EQ(Alloc(a, 8), nullptr) << "the class cannot take another page";
+
+    // Growth that needs another block fails and leaves the block as it was.
+    EXPECT_EQ(A::Realloc(&a, s, 40, 60), nullptr);
+    // A block that already holds the new size stays where it is.
+    EXPECT_EQ(A::Realloc(&a, s, 40, 48), s);
     // Shrinks that would need a new block keep the old one instead.
     EXPECT_EQ(A::Realloc(&a, big, 3000, 8), big);
+    EXPECT_EQ(static_cast<unsigned char*>(big)[7], 7);
     EXPECT_EQ(A::Realloc(&a, mid, 200, 20), mid);
-    // The kept blocks now serve their new size and are freed with the pool.
+
+    // The kept blocks go back where they came from when they are freed.
     Free(a, big, 8);
     Free(a, mid, 20);
-    a.SetLimit(0);
-    void* again = Alloc(a, 8);
-    EXPECT_TRUE(again == big || again == mid) << "the kept block serves its new class";
-    Free(a, again, 8);
+    Free(a, s, 48);
+    EXPECT_EQ(Alloc(a, 129), mid) << "back in the 256 class";
+    EXPECT_EQ(Alloc(a, 36), s) << "back in the 48 class";
+    EXPECT_EQ(Alloc(a, 8), nullptr) << "the heap block did not join a class";
+    FreeAll(a, c18, 8);
+    FreeAll(a, c25, 20);
+    FreeAll(a, c48, 40);
+    FreeAll(a, c64, 60);
+    Free(a, mid, 129);
+    Free(a, s, 36);
 }
 
 TEST(ScriptMemAllocator, LuaStateRunsOnIt)
@@ -170,6 +213,31 @@ TEST(ScriptMemAllocator, LuaStateRunsOnIt)
     EXPECT_EQ(fx.env->GetCurMemUsed() % 4096, 0u);
 }
 
+// A state whose small classes run dry raises a memory error and then goes on
+// once the collector has shrunk what the script let go.
+TEST(ScriptMemAllocator, LuaStateSurvivesItsPoolRunningDry)
+{
+    SMemPoolClassDef defs[SMemPool::kClassCount];
+    for (int i = 0; i < SMemPool::kClassCount; ++i)
+        defs[i] = {A::kClasses[i].nItemSize, 20000};
+    A a(false, defs);
+    lua_State* L = lua_newstate(&A::Realloc, &a);
+    ASSERT_NE(L, nullptr);
+    luaL_openlibs(L);
+    EXPECT_EQ(luaL_loadstring(L, "t = {} for i = 1, 1000000 do t[i] = {i} end"), 0);
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRMEM);
+    lua_settop(L, 0);
+    // Let go of the tables without compiling anything first: there is no
+    // room for that until the collector has run.
+    lua_pushnil(L);
+    lua_setglobal(L, "t");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    ASSERT_EQ(luaL_dostring(L, "local u = {} for i = 1, 1000 do u[i] = {i} end result = #u"), 0);
+    lua_getglobal(L, "result");
+    EXPECT_EQ(lua_tointeger(L, -1), 1000);
+    lua_close(L);
+}
+
 TEST(ScriptMemAllocator, ProfilingCountsBySizeAndWritesTheTable)
 {
     zktest::TempDir dir;
@@ -181,6 +249,7 @@ TEST(ScriptMemAllocator, ProfilingCountsBySizeAndWritesTheTable)
         void* z = Alloc(a, 8);
         EXPECT_TRUE(Aligned(x) && Aligned(y) && Aligned(z));
         EXPECT_EQ(a.GetUsedBytes(), 40u);
+        EXPECT_EQ(a.Pool().GetUsedBytes(), 0u) << "profiled blocks come from the heap";
         Free(a, x, 16);
         EXPECT_EQ(a.GetUsedBytes(), 24u);
         Free(a, y, 16);

@@ -295,12 +295,12 @@ TEST(TaggedArgs, TextsOfEveryLengthEndAtTheirFirstZero)
             const char* text = lua_tolstring(L, -1, &len);
             EXPECT_EQ(std::string(text, len), expect);
 
-            // The same text between two numbers, through the run reader.
+            // The same text between two numbers, as call arguments.
             Bytes run = B({'u', 1, 0, 0, 0});
             run.insert(run.end(), value.begin(), value.end());
             run.insert(run.end(), {'i', 2, 0, 0, 0});
             lua_settop(L, 0);
-            ASSERT_TRUE(zk_script::PushTaggedValues(L, run.data(), run.size()));
+            ASSERT_TRUE(fx.env->PushArgBuffer({run.data(), static_cast<uint32_t>(run.size())}));
             ASSERT_EQ(lua_gettop(L), 3);
             text = lua_tolstring(L, 2, &len);
             EXPECT_EQ(std::string(text, len), expect);
@@ -345,8 +345,8 @@ std::string Describe(lua_State* L, int index)
     }
 }
 
-// A run of values of every kind pushes what decoding them one by one pushes:
-// plain values take the short way, tables the recursive reader.
+// A run of call arguments of every kind pushes what decoding them one by one
+// pushes.
 TEST(TaggedArgs, RunMatchesValueByValueDecoding)
 {
     EnvFixture fx;
@@ -360,7 +360,7 @@ TEST(TaggedArgs, RunMatchesValueByValueDecoding)
                          'i', 0, 0, 0, 0x80,                             // INT32_MIN
                          't', 'n',
                          'u', 0xFF, 0xFF, 0xFF, 0xFF});
-    ASSERT_TRUE(zk_script::PushTaggedValues(L, run.data(), run.size()));
+    ASSERT_TRUE(fx.env->PushArgBuffer({run.data(), static_cast<uint32_t>(run.size())}));
     const int count = lua_gettop(L);
     std::vector<std::string> fromRun;
     for (int i = 1; i <= count; ++i)
@@ -394,7 +394,7 @@ TEST(TaggedArgs, RunCutShortInsideAnyValue)
         EnvFixture fx;
         Bytes run = B({'i', 7, 0, 0, 0});
         run.insert(run.end(), cut.begin(), cut.end());
-        EXPECT_FALSE(zk_script::PushTaggedValues(fx.L(), run.data(), run.size()));
+        EXPECT_FALSE(fx.env->PushArgBuffer({run.data(), static_cast<uint32_t>(run.size())}));
         EXPECT_EQ(lua_gettop(fx.L()), 1);
     }
 }

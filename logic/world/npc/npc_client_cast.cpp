@@ -1,8 +1,6 @@
 #include <cstdint>
 #include <string>
 
-#include <lua.hpp>
-
 #include "base/fixed_math.h"
 #include "control/player_ctrl_mgr.h"
 #include "core/client_core.h"
@@ -14,7 +12,6 @@
 #include "player/player.h"
 #include "player/player_set.h"
 #include "skill/skill.h"
-#include "script/lua_number.h"
 #include "script/script_call.h"
 #include "script/script_env.h"
 #include "skill/skill_mgr.h"
@@ -331,12 +328,12 @@ int32_t SNpc::FetchScreenPick(SNpc* npc, SPoint3* out)
     int32_t screen[2] = {0, 0};
     IScriptEnv* env = SGetScriptEnv();
     if (env != nullptr && env->GetLuaState() != nullptr) {
+        // Only numbers count; anything else the script answers is 0.
         SScriptCall call(env, "OnPlayerEvent", "OnFetchScreenPos");
-        if (call.IsFound() && call.Call()) {
-            lua_State* L = env->GetLuaState();
-            for (int32_t k = 0; k < 2 && k < call.GetResultCount(); ++k)
-                if (lua_isnumber(L, call.GetFuncIndex() + k))
-                    screen[k] = zk_lua::NumberToInt32(lua_tonumber(L, call.GetFuncIndex() + k));
+        if (call.Call()) {
+            if (call.GetResultCount() >= 1)
+                env->ToInt(call.GetFuncIndex(), &screen[0]);
+            call.GetSecondIntResult(&screen[1]);
         }
     }
     const SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr();

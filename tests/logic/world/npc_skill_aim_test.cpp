@@ -59,9 +59,10 @@ public:
         out[1] = rayEnd.y;
         out[2] = rayEnd.z;
     }
-    bool PickScene(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+    bool PickScene(const char*, int32_t, int32_t, int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t,
                    SScenePick* out) override
     {
+        pickedAt = {x, y};
         *out = pick;
         return true;
     }
@@ -69,6 +70,7 @@ public:
     int32_t camera[3] = {0, 0, 0};
     SPoint3 rayEnd{0, 0, 0};
     SScenePick pick;
+    std::array<int32_t, 2> pickedAt{-1, -1};  // the screen point of the last pick
     int32_t cameraReads = 0;
     int32_t traces = 0;
     int32_t traceKind = -1;
@@ -243,6 +245,38 @@ TEST_F(SkillAim, GroundSkillTracesToThePointOrTheReach)
         EXPECT_EQ(a.heading, g_MathUtility.GetAngle(-300, 400));
         EXPECT_EQ(a.pitch, 65535 - g_MathUtility.GetAngle(500, 500));
         EXPECT_EQ(a.second, a.heading);
+    }
+}
+
+// The ground point is picked where the scripts say the pointer is: the
+// first two results of OnPlayerEvent.OnFetchScreenPos, numbers only.
+TEST_F(SkillAim, GroundPointIsPickedAtTheScriptsScreenPosition)
+{
+    SNpc* me = Me();
+    ASSERT_NE(me, nullptr);
+    ShowScene();
+    aim->pick = SScenePick{0, kHere.x + 100, kHere.y, 0, 0};
+    struct Case {
+        const char* script;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"return 320, 240", 320, 240},
+        {"return -7.9, 5.5", -7, 5},
+        {"return 9", 9, 0},
+        {"return nil, 5", 0, 5},
+        {"return 1, true", 1, 0},
+        {"return '12', '34'", 0, 0},
+        {"return", 0, 0},
+        {"error('broken')", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(Lua(std::string("rawset(_G, 'OnPlayerEvent', {OnFetchScreenPos = function() ") + c.script +
+                        " end})"));
+        aim->pickedAt = {-1, -1};
+        AimOf(me, kGroundSkill);
+        EXPECT_EQ(aim->pickedAt, (std::array<int32_t, 2>{c.x, c.y}));
     }
 }
 
