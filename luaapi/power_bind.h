@@ -9,11 +9,6 @@ class SPowerMgr;
 
 namespace zk_luapower {
 
-// The template's attribute value (attribute 0 to 4) times the level, as the
-// 32-bit product the display shows: it wraps modulo 2^32 rather than
-// saturating or overflowing. -1 for an attribute outside 0 to 4; a
-// template without a row reads the value -1.
-int32_t GetPowerAttrValue(SPowerMgr* mgr, int32_t templateId, int32_t index, int32_t level);
 // The experience cap of the level, kept within the 32-bit range the
 // scripts receive (the module computes it in 64 bits).
 int32_t GetMaxExpByLv(SPowerMgr* mgr, int32_t templateId, int32_t level);

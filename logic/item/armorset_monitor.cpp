@@ -21,8 +21,8 @@ void SArmorsetMonitor::OnEquipChanged(const int32_t slots[kEquipSlots])
         const SItem* item = SGetLiveItem(slots[part]);
         if (item == nullptr || !item->IsEquipEffective())
             continue;
-        const int32_t category = item->TemplateInt(kItemAttrArmorsetId);
-        if (category < 1)
+        const int32_t category = item->GetArmorCategory();
+        if (category == 0)
             continue;
         const SCfgRow mapping = SGetArmorMappingRow(category);
         if (mapping.row == nullptr)
@@ -70,9 +70,4 @@ const SArmorSetState* SArmorsetMonitor::FindState(int32_t setId) const
         if (static_cast<int32_t>(m_aRecords[i].ArmorID) == setId)
             return &m_aRecords[i];
     return nullptr;
-}
-
-SArmorSetState* SArmorsetMonitor::FindState(int32_t setId)
-{
-    return const_cast<SArmorSetState*>(static_cast<const SArmorsetMonitor*>(this)->FindState(setId));
 }

@@ -46,7 +46,6 @@ public:
     // The first record with that set id among the records in use; null
     // when none.
     const SArmorSetState* FindState(int32_t setId) const;
-    SArmorSetState* FindState(int32_t setId);
 
     int32_t GetCount() const { return m_nCount; }
     const SArmorSetState& Record(int32_t i) const { return m_aRecords[i]; }

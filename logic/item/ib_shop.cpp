@@ -32,8 +32,6 @@
 
 namespace {
 
-SClientIBShop* g_ibShop = nullptr;
-
 constexpr int32_t kTickGroup100Ms = 4;
 constexpr int32_t kStrBusy = 29;       // result 1
 constexpr int32_t kStrRefused = 44;    // result 3
@@ -185,7 +183,6 @@ void SFireMaxSmeltCntChged() { SRaiseLuaEvent("OnPlayerEvent", "OnMaxSmeltCntChg
 
 SClientIBShop::SClientIBShop() : m_unpack(new uint8_t[kIbSearchBufferBytes]())
 {
-    g_ibShop = this;
     SSetCashShopPort(this);
 }
 
@@ -193,11 +190,7 @@ SClientIBShop::~SClientIBShop()
 {
     if (SGetCashShopPort() == this)
         SSetCashShopPort(nullptr);
-    if (g_ibShop == this)
-        g_ibShop = nullptr;
 }
-
-SClientIBShop* SGetIBShop() { return g_ibShop; }
 
 std::unique_ptr<IClientLogicModule> SMakeIBShop() { return std::make_unique<SClientIBShop>(); }
 

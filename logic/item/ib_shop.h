@@ -292,5 +292,4 @@ private:
     std::unique_ptr<uint8_t[]> m_unpack;
 };
 
-SClientIBShop* SGetIBShop();
 std::unique_ptr<IClientLogicModule> SMakeIBShop();

@@ -6,6 +6,7 @@
 #include "config/item_templates.h"
 #include "config/tab_config.h"
 #include "core/client_core.h"
+#include "item/item_inlay.h"
 #include "item/item_internal.h"
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
@@ -59,8 +60,6 @@ SItem::~SItem() = default;
 
 bool SItem::HasTemplate() const { return tmplPos.reader != nullptr; }
 
-ILogicCfg* SItem::TemplateCfg() const { return tmplPos.reader != nullptr ? tmplPos.reader->GetCfg() : nullptr; }
-
 int32_t SItem::TemplateInt(int32_t column) const
 {
     if (tmplPos.reader == nullptr)
@@ -77,12 +76,7 @@ const char* SItem::TemplateStr(int32_t column) const
 
 ILogicCfg* SItem::BatchCfg() const { return SGetItemTableByKind(kind); }
 
-SItem* SItem::GetSlotItem(int32_t slot) const
-{
-    if (slot < 0 || static_cast<size_t>(slot) >= slots.size())
-        return nullptr;
-    return SGetLiveItem(slots[static_cast<size_t>(slot)]);
-}
+SItem* SItem::GetSlotItem(int32_t slot) const { return SGetLiveItem(SItemIndexList::At(slots, slot)); }
 
 // ---------------------------------------------------------------- construction
 

@@ -231,8 +231,7 @@ public:
     // table getters (-1 or "" for an absent cell).
     int32_t TemplateInt(int32_t column) const;
     const char* TemplateStr(int32_t column) const;
-    // The template table itself (null without template) and the row.
-    ILogicCfg* TemplateCfg() const;
+    // The template row.
     int32_t TemplateRow() const { return tmplPos.row; }
     // The random-batch table of the item's kind; null when it has none.
     ILogicCfg* BatchCfg() const;
@@ -324,7 +323,6 @@ public:
     int32_t GetUpgradeAttrVal(int32_t i) const;
     uint32_t GetRandomBatchStatus(int32_t b) const;
     int32_t GetRandomBatchAttrType(int32_t b, int32_t j) const;
-    int32_t GetRandomBatchAttrFullVal(int32_t batchId, int32_t j) const;
     // Null above 9; "" without table. Written into the batch text.
     const char* GetRandomBatchUserDesc(int32_t b);
     const char* GetRandomBatchUserIcon(int32_t b) const;
@@ -335,8 +333,6 @@ public:
     const char* GetResetBatchUserDesc(int32_t b);
     const char* GetResetBatchUserIcon(int32_t b) const;
     bool IsResetType(int32_t kind) const;
-    void ProcessResetBaseAttr(int32_t roll);
-    void ProcessReplaceBaseAttr(int32_t roll);
     int32_t GetMaxTotalUpgradeLvAttrP() const;
     int32_t GetMaxUpgradeLv() const;
     int32_t GetUpgradeCost() const;
@@ -484,5 +480,3 @@ int32_t SGetUnbindCountLimit();
 // not -1 equals the item's general, detail, particular, level, count (only
 // with `withCount`), template quality, colour, bind state and upgrade level.
 bool SItemMatchesRule(const SItemRule& rule, const SItem& item, bool withCount);
-// The same for the item of a pool entry; false when it is not live.
-bool SItemMatchesRule(const SItemRule& rule, int32_t index, bool withCount);

@@ -72,12 +72,6 @@ bool SItemMatchesRule(const SItemRule& rule, const SItem& item, bool withCount)
            ok(rule.bind, item.GetBind()) && ok(rule.upgrade, item.GetUpgrade());
 }
 
-bool SItemMatchesRule(const SItemRule& rule, int32_t index, bool withCount)
-{
-    const SItem* item = SGetLiveItem(index);
-    return item != nullptr && SItemMatchesRule(rule, *item, withCount);
-}
-
 // ---------------------------------------------------------------- rolls and batches
 
 void SItem::SetRandomRoll(int32_t roll)

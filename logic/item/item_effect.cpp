@@ -314,9 +314,6 @@ void SItem::ApplyReplaceBaseAttr(int32_t roll)
     SRaiseLuaEvent("OnItemEvent", "OnReplaceAttrSucess", {0});
 }
 
-void SItem::ProcessResetBaseAttr(int32_t roll) { ApplyResetBaseAttr(roll); }
-void SItem::ProcessReplaceBaseAttr(int32_t roll) { ApplyReplaceBaseAttr(roll); }
-
 // ---------------------------------------------------------------- preview
 
 void SItem::ReqSetModel(int32_t flag)

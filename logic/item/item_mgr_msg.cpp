@@ -30,18 +30,6 @@ SPlayerItemList* MyList()
     return me != nullptr ? &me->GetItemList() : nullptr;
 }
 
-// The live item at a place: the equipment part `column` for place 0, the
-// slot (column, row) of box place - 1 for places 1 to 13. The boxes have
-// one row.
-SItem* ItemAtPlace(SPlayerItemList& list, int32_t place, int32_t column, int32_t row)
-{
-    if (place == 0)
-        return column >= 0 && column <= 30 ? list.GetEquipment(column) : nullptr;
-    if (place >= 1 && place <= 13 && row == 0)
-        return list.GetItemByPlace(place, column);
-    return nullptr;
-}
-
 // Takes an item out of the list and gives its pool entry back. An item the
 // list refuses to let go (a bag in an extension slot) stays: releasing it
 // would leave the list pointing at a free entry.
@@ -76,11 +64,10 @@ int SItemMgr::OnItemAdd(const uint8_t* data, uint32_t length)
     in.U8();
     const int32_t gainType = in.U8();
     const uint32_t itemId = in.U32();
-    SItemKind kind;
-    kind.general = in.U8();
-    kind.detail = in.U16();
-    kind.particular = in.U16();
-    kind.level = in.U16();
+    const int32_t general = in.U8();
+    const int32_t detail = in.U16();
+    const int32_t particular = in.U16();
+    const int32_t level = in.U16();
     const int32_t place = in.U8();
     const int32_t column = in.U16();
     const int32_t row = in.U8();
@@ -91,10 +78,12 @@ int SItemMgr::OnItemAdd(const uint8_t* data, uint32_t length)
     SPlayerItemList* list = MyList();
     if (list == nullptr)
         return 1;
-    RemoveAndRelease(*list, ItemAtPlace(*list, place, column, row));
-    if (itemId == 0 || count < 1)
+    list->RemoveAndReleaseAt(place, column, row);
+    // Id 0 or a count below 1 leaves the place empty (the key's creation
+    // refuses the count).
+    if (itemId == 0)
         return 1;
-    const int32_t index = SCreateItem(itemId, kind, count);
+    const int32_t index = SCreateItemFromKey(count, general, detail, particular, level, itemId);
     if (index < 0)
         return 1;
     SGetItem(index)->LoadFromAddRecord(data, length);
@@ -144,7 +133,7 @@ int SItemMgr::OnClearPlace(const uint8_t* data, uint32_t length)
     if (length < kItemClearPlaceMsgLen)
         return 0;
     if (SPlayerItemList* list = MyList())
-        RemoveAndRelease(*list, ItemAtPlace(*list, data[1], data[2], data[3]));
+        list->RemoveAndReleaseAt(data[1], data[2], data[3]);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "item/item.h"
+#include "item/item_inlay.h"
 #include "item/item_internal.h"
 #include "item/item_mgr.h"
 #include "item/item_pool.h"
@@ -39,7 +40,7 @@ bool IsEmptyInlay(const uint8_t* rec)
 }
 
 // The number of slots an item may open, never negative.
-size_t SlotsToOpen(int32_t wanted, int32_t maxSlots) { return static_cast<size_t>(std::max(0, std::min(wanted, maxSlots))); }
+int32_t SlotsToOpen(int32_t wanted, int32_t maxSlots) { return std::max(0, std::min(wanted, maxSlots)); }
 
 } // namespace
 
@@ -89,9 +90,7 @@ bool SItem::LoadFromNetData(const uint8_t* r, uint32_t length)
     randomSkill = r[134];
     activeElem = r[135];
 
-    ReleaseInlays();
-    slots.clear();
-    slots.assign(SlotsToOpen(r[136], GetMaxCreateSlot()), -1);
+    SItemIndexList::Reset(slots, SlotsToOpen(r[136], GetMaxCreateSlot()));
 
     int32_t sum = 0;
     for (int32_t g = 0; g < kItemUpgradeGradeCount; ++g) {
@@ -228,11 +227,10 @@ void SItem::LoadInlays(const uint8_t* records, int32_t count, const uint32_t* id
             SReleaseItem(index);
             continue;
         }
-        if (static_cast<size_t>(i) >= slots.size() || SGetLiveItem(slots[static_cast<size_t>(i)]) != nullptr) {
+        if (!SItemIndexList::SetAt(slots, i, index)) {
             SReleaseItem(index);
             continue;
         }
-        slots[static_cast<size_t>(i)] = index;
         ApplyInlayRecord(stone, rec, ids != nullptr ? ids + i : nullptr);
     }
     CalcInlayEffect();
@@ -294,9 +292,7 @@ int32_t SItem::LoadFromUpdate(const uint8_t* data, uint32_t length)
     if ((flags & kItemUpdInlays) != 0) {
         if (!has(kItemUpdInlaysLen))
             return 0;
-        ReleaseInlays();
-        slots.clear();
-        slots.assign(SlotsToOpen(data[pos], GetMaxCreateSlot()), -1);
+        SItemIndexList::Reset(slots, SlotsToOpen(data[pos], GetMaxCreateSlot()));
         LoadInlays(data + pos + 1, kItemUpdateInlayRecords, nullptr);
         CalcLevelRequirement();
         pos += kItemUpdInlaysLen;

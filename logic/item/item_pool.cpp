@@ -4,6 +4,7 @@
 
 #include "core/logic_pools.h"
 #include "item/item.h"
+#include "item/item_inlay.h"
 
 namespace {
 
@@ -88,7 +89,6 @@ void SReleaseItem(int32_t index)
     // the item cannot release it twice.
     item->poolIndex = -1;
     item->id = 0;
-    item->ReleaseInlays();
-    item->slots.clear();
+    SItemIndexList::ReleaseAll(item->slots);
     g_Items.DeleteIndex(index);
 }

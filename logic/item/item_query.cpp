@@ -242,8 +242,6 @@ int32_t SItem::GetRandomBatchAttrType(int32_t b, int32_t j) const
     return IsBatchPos(b) ? BatchAttrType(BatchCfg(), batches[b], j) : -1;
 }
 
-int32_t SItem::GetRandomBatchAttrFullVal(int32_t batchId, int32_t j) const { return GetBatchAttrFullVal(batchId, j); }
-
 const char* SItem::GetRandomBatchUserDesc(int32_t b)
 {
     if (!IsBatchPos(b))
@@ -337,7 +335,7 @@ int32_t SItem::GetUpgradeLvNeed() const
     return ClampToInt32((rate + fields[kItemFldUpgradeLevel]) / rate);
 }
 
-bool SItem::CanbeUpgrade() const { return IsAttrEquip(*this) && TemplateInt(kItemAttrActiveType) == 2; }
+bool SItem::CanbeUpgrade() const { return IsAttrEquip(*this) && GetActiveType() == 2; }
 
 // ---------------------------------------------------------------- slots
 
@@ -395,8 +393,8 @@ int32_t SItem::GetEquipSubType() const
 
 uint32_t SItem::GetArmorsetID() const
 {
-    const int32_t category = TemplateInt(kItemAttrArmorsetId);
-    if (category <= 0)
+    const int32_t category = GetArmorCategory();
+    if (category == 0)
         return 0;
     return static_cast<uint32_t>(SCfgRow::GetInt(kArmorsetMappingId, SGetArmorMappingRow(category)));
 }

@@ -10,6 +10,7 @@
 #include "config/item_settings.h"
 #include "config/tab_config.h"
 #include "core/logic_pools.h"
+#include "item/item_inlay.h"
 #include "item/item_internal.h"
 #include "item/item_query_util.h"
 #include "map/map.h"
@@ -96,22 +97,6 @@ int64_t EnhanceBase(const SItem& item)
     if (item.kind.detail < 0 || item.kind.detail >= kEnhanceValTypeCount)
         return 0;
     return SCfgRow::GetInt(kEnhanceQuality0 + item.colour, SGetEnhanceBaseRow(item.kind.detail));
-}
-
-int32_t LiveSlotCount(const SItem& item)
-{
-    int32_t n = 0;
-    for (size_t i = 0; i < item.slots.size(); ++i)
-        n += item.slots[i] != -1 ? 1 : 0;
-    return n;
-}
-
-bool HasEmptySlot(const SItem& item)
-{
-    for (int32_t index : item.slots)
-        if (index == -1)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -213,7 +198,7 @@ int32_t SItem::CheckUseOn(int32_t playerIndex, uint32_t targetId) const
     if (npc == nullptr)
         return kUseNo;
     // A dead character uses only the items made for it (flag value 2).
-    if (npc->IsDead() && (TemplateInt(kItemAttrFlags) & 2) == 0)
+    if (npc->IsDead() && (GetFlags() & 2) == 0)
         return kUseNo;
     if (IsOverdue())
         return kUseOverdue;
@@ -252,11 +237,11 @@ int32_t SItem::CheckTargetItem(const SItem* target, int32_t playerIndex) const
     const bool equip = target->kind.general == kItemGenreEquip;
     switch (kind.particular) {
     case 1:
-        return equip && !target->slots.empty() && HasEmptySlot(*target) ? kUseOk : kUseNo;
+        return equip && SItemIndexList::FindEmpty(target->slots) >= 0 ? kUseOk : kUseNo;
     case 2:
         return equip ? kUseOk : kUseNo;
     case 3: {
-        const int32_t stones = LiveSlotCount(*target);
+        const int32_t stones = target->GetInlayedCount();
         if (!equip || stones < 1 || stones > target->GetSlotCount())
             return kUseNo;
         // Taking the stones out puts each into a free bag place.
@@ -303,7 +288,7 @@ bool SItem::CanStackWith(const SItem* other) const
         return false;
     if (other->TemplateInt(kItemAttrStack) < 2 || TemplateInt(kItemAttrStack) < 2)
         return false;
-    if (TemplateInt(kItemAttrActiveType) != 0 || other->TemplateInt(kItemAttrActiveType) != 0)
+    if (GetActiveType() != 0 || other->GetActiveType() != 0)
         return false;
     for (int32_t f : {kItemFldDurability, kItemFldMaxDurability, kItemFldBind, kItemFldLockCount,
                       kItemFldUpgradeLevel, kItemFldCompoundFlag, kItemFldExpiry, kItemFldUsesLeft})
@@ -358,11 +343,14 @@ int32_t SItem::CheckInlay(int32_t slot) const
 {
     if (!IsAttrEquip(*this))
         return kOpCannotInlay;
-    if (slot == -1)
-        return HasEmptySlot(*this) ? 0 : kOpNoIdleSlot;
+    if (slot == -1) {
+        slot = SItemIndexList::FindEmpty(slots);
+        if (slot < 0)
+            return kOpNoIdleSlot;
+    }
     if (slot < 0 || slot >= GetSlotCount())
         return kOpNoSlot;
-    return slots[static_cast<size_t>(slot)] != -1 ? kOpHasGemstone : 0;
+    return SItemIndexList::IsEmptyAt(slots, slot) ? 0 : kOpHasGemstone;
 }
 
 int32_t SItem::CheckDisinlay(int32_t slot) const
@@ -371,7 +359,7 @@ int32_t SItem::CheckDisinlay(int32_t slot) const
         return kOpCannotDisinlay;
     if (slot < 0 || slot >= GetSlotCount())
         return kOpNoSlot;
-    return slots[static_cast<size_t>(slot)] == -1 ? kOpNoGemstone : 0;
+    return SItemIndexList::IsEmptyAt(slots, slot) ? kOpNoGemstone : 0;
 }
 
 // ---------------------------------------------------------------- costs

@@ -145,18 +145,6 @@ void SPlayerItemList::ReqSuitUpgrade(uint32_t mainId, uint32_t materialId)
     msg.Send();
 }
 
-void SPlayerItemList::SetSavedSuits(const std::vector<std::vector<int32_t>>& suits)
-{
-    m_vSuits.clear();
-    m_vSuits.reserve(suits.size());
-    for (const auto& given : suits) {
-        Suit suit;
-        suit.fill(-1);
-        std::copy_n(given.begin(), std::min(given.size(), suit.size()), suit.begin());
-        m_vSuits.push_back(suit);
-    }
-}
-
 bool SPlayerItemList::OnSavedSuits(const uint8_t* m, uint32_t length)
 {
     if (m == nullptr || length < kSuitsMsgHeadLen)

@@ -5,6 +5,7 @@
 #include "base/le_reader.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "item/item_inlay.h"
 #include "item/item_pool.h"
 #include "item/player_item_list.h"
 #include "player/player.h"
@@ -130,8 +131,7 @@ int32_t SPlayerItemViewer::NpcSlot(int32_t kind, int32_t argument)
 
 void SPlayerItemViewer::FreeRecord(Record& record)
 {
-    record.item.ReleaseInlays();
-    record.item.slots.clear();
+    SItemIndexList::ReleaseAll(record.item.slots);
     record.item.poolIndex = -1;
     record.item.id = 0;
     record.itemId = 0;

@@ -355,9 +355,7 @@ bool SPlayerBuySell::CanBuy(uint32_t row) const
     const int32_t restrict = probe.GetRestrictCount();
     if (restrict > 0 && list.CountItemInBoxes(kind.general, kind.detail, kind.particular, 1) >= restrict)
         return false;
-    int32_t column = 0;
-    int32_t slotRow = 0;
-    return list.Box(SPlayerItemList::kBagBox).FindSlotFor(kind, probe.GetStackLimit(), 1, nullptr, &column, &slotRow);
+    return list.Box(SPlayerItemList::kBagBox).HasRoomFor(kind, 1, nullptr);
 }
 
 // ---------------------------------------------------------------- requests

@@ -601,8 +601,6 @@ public:
     uint32_t ChkEquipBelongSuit(uint32_t itemId, int32_t suit) const;
     int32_t ChkSuitUpgrade(uint32_t mainId, uint32_t materialId) const;
     void ReqSuitUpgrade(uint32_t mainId, uint32_t materialId);
-    // Replaces the saved suits (each entry cut or padded to 31 positions).
-    void SetSavedSuits(const std::vector<std::vector<int32_t>>& suits);
     // Message 119: a count, then records of 31 item ids; ids not held
     // become -1. The suits become the records lying wholly inside the
     // message, at most the count; false only for a message without a count.

@@ -64,17 +64,4 @@ void SPowerRecordFree(SPower* record)
     g_PowerPool.Delete(record);
 }
 
-SPower* SFindPowerRecord(uint32_t id)
-{
-    if (id == 0)
-        return nullptr;
-    const int32_t capacity = g_PowerPool.GetCapacity();
-    for (int32_t i = 0; i < capacity; ++i) {
-        SPower* record = g_PowerPool.Get<SPower>(i);
-        if (record != nullptr && record->Id == id)
-            return record;
-    }
-    return nullptr;
-}
-
 int32_t SGetPowerRecordLiveCount() { return g_PowerPool.IsCreated() ? g_PowerPool.GetLiveCount() : 0; }

@@ -47,8 +47,6 @@ SPower* SPowerRecordCreate(uint32_t serverId, int32_t templateId);
 // Gives a record back (nothing for none or without a pool). Callers clear
 // the id first.
 void SPowerRecordFree(SPower* record);
-// The live record with that id (linear over the pool); none for id 0.
-SPower* SFindPowerRecord(uint32_t id);
 // Records handed out and not given back.
 int32_t SGetPowerRecordLiveCount();
 

@@ -17,31 +17,16 @@
 
 namespace {
 
-SPowerMgr* g_powerMgr = nullptr;
-
 SCfgRow TemplateRow(int32_t templateId) { return SGetPowerTemplateRow(int64_t{templateId} - 1); }
 
 int32_t TemplateInt(int32_t templateId, int32_t column) { return SCfgRow::GetInt(column, TemplateRow(templateId)); }
 
 const char* TemplateStr(int32_t templateId, int32_t column) { return SCfgRow::GetStr(column, TemplateRow(templateId)); }
 
-int32_t Saturate(int64_t value)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 } // namespace
 
-SPowerMgr::SPowerMgr() { g_powerMgr = this; }
-
-SPowerMgr::~SPowerMgr()
-{
-    if (g_powerMgr == this)
-        g_powerMgr = nullptr;
-}
-
-SPowerMgr* SGetPowerMgr() { return g_powerMgr; }
+SPowerMgr::SPowerMgr() = default;
+SPowerMgr::~SPowerMgr() = default;
 
 std::unique_ptr<IClientLogicModule> SMakePowerMgr() { return std::make_unique<SPowerMgr>(); }
 
@@ -97,7 +82,10 @@ int32_t SPowerMgr::GetPowerAttrValue(int32_t templateId, int32_t attrIndex, int3
 {
     if (attrIndex < 0 || attrIndex >= kPowerAttrCount)
         return -1;
-    return Saturate(int64_t{TemplateInt(templateId, kPowerTplAttr0Val + 2 * attrIndex)} * level);
+    // Unsigned multiplication is defined modulo 2^32; the cast back is the
+    // two's-complement reading of the product the scripts are given.
+    const int32_t value = TemplateInt(templateId, kPowerTplAttr0Val + 2 * attrIndex);
+    return static_cast<int32_t>(static_cast<uint32_t>(value) * static_cast<uint32_t>(level));
 }
 
 const char* SPowerMgr::GetPowerEffect(int32_t templateId) const { return TemplateStr(templateId, kPowerTplEffect); }

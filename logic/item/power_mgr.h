@@ -112,7 +112,10 @@ public:
     int32_t GetPowerAttrCnt() const { return kPowerAttrCount; }
     // "power_template_attr%d_id" of attribute 0 to 4; -1 when absent.
     int32_t GetPowerAttrType(int32_t templateId, int32_t attrIndex) const;
-    // "power_template_attr%d_val" x level (saturating); -1 when absent.
+    // "power_template_attr%d_val" x level as the 32-bit product the display
+    // shows: it wraps modulo 2^32 rather than saturating or overflowing. -1
+    // for an attribute index outside 0 to 4; a template without a row reads
+    // the value -1.
     int32_t GetPowerAttrValue(int32_t templateId, int32_t attrIndex, int32_t level = 1) const;
     const char* GetPowerEffect(int32_t templateId) const;
     int32_t GetPowerQuality(int32_t templateId) const;
@@ -150,7 +153,5 @@ private:
     SMeshUnit m_winger;
 };
 
-// The module in its slot of the current core; null when none.
-SPowerMgr* SGetPowerMgr();
 // The slot's factory.
 std::unique_ptr<IClientLogicModule> SMakePowerMgr();

@@ -11,6 +11,7 @@
 #include "core/client_core.h"
 #include "core/lua_event.h"
 #include "core/rpc_msg.h"
+#include "item/ib_shop.h"
 #include "player/func_switch.h"
 #include "player/player.h"
 #include "player/player_set.h"
@@ -417,7 +418,7 @@ void SNpc::OnSyncAttrChanged(int32_t index, int32_t oldValue)
         RaiseNpcEvent("OnPlayerEvent", "VipNpcHeadChged", this);
         m_nChangeFlags |= kNpcChgHeadInfo;
         if (IsSelf(this))
-            SRaiseLuaEvent("OnPlayerEvent", "OnMaxSmeltCntChged");
+            SFireMaxSmeltCntChged();
         break;
     default:
         break;

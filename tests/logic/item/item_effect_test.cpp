@@ -194,7 +194,7 @@ TEST_F(ItemEffect, ResetAndReplaceOfTheBaseRoll)
     SItem& blade = Make(itemtest::kBlade);
     blade.SetRandomRoll(50);
     ClearEvents();
-    blade.ProcessResetBaseAttr(100);
+    blade.ApplyResetBaseAttr(100);
     EXPECT_TRUE(blade.IsResetType(0));
     EXPECT_EQ(blade.resetRoll, 100);
     EXPECT_EQ(blade.resetRandomVals[0], 240);
@@ -203,7 +203,7 @@ TEST_F(ItemEffect, ResetAndReplaceOfTheBaseRoll)
     EXPECT_EQ(Events(), (std::vector<std::string>{"OnItemEvent.OnResetAttrSucess 0"}));
 
     ClearEvents();
-    blade.ProcessReplaceBaseAttr(100);
+    blade.ApplyReplaceBaseAttr(100);
     EXPECT_FALSE(blade.IsResetType(0));
     EXPECT_EQ(blade.resetRoll, 0);
     EXPECT_EQ(blade.resetRandomVals[0], 0);

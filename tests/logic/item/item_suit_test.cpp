@@ -101,14 +101,14 @@ TEST_F(Suits, MembershipAtOwnAndPairedPositions)
     const uint32_t orb = Hold(kOrb);
     const uint32_t helm = Hold(kHelm);
     const uint32_t herb = Hold(kHerb);
-    std::vector<std::vector<int32_t>> suits(2, std::vector<int32_t>(31, -1));
-    suits[0][6] = Index(ring);   // a ring's paired position
-    suits[0][26] = Index(orb);   // detail 19's second position
-    suits[0][1] = Index(helm);
-    suits[1][7] = Index(ring);   // its own position
-    suits[1][2] = Index(helm);   // not the helm's position
-    suits[1][3] = Index(herb);
-    list->SetSavedSuits(suits);
+    std::vector<std::vector<uint32_t>> suits(2, std::vector<uint32_t>(31, 0));
+    suits[0][6] = ring;   // a ring's paired position
+    suits[0][26] = orb;   // detail 19's second position
+    suits[0][1] = helm;
+    suits[1][7] = ring;   // its own position
+    suits[1][2] = helm;   // not the helm's position
+    suits[1][3] = herb;
+    ASSERT_TRUE(SendExact(*list, SuitsMsg(2, suits)));
     const struct {
         uint32_t id;
         int32_t suit;
@@ -149,10 +149,10 @@ TEST_F(Suits, RemovingEquipmentClearsOnlyTheEntryHoldingIt)
 {
     const uint32_t ring = Hold(kRing, 1, kPosEquip, 6);
     const uint32_t other = Hold(kRing, 1, kPosEquip, 7);
-    std::vector<std::vector<int32_t>> suits(1, std::vector<int32_t>(31, -1));
-    suits[0][6] = Index(ring);
-    suits[0][7] = Index(other);
-    list->SetSavedSuits(suits);
+    std::vector<std::vector<uint32_t>> suits(1, std::vector<uint32_t>(31, 0));
+    suits[0][6] = ring;
+    suits[0][7] = other;
+    ASSERT_TRUE(SendExact(*list, SuitsMsg(1, suits)));
     const int32_t otherIndex = Index(other);
     ASSERT_TRUE(list->RemoveByID(ring));
     EXPECT_EQ(list->SavedSuits()[0][6], -1);

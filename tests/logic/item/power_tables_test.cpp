@@ -118,8 +118,6 @@ TEST_F(PowerTables, RecordsTakeCounterIdsAndAServerIdStillUsesOne)
     EXPECT_EQ(d->GetID(), 2u);
     EXPECT_EQ(b->GetTemplateID(), kGale);
     EXPECT_EQ(b->Level + b->Exp + b->Room + b->Pos, 0);
-    EXPECT_EQ(SFindPowerRecord(555), b);
-    EXPECT_EQ(SFindPowerRecord(0), nullptr);
     b->Exp = 25;
     EXPECT_EQ(b->GetTotalDevourExp(), 85) << "25 + swallow 60";
     for (SPower* r : {a, b, c, d}) {
@@ -174,7 +172,6 @@ TEST(PowerRecordPool, WithoutAPoolNothingIsMadeOrFreed)
     SPower loose;
     SPowerRecordFree(&loose);
     EXPECT_EQ(SGetPowerRecordLiveCount(), 0);
-    EXPECT_EQ(SFindPowerRecord(1), nullptr);
 }
 
 } // namespace
