@@ -225,11 +225,6 @@ ILogicCfg* SCompoundCfgReaders::Shop(int32_t shop) const
     return SCfgSlotTable(shops, kCompoundShopCount, int64_t{shop} - 1);
 }
 
-ILogicCfg* SCompoundCfgReaders::Random(int32_t n) const
-{
-    return SCfgSlotTable(randoms, kCompoundRandomCount, int64_t{n} - 1);
-}
-
 SCfgRow SCompoundCfgReaders::GetShopInfoRow(int32_t shop) const
 {
     SCfgRow row;

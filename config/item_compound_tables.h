@@ -222,6 +222,8 @@ struct SCompoundCfgReaders {
     ILogicCfgReader* info = nullptr;
     ILogicCfgReader* shops[kCompoundShopCount] = {};
     std::vector<SCompoundShopEntry> entries[kCompoundShopCount];
+    // The random tables are taken with the others; no step of the client
+    // reads their cells.
     ILogicCfgReader* randoms[kCompoundRandomCount] = {};
 
     // Takes the "compoundinfo" and "compound%d" readers into their slots
@@ -245,8 +247,6 @@ struct SCompoundCfgReaders {
     int32_t GetShopFatigue(int32_t shop, int32_t row) const;
     int32_t GetShopCostRule(int32_t shop, int32_t row) const;
     const char* GetShopTag(int32_t shop, int32_t row) const;
-    // The current random table n (1 to 4); null otherwise.
-    ILogicCfg* Random(int32_t n) const;
 };
 
 // ---------------------------------------------------------------- declarations

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "config/cfg_list.h"
+#include "config/item_templates.h"
 #include "config/res_bundle.h"
 
 const SCfgFamilyDesc kInlayEffectListFamily = {"inlayeffectcfg%d", "./settings/item/inlayeffectcfg%d.txt", 1,
@@ -447,6 +448,9 @@ bool SArmorsetCfgs::GetArmorset(int64_t setId, SArmorsetView* out) const
     return true;
 }
 
+// The set's description, column 2 of its row.
+const char* SArmorsetView::GetDesc() const { return SArmorsetQueryer::GetDesc(*this); }
+
 const char* SArmorsetView::GetAttrDesc(int32_t worn) const
 {
     if (worn < 0 || worn >= kArmorsetPartCount)
@@ -501,7 +505,6 @@ SObjTemplateCreator::SObjTemplateCreator() : SItemTabCreatorOf<SObjTemplateCfg>(
 
 ILogicCfg* SGetSuitUpgradeCfgTable() { return SGetFixedCfg(SCfgSlotOf("SuitUpgradeCfg")); }
 ILogicCfg* SGetItemCostRewardTable() { return SGetFixedCfg(SCfgSlotOf("ItemCostReward")); }
-ILogicCfg* SGetItemInlayTable() { return SGetFixedCfg(SCfgSlotOf("ItemInlay")); }
 ILogicCfg* SGetInlayEffectTable() { return SGetFixedCfg(SCfgSlotOf("InlayEffect")); }
 ILogicCfg* SGetEnhanceBaseTable() { return SGetFixedCfg(SCfgSlotOf("enhance_base")); }
 ILogicCfg* SGetEnhanceWeightTable() { return SGetFixedCfg(SCfgSlotOf("enhance_weight")); }
@@ -511,7 +514,6 @@ ILogicCfg* SGetArmorsetTable() { return SGetFixedCfg(SCfgSlotOf("armorset")); }
 ILogicCfg* SGetArmorMappingTable() { return SGetFixedCfg(SCfgSlotOf("armormapping")); }
 ILogicCfg* SGetPriceFixTable() { return SGetFixedCfg(SCfgSlotOf("PriceFix")); }
 ILogicCfg* SGetSmeltGoldTable() { return SGetFixedCfg(SCfgSlotOf("SmeltGoldCfg")); }
-ILogicCfg* SGetObjTemplateTable() { return SGetFixedCfg(SCfgSlotOf("obj")); }
 
 ILogicCfg* SGetInlayEffectListTable(int64_t n)
 {
@@ -520,22 +522,12 @@ ILogicCfg* SGetInlayEffectListTable(int64_t n)
     return SCfgSlotTable(SGetClientCfgList().m_inlayEffects, kCfgInlayEffectSlots, n - 1);
 }
 
-ILogicCfg* SGetEnhanceProfTable(int64_t prof)
-{
-    return SCfgSlotTable(SGetClientCfgList().m_enhanceProfs, kCfgEnhanceProfSlots, prof);
-}
-
 SSuitUpgradeCfg* SGetSuitUpgradeCfg() { return LoadedAs<SSuitUpgradeCfg>(SGetSuitUpgradeCfgTable()); }
-SItemInlayArrange* SGetItemInlayArrange() { return LoadedAs<SItemInlayArrange>(SGetItemInlayTable()); }
 SItemInlayEffectArrange* SGetItemInlayEffectArrange()
 {
     return LoadedAs<SItemInlayEffectArrange>(SGetInlayEffectTable());
 }
 SItemUpgradeCostBaseCfg* SGetEnhanceBaseCfg() { return LoadedAs<SItemUpgradeCostBaseCfg>(SGetEnhanceBaseTable()); }
-SItemUpgradeMainCfg* SGetEnhanceProfCfg(int64_t prof)
-{
-    return LoadedAs<SItemUpgradeMainCfg>(SGetEnhanceProfTable(prof));
-}
 SItemUpgradeRuleCfg* SGetEnhanceRuleCfg() { return LoadedAs<SItemUpgradeRuleCfg>(SGetEnhanceRuleTable()); }
 SEquipAttrDescCfg* SGetEquipAttrDescCfg() { return LoadedAs<SEquipAttrDescCfg>(SGetEquipAttrDescTable()); }
 SArmorsetCfgs* SGetArmorsetCfgs() { return LoadedAs<SArmorsetCfgs>(SGetArmorsetTable()); }
@@ -554,22 +546,10 @@ SCfgRow SGetEnhanceBaseRow(int32_t valueType)
     return table != nullptr ? table->GetValueTypeRow(valueType) : SCfgRow{};
 }
 
-SCfgRow SGetEnhanceProfRow(int64_t prof, int32_t valueType)
-{
-    const SItemUpgradeMainCfg* table = SGetEnhanceProfCfg(prof);
-    return table != nullptr ? table->GetValueTypeRow(valueType) : SCfgRow{};
-}
-
 SInlayEffectRuleView SGetInlayEffectRule(int64_t ruleId)
 {
     const SItemInlayEffectArrange* table = SGetItemInlayEffectArrange();
     return table != nullptr ? table->GetRule(ruleId) : SInlayEffectRuleView{};
-}
-
-const SInlayArrangeEntry* SFindInlayArrange(const int32_t (&groups)[kInlayArGroupCount])
-{
-    const SItemInlayArrange* table = SGetItemInlayArrange();
-    return table != nullptr ? table->Find(groups) : nullptr;
 }
 
 bool SGetArmorsetView(int64_t setId, SArmorsetView* out)
@@ -583,12 +563,6 @@ bool SGetArmorsetView(int64_t setId, SArmorsetView* out)
     return table->GetArmorset(setId, out);
 }
 
-const char* SGetEquipAttrDesc(int32_t attrId, int32_t group)
-{
-    const SEquipAttrDescCfg* table = SGetEquipAttrDescCfg();
-    return table != nullptr ? table->GetAttrDescByBatchID(attrId, group) : "";
-}
-
 const char* SGetEquipAttrIcon(int32_t attrId, int32_t group)
 {
     const SEquipAttrDescCfg* table = SGetEquipAttrDescCfg();
@@ -596,9 +570,12 @@ const char* SGetEquipAttrIcon(int32_t attrId, int32_t group)
 }
 
 SCfgRow SGetArmorMappingRow(int64_t cateId) { return SCfgRowById(SGetArmorMappingTable(), cateId); }
-SCfgRow SGetPriceFixRow(int64_t goodsId) { return SCfgRowById(SGetPriceFixTable(), goodsId); }
+SCfgRow SGetPriceFixRow(int64_t goodsId)
+{
+    const SPriceFixCfg* table = SGetPriceFixCfg();
+    return table != nullptr ? table->GetRow(goodsId) : SCfgRow{};
+}
 SCfgRow SGetSmeltGoldRow(int64_t n) { return SCfgRowById(SGetSmeltGoldTable(), n); }
-SCfgRow SGetObjTemplateRow(int64_t templateId) { return SCfgRowById(SGetObjTemplateTable(), templateId); }
 
 int32_t SGetCurMaxUpgradeLv()
 {

@@ -387,13 +387,13 @@ public:
     int32_t GetMinStoneNum(int64_t grade) const;
     int32_t GetSvrMaxUpgrade(int64_t grade) const;
     int32_t IsActive(int64_t grade) const;
+    // Any column of grade g; `outside` for a grade outside 1..rows.
+    int32_t GradeCell(int32_t column, int64_t grade, int32_t outside) const;
 
 protected:
     ~SItemUpgradeRuleCfg() override = default;
 
 private:
-    int32_t GradeCell(int32_t column, int64_t grade, int32_t outside) const;
-
     int32_t m_curMaxGrade = 0;
 };
 
@@ -470,7 +470,7 @@ struct SArmorsetView : SCfgRow {
 
     int32_t IsValid() const { return row != nullptr ? 1 : 0; }
     const char* GetArmorName() const { return GetStr(kArmorsetNameCol, *this); }
-    const char* GetDesc() const { return GetStr(kArmorsetDesc, *this); }
+    const char* GetDesc() const;
     // The parts of the set; 0 without a part record.
     int32_t GetTotalPartsNum() const { return parts != nullptr ? parts->partCount : 0; }
     // The effect text for worn + 1 parts worn; "" for worn outside 0..10.
@@ -633,7 +633,6 @@ extern SObjTemplateCreator gObjTemplateCreator;
 // The loaded tables through the client's reader block (null when absent).
 ILogicCfg* SGetSuitUpgradeCfgTable();
 ILogicCfg* SGetItemCostRewardTable();
-ILogicCfg* SGetItemInlayTable();
 ILogicCfg* SGetInlayEffectTable();
 ILogicCfg* SGetEnhanceBaseTable();
 ILogicCfg* SGetEnhanceWeightTable();
@@ -643,18 +642,13 @@ ILogicCfg* SGetArmorsetTable();
 ILogicCfg* SGetArmorMappingTable();
 ILogicCfg* SGetPriceFixTable();
 ILogicCfg* SGetSmeltGoldTable();
-ILogicCfg* SGetObjTemplateTable();
 // List n (1..9) of "inlayeffectcfg%d"; null outside or when not registered.
 ILogicCfg* SGetInlayEffectListTable(int64_t n);
-// "enhance_prof%d" of profession p (0..4); null outside or when not loaded.
-ILogicCfg* SGetEnhanceProfTable(int64_t prof);
 
 // The same as their classes (null when absent or of another class).
 SSuitUpgradeCfg* SGetSuitUpgradeCfg();
-SItemInlayArrange* SGetItemInlayArrange();
 SItemInlayEffectArrange* SGetItemInlayEffectArrange();
 SItemUpgradeCostBaseCfg* SGetEnhanceBaseCfg();
-SItemUpgradeMainCfg* SGetEnhanceProfCfg(int64_t prof);
 SItemUpgradeRuleCfg* SGetEnhanceRuleCfg();
 SEquipAttrDescCfg* SGetEquipAttrDescCfg();
 SArmorsetCfgs* SGetArmorsetCfgs();
@@ -663,23 +657,19 @@ SPriceFixCfg* SGetPriceFixCfg();
 
 // The row the suit upgrade table keeps for a part; empty when none.
 SCfgRow SGetSuitUpgradeRowOfPart(int32_t partId);
-// The enhance base row of a value type, and the profession's delta row;
-// empty for a type outside 0..26, without a row, or without the table.
+// The enhance base row of a value type; empty for a type outside 0..26,
+// without a row, or without the table.
 SCfgRow SGetEnhanceBaseRow(int32_t valueType);
-SCfgRow SGetEnhanceProfRow(int64_t prof, int32_t valueType);
 // Rule `ruleId` of "InlayEffect" with its record; empty when none.
 SInlayEffectRuleView SGetInlayEffectRule(int64_t ruleId);
-// The arrangement of six group ids; null when none.
-const SInlayArrangeEntry* SFindInlayArrange(const int32_t (&groups)[kInlayArGroupCount]);
 // Armour set `setId` with its part record; false when none.
 bool SGetArmorsetView(int64_t setId, SArmorsetView* out);
-// Attribute texts of "EquipAttrDescCfg"; "" when none.
-const char* SGetEquipAttrDesc(int32_t attrId, int32_t group);
+// Attribute icon of "EquipAttrDescCfg" (the batch icons of items); "" when
+// none.
 const char* SGetEquipAttrIcon(int32_t attrId, int32_t group);
 // Row id - 1 of the tables addressed by id; empty when none.
 SCfgRow SGetArmorMappingRow(int64_t cateId);
 SCfgRow SGetPriceFixRow(int64_t goodsId);
 SCfgRow SGetSmeltGoldRow(int64_t n);
-SCfgRow SGetObjTemplateRow(int64_t templateId);
 // The current top enhance grade; 0 without the table.
 int32_t SGetCurMaxUpgradeLv();

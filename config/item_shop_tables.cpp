@@ -245,12 +245,9 @@ int32_t SLogicRandDraw(uint32_t& state, int32_t n)
 
 ILogicCfg* SGetWHReceiveItemTable() { return SGetFixedCfg(SCfgSlotOf("WelfareHouseReceiveItemCfg")); }
 ILogicCfg* SGetWHItemBaseRandTable() { return SGetFixedCfg(SCfgSlotOf("WelfareHouseItemBaseRandCfg")); }
-ILogicCfg* SGetWHItemAmendRandTable() { return SGetFixedCfg(SCfgSlotOf("WelfareHouseItemAmendRandCfg")); }
-ILogicCfg* SGetWHDiamondRandTable() { return SGetFixedCfg(SCfgSlotOf("WelfareHouseDiamondBaseRandCfg")); }
 ILogicCfg* SGetWHCommonCfgTable() { return SGetFixedCfg(SCfgSlotOf("WelfareHouseCfg")); }
 ILogicCfg* SGetAttrGroupTable() { return SGetFixedCfg(SCfgSlotOf("AttrGroupCfg")); }
 ILogicCfg* SGetTreasureTable() { return SGetFixedCfg(SCfgSlotOf("TreasureCfg")); }
-STreasureCfg* SGetTreasureCfg() { return dynamic_cast<STreasureCfg*>(SGetTreasureTable()); }
 ILogicCfg* SGetTreasureAreaTable() { return SGetFixedCfg(SCfgSlotOf("TreasureAreaCfg")); }
 
 SCfgRow SGetBuySellRow(int32_t shop, int32_t row)

@@ -67,6 +67,9 @@ enum : int32_t {
     kWHBaseRandColumnCount = 16,
 };
 
+// The amend and diamond probability tables are loaded with the others; the
+// draws they weigh are made by the server, so the client reads no cell of
+// either.
 enum : int32_t {
     kWHAmendRandId = 0,
     kWHAmendRandIncNum = 1,
@@ -330,12 +333,9 @@ extern STreasureAreaCfgCreator gTreasureAreaCfgCreator;
 // The loaded tables through the client's reader block (null when absent).
 ILogicCfg* SGetWHReceiveItemTable();
 ILogicCfg* SGetWHItemBaseRandTable();
-ILogicCfg* SGetWHItemAmendRandTable();
-ILogicCfg* SGetWHDiamondRandTable();
 ILogicCfg* SGetWHCommonCfgTable();
 ILogicCfg* SGetAttrGroupTable();
 ILogicCfg* SGetTreasureTable();
-STreasureCfg* SGetTreasureCfg();
 ILogicCfg* SGetTreasureAreaTable();
 
 // Row `row` (from 1) of shop `shop` through the process's reader block.

@@ -742,18 +742,14 @@ int32_t SClientIBShop::GetMaxSmeltCnt() const
 
 int32_t SClientIBShop::GetSmeltCostIB(int32_t n) const
 {
-    ILogicCfg* table = SGetSmeltGoldTable();
-    if (n < 1 || n > SCfgGetRowCount(table))
-        return 0;
-    return SCfgGetInt(kSmeltGoldCostIb, table, n - 1);
+    const SCfgRow row = SGetSmeltGoldRow(n);
+    return row.row != nullptr ? SCfgRow::GetInt(kSmeltGoldCostIb, row) : 0;
 }
 
 int32_t SClientIBShop::GetSmeltGainGold(int32_t n) const
 {
-    ILogicCfg* table = SGetSmeltGoldTable();
-    if (n < 1 || n > SCfgGetRowCount(table))
-        return 0;
-    return SCfgGetInt(kSmeltGoldGainGold, table, n - 1);
+    const SCfgRow row = SGetSmeltGoldRow(n);
+    return row.row != nullptr ? SCfgRow::GetInt(kSmeltGoldGainGold, row) : 0;
 }
 
 void SClientIBShop::OnSmeltGoldSuc(int32_t n)

@@ -142,7 +142,7 @@ bool SItem::InitFromDesc(const SItemKind& desc, int32_t pool, uint32_t itemId, i
     else
         fields[kItemFldCount] = std::min(count, stack);
 
-    fields[kItemFldLevelReq] = TemplateInt(kItemAttrLvReq);
+    fields[kItemFldLevelReq] = SItemCfgRef::GetCol34(tmplPos);
     const int32_t color = TemplateInt(kItemAttrColor);
     colour = color == 6 ? 0 : color;
     fields[kItemFldUsesLeft] = std::max(TemplateInt(kItemAttrUseTimes), 1);

@@ -103,7 +103,7 @@ int32_t SItem::GetBatchAttrFullVal(int32_t batchId, int32_t j) const
     case 0:
         return SCfgGetInt(kRandBatchAttrVal0 + 2 * j, table, row);
     case 1:
-        return MulDiv(SCfgGetInt(kRandBatchVaChoiceParam, table, row), TemplateInt(kItemAttrLvReq), 1, 100);
+        return MulDiv(SCfgGetInt(kRandBatchVaChoiceParam, table, row), SItemCfgRef::GetCol34(tmplPos), 1, 100);
     default:
         return 0;
     }
@@ -173,7 +173,7 @@ void SItem::RollDescRandoms()
 
 void SItem::CalcLevelRequirement()
 {
-    int64_t req = TemplateInt(kItemAttrLvReq);
+    int64_t req = SItemCfgRef::GetCol34(tmplPos);
     for (size_t i = 0; i < slots.size(); ++i)
         if (const SItem* stone = GetSlotItem(static_cast<int32_t>(i)))
             req -= stone->TemplateInt(kItemAttrQuality);
@@ -315,7 +315,7 @@ int32_t SItem::GetBatchAttrSum(int32_t type) const
 int32_t SItem::GetValue()
 {
     __int128 value = 0;
-    const int32_t lvReq = TemplateInt(kItemAttrLvReq);
+    const int32_t lvReq = SItemCfgRef::GetCol34(tmplPos);
     for (int32_t i = 0; i < kItemValEntryCount; ++i) {
         const int32_t t = SItemCfgInt(kItemCfgValueSettings, SItemValAttrTypeKey(i));
         if (t == -1)

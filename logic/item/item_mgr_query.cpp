@@ -39,10 +39,8 @@ ILogicCfg* MembershipTable() { return SGetFixedCfg(SCfgSlotOf("MembershipCard"))
 // A column of "enhance_rule" for rule id (row id - 1); -1 outside 1..rows.
 int32_t EnhanceCell(int32_t column, int32_t ruleId)
 {
-    ILogicCfg* table = SGetEnhanceRuleTable();
-    if (ruleId < 1 || ruleId > SCfgGetRowCount(table))
-        return -1;
-    return SCfgGetInt(column, table, ruleId - 1);
+    const SItemUpgradeRuleCfg* rules = SGetEnhanceRuleCfg();
+    return rules != nullptr ? rules->GradeCell(column, ruleId, -1) : -1;
 }
 
 bool InRange(int32_t type, int32_t lo, int32_t hi) { return type >= lo && type <= hi; }
@@ -260,11 +258,19 @@ int32_t SItemMgr::GetComparedResultAttr(int32_t type) const
     return type >= 0 && type < kItemAttrTypeCount ? m_compared[type] : 0;
 }
 
-int32_t SItemMgr::GetMinUpgradeStoneCnt(int32_t ruleId) const { return EnhanceCell(kEnhanceMinStoneNum, ruleId); }
+int32_t SItemMgr::GetMinUpgradeStoneCnt(int32_t ruleId) const
+{
+    const SItemUpgradeRuleCfg* rules = SGetEnhanceRuleCfg();
+    return rules != nullptr ? rules->GetMinStoneNum(ruleId) : -1;
+}
 int32_t SItemMgr::GetMinUpgradeAttrP(int32_t ruleId) const { return EnhanceCell(kEnhanceMinUpgrade, ruleId); }
 int32_t SItemMgr::GetMaxUpgradeAttrP(int32_t ruleId) const { return EnhanceCell(kEnhanceMaxUpgrade, ruleId); }
 int32_t SItemMgr::GetSvrMinUpgradeAttrP(int32_t ruleId) const { return EnhanceCell(kEnhanceSvrMinUpgrade, ruleId); }
-int32_t SItemMgr::GetSvrMaxUpgradeAttrP(int32_t ruleId) const { return EnhanceCell(kEnhanceSvrMaxUpgrade, ruleId); }
+int32_t SItemMgr::GetSvrMaxUpgradeAttrP(int32_t ruleId) const
+{
+    const SItemUpgradeRuleCfg* rules = SGetEnhanceRuleCfg();
+    return rules != nullptr ? rules->GetSvrMaxUpgrade(ruleId) : -1;
+}
 
 int32_t SItemMgr::GetMaxUpgradeStoneCnt() const { return SItemCfgInt(kItemCfgCommonVar, kItemUpgradeMaxStone); }
 

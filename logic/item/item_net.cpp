@@ -33,11 +33,7 @@ SItemKind InlayKind(const uint8_t* rec)
     return {rec[0], LoadLe16(rec + 1), LoadLe16(rec + 3), LoadLe16(rec + 5)};
 }
 
-bool IsEmptyInlay(const uint8_t* rec)
-{
-    const SItemKind k = InlayKind(rec);
-    return k.general == 0 && k.detail == 0 && k.particular == 0 && k.level == 0;
-}
+bool IsEmptyInlay(const uint8_t* rec) { return !SKindRecordIsSet(InlayKind(rec)); }
 
 // The number of slots an item may open, never negative.
 int32_t SlotsToOpen(int32_t wanted, int32_t maxSlots) { return std::max(0, std::min(wanted, maxSlots)); }

@@ -318,7 +318,7 @@ int32_t SItem::GetMaxTotalUpgradeLvAttrP() const
 int32_t SItem::GetMaxUpgradeLv() const
 {
     ILogicCfg* rules = SGetEnhanceRuleTable();
-    const int32_t need = TemplateInt(kItemAttrLvReq);
+    const int32_t need = SItemCfgRef::GetCol34(tmplPos);
     for (int32_t i = 0; i < kItemUpgradeGradeCount; ++i) {
         const int32_t lv = SCfgGetInt(kEnhanceEquipNeedLv, rules, i);
         if (lv == -1 || lv >= need)

@@ -208,7 +208,7 @@ int32_t SPlayerItemList::ChkCanReclaim(uint32_t itemId) const
         return 5;
     if (item->GetGeneral() != kItemGenreEquip || item->GetEquipSubType() != kEquipSubTypeReclaimable)
         return 3;
-    const int64_t required = item->TemplateInt(kItemAttrLvReq);
+    const int64_t required = SItemCfgRef::GetCol34(item->tmplPos);
     if (required > static_cast<int64_t>(level) + kReclaimLevelSpan ||
         required < static_cast<int64_t>(level) - kReclaimLevelSpan)
         return 4;

@@ -76,10 +76,10 @@ int32_t SPlayerItemList::ChkUpgradeExc(uint32_t equipId, int32_t general, int32_
     const int64_t grade = stone->GetQuality();
     if (grade > int64_t{equip->GetUpgrade()} + 1 || grade > equip->GetMaxUpgradeLv())
         return kOpUpgradeLvNoAccord;
-    const int32_t need = RuleCell(kEnhanceMinStoneNum, grade, -1);
+    const int32_t need = RuleMinStoneNum(grade);
     if (need < 1 || count < need)
         return kOpUpgradeLessStoneCnt;
-    if (equip->GetUpgradeLvAttrP(static_cast<int32_t>(grade)) >= RuleCell(kEnhanceSvrMaxUpgrade, grade, -1))
+    if (equip->GetUpgradeLvAttrP(static_cast<int32_t>(grade)) >= RuleSvrMaxUpgrade(grade))
         return kOpUpgradeMaxUpLv;
     if (!HasMoney(GetUpgradeCost(stone->GetID(), equipId)))
         return kOpLessMoney;
@@ -153,7 +153,7 @@ int32_t SPlayerItemList::ChkResetAttr(uint32_t equipId, uint32_t stoneId) const
         return kOpResetAttrNoValuable;
     if (stone->GetColor() < equip->GetColor())
         return kOpResetAttrNoAccord;
-    if (stone->GetQuality() < equip->TemplateInt(kItemAttrLvReq))
+    if (stone->GetQuality() < SItemCfgRef::GetCol34(equip->tmplPos))
         return kOpResetAttrNoAccord;
     if (!HasMoney(GetResetAttrCost(equipId)))
         return kOpLessMoney;
@@ -281,7 +281,7 @@ void SPlayerItemList::ReqRapidUpgrade(uint32_t itemId, int32_t grade, uint32_t o
     const SItem* item = SearchID(itemId);
     if (item == nullptr || !item->CanbeUpgrade() || item->GetMaxUpgradeLv() < grade)
         return;
-    if (RuleCell(kEnhanceIsActive, grade, 0) == 0)
+    if (RuleIsActive(grade) == 0)
         return;
     SendRequest("RapidUpgrade", "uiu", {itemId, grade, option});
 }

@@ -22,7 +22,7 @@ using namespace itemup;
 namespace {
 
 // The level requirement the costs scale with: 0 without template row.
-int64_t LevelReq(const SItem& item) { return item.TemplateInt(kItemAttrLvReq); }
+int64_t LevelReq(const SItem& item) { return SItemCfgRef::GetCol34(item.tmplPos); }
 
 int64_t OpCost(int32_t key) { return SItemCfgInt(kItemCfgOpCost, key); }
 
@@ -39,7 +39,7 @@ uint64_t GradeSteps(int32_t grade)
 {
     if (grade < 1 || grade > SCfgGetRowCount(SGetEnhanceRuleTable()))
         return 1;
-    return U64(RuleCell(kEnhanceSvrMaxUpgrade, grade, 0)) - U64(RuleCell(kEnhanceSvrMinUpgrade, grade, 0)) + 1;
+    return U64(RuleSvrMaxUpgrade(grade)) - U64(RuleCell(kEnhanceSvrMinUpgrade, grade, 0)) + 1;
 }
 
 // The price-fix row of goods id n (row n - 1); false outside the rows.

@@ -30,10 +30,27 @@ inline constexpr int32_t kParticularUnbindStone = 9;
 // for a grade outside 1..rows (also without the table).
 inline int32_t RuleCell(int32_t column, int64_t grade, int32_t outside)
 {
-    ILogicCfg* rules = SGetEnhanceRuleTable();
-    if (grade < 1 || grade > SCfgGetRowCount(rules))
-        return outside;
-    return SCfgGetInt(column, rules, static_cast<int32_t>(grade - 1));
+    const SItemUpgradeRuleCfg* rules = SGetEnhanceRuleCfg();
+    return rules != nullptr ? rules->GradeCell(column, grade, outside) : outside;
+}
+
+// The stones a grade needs at least and the server's top percentage of a
+// grade (-1 without a row), and whether the grade is switched on (0 without
+// a row).
+inline int32_t RuleMinStoneNum(int64_t grade)
+{
+    const SItemUpgradeRuleCfg* rules = SGetEnhanceRuleCfg();
+    return rules != nullptr ? rules->GetMinStoneNum(grade) : -1;
+}
+inline int32_t RuleSvrMaxUpgrade(int64_t grade)
+{
+    const SItemUpgradeRuleCfg* rules = SGetEnhanceRuleCfg();
+    return rules != nullptr ? rules->GetSvrMaxUpgrade(grade) : -1;
+}
+inline int32_t RuleIsActive(int64_t grade)
+{
+    const SItemUpgradeRuleCfg* rules = SGetEnhanceRuleCfg();
+    return rules != nullptr ? rules->IsActive(grade) : 0;
 }
 
 } // namespace itemup

@@ -125,7 +125,7 @@ void SWelfareHouse::ReqItemDoubleRand(int32_t general, int32_t detail, int32_t p
                                       int32_t count)
 {
     SPlayer* owner = Owner();
-    if (count < 1 || owner == nullptr || (general == 0 && detail == 0 && particular == 0 && level == 0))
+    if (count < 1 || owner == nullptr || !SKindRecordIsSet(SItemKind{general, detail, particular, level}))
         return;
     SPlayerItemList& list = owner->GetItemList();
     const SItemBox& bag = list.Box(SPlayerItemList::kBagBox);

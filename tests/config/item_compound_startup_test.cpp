@@ -50,8 +50,8 @@ TEST_P(ItemTablesStartup, SampleTablesReachTheReaderBlock)
     EXPECT_EQ(list.GetCompoundShopCost(1, 1), 500);
     EXPECT_STREQ(list.GetCompoundShopTag(1, 0), "herb");
     EXPECT_NE(list.GetCompoundShopInfoRow(1).row, nullptr);
-    EXPECT_NE(list.m_compound.Random(1), nullptr);
-    EXPECT_EQ(list.m_compound.Random(2), nullptr);
+    EXPECT_NE(SCfgSlotTable(list.m_compound.randoms, kCompoundRandomCount, 0), nullptr);
+    EXPECT_EQ(list.m_compound.randoms[1], nullptr);
     for (const char* name : {"compoundinfo", "compound1", "compoundrandom1", "CompoundFlag", "starsoulquery",
                              "starsoulattr", "LotteryCfg"})
         EXPECT_NE(SGetCfgByName(name), nullptr) << name;

@@ -335,8 +335,8 @@ TEST_P(CompoundFamilies, RegisteredAndFetched)
     EXPECT_EQ(readers.randoms[1], nullptr);
     EXPECT_NE(readers.randoms[2], nullptr);
     EXPECT_EQ(readers.randoms[3], nullptr);
-    EXPECT_STREQ(SCfgGetStr(kCompoundRandomItem, readers.Random(3), 0), "1,3,0,0");
-    EXPECT_EQ(readers.Random(5), nullptr);
+    EXPECT_STREQ(SCfgGetStr(kCompoundRandomItem, SCfgSlotTable(readers.randoms, kCompoundRandomCount, 2), 0),
+                 "1,3,0,0");
 
     for (auto& [name, reader] : nameMap)
         reader->Release();

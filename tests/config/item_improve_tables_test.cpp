@@ -473,6 +473,15 @@ std::string EnhanceProfText(int32_t prof)
                                                            {kEnhanceQuality0, std::to_string(100 + prof)}}});
 }
 
+// The value-type row of profession p's delta table in the reader block;
+// empty when the profession has no table.
+SCfgRow ProfDeltaRow(int64_t prof, int32_t valueType)
+{
+    const auto* table = dynamic_cast<const SItemUpgradeMainCfg*>(
+        SCfgSlotTable(SGetClientCfgList().m_enhanceProfs, kCfgEnhanceProfSlots, prof));
+    return table != nullptr ? table->GetValueTypeRow(valueType) : SCfgRow{};
+}
+
 std::vector<std::pair<std::string, std::string>> FamilyFiles(std::initializer_list<int32_t> lists)
 {
     std::vector<std::pair<std::string, std::string>> files;
@@ -511,12 +520,12 @@ TEST(ItemImproveFamilies, MissingInlayListIsSkippedInBothModes)
         EXPECT_EQ(SGetInlayEffectListTable(INT64_MIN), nullptr);
 
         for (int32_t p = 0; p < kEnhanceProfCount; ++p) {
-            const SCfgRow row = SGetEnhanceProfRow(p, 16);
+            const SCfgRow row = ProfDeltaRow(p, 16);
             EXPECT_EQ(SCfgRow::GetInt(kEnhanceQuality0, row), 100 + p) << p;
         }
-        EXPECT_EQ(SGetEnhanceProfRow(5, 16).row, nullptr);
-        EXPECT_EQ(SGetEnhanceProfRow(-1, 16).row, nullptr);
-        EXPECT_EQ(SGetEnhanceProfRow(0, 17).row, nullptr);
+        EXPECT_EQ(ProfDeltaRow(5, 16).row, nullptr);
+        EXPECT_EQ(ProfDeltaRow(-1, 16).row, nullptr);
+        EXPECT_EQ(ProfDeltaRow(0, 17).row, nullptr);
         list.ReleaseAll();
     }
 }
@@ -587,7 +596,7 @@ TEST_P(ItemImproveStartup, SampleTablesAnswerTheItemLookups)
     EXPECT_EQ(SGetEnhanceRuleCfg()->GetMinStoneNum(3), 3);
     EXPECT_GT(SCfgRow::GetInt(kEnhanceQuality0, SGetEnhanceBaseRow(16)), 0);
     for (int32_t p = 0; p < kEnhanceProfCount; ++p)
-        EXPECT_GT(SCfgRow::GetInt(kEnhanceQuality0, SGetEnhanceProfRow(p, 16)), 0) << p;
+        EXPECT_GT(SCfgRow::GetInt(kEnhanceQuality0, ProfDeltaRow(p, 16)), 0) << p;
     EXPECT_GT(SCfgGetRowCount(SGetEnhanceWeightTable()), 0);
 
     ILogicCfg* list = SGetInlayEffectListTable(1);
@@ -595,7 +604,9 @@ TEST_P(ItemImproveStartup, SampleTablesAnswerTheItemLookups)
     const SInlayEffectRuleView rule = SGetInlayEffectRule(SCfgGetInt(kInlayEffectCfgId, list, 0));
     ASSERT_NE(rule.rule, nullptr);
     EXPECT_EQ(rule.rule->stoneCount, 2);
-    const SInlayArrangeEntry* single = SFindInlayArrange({1, 0, 0, 0, 0, 0});
+    const auto* arrangements = dynamic_cast<const SItemInlayArrange*>(SGetCfgByName(kItemInlayName));
+    ASSERT_NE(arrangements, nullptr);
+    const SInlayArrangeEntry* single = arrangements->Find({1, 0, 0, 0, 0, 0});
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->filters[0].general, 6);
 
@@ -603,11 +614,12 @@ TEST_P(ItemImproveStartup, SampleTablesAnswerTheItemLookups)
     ASSERT_TRUE(SGetArmorsetView(1, &set));
     EXPECT_EQ(set.parts->partCount, 2);
     EXPECT_EQ(SCfgRow::GetInt(kArmorsetMappingId, SGetArmorMappingRow(set.parts->cateIds[1])), 1);
-    EXPECT_STRNE(SGetEquipAttrDesc(1, 0), "");
+    ASSERT_NE(SGetEquipAttrDescCfg(), nullptr);
+    EXPECT_STRNE(SGetEquipAttrDescCfg()->GetAttrDescByBatchID(1, 0), "");
     EXPECT_STRNE(SGetEquipAttrIcon(2, 1), "");
     EXPECT_STREQ(SCfgRow::GetStr(kPriceFixItemTemplate, SGetPriceFixRow(1)), "1,3,0,0");
     EXPECT_GT(SCfgRow::GetInt(kSmeltGoldCostIb, SGetSmeltGoldRow(1)), 0);
-    EXPECT_EQ(SCfgRow::GetInt(kObjAttrLifetime, SGetObjTemplateRow(1)), 60);
+    EXPECT_EQ(SCfgRow::GetInt(kObjAttrLifetime, SCfgRowById(SGetCfgByName(kObjTemplateName), 1)), 60);
     EXPECT_GT(SCfgRow::GetInt(SCostRewardCostCntColumn(0), SCfgRowById(SGetItemCostRewardTable(), 1)), 0);
 }
 

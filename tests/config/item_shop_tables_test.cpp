@@ -460,7 +460,7 @@ TEST_P(ItemShopTablesStartup, SampleTablesLoad)
     EXPECT_EQ(SGetBuySellRow(4, 1).row, nullptr);
     EXPECT_EQ(SGetBuySellRow(kBuySellShopCount, 1).row, nullptr);
 
-    ASSERT_NE(SGetTreasureCfg(), nullptr);
+    ASSERT_NE(dynamic_cast<STreasureCfg*>(SGetTreasureTable()), nullptr);
     std::array<STreasureShowEntry, kTreasureSideSlots> side{};
     STreasureShowEntry middle;
     uint32_t state = 1;

@@ -3,12 +3,14 @@
 // the avatar or a profession, and the preview-only tries.
 #include "item/ib_shop.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/activity_tables.h"
+#include "config/item_improve_tables.h"
 #include "tests/logic/item/item_move_fixture.h"
 #include "tests/logic/item/item_side_fixture.h"
 #include "tests/logic/world/codec_peer.h"
@@ -161,6 +163,23 @@ TEST_F(IBShopPreview, SmeltMaximumAddsTheVipRow)
     ClearRaised();
     SFireMaxSmeltCntChged();
     EXPECT_EQ(Raised(), (listtest::Events{"OnPlayerEvent.OnMaxSmeltCntChged"}));
+}
+
+// The n-th smelting's price and gain are row n of the smelting table; a
+// number outside its rows costs and gains nothing.
+TEST_F(IBShopPreview, SmeltingPriceAndGainReadTheNthRow)
+{
+    sidetest::FixedTables smelt;
+    smelt.Install(SCfgSlotOf(kSmeltGoldName), gSmeltGoldCfgCreator,
+                  {{{kSmeltGoldTimes, "1"}, {kSmeltGoldCostIb, "10"}, {kSmeltGoldGainGold, "500"}},
+                   {{kSmeltGoldTimes, "2"}, {kSmeltGoldCostIb, "25"}, {kSmeltGoldGainGold, "900"}}});
+    struct Case {
+        int32_t n, cost, gain;
+    } cases[] = {{1, 10, 500}, {2, 25, 900}, {0, 0, 0}, {3, 0, 0}, {-1, 0, 0}, {INT32_MIN, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(shop->GetSmeltCostIB(c.n), c.cost) << c.n;
+        EXPECT_EQ(shop->GetSmeltGainGold(c.n), c.gain) << c.n;
+    }
 }
 
 } // namespace
