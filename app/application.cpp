@@ -198,12 +198,7 @@ SAppServices SDefaultAppServices()
     s.createClientInterface = []() -> IClientInterface* { return new SClientInterface(); };
     s.gameConfigs = [] { return GetGameConfigs(); };
     s.uiLogger = [] { return GetUiLogger(); };
-    s.processorCount = [] {
-        SCpuInfo info{};
-        info.m_nCount = 0;
-        SGetCpuInfo(&info);
-        return info.m_nCount;
-    };
+    s.multiProcessor = SIsMultiProcessor;
     s.readSettings = [](std::ostream* gameLog, int32_t startMode, SStartupSettings* settings) {
         return SReadStartupSettings(settings, gameLog, startMode);
     };
@@ -818,8 +813,7 @@ bool SWinApplication::PakStage()
 
 bool SWinApplication::GraphicsStage()
 {
-    const int32_t processors = m_Services.processorCount ? m_Services.processorCount() : 1;
-    m_bMultiThread.store(processors > 1);
+    m_bMultiThread.store(m_Services.multiProcessor && m_Services.multiProcessor() != 0);
     if (m_Services.createGraphic)
         m_pGraphic = m_Services.createGraphic();
     WriteGameLog("Multi thread = " + std::to_string(m_bMultiThread.load() ? 1 : 0) + "\n");

@@ -80,7 +80,9 @@ struct SAppServices {
     std::function<IClientInterface*()> createClientInterface;
     std::function<IGameConfigs*()> gameConfigs;
     std::function<IUiLogger*()> uiLogger;
-    std::function<int32_t()> processorCount;
+    // 1 when the machine has more than one processor: the logic then runs
+    // on its own thread.
+    std::function<int32_t()> multiProcessor;
     // The start-up settings reader: false only when the process start-up
     // fails (it then writes "KernelInit Failed" to the game log).
     std::function<bool(std::ostream* gameLog, int32_t startMode, SStartupSettings* settings)> readSettings;

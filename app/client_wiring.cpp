@@ -87,7 +87,6 @@
 namespace {
 
 std::atomic<int32_t> g_tinyMode{0};
-std::atomic<int32_t> g_startMode{0};
 
 // The configuration manager's " Cfg Load Failed" lines and the login
 // module's lines go to the game log, through the application's lock (the
@@ -162,7 +161,6 @@ SGuideFuncSwitch g_guideFuncSwitch;
 void InstallLoginWiring(const SLaunchParams& params)
 {
     g_tinyMode = params.startMode != kStartNormal ? 1 : 0;
-    g_startMode = params.startMode;
     SSetLoginStartMode(params.startMode);
 
     SSetLogicCfgLog(CfgLogLine);
@@ -186,7 +184,6 @@ void RemoveLoginWiring()
     SSetLoginHostHooks({});
     SSetLogicCfgLog(nullptr);
     SSetLoginStartMode(kStartNormal);
-    g_startMode = kStartNormal;
     g_tinyMode = 0;
 }
 
@@ -498,7 +495,8 @@ void InstallClientInterface(SGlobalDataHooks& data)
         return SInitLogicCfg();
     };
     iface.createPlayerPool = SCreatePlayerPool;
-    iface.initGlobalData = [] { return SInitGlobalData(g_startMode.load()); };
+    // The item pool's size follows the start mode the settings reader stored.
+    iface.initGlobalData = [] { return SInitGlobalData(SGetStartMode()); };
     iface.freeStartupBundles = SFreeFileBundles;
     iface.releaseLogicCfg = [] {
         SFreeSceneEnv();

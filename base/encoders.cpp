@@ -154,12 +154,6 @@ IEncrypt* GetEncryptors()
     return &Base64Singleton();
 }
 
-IEncrypt* GetMD5Encryptor()
-{
-    GetEncryptors();
-    return &MD5Singleton();
-}
-
 // ---------------------------------------------------------------------------
 // The engine's own MD5, as RFC 1321 describes it.
 

@@ -68,8 +68,6 @@ public:
 // random generator (extra input only: it never replaces the generator's
 // own seeding).
 IEncrypt* GetEncryptors();
-// The MD5 encoder created beside it.
-IEncrypt* GetMD5Encryptor();
 
 // The engine's own MD5 (RFC 1321), independent of OpenSSL.
 struct SMD5Context {

@@ -56,8 +56,6 @@ bool IsRealDir(const std::string& p)
     return LstatOk(p, &st) && S_ISDIR(st.st_mode);
 }
 
-// Reads every entry name of an open folder except "." and "..". False when
-// reading the folder failed part way.
 // Opens a folder for listing, refusing a symbolic link in its place; null
 // with the last error set on failure.
 DIR* OpenDirNoFollow(int dirfd, const char* path)
@@ -75,6 +73,8 @@ DIR* OpenDirNoFollow(int dirfd, const char* path)
     return d;
 }
 
+// Reads every entry name of an open folder except "." and "..". False when
+// reading the folder failed part way.
 bool ReadNames(DIR* d, std::vector<std::string>* names)
 {
     for (;;) {
@@ -293,6 +293,20 @@ bool IsSameOrInside(const std::string& outer, const std::string& inner)
     return is.compare(0, prefix.size(), prefix) == 0;
 }
 
+void CollectName(const char* name, void* names)
+{
+    static_cast<std::vector<std::string>*>(names)->push_back(name);
+}
+
+// `dir`/`name` with one "/" between them.
+std::string ChildPath(const std::string& dir, const std::string& name)
+{
+    std::vector<char> path(dir.size() + name.size() + 2);
+    std::memcpy(path.data(), dir.c_str(), dir.size() + 1);
+    SJoinPath(name.c_str(), path.data(), path.size());
+    return path.data();
+}
+
 bool CopyEntry(const std::string& src, const std::string& dst, bool overwrite)
 {
     struct stat st;
@@ -316,16 +330,10 @@ bool CopyEntry(const std::string& src, const std::string& dst, bool overwrite)
         plat::SetLastError(plat::kErrPathNotFound);
         return false;
     }
-    DIR* d = OpenDirNoFollow(AT_FDCWD, src.c_str());
-    if (!d)
-        return false;
     std::vector<std::string> names;
-    bool ok = ReadNames(d, &names);
-    if (!ok)
-        plat::SetLastErrorFromErrno();
-    ::closedir(d);
+    bool ok = SForEachFile(src.c_str(), CollectName, &names) != 0;
     for (const std::string& n : names) {
-        if (!CopyEntry(src + "/" + n, dst + "/" + n, overwrite))
+        if (!CopyEntry(ChildPath(src, n), ChildPath(dst, n), overwrite))
             ok = false;
     }
     return ok;
@@ -737,25 +745,18 @@ int SForEachFile(const char* dir, const std::function<void(const char* name)>& f
         plat::SetLastError(errno == ENOENT ? plat::kErrPathNotFound : plat::ErrorFromErrno(errno));
         return 0;
     }
-    bool complete = true;
-    for (;;) {
-        errno = 0;
-        dirent* e = ::readdir(d);
-        if (!e) {
-            if (errno != 0) {
-                plat::SetLastErrorFromErrno();
-                complete = false;
-            }
-            break;
-        }
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        std::string name = e->d_name;
+    // The whole listing is read before the first call, so a callback that
+    // adds or removes entries does not change what the walk visits.
+    std::vector<std::string> names;
+    const bool complete = ReadNames(d, &names);
+    if (!complete)
+        plat::SetLastErrorFromErrno();
+    ::closedir(d);
+    for (std::string& name : names) {
         for (char& c : name)
             if (c == '\\')
                 c = '/';
         fn(name.c_str());
     }
-    ::closedir(d);
     return complete ? 1 : 0;
 }

@@ -452,10 +452,15 @@ int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int3
 
 int32_t SHexEncode(char* out, const void* data, uint32_t length, uint32_t* count)
 {
-    if (out == nullptr || (data == nullptr && length != 0) || length > 64)
+    if (out == nullptr || (data == nullptr && length != 0))
         return 0;
-    WriteHexDigits(out, data, length, kLowerHexDigits);
-    out[2 * length] = 0;
+    // The text holds at most 128 digits. Longer data keeps the digits of
+    // its first 64 bytes, and the answer tells the caller it was cut.
+    const uint32_t fitting = length > kHexEncodeMaxBytes ? kHexEncodeMaxBytes : length;
+    WriteHexDigits(out, data, fitting, kLowerHexDigits);
+    out[2 * fitting] = 0;
+    if (length > kHexEncodeMaxBytes)
+        return 0;
     if (count != nullptr)
         *count = 2 * length + 1;
     return 1;

@@ -219,5 +219,8 @@ int32_t SLogicRandPercent(int32_t percent);
 int32_t SChkInMonthDayRangeAt(int64_t now, int32_t a, int32_t b, int32_t c, int32_t d);
 
 // Lower-case hex of `length` bytes into `out` (129 bytes), NUL-terminated;
-// *count = text length + 1. 0 when more than 64 bytes are given.
+// *count = text length + 1. More than 64 bytes answer 0 and leave the
+// digits of the first 64 bytes (128 digits and the NUL) in `out`, *count
+// untouched.
+inline constexpr uint32_t kHexEncodeMaxBytes = 64;
 int32_t SHexEncode(char* out, const void* data, uint32_t length, uint32_t* count);

@@ -18,14 +18,13 @@ int SMakeLoosePath(const char* path, char* dest, size_t cap)
 {
     if (!path || !dest || cap == 0)
         return 0;
-    const size_t len = std::strlen(path);
-    if (len >= cap) {
+    // A path that does not fit is refused, not cut: the cut path could name
+    // another file.
+    if (std::strlen(path) >= cap) {
         plat::SetLastError(kPakErrInvalidArgument);
         return 0;
     }
-    std::memcpy(dest, path, len + 1);
-    SToSlashes(dest);
-    return 1;
+    return SCopyPath(path, dest, cap);
 }
 
 int SLooseFileExists(const char* loosePath)

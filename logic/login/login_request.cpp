@@ -11,6 +11,7 @@
 #include "base/byte_order.h"
 #include "base/encoders.h"
 #include "base/machine_info.h"
+#include "core/client_core.h"
 #include "core/client_interface.h"
 #include "login/aes_ecb.h"
 #include "platform/graphics/graphic.h"
@@ -76,19 +77,6 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// Lower-case hex, two digits a byte, high digit first; stops before a digit
-// that would pass `maxDigits`.
-void WriteLowerHex(const uint8_t* bytes, size_t count, char* text, size_t maxDigits)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    size_t at = 0;
-    for (size_t i = 0; i < count && at + 2 <= maxDigits; ++i) {
-        text[at++] = kDigits[bytes[i] >> 4];
-        text[at++] = kDigits[bytes[i] & 15];
-    }
-    text[at] = 0;
-}
-
 void BuildBase64Block(const char* account, const char* password, uint8_t out[kPasswordBlockBytes])
 {
     const size_t accountLen = std::strlen(account);
@@ -101,9 +89,12 @@ void BuildBase64Block(const char* account, const char* password, uint8_t out[kPa
     joined.data()[accountLen] = ' ';
     std::memcpy(joined.data() + accountLen + 1, password, passwordLen);
     const int32_t inLen = static_cast<int32_t>(joinedLen);
+    // The engine's Base64 encoder; the buffer holds what Encode writes
+    // for this length, its NUL included.
+    IEncrypt* encoder = GetEncryptors();
     WipedBuffer encoded(static_cast<size_t>(SBase64::EncodedSize(inLen)));
     int32_t encodedLen = 0;
-    if (SBase64::EncodeInto(joined.data(), inLen, encoded.data(), encoded.size(), &encodedLen) == 0)
+    if (encoder->Encode(joined.data(), inLen, encoded.data(), &encodedLen) == 0)
         return;
     PutText(out, kPasswordBlockBytes, encoded.text());
 }
@@ -117,8 +108,11 @@ void BuildAesBlock(const char* password, uint8_t out[kPasswordBlockBytes])
     if (encrypt_aes_ecb(plain.data(), static_cast<uint32_t>(std::strlen(plain.text())), cipher.data(),
                         static_cast<uint32_t>(cipher.size()), &cipherLen) != 1)
         cipherLen = 0;   // no key: an empty block the server refuses
+    // Lower-case digits; a ciphertext of more than 64 bytes keeps the
+    // digits of its first 64 (the answer then says so, and the block is
+    // sent as it is).
     WipedBuffer hex(kHexDigitsMax + 1);
-    WriteLowerHex(cipher.data(), cipherLen, hex.text(), kHexDigitsMax);
+    SHexEncode(hex.text(), cipher.data(), cipherLen, nullptr);
     PutText(out, kPasswordBlockBytes, hex.text());
 }
 
@@ -171,9 +165,7 @@ void SBuildFingerprint(const SLoginMachineFacts& facts, char out[33])
     std::snprintf(text.data(), text.size(), format, device.c_str(), facts.deviceA, facts.deviceB,
                   brand.c_str(), facts.cpuFamily, facts.cpuStepping, 0u, macText, facts.memoryKb,
                   disk.c_str());
-    int32_t capacity = 33;
-    if (GetMD5Encryptor()->Encode(text.data(), length, out, &capacity) == 0)
-        std::memset(out, 0, 33);
+    SMD5HexDigest(text.data(), out, length);
 }
 
 bool SGatherLoginMachineFacts(SLoginMachineFacts* facts, uint8_t mac[6])

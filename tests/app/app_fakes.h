@@ -402,7 +402,7 @@ public:
         };
         sv.gameConfigs = [this]() -> IGameConfigs* { return &configs; };
         sv.uiLogger = [this]() -> IUiLogger* { return &logger; };
-        sv.processorCount = [this] { return setup.processors; };
+        sv.multiProcessor = [this] { return setup.processors > 1 ? 1 : 0; };
         sv.readSettings = [this](std::ostream*, int32_t, SStartupSettings* v) {
             journal.Add("settings read");
             if (setup.settingsFail)

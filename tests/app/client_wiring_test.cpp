@@ -1,6 +1,9 @@
 #include "app/client_wiring.h"
 #include "app/application.h"
+#include "app/settings.h"
+#include "base/machine_info.h"
 #include "tests/config/cfg_test_util.h"
+#include "tests/support/test_support.h"
 #include "core/client_core.h"
 #include "core/client_interface.h"
 #include "core/global_data.h"
@@ -73,6 +76,35 @@ TEST(ClientWiring, EveryStartupPieceIsSet)
     const SAppServices services = SDefaultAppServices();
     EXPECT_TRUE(services.loadUiBundle);
     EXPECT_TRUE(services.freeUiBundle);
+    // The graphics stage runs the logic on its own thread when the machine
+    // has more than one processor.
+    ASSERT_TRUE(services.multiProcessor);
+    SCpuInfo cpu{};
+    ASSERT_NE(SGetCpuInfo(&cpu), 0);
+    EXPECT_EQ(services.multiProcessor(), cpu.m_nCount > 1 ? 1 : 0);
+}
+
+// The item pool is sized from the start mode the settings reader stored:
+// mode 3, which no command line gives, keeps ten items. The normal mode
+// comes last, so the tests after this one see it stored.
+TEST(ClientWiring, ItemPoolSizeFollowsTheStoredStartMode)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    SInstallClientWiring(SLaunchParams{});
+    const SClientInterfaceHooks& iface = SGetClientInterfaceHooks();
+    const struct {
+        int32_t startMode;
+        int32_t items;
+    } cases[] = {{3, 10}, {2, 1161}, {0, 1161}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startMode);
+        SStartupSettings settings;
+        ASSERT_TRUE(SReadStartupSettings(&settings, nullptr, c.startMode));
+        ASSERT_TRUE(iface.initGlobalData());
+        EXPECT_EQ(g_Items.GetCapacity(), c.items);
+        SFreeLogicPools(nullptr, &iface.poolHooks);
+    }
 }
 
 // On the sample tables the core's text lookup answers, so time spans get

@@ -475,7 +475,14 @@ TEST(CoreHelpers, HexEncodeStopsAt64Bytes)
     EXPECT_EQ(129u, count);
     EXPECT_EQ(128u, strlen(out));
     EXPECT_EQ(0, strncmp(out, "a0a7aeb5", 8));
+    // Too long: the digits of the first 64 bytes stay, the count is not
+    // written.
+    std::memset(out, 'x', sizeof out);
+    count = 7;
     EXPECT_EQ(0, SHexEncode(out, data, 65, &count));
+    EXPECT_EQ(128u, strnlen(out, sizeof out));
+    EXPECT_EQ(0, strncmp(out, "a0a7aeb5", 8));
+    EXPECT_EQ(7u, count);
     ASSERT_EQ(1, SHexEncode(out, data, 0, &count));
     EXPECT_EQ(1u, count);
     EXPECT_STREQ("", out);
