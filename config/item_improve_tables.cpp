@@ -241,7 +241,6 @@ bool SRegisterInlayEffectCfgs(ILogicCfgMgr* mgr)
     return SRegisterCfgFamily(mgr, kInlayEffectListFamily, gItemInlayEffectCfgCreators);
 }
 
-bool SRegisterInlayEffectCfgs() { return SRegisterInlayEffectCfgs(gLogicCfgMgr); }
 
 // ---------------------------------------------------------------- enhance values
 
@@ -303,7 +302,6 @@ bool SRegisterEnhanceProfCfgs(ILogicCfgMgr* mgr)
     return true;
 }
 
-bool SRegisterEnhanceProfCfgs() { return SRegisterEnhanceProfCfgs(gLogicCfgMgr); }
 
 // ---------------------------------------------------------------- enhance weights and rules
 
