@@ -13,6 +13,7 @@
 #include "platform/geometry/geometry.h"
 #include "tests/logic/world/motion_fixture.h"
 #include "tests/logic/world/pos_fixture.h"
+#include "map/obstacle_files.h"
 #include "world/npc/npc_motion.h"
 
 namespace {
