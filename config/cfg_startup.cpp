@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <new>
 
 #include "pak/ini_file.h"
@@ -52,10 +51,10 @@ constexpr SCfgStartupEntry Table(const char* name, int32_t stage, ILogicCfgCreat
 }
 
 // A family whose numbers have a table when `rule` finds the file; with
-// `stopAtGap` the first number without one ends it.
+// `stopAtGap` the first number without one ends it. `registrar` is the
+// owning module's registration of it.
 SCfgStartupEntry Family(const char* name, int32_t stage, ECfgFamilyRule rule, bool stopAtGap, const char* pathForm,
-                        int32_t first, int32_t last, int32_t bundleSlot,
-                        ILogicCfgCreator* (*element)(int32_t, const char*))
+                        int32_t first, int32_t last, int32_t bundleSlot, bool (*registrar)(ILogicCfgMgr*))
 {
     SCfgStartupEntry e;
     e.name = name;
@@ -67,41 +66,62 @@ SCfgStartupEntry Family(const char* name, int32_t stage, ECfgFamilyRule rule, bo
     e.first = first;
     e.last = last;
     e.bundleSlot = bundleSlot;
-    e.element = element;
+    e.registrar = registrar;
     return e;
 }
 
 // The same from a family's description.
-SCfgStartupEntry Family(const SCfgFamilyDesc& d, ILogicCfgCreator* (*element)(int32_t, const char*))
+SCfgStartupEntry Family(const SCfgFamilyDesc& d, bool (*registrar)(ILogicCfgMgr*))
 {
-    return Family(d.nameFormat, d.stage, d.rule, d.stopAtGap, d.pathFormat, d.first, d.last, d.bundleSlot, element);
+    return Family(d.nameFormat, d.stage, d.rule, d.stopAtGap, d.pathFormat, d.first, d.last, d.bundleSlot, registrar);
 }
 
-// Element n - first of an array of declarations, its path set.
-template <auto& Array, int32_t First>
-ILogicCfgCreator* ElementOf(int32_t n, const char* path)
+// A family registered as its description says over an array of
+// declarations, element n - first for number n (the map families, which
+// no module registers in a function of its own).
+template <const SCfgFamilyDesc& Desc, auto& Array>
+bool RegisterListedFamily(ILogicCfgMgr* mgr)
 {
-    const int64_t i = int64_t{n} - First;
-    if (i < 0 || i >= static_cast<int64_t>(std::size(Array)))
-        return nullptr;
-    Array[i].SetPath(path);
-    return &Array[i];
+    return SRegisterCfgFamily(mgr, Desc, Array);
+}
+
+template <const SCfgFamilyDesc& Desc, auto& Array>
+SCfgStartupEntry ListedFamily()
+{
+    return Family(Desc, RegisterListedFamily<Desc, Array>);
 }
 
 // A family whose every number is registered, file or not.
 SCfgStartupEntry AlwaysFamily(const char* name, int32_t stage, const char* pathForm, int32_t first, int32_t last,
-                              ILogicCfgCreator* (*element)(int32_t, const char*))
+                              bool (*registrar)(ILogicCfgMgr*))
 {
-    SCfgStartupEntry e = Family(name, stage, ECfgFamilyRule::kOpens, false, pathForm, first, last, -1, element);
+    SCfgStartupEntry e = Family(name, stage, ECfgFamilyRule::kOpens, false, pathForm, first, last, -1, registrar);
     e.always = true;
     return e;
 }
 
 SCfgStartupEntry PlayerLvFamily()
 {
-    SCfgStartupEntry e = AlwaysFamily(kPlayerLvNameForm, 1, kPlayerLvPathForm, 0, kPlayerLvProfCount - 1,
-                                      ElementOf<gPlayerLvCreators, 0>);
+    SCfgStartupEntry e =
+        AlwaysFamily(kPlayerLvNameForm, 1, kPlayerLvPathForm, 0, kPlayerLvProfCount - 1, SRegisterPlayerLvCfgs);
     e.withSubNumber = true;
+    return e;
+}
+
+// A table that the registrar of a neighbouring entry registers with its
+// group; it stands in the list for its name, place and stage.
+constexpr SCfgStartupEntry Grouped(const char* name, int32_t stage, ILogicCfgCreator* creator)
+{
+    SCfgStartupEntry e = Table(name, stage, creator);
+    e.grouped = true;
+    return e;
+}
+
+// The first item template table: its entry registers all 44 in their order.
+SCfgStartupEntry ItemTemplatesFrom(const char* name, ILogicCfgCreator* creator)
+{
+    SCfgStartupEntry e = Table(name, 0, creator);
+    e.registrar = SRegisterItemTemplateCfgs;
     return e;
 }
 
@@ -150,7 +170,7 @@ const SCfgStartupEntry kStartupList[] = {
     Table("SvrOpenTask", 1, &gSvrOpenTaskCfgCreator),
     Table("FestivalTask", 1, &gFestivalTaskCfgCreator),
     Table("BattleRaceCfg", 1, &gBattleRaceCfgCreator),
-    Family(kRechargeRankFamily, ElementOf<gRechargeRankCreators, 1>),
+    Family(kRechargeRankFamily, SRegisterRechargeRankCfgs),
     // Player tables.
     Table(kPlayerCfgName, 0, &gPlayerCfgCreator),
     Table(kPlayerFaceName, 0, &gPlayerFaceSetCreator),
@@ -166,18 +186,17 @@ const SCfgStartupEntry kStartupList[] = {
     Table("FuncSwitch", 1, &gFuncSwitchCfgCreator),
     Table(kPriceFixName, 1, &gPriceFixCfgCreator),
     Table(kItemCostRewardName, 1, &gItemCostRewardCfgCreator),
-    Family(kNameGenNameForm, 0, ECfgFamilyRule::kOpens, true, kNameGenPathForm, 1, kNameGenCount, -1,
-           ElementOf<gNameGenCreators, 1>),
+    Family(kNameGenFamily, SRegisterNameGenCfgs),
     // Map tables.
     Table(kMapTemplateName, 0, &gMapTemplateSetCreator),
     Table(kLoginScenceName, 0, &gLoginScenceCfgCreator),
     Table(kInstanceChoiceName, 0, &gInstanceChoiceCreator),
     Table(kInstanceCleanName, 0, &gInstanceCleanCreator),
-    Family(kMapSpawnFamily, ElementOf<gMapSpawnCfgCreators, 1>),
-    Family(kMapAreaFamily, ElementOf<gMapAreaCfgCreators, 1>),
-    Family(kMapReviveFamily, ElementOf<gMapReviveCfgCreators, 1>),
-    Family(kMapTrapFamily, ElementOf<gMapTrapCfgCreators, 1>),
-    Family(kInstRwdFamily, ElementOf<gInstRwdCreators, 1>),
+    ListedFamily<kMapSpawnFamily, gMapSpawnCfgCreators>(),
+    ListedFamily<kMapAreaFamily, gMapAreaCfgCreators>(),
+    ListedFamily<kMapReviveFamily, gMapReviveCfgCreators>(),
+    ListedFamily<kMapTrapFamily, gMapTrapCfgCreators>(),
+    ListedFamily<kInstRwdFamily, gInstRwdCreators>(),
     Table(kMapPathSetName, 0, &gMapPathSetCreator),
     Table(kRankListName, 0, &gRankListSetCreator),
     Table("Rankwrd", 0, &gRankWrdSetCreator),
@@ -194,70 +213,71 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kTalentGroupName, 0, &gTalentGroupSetCreator),
     Table(kSkillRtCfgName, 0, &gSkillLvRtCfgCreator),
     Table(kSkillEffectGroupName, 0, &gSkillEfGrpCfgCreator),
-    // Item tables: the 44 template tables in the second pass, the rest in
-    // the first. A family whose first number has no file ends there.
-    Table("itemhorse", 0, &gItemTemplateCreators[0]),
-    Table("itemarmorup", 0, &gItemTemplateCreators[1]),
-    Table("itemarmordown", 0, &gItemTemplateCreators[2]),
-    Table("itemhelm", 0, &gItemTemplateCreators[3]),
-    Table("itemboot", 0, &gItemTemplateCreators[4]),
-    Table("itemshoulder", 0, &gItemTemplateCreators[5]),
-    Table("itemmantle", 0, &gItemTemplateCreators[6]),
-    Table("itemearring", 0, &gItemTemplateCreators[7]),
-    Table("itemring", 0, &gItemTemplateCreators[8]),
-    Table("itemcuff", 0, &gItemTemplateCreators[9]),
-    Table("itempendant", 0, &gItemTemplateCreators[10]),
-    Table("itemmedicine", 0, &gItemTemplateCreators[11]),
-    Table("itemquest", 0, &gItemTemplateCreators[12]),
-    Table("itemmaterial", 0, &gItemTemplateCreators[13]),
-    Table("itemtarget", 0, &gItemTemplateCreators[14]),
-    Table("itemchest", 0, &gItemTemplateCreators[15]),
-    Table("itemtail", 0, &gItemTemplateCreators[16]),
-    Table("itemhair", 0, &gItemTemplateCreators[17]),
-    Table("itemface", 0, &gItemTemplateCreators[18]),
-    Table("itemnamebound", 0, &gItemTemplateCreators[19]),
-    Table("itematker", 0, &gItemTemplateCreators[20]),
-    Table("itemlifer", 0, &gItemTemplateCreators[21]),
-    Table("itemdefender", 0, &gItemTemplateCreators[22]),
-    Table("itemmagicer", 0, &gItemTemplateCreators[23]),
-    Table("itemexploder", 0, &gItemTemplateCreators[24]),
-    Table("itemexploddfder", 0, &gItemTemplateCreators[25]),
-    Table("itemrecover", 0, &gItemTemplateCreators[26]),
-    Table("itemprotector", 0, &gItemTemplateCreators[27]),
-    Table("itemspeeder", 0, &gItemTemplateCreators[28]),
-    Table("itemstone", 0, &gItemTemplateCreators[29]),
-    Table("ridesit", 0, &gItemTemplateCreators[30]),
-    Table("ridedrop", 0, &gItemTemplateCreators[31]),
-    Table("rand_itemstone", 0, &gItemRandomBatchCreators[0]),
-    Table("rand_itematker", 0, &gItemRandomBatchCreators[1]),
-    Table("rand_itemlifer", 0, &gItemRandomBatchCreators[2]),
-    Table("rand_itemdefender", 0, &gItemRandomBatchCreators[3]),
-    Table("rand_itemmagicer", 0, &gItemRandomBatchCreators[4]),
-    Table("rand_itemexploder", 0, &gItemRandomBatchCreators[5]),
-    Table("rand_itemexploddfder", 0, &gItemRandomBatchCreators[6]),
-    Table("rand_itemrecover", 0, &gItemRandomBatchCreators[7]),
-    Table("rand_itemprotector", 0, &gItemRandomBatchCreators[8]),
-    Table("rand_itemspeeder", 0, &gItemRandomBatchCreators[9]),
-    Table("rand_ride_sit", 0, &gItemRandomBatchCreators[10]),
-    Table("rand_ride_drop", 0, &gItemRandomBatchCreators[11]),
+    // Item tables: the 44 template tables in the second pass, registered
+    // together by the first one's entry; the rest in the first pass. A
+    // family whose first number has no file ends there.
+    ItemTemplatesFrom("itemhorse", &gItemTemplateCreators[0]),
+    Grouped("itemarmorup", 0, &gItemTemplateCreators[1]),
+    Grouped("itemarmordown", 0, &gItemTemplateCreators[2]),
+    Grouped("itemhelm", 0, &gItemTemplateCreators[3]),
+    Grouped("itemboot", 0, &gItemTemplateCreators[4]),
+    Grouped("itemshoulder", 0, &gItemTemplateCreators[5]),
+    Grouped("itemmantle", 0, &gItemTemplateCreators[6]),
+    Grouped("itemearring", 0, &gItemTemplateCreators[7]),
+    Grouped("itemring", 0, &gItemTemplateCreators[8]),
+    Grouped("itemcuff", 0, &gItemTemplateCreators[9]),
+    Grouped("itempendant", 0, &gItemTemplateCreators[10]),
+    Grouped("itemmedicine", 0, &gItemTemplateCreators[11]),
+    Grouped("itemquest", 0, &gItemTemplateCreators[12]),
+    Grouped("itemmaterial", 0, &gItemTemplateCreators[13]),
+    Grouped("itemtarget", 0, &gItemTemplateCreators[14]),
+    Grouped("itemchest", 0, &gItemTemplateCreators[15]),
+    Grouped("itemtail", 0, &gItemTemplateCreators[16]),
+    Grouped("itemhair", 0, &gItemTemplateCreators[17]),
+    Grouped("itemface", 0, &gItemTemplateCreators[18]),
+    Grouped("itemnamebound", 0, &gItemTemplateCreators[19]),
+    Grouped("itematker", 0, &gItemTemplateCreators[20]),
+    Grouped("itemlifer", 0, &gItemTemplateCreators[21]),
+    Grouped("itemdefender", 0, &gItemTemplateCreators[22]),
+    Grouped("itemmagicer", 0, &gItemTemplateCreators[23]),
+    Grouped("itemexploder", 0, &gItemTemplateCreators[24]),
+    Grouped("itemexploddfder", 0, &gItemTemplateCreators[25]),
+    Grouped("itemrecover", 0, &gItemTemplateCreators[26]),
+    Grouped("itemprotector", 0, &gItemTemplateCreators[27]),
+    Grouped("itemspeeder", 0, &gItemTemplateCreators[28]),
+    Grouped("itemstone", 0, &gItemTemplateCreators[29]),
+    Grouped("ridesit", 0, &gItemTemplateCreators[30]),
+    Grouped("ridedrop", 0, &gItemTemplateCreators[31]),
+    Grouped("rand_itemstone", 0, &gItemRandomBatchCreators[0]),
+    Grouped("rand_itematker", 0, &gItemRandomBatchCreators[1]),
+    Grouped("rand_itemlifer", 0, &gItemRandomBatchCreators[2]),
+    Grouped("rand_itemdefender", 0, &gItemRandomBatchCreators[3]),
+    Grouped("rand_itemmagicer", 0, &gItemRandomBatchCreators[4]),
+    Grouped("rand_itemexploder", 0, &gItemRandomBatchCreators[5]),
+    Grouped("rand_itemexploddfder", 0, &gItemRandomBatchCreators[6]),
+    Grouped("rand_itemrecover", 0, &gItemRandomBatchCreators[7]),
+    Grouped("rand_itemprotector", 0, &gItemRandomBatchCreators[8]),
+    Grouped("rand_itemspeeder", 0, &gItemRandomBatchCreators[9]),
+    Grouped("rand_ride_sit", 0, &gItemRandomBatchCreators[10]),
+    Grouped("rand_ride_drop", 0, &gItemRandomBatchCreators[11]),
     Table("Abrade", 1, &gItemAbradeCfgCreator),
     Table(kObjTemplateName, 1, &gObjTemplateCreator),
-    Table("buysellinfo", 1, &gBuySellInfoCreator),
-    Family(kBuySellFamily, ElementOf<gBuySellItemSetCreators, 1>),
+    Grouped("buysellinfo", 1, &gBuySellInfoCreator),
+    Family(kBuySellFamily, SRegisterBuySellCfgs),
     Table("ItemCfg", 1, &gItemCfgCreator),
     Table(kArmorsetName, 1, &gArmorsetCfgCreator),
     Table(kArmorMappingName, 1, &gArmorMappingCfgCreator),
     Table(kItemInlayName, 1, &gItemInlayArrangeCreator),
     Table(kInlayEffectName, 1, &gItemInlayEffectArrangeCreator),
     Table(kItemCompoundRuleName, 1, &gItemCompoundRuleCreator),
-    Table(kCompoundShopInfoName, 1, &gCompoundShopInfoCreator),
-    Family(kCompoundShopFamily, ElementOf<gCompoundShopCfgCreators, 1>),
+    Grouped(kCompoundShopInfoName, 1, &gCompoundShopInfoCreator),
+    Family(kCompoundShopFamily, SRegisterCompoundCfgs),
     Table(kCompoundFlagName, 1, &gItemCompoundFlagCfgCreator),
     Table(kEnhanceBaseName, 1, &gItemUpgradeCostBaseCfgCreator),
     Table(kEnhanceWeightName, 1, &gItemUpgradeLvWeightCfgCreator),
-    Family(kCompoundRandomFamily, ElementOf<gCompoundItemRandomCreators, 1>),
-    Family(kInlayEffectListFamily, ElementOf<gItemInlayEffectCfgCreators, 1>),
-    Family(kTaskRewardItemFamily, ElementOf<gTaskRwdItemSetCreators, 1>),
+    Family(kCompoundRandomFamily, SRegisterCompoundRandomCfgs),
+    Family(kInlayEffectListFamily, SRegisterInlayEffectCfgs),
+    Family(kTaskRewardItemFamily, SRegisterTaskRewardItemCfgs),
     Table(kEnhanceRuleName, 1, &gItemUpgradeRuleCfgCreator),
     Table("sign_in_rule", 1, &gSignupRuleSetCreator),
     Table("TreasureCfg", 1, &gTreasureCfgCreator),
@@ -283,7 +303,7 @@ const SCfgStartupEntry kStartupList[] = {
     Table("LeagueShopSell", 1, &gLeagueShopSellSetCreator),
     Table("LeagueWarAward", 1, &gLeagueWarAwardCfgCreator),
     AlwaysFamily(kEnhanceProfFamily.nameFormat, kEnhanceProfFamily.stage, kEnhanceProfFamily.pathFormat,
-                 kEnhanceProfFamily.first, kEnhanceProfFamily.last, ElementOf<gItemUpgradeMainCreators, 0>),
+                 kEnhanceProfFamily.first, kEnhanceProfFamily.last, SRegisterEnhanceProfCfgs),
     // World object tables: the templates load in the second pass; "Anicfgs"
     // and "NpcFigure" load before "NpcRes", which reads them.
     Table(kNpcTemplateName, 0, &gNpcTemplateSetCreator),
@@ -316,38 +336,6 @@ const SCfgStartupEntry kStartupList[] = {
     Table(kPowerShopCfgName, 1, &gPowerShopCfgCreator),
     Table(kPowerGroupCfgName, 1, &gPowerGroupCfgCreator),
 };
-
-// Formats a family's name or path for number n (and 0 for the forms that
-// take a second number).
-void FormatNumbered(char* out, size_t size, const char* form, int32_t n, bool withSub)
-{
-    if (withSub)
-        std::snprintf(out, size, form, n, 0);
-    else
-        std::snprintf(out, size, form, n);
-}
-
-bool RegisterFamily(ILogicCfgMgr* mgr, const SCfgStartupEntry& e)
-{
-    SCfgFamilyDesc desc{};
-    desc.rule = e.rule;
-    desc.bundleSlot = e.bundleSlot;
-    for (int32_t n = e.first; n <= e.last; ++n) {
-        char path[160];
-        char name[64];
-        FormatNumbered(path, sizeof path, e.pathForm, n, e.withSubNumber);
-        FormatNumbered(name, sizeof name, e.name, n, e.withSubNumber);
-        if (!e.always && !SCfgFamilyHasFile(desc, path)) {
-            if (e.stopAtGap)
-                break;
-            continue;
-        }
-        ILogicCfgCreator* creator = e.element(n, path);
-        if (creator == nullptr || !mgr->Register(name, creator, e.stage))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -391,10 +379,10 @@ bool SRegisterCfgEntry(ILogicCfgMgr* mgr, const SCfgStartupEntry& entry)
 {
     if (mgr == nullptr)
         return false;
-    if (entry.IsPending())
+    if (entry.registrar != nullptr)
+        return entry.registrar(mgr);
+    if (entry.IsPending() || entry.grouped)
         return true;
-    if (entry.IsFamily())
-        return RegisterFamily(mgr, entry);
     return mgr->Register(entry.name, entry.creator, entry.stage);
 }
 

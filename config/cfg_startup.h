@@ -53,12 +53,22 @@ struct SCfgStartupEntry {
     int32_t bundleSlot = -1;
     // The name and path take the number and a second number 0 ("PlayerLv%d%d").
     bool withSubNumber = false;
-    // A family's declaration of number n with its path set to `path`.
-    ILogicCfgCreator* (*element)(int32_t n, const char* path) = nullptr;
+    // The owning module's registration of the entry: a family's numbers, and
+    // the tables the module registers together with them (a shop family's
+    // list table, the run of item templates).
+    bool (*registrar)(ILogicCfgMgr* mgr) = nullptr;
+    // The table is registered by the registrar of a neighbouring entry of
+    // its group; the entry itself registers nothing.
+    bool grouped = false;
 
     bool IsFamily() const { return family; }
     // No declaration: the entry is skipped.
-    bool IsPending() const { return IsFamily() ? element == nullptr : creator == nullptr; }
+    bool IsPending() const
+    {
+        if (registrar != nullptr || grouped)
+            return false;
+        return IsFamily() || creator == nullptr;
+    }
 };
 
 // Every table of the client in registration order.
@@ -70,8 +80,10 @@ const SCfgStartupEntry* SFindCfgStartupEntry(const char* name);
 // True when the list names the table but no declaration comes with it.
 bool SIsCfgPending(const char* name);
 
-// Registers one entry (every chosen number of a family) with the manager.
-// A pending entry registers nothing and succeeds; a refused name fails.
+// Registers one entry with the manager: a single table by its declaration,
+// an entry with a registrar through it (every chosen number of a family and
+// the tables of its group). A pending or grouped entry registers nothing
+// and succeeds; a refused name fails.
 bool SRegisterCfgEntry(ILogicCfgMgr* mgr, const SCfgStartupEntry& entry);
 // Registers the entries in order; false at the first refusal.
 bool SRegisterCfgList(ILogicCfgMgr* mgr, std::span<const SCfgStartupEntry> list);

@@ -164,8 +164,6 @@ bool SRegisterCompoundRandomCfgs(ILogicCfgMgr* mgr)
     return mgr != nullptr && SRegisterCfgFamily(mgr, kCompoundRandomFamily, gCompoundItemRandomCreators);
 }
 
-bool SRegisterCompoundCfgs() { return SRegisterCompoundCfgs(gLogicCfgMgr); }
-bool SRegisterCompoundRandomCfgs() { return SRegisterCompoundRandomCfgs(gLogicCfgMgr); }
 
 // ---------------------------------------------------------------- the reader block's part
 

@@ -199,9 +199,6 @@ bool SRegisterCompoundCfgs(ILogicCfgMgr* mgr);
 // "compoundrandom%d" for each of 1 to 4 whose file is there. False at a
 // refused registration.
 bool SRegisterCompoundRandomCfgs(ILogicCfgMgr* mgr);
-// The same with the process's manager.
-bool SRegisterCompoundCfgs();
-bool SRegisterCompoundRandomCfgs();
 
 // ---------------------------------------------------------------- the reader block's part
 

@@ -242,7 +242,6 @@ bool SRegisterInlayEffectCfgs(ILogicCfgMgr* mgr)
     return SRegisterCfgFamily(mgr, kInlayEffectListFamily, gItemInlayEffectCfgCreators);
 }
 
-bool SRegisterInlayEffectCfgs() { return SRegisterInlayEffectCfgs(gLogicCfgMgr); }
 
 // ---------------------------------------------------------------- enhance values
 
@@ -304,7 +303,6 @@ bool SRegisterEnhanceProfCfgs(ILogicCfgMgr* mgr)
     return true;
 }
 
-bool SRegisterEnhanceProfCfgs() { return SRegisterEnhanceProfCfgs(gLogicCfgMgr); }
 
 // ---------------------------------------------------------------- enhance weights and rules
 

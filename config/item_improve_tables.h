@@ -274,7 +274,6 @@ public:
 // mode: the pack manager; otherwise the item bundle), each with creator
 // n - 1; a missing number is skipped. False when a registration is refused.
 bool SRegisterInlayEffectCfgs(ILogicCfgMgr* mgr);
-bool SRegisterInlayEffectCfgs();
 
 // ---------------------------------------------------------------- enhance values
 
@@ -336,7 +335,6 @@ public:
 // Registers "enhance_prof%d" for p = 0..4 with "./settings/item/enhance_main%d.txt",
 // file or not; false at the first refused registration.
 bool SRegisterEnhanceProfCfgs(ILogicCfgMgr* mgr);
-bool SRegisterEnhanceProfCfgs();
 
 // ---------------------------------------------------------------- enhance weights and rules
 

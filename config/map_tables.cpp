@@ -479,15 +479,6 @@ SInsRankCfgCreator::SInsRankCfgCreator() : STabCreatorOf<SInsRankCfg>(kInsRankPa
 
 // ---------------------------------------------------------------- registration and readers
 
-bool SRegisterMapCfgFamilies(ILogicCfgMgr* mgr)
-{
-    return SRegisterCfgFamily(mgr, kMapSpawnFamily, gMapSpawnCfgCreators) &&
-           SRegisterCfgFamily(mgr, kMapAreaFamily, gMapAreaCfgCreators) &&
-           SRegisterCfgFamily(mgr, kMapReviveFamily, gMapReviveCfgCreators) &&
-           SRegisterCfgFamily(mgr, kMapTrapFamily, gMapTrapCfgCreators) &&
-           SRegisterCfgFamily(mgr, kInstRwdFamily, gInstRwdCreators);
-}
-
 void SMapCfgReaders::FetchMaps(ILogicCfgMgr* mgr, SCfgReaderMap* nameMap)
 {
     SFetchCfgFamily(mgr, kMapAreaFamily, area, nameMap);

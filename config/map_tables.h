@@ -23,8 +23,8 @@
 // ("./settings/map/instrwd/rank.txt").
 //
 // The map group of the start-up registers "InstanceChoice", "InstanceClean",
-// then SRegisterMapCfgFamilies (spawn, area, revive, trap, instance
-// rewards), then "PathSet". The row of map id n in the template table is
+// then the spawn, area, revive, trap and instance reward families (each by
+// its description over its array of declarations), then "PathSet". The row of map id n in the template table is
 // row n - 1; per-map tables exist only for maps with a file.
 
 constexpr int32_t kMapCfgCount = 512;     // map ids 1..512 have per-map tables
@@ -421,12 +421,6 @@ public:
 };
 
 // ---------------------------------------------------------------- registration and readers
-
-// Registers the spawn, area, revive and trap families (maps 1..512, each
-// only for the maps whose file is there) and the instance reward tables (up
-// to the first missing file), in that order. False when a Register is
-// refused.
-bool SRegisterMapCfgFamilies(ILogicCfgMgr* mgr);
 
 // The per-map readers of the client core: map id n at index n - 1.
 struct SMapCfgReaders {

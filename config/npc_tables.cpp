@@ -586,11 +586,6 @@ const char* SNpcResSet::GetCommonName(const char* key) const
     return "";
 }
 
-const char* SNpcResSet::GetPartName(int32_t part) const
-{
-    return part >= 0 && part < kNpcFigurePartCount ? m_partNames[static_cast<size_t>(part)].c_str() : "";
-}
-
 const SNpcBodyEffect* SNpcResSet::GetBodyEffect(int32_t id) const
 {
     if (id < 1 || static_cast<size_t>(id) > m_bodyEffects.size())
@@ -631,7 +626,6 @@ SNpcResSet* SGetNpcResSet() { return LoadedAs<SNpcResSet>(SGetFixedCfg(SCfgSlotO
 SCfgTableRow SCfgTableRowById(ILogicCfg* table, int64_t id) { return RowById(table, id); }
 
 SCfgTableRow SGetNpcTemplateRow(int64_t templateId) { return RowById(SGetNpcTemplateTable(), templateId); }
-SCfgTableRow SGetNpcTemplateRow(ILogicCfg* table, int64_t templateId) { return RowById(table, templateId); }
 SCfgTableRow SGetNpcFigureRow(int64_t figureId) { return RowById(SGetNpcFigureTable(), figureId); }
 SCfgTableRow SGetNpcFigureRow(ILogicCfg* table, int64_t figureId) { return RowById(table, figureId); }
 
@@ -681,6 +675,14 @@ const std::array<std::string, kNpcFigurePartCount>* SGetNpcResPartTable()
 {
     const SNpcResSet* res = SGetNpcResSet();
     return res != nullptr ? &res->GetPartNames() : nullptr;
+}
+
+const char* SGetNpcResPartName(int32_t part)
+{
+    const std::array<std::string, kNpcFigurePartCount>* names = SGetNpcResPartTable();
+    if (names == nullptr || part < 0 || part >= kNpcFigurePartCount)
+        return "";
+    return (*names)[static_cast<size_t>(part)].c_str();
 }
 
 int32_t SGetFigurePartOptionCount(int32_t figureId, const SNpcFigurePartMap* parts, int32_t part)

@@ -495,8 +495,6 @@ public:
     const char* GetCommonName(int32_t key) const;
     // The same by its key in section "Data" ("CommonBloodSound", ...).
     const char* GetCommonName(const char* key) const;
-    // Name of part 0..23; the empty text otherwise.
-    const char* GetPartName(int32_t part) const;
     const std::array<std::string, kNpcFigurePartCount>& GetPartNames() const { return m_partNames; }
     const SNpcFigurePartMap& GetPartMap() const { return m_parts; }
     // Body effect 1..count; null otherwise.
@@ -556,7 +554,6 @@ SNpcResSet* SGetNpcResSet();
 
 // Template id 1..rows of "npctemplate.txt"; the empty row otherwise.
 SCfgTableRow SGetNpcTemplateRow(int64_t templateId);
-SCfgTableRow SGetNpcTemplateRow(ILogicCfg* table, int64_t templateId);
 // Figure id 1..rows of "npcfigures.txt"; the empty row otherwise.
 SCfgTableRow SGetNpcFigureRow(int64_t figureId);
 SCfgTableRow SGetNpcFigureRow(ILogicCfg* table, int64_t figureId);
@@ -581,6 +578,9 @@ int32_t SGetNpcCfgInt(int32_t section, int32_t key);
 // without it.
 const SNpcFigurePartMap* SGetNpcFigurePartMap();
 const std::array<std::string, kNpcFigurePartCount>* SGetNpcResPartTable();
+// Name of figure part 0..23 of the loaded "NpcRes"; the empty text for
+// another part or without the table.
+const char* SGetNpcResPartName(int32_t part);
 
 // Number of options of a figure's part 0..23; 0 for figure 0, a figure
 // without part lists, null lists or a part out of range.

@@ -366,18 +366,10 @@ SRideSkillGrpCfg* SGetRideSkillGrpCfg()
 ILogicCfg* SGetRideCommonCfgTable() { return SGetFixedCfg(SCfgSlotOf("ridecfg")); }
 
 SCfgTableRow SGetCreatureTemplateRow(int64_t templateId) { return SCfgTableRowById(SGetCreatureTable(), templateId); }
-SCfgTableRow SGetCreatureTemplateRow(ILogicCfg* table, int64_t templateId)
-{
-    return SCfgTableRowById(table, templateId);
-}
 SCfgTableRow SGetCreatureLvRow(int64_t level) { return SCfgTableRowById(SGetCreatureLvTable(), level); }
-SCfgTableRow SGetCreatureLvRow(ILogicCfg* table, int64_t level) { return SCfgTableRowById(table, level); }
 SCfgTableRow SGetCrtAwardRow(int64_t n) { return SCfgTableRowById(SGetCrtAwardTable(), n); }
-SCfgTableRow SGetCrtAwardRow(ILogicCfg* table, int64_t n) { return SCfgTableRowById(table, n); }
 SCfgTableRow SGetRideTemplateRow(int64_t templateId) { return SCfgTableRowById(SGetRideTable(), templateId); }
-SCfgTableRow SGetRideTemplateRow(ILogicCfg* table, int64_t templateId) { return SCfgTableRowById(table, templateId); }
 SCfgTableRow SGetRideFeedRow(int64_t n) { return SCfgTableRowById(SGetRideFeedTable(), n); }
-SCfgTableRow SGetRideFeedRow(ILogicCfg* table, int64_t n) { return SCfgTableRowById(table, n); }
 
 int32_t SCfgFirstRowReaching(ILogicCfg* table, int32_t column, int64_t value)
 {

@@ -587,19 +587,14 @@ ILogicCfg* SGetRideCommonCfgTable();
 
 // Pet template t of "creature.txt" (row t - 1); the empty row otherwise.
 SCfgTableRow SGetCreatureTemplateRow(int64_t templateId);
-SCfgTableRow SGetCreatureTemplateRow(ILogicCfg* table, int64_t templateId);
 // Pet level L of "creaturelv.txt" (row L - 1).
 SCfgTableRow SGetCreatureLvRow(int64_t level);
-SCfgTableRow SGetCreatureLvRow(ILogicCfg* table, int64_t level);
 // Award n of "creatureaward.txt" (row n - 1).
 SCfgTableRow SGetCrtAwardRow(int64_t n);
-SCfgTableRow SGetCrtAwardRow(ILogicCfg* table, int64_t n);
 // Mount template t of "ride.txt" (row t - 1).
 SCfgTableRow SGetRideTemplateRow(int64_t templateId);
-SCfgTableRow SGetRideTemplateRow(ILogicCfg* table, int64_t templateId);
 // Row n - 1 of "ridefeed.txt".
 SCfgTableRow SGetRideFeedRow(int64_t n);
-SCfgTableRow SGetRideFeedRow(ILogicCfg* table, int64_t n);
 
 // The first row (from row 0, in file order) whose `column` is at least
 // `value`; -1 when none qualifies or there is no table. The fight award and

@@ -178,10 +178,17 @@ int64_t SPlayerLvCfg::GetLevelUpExp(const SCfgRow& row)
     return high * (int64_t{1} << 32) + low;
 }
 
-bool SRegisterPlayerLvCfgs()
+bool SRegisterPlayerLvCfgs(ILogicCfgMgr* mgr)
 {
-    const SCfgStartupEntry* family = SFindCfgStartupEntry(kPlayerLvNameForm);
-    return family != nullptr && SRegisterCfgEntry(gLogicCfgMgr, *family);
+    if (mgr == nullptr)
+        return false;
+    for (int32_t p = 0; p < kPlayerLvProfCount; ++p) {
+        SPlayerLvCreator& creator = gPlayerLvCreators[p];
+        creator.SetPath(SCfgName(kPlayerLvPathForm, p, 0));
+        if (!mgr->Register(SCfgName(kPlayerLvNameForm, p, 0), &creator, 1))
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- playercfg.ini

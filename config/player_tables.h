@@ -151,6 +151,6 @@ extern SPlayerCfgCreator gPlayerCfgCreator;
 // Professions 0..4; their paths are set at registration.
 extern SPlayerLvCreator gPlayerLvCreators[kPlayerLvProfCount];
 
-// Registers "PlayerLv00" .. "PlayerLv40" at stage 1 with the global manager;
-// false when there is no manager or it refuses one.
-bool SRegisterPlayerLvCfgs();
+// Registers "PlayerLv00" .. "PlayerLv40" at stage 1, file or not; false
+// when there is no manager or it refuses one.
+bool SRegisterPlayerLvCfgs(ILogicCfgMgr* mgr);

@@ -23,8 +23,6 @@ SStatusTemplateSetCreator gStatusTemplateSetCreator;
 
 ILogicCfg* SGetStatusTemplateTable() { return SGetFixedCfg(SCfgSlotOf(kNpcStatusName)); }
 
-int32_t SGetStatusTemplateCount() { return SCfgGetRowCount(SGetStatusTemplateTable()); }
-
 SCfgTableRow SGetStatusTemplateRow(int64_t templateId)
 {
     return SCfgTableRowById(SGetStatusTemplateTable(), templateId);

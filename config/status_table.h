@@ -68,8 +68,6 @@ extern SStatusTemplateSetCreator gStatusTemplateSetCreator;
 
 // The loaded table through the client's reader block; null when absent.
 ILogicCfg* SGetStatusTemplateTable();
-// The number of templates (0 without the table).
-int32_t SGetStatusTemplateCount();
 // Template id 1..count; the empty row otherwise. Cells read -1 (integers)
 // or the empty text where the file lacks the column.
 SCfgTableRow SGetStatusTemplateRow(int64_t templateId);

@@ -343,9 +343,3 @@ const char* SCfgRow::GetStr(int32_t column, const SCfgRow& view)
     const uint8_t* cell = RowCell(column, view, kCfgColStr);
     return cell ? LoadText(cell) : kEmptyText;
 }
-
-float SCfgRow::GetFloat(int32_t column, const SCfgRow& view)
-{
-    const uint8_t* cell = RowCell(column, view, kCfgColFloat);
-    return cell ? LoadFloat(cell) : 0.0f;
-}

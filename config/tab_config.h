@@ -164,8 +164,6 @@ struct SCfgRow {
     static int32_t GetInt(int32_t column, const SCfgRow& view);
     // The empty text in the corresponding cases.
     static const char* GetStr(int32_t column, const SCfgRow& view);
-    // 0.0 in the corresponding cases.
-    static float GetFloat(int32_t column, const SCfgRow& view);
 
     // Readers of single columns, named by their column number (the level
     // tables' rows are read through them).

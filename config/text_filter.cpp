@@ -357,8 +357,7 @@ SNameGenAttrCreator::SNameGenAttrCreator() : STabCreatorOf<SNameGenCfg>("")
     AddStrColumn("namgen_keyword");
 }
 
-bool SRegisterNameGenCfgs()
-{
-    const SCfgStartupEntry* family = SFindCfgStartupEntry(kNameGenNameForm);
-    return family != nullptr && SRegisterCfgEntry(gLogicCfgMgr, *family);
-}
+const SCfgFamilyDesc kNameGenFamily = {kNameGenNameForm, kNameGenPathForm, 1, kNameGenCount, 0,
+                                       ECfgFamilyRule::kOpens, -1, true};
+
+bool SRegisterNameGenCfgs(ILogicCfgMgr* mgr) { return SRegisterCfgFamily(mgr, kNameGenFamily, gNameGenCreators); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/tiny_regexp.h"
+#include "config/cfg_family.h"
 #include "config/logic_cfg.h"
 #include "config/string_tables.h"
 
@@ -136,11 +137,14 @@ public:
 };
 // Declarations 1..10 at indices 0..9; their paths are set at registration.
 extern SNameGenAttrCreator gNameGenCreators[kNameGenCount];
+// The family: numbers 1..10, stage 0, the first file that does not open
+// ends it.
+extern const SCfgFamilyDesc kNameGenFamily;
 
-// Registers "namegen1", "namegen2", ... at stage 0 with the global manager
-// for as long as the word files exist (the first missing one ends the
-// list). False when there is no manager or it refuses a name.
-bool SRegisterNameGenCfgs();
+// Registers "namegen1", "namegen2", ... at stage 0 for as long as the word
+// files open (the first missing one ends the list). False when there is no
+// manager or it refuses a name.
+bool SRegisterNameGenCfgs(ILogicCfgMgr* mgr);
 
 // Position of the first occurrence of the word in the text, or null (also
 // for a null argument). Walks the text character by character; a one-byte

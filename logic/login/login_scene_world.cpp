@@ -198,8 +198,7 @@ public:
 
     void SetColorParam(int32_t slot, uint32_t argb) override
     {
-        SNpcResSet* res = SGetNpcResSet();
-        const char* param = res != nullptr ? res->GetPartName(kColourParamPart) : "";
+        const char* param = SGetNpcResPartName(kColourParamPart);
         if (Created(slot) && *param != '\0')
             m_models[slot].m_body.SetColorParam(param, argb);
     }

@@ -51,10 +51,7 @@ void SPlayerBattleMan::ChgGiftScore(int32_t score, int32_t index)
 uint64_t SPlayer::GetCurLvExp() const
 {
     // A missing or non-integer half reads -1: all of its bits set.
-    const SCfgRow row = LvRow(*this, SPlayerFeatureWorld().AvatarLevel());
-    const auto low = static_cast<uint32_t>(SCfgRowIntNamed(row, "lv_exp_low"));
-    const auto high = static_cast<uint32_t>(SCfgRowIntNamed(row, "lv_exp_high"));
-    return (uint64_t{high} << 32) | low;
+    return static_cast<uint64_t>(SPlayerLvCfg::GetLevelUpExp(LvRow(*this, SPlayerFeatureWorld().AvatarLevel())));
 }
 
 bool SPlayer::IsBelowMaxLevel() const

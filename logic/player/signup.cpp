@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "base/byte_order.h"
 #include "config/activity_tables.h"
@@ -28,12 +29,12 @@ constexpr int32_t kMemberCardCategory0 = 12;
 
 ILogicCfg* RuleTable() { return SGetFixedCfg(SCfgSlotOf("sign_in_rule")); }
 
+// Row `row` (from 0) of the sign-in rules, rule id row + 1.
 SCfgRow RuleRow(int32_t row)
 {
-    SCfgRow view;
-    if (row < 0 || !SCfgGetRow(RuleTable(), row, &view))
+    if (row < 0 || row == std::numeric_limits<int32_t>::max())
         return SCfgRow{};
-    return view;
+    return SGetSignupRuleRow(row + 1, RuleTable());
 }
 
 // Task value `id` of the owner's task object; 0 without an owner.

@@ -16,6 +16,7 @@
 #include "config/text_filter.h"
 #include "pak/pak_manager.h"
 #include "tests/config/cfg_test_util.h"
+#include "tests/config/spy_cfg_mgr.h"
 #include "tests/support/test_support.h"
 
 // The two ordered lists of the tables (registration and the reader block's
@@ -409,37 +410,16 @@ TEST(CfgLists, MatcherCatchesMisplacedMisspeltAndExtraNames)
 
 // ---------------------------------------------------------------- families
 
-// Every family registers the same declaration object: only the names the
-// rules choose matter here.
+// Declarations the tests register under names the list uses.
 STabConfigCreator gAnyDeclaration("");
-ILogicCfgCreator* AnyElement(int32_t, const char*) { return &gAnyDeclaration; }
 
-// The code's entry of a family, or one built from the expected table for a
-// family a later module declares; either way with a test declaration.
+// The code's entry of a family.
 SCfgStartupEntry FamilyEntry(const std::string& name)
 {
-    SCfgStartupEntry e;
-    if (const SCfgStartupEntry* code = SFindCfgStartupEntry(name.c_str())) {
-        e = *code;
-    } else {
-        for (const ExpectedFamily& f : kExpectedFamilies)
-            if (name == f.name) {
-                e.name = f.name;
-                e.family = true;
-                e.rule = f.rule;
-                e.stopAtGap = f.stopAtGap;
-                e.always = f.always;
-                e.pathForm = f.pathForm;
-                e.first = f.first;
-                e.last = f.last;
-                e.bundleSlot = f.bundleSlot;
-                e.stage = 1;
-            }
-    }
-    e.element = AnyElement;
-    return e;
+    const SCfgStartupEntry* code = SFindCfgStartupEntry(name.c_str());
+    EXPECT_NE(code, nullptr) << name;
+    return code != nullptr ? *code : SCfgStartupEntry{};
 }
-
 
 struct FamilyCase {
     const char* what;
@@ -511,6 +491,51 @@ TEST(CfgFamilies, NumbersChosenByEachRule)
     }
 }
 
+// Each table is registered once, at its place in the list and with its
+// stage, whether its own entry or its group's registrar registers it (the
+// shop list tables and the item templates come with their groups).
+TEST(CfgFamilies, GroupedTablesRegisterOnceAtTheirPlace)
+{
+    struct RecordingMgr : cfgtest::SpyMgr {
+        bool Register(const char* name, ILogicCfgCreator*, int32_t stage) override
+        {
+            registered.emplace_back(name, stage);
+            return true;
+        }
+        std::vector<std::pair<std::string, int32_t>> registered;
+    };
+    TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    auto* mgr = new RecordingMgr();
+    ASSERT_TRUE(SRegisterCfgList(mgr, SCfgStartupList()));
+    // Without files only the families that take every number register.
+    std::vector<std::pair<std::string, int32_t>> expected;
+    for (const SCfgStartupEntry& e : SCfgStartupList()) {
+        if (e.IsPending() || (e.IsFamily() && !e.always))
+            continue;
+        if (!e.IsFamily()) {
+            expected.emplace_back(e.name, e.stage);
+            continue;
+        }
+        for (int32_t n = e.first; n <= e.last; ++n) {
+            char name[64];
+            if (e.withSubNumber)
+                std::snprintf(name, sizeof name, e.name, n, 0);
+            else
+                std::snprintf(name, sizeof name, e.name, n);
+            expected.emplace_back(name, e.stage);
+        }
+    }
+    EXPECT_EQ(mgr->registered, expected);
+    const auto count = [&](const char* name) {
+        return std::count_if(mgr->registered.begin(), mgr->registered.end(),
+                             [&](const auto& r) { return r.first == name; });
+    };
+    for (const char* name : {"buysellinfo", "compoundinfo", "itemhorse", "rand_ride_drop", "PlayerLv40"})
+        EXPECT_EQ(count(name), 1) << name;
+    mgr->Release();
+}
+
 // A name the manager refuses inside a family fails the registration; a
 // family this build does not declare registers nothing and succeeds.
 TEST(CfgFamilies, RefusedNameFailsAndPendingFamilySucceeds)
@@ -519,7 +544,7 @@ TEST(CfgFamilies, RefusedNameFailsAndPendingFamilySucceeds)
     ASSERT_TRUE(mgr->Register("PlayerLv20", &gAnyDeclaration, 0));
     EXPECT_FALSE(SRegisterCfgEntry(mgr, FamilyEntry("PlayerLv%d%d")));
     SCfgStartupEntry pending = FamilyEntry("PlayerLv%d%d");
-    pending.element = nullptr;
+    pending.registrar = nullptr;
     EXPECT_TRUE(pending.IsPending());
     EXPECT_TRUE(SRegisterCfgEntry(mgr, pending));
     EXPECT_FALSE(SRegisterCfgEntry(nullptr, FamilyEntry("PlayerLv%d%d")));

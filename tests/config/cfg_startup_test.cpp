@@ -232,7 +232,13 @@ private:
 NotingCreator gFirst0("first0"), gFirst1("first1"), gSecond0("second0"), gSecond1("second1");
 NotingCreator gFamily[3] = {NotingCreator("family1"), NotingCreator("family2"), NotingCreator("family3")};
 
-ILogicCfgCreator* FamilyElement(int32_t n, const char*) { return &gFamily[n - 1]; }
+bool RegisterNotingFamily(ILogicCfgMgr* mgr)
+{
+    for (int32_t n = 1; n <= 3; ++n)
+        if (!mgr->Register(("family" + std::to_string(n)).c_str(), &gFamily[n - 1], 1))
+            return false;
+    return true;
+}
 
 TEST_P(CfgStartup, StageOneLoadsFirstInListOrder)
 {
@@ -245,7 +251,7 @@ TEST_P(CfgStartup, StageOneLoadsFirstInListOrder)
     family.pathForm = "./settings/none%d.txt";
     family.first = 1;
     family.last = 3;
-    family.element = FamilyElement;
+    family.registrar = RegisterNotingFamily;
     SCfgStartupEntry single[4];
     const char* names[4] = {"first0", "first1", "second0", "second1"};
     NotingCreator* creators[4] = {&gFirst0, &gFirst1, &gSecond0, &gSecond1};

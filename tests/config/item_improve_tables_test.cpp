@@ -498,8 +498,8 @@ TEST(ItemImproveFamilies, MissingInlayListIsSkippedInBothModes)
         SCOPED_TRACE(local ? "loose files" : "item bundle");
         ItemFamilyFolder folder(local, FamilyFiles({1, 2, 3, 5, 9}));
         cfgtest::ScopedCfgMgr mgr;
-        ASSERT_TRUE(SRegisterInlayEffectCfgs());
-        ASSERT_TRUE(SRegisterEnhanceProfCfgs());
+        ASSERT_TRUE(SRegisterInlayEffectCfgs(mgr.get()));
+        ASSERT_TRUE(SRegisterEnhanceProfCfgs(mgr.get()));
         ASSERT_TRUE(mgr->LoadAll());
 
         SClientCfgList& list = SGetClientCfgList();

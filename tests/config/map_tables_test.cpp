@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/cfg_startup.h"
 #include "pak/pak_manager.h"
 #include "tests/config/table_fixture.h"
 #include "tests/support/test_support.h"
@@ -242,6 +243,18 @@ TEST(MapTables, SpawnReviveAndTemplateAccessors)
 
 // ---------------------------------------------------------------- families
 
+// The start-up list's registration of the per-map families and the
+// instance rewards, in its order.
+bool RegisterMapFamilies(ILogicCfgMgr* mgr)
+{
+    for (const char* name : {"MSpawn_%d", "MArea_%d", "MReve_%d", "MTrap_%d", "instrwd%d"}) {
+        const SCfgStartupEntry* e = SFindCfgStartupEntry(name);
+        if (e == nullptr || !SRegisterCfgEntry(mgr, *e))
+            return false;
+    }
+    return true;
+}
+
 class MapFamilyTest : public ::testing::Test {
 protected:
     MapFamilyTest() : cwd(dir.path()) {}
@@ -297,7 +310,7 @@ TEST_F(MapFamilyTest, BundleModeRegistersWhatTheBundlesAndFilesHold)
     zktest::WriteFile(dir / "settings/map/instrwd/r3.txt", "inst_rwd_attr_range\r\n0\r\n1\r\n");
 
     cfgtest::ScopedCfgMgr mgr;
-    ASSERT_TRUE(SRegisterMapCfgFamilies(mgr.get()));
+    ASSERT_TRUE(RegisterMapFamilies(mgr.get()));
     EXPECT_EQ(Registered(mgr.get(), "MSpawn_%d", 512), std::vector<std::string>{"MSpawn_1"});
     EXPECT_EQ(Registered(mgr.get(), "MArea_%d", 512), std::vector<std::string>{"MArea_2"});
     EXPECT_EQ(Registered(mgr.get(), "MReve_%d", 512), std::vector<std::string>{"MReve_512"});
@@ -333,7 +346,7 @@ TEST_F(MapFamilyTest, LooseModeAsksThePackManager)
     ASSERT_TRUE(cfgtest::LoadBundle(kBundleSpawn, {{"./settings/map/spawn/1.txt", Spawn("bundled")}}));
     zktest::WriteFile(dir / "settings/map/spawn/3.txt", Spawn("loose"));
     cfgtest::ScopedCfgMgr mgr;
-    ASSERT_TRUE(SRegisterMapCfgFamilies(mgr.get()));
+    ASSERT_TRUE(RegisterMapFamilies(mgr.get()));
     EXPECT_EQ(Registered(mgr.get(), "MSpawn_%d", 512), std::vector<std::string>{"MSpawn_3"});
     ASSERT_TRUE(mgr->LoadAll());
     EXPECT_STREQ(SMapSpawnCfg::GetString(cfgtest::Current(mgr.get(), "MSpawn_3"), 1, kSpawnName), "loose");
@@ -351,7 +364,7 @@ TEST_F(MapFamilyTest, BundledTextIsCopiedAndTheBundleStaysAsItWas)
     const std::string copy(buf, before);
 
     cfgtest::ScopedCfgMgr mgr;
-    ASSERT_TRUE(SRegisterMapCfgFamilies(mgr.get()));
+    ASSERT_TRUE(RegisterMapFamilies(mgr.get()));
     ASSERT_TRUE(mgr->LoadAll());
     ILogicCfg* t = cfgtest::Current(mgr.get(), "MSpawn_7");
     ASSERT_NE(t, nullptr);
@@ -367,7 +380,7 @@ TEST_F(MapFamilyTest, ABrokenSpawnFileFailsTheLoad)
     ASSERT_TRUE(cfgtest::LoadBundle(kBundleSpawn, {{"./settings/map/spawn/2.txt",
                                                     cfgtest::TabText(gMapSpawnCfgCreators[0], {SpawnRow("0", "0", "0")})}}));
     cfgtest::ScopedCfgMgr mgr;
-    ASSERT_TRUE(SRegisterMapCfgFamilies(mgr.get()));
+    ASSERT_TRUE(RegisterMapFamilies(mgr.get()));
     EXPECT_FALSE(mgr->LoadAll());
 }
 

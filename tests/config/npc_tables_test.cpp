@@ -115,16 +115,16 @@ TEST(NpcTables, ReviveFramesAreDividedBy50WhenPositive)
     cfgtest::TablePtr t = cfgtest::ParseRows(gNpcTemplateSetCreator, rows);
     ASSERT_NE(t, nullptr);
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(cases)); ++i) {
-        const SCfgTableRow row = SGetNpcTemplateRow(t.get(), i + 1);
+        const SCfgTableRow row = SCfgTableRowById(t.get(), i + 1);
         ASSERT_TRUE(row);
         EXPECT_EQ(row.GetInt(kNpcTaReviveFrame), cases[i].expected) << cases[i].cell;
     }
     // Ids address data rows from 1.
-    EXPECT_FALSE(SGetNpcTemplateRow(t.get(), 0));
-    EXPECT_FALSE(SGetNpcTemplateRow(t.get(), static_cast<int64_t>(std::size(cases)) + 1));
-    EXPECT_FALSE(SGetNpcTemplateRow(nullptr, 1));
-    EXPECT_EQ(SGetNpcTemplateRow(t.get(), 0).GetInt(kNpcTaReviveFrame), -1);
-    EXPECT_STREQ(SGetNpcTemplateRow(t.get(), 0).GetStr(kNpcTaName), "");
+    EXPECT_FALSE(SCfgTableRowById(t.get(), 0));
+    EXPECT_FALSE(SCfgTableRowById(t.get(), static_cast<int64_t>(std::size(cases)) + 1));
+    EXPECT_FALSE(SCfgTableRowById(nullptr, 1));
+    EXPECT_EQ(SCfgTableRowById(t.get(), 0).GetInt(kNpcTaReviveFrame), -1);
+    EXPECT_STREQ(SCfgTableRowById(t.get(), 0).GetStr(kNpcTaName), "");
 }
 
 TEST(NpcTables, PopupSpeedLimitIsDividedBy20UnlessMinusOne)
@@ -443,10 +443,9 @@ TEST_P(NpcResFolder, CommonNamesPartNamesAndBodyEffects)
     EXPECT_STREQ(res->GetCommonName("NoSuchKey"), "");
     EXPECT_STREQ(res->GetCommonName(static_cast<const char*>(nullptr)), "");
 
-    EXPECT_STREQ(res->GetPartName(0), "body");
-    EXPECT_STREQ(res->GetPartName(20), "hair");
-    EXPECT_STREQ(res->GetPartName(23), "p23");
-    EXPECT_STREQ(res->GetPartName(24), "");
+    EXPECT_EQ(res->GetPartNames()[0], "body");
+    EXPECT_EQ(res->GetPartNames()[20], "hair");
+    EXPECT_EQ(res->GetPartNames()[23], "p23");
 
     ASSERT_EQ(res->GetBodyEffectCount(), 2);
     EXPECT_EQ(res->GetBodyEffect(0), nullptr);
@@ -671,6 +670,10 @@ TEST_P(NpcSampleTables, LoadAndAnswerThroughTheReaderBlock)
     EXPECT_NE(mount->linkedFigureId, 0);
     ASSERT_NE(SGetNpcResPartTable(), nullptr);
     EXPECT_EQ((*SGetNpcResPartTable())[0], "body");
+    // The parts' names by index, empty outside 0..23.
+    for (const auto& [part, name] : std::vector<std::pair<int32_t, std::string>>{
+             {0, (*SGetNpcResPartTable())[0]}, {23, (*SGetNpcResPartTable())[23]}, {24, ""}, {-1, ""}})
+        EXPECT_EQ(SGetNpcResPartName(part), name) << part;
 
     ASSERT_NE(SGetNpcAniCfg(), nullptr);
     EXPECT_STREQ(SGetNpcAniCfg()->GetActionName(1), "stand");

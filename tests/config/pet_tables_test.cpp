@@ -193,13 +193,13 @@ TEST(PetTables, ShortTemplateRowReadsAsMissingCells)
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(SCfgGetRowCount(t.get()), 2);
 
-    const SCfgTableRow full = SGetCreatureTemplateRow(t.get(), 1);
+    const SCfgTableRow full = SCfgTableRowById(t.get(), 1);
     ASSERT_TRUE(full);
     EXPECT_EQ(full.GetInt(kCrtAttrHold0 + 4), 180);
     EXPECT_EQ(full.GetInt(kCrtFightVariationNpc), 9);
     EXPECT_STREQ(full.GetStr(kCrtAttrIcon), "w.png");
 
-    const SCfgTableRow shortRow = SGetCreatureTemplateRow(t.get(), 2);
+    const SCfgTableRow shortRow = SCfgTableRowById(t.get(), 2);
     ASSERT_TRUE(shortRow);
     EXPECT_STREQ(shortRow.GetStr(kCrtAttrName), "Boar");
     EXPECT_STREQ(shortRow.GetStr(kCrtAttrIcon), "");
@@ -220,12 +220,12 @@ TEST(PetTables, RowLookupsByIdAreRowIdMinusOne)
     } cases[] = {{1, "Bay"}, {2, "Stag"}, {0, nullptr}, {3, nullptr}, {-1, nullptr}, {30, nullptr},
                  {(int64_t{1} << 32) + 1, nullptr}};
     for (const auto& c : cases) {
-        const SCfgTableRow row = SGetRideTemplateRow(ride.get(), c.id);
+        const SCfgTableRow row = SCfgTableRowById(ride.get(), c.id);
         EXPECT_EQ(static_cast<bool>(row), c.name != nullptr) << c.id;
         if (c.name) {
             EXPECT_STREQ(row.GetStr(kRideNameCol), c.name);
         }
-        EXPECT_FALSE(SGetCreatureTemplateRow(nullptr, c.id)) << c.id;
+        EXPECT_FALSE(SCfgTableRowById(nullptr, c.id)) << c.id;
     }
 }
 

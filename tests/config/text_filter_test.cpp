@@ -188,9 +188,9 @@ TEST(FilterNames, NameWordTablesStopAtTheFirstMissingFile)
     zktest::WriteFile(dir / "settings/player/names/gen3.txt", "namgen_keyword\r\n0\r\nnever\r\n");
     zktest::ScopedCwd cwd(dir.path());
 
-    EXPECT_FALSE(SRegisterNameGenCfgs());  // no manager
+    EXPECT_FALSE(SRegisterNameGenCfgs(gLogicCfgMgr));  // no manager
     gLogicCfgMgr = SCreateLogicCfgMgr();
-    ASSERT_TRUE(SRegisterNameGenCfgs());
+    ASSERT_TRUE(SRegisterNameGenCfgs(gLogicCfgMgr));
     ASSERT_TRUE(gLogicCfgMgr->LoadAll());
     ILogicCfgReader* one = gLogicCfgMgr->GetReader("namegen1");
     ASSERT_NE(one, nullptr);
@@ -199,7 +199,7 @@ TEST(FilterNames, NameWordTablesStopAtTheFirstMissingFile)
     EXPECT_EQ(gLogicCfgMgr->GetReader("namegen3"), nullptr);
     one->Release();
     // A second registration of the same names is refused.
-    EXPECT_FALSE(SRegisterNameGenCfgs());
+    EXPECT_FALSE(SRegisterNameGenCfgs(gLogicCfgMgr));
     gLogicCfgMgr->ReleaseAll();
     gLogicCfgMgr->Release();
     gLogicCfgMgr = nullptr;

@@ -34,12 +34,6 @@ uint32_t StateBit(const SNpc* npc, int32_t bit)
     return (static_cast<uint32_t>(npc->m_nSync[kSyncStateFlags]) >> bit) & 1u;
 }
 
-const char* PartName(int32_t part)
-{
-    SNpcResSet* res = SGetNpcResSet();
-    return res != nullptr ? res->GetPartName(part) : "";
-}
-
 } // namespace
 
 void SNpc::NotifyMiniMapPos()
@@ -155,7 +149,7 @@ void SNpc::SetCamp()
     const int32_t marker = m_nSync[kSyncCamp];
     if ((map->GetCampRpStyle() & 0x1) != 0 && marker != 0) {
         m_represent.SetFigurePart(kPartCamp, 2);
-        const char* param = PartName(kPartCamp);
+        const char* param = SGetNpcResPartName(kPartCamp);
         if (*param != '\0')
             m_represent.m_body.SetColorParam(param, (marker & 1) == 0 ? kCampColourEven : kCampColourOdd);
     } else {
@@ -169,7 +163,7 @@ void SNpc::ApplyHairColor(int32_t argb)
         return;
     const uint32_t colour = static_cast<uint32_t>(argb);
     if ((colour >> 24) != 0) {
-        const char* param = PartName(kHairColourParam);
+        const char* param = SGetNpcResPartName(kHairColourParam);
         if (*param != '\0')
             m_represent.m_body.SetColorParam(param, colour);
         return;

@@ -760,11 +760,9 @@ const uint8_t* SNpc::GetActionAniKey(int32_t index, int32_t action) const
 
 int32_t SNpc::GetActionShapeKey(int32_t action) const
 {
-    if (action < 0 || action >= kMaxActionId || !SHasMotionFigure(m_nSync[kSyncBaseFigure], SGetMotionTable()))
+    if (action < 0 || action >= kMaxActionId)
         return -1;
-    // Navigation handles are filled into the motion table with its records;
-    // until then no figure has one.
-    return -1;
+    return SGetMotionNavHandle(m_nSync[kSyncBaseFigure], action, SGetMotionTable());
 }
 
 int32_t SNpc::GetActionFrameCount(int32_t action) const { return SGetMotionFrameCount(GetAniEntry(action)); }

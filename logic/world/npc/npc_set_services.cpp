@@ -163,10 +163,11 @@ int32_t SNpcSet::GetRelation(int32_t indexA, int32_t indexB) const
         return kNpcRelationNeutral;
     const int32_t mask = GetNpcRelationMask(indexA, indexB);
     const int32_t mode = a->m_nSync[kSyncPkMode];
-    SNpcPKRelationSet* table = SGetNpcPKRelationTable();
-    const int32_t rows = table != nullptr ? table->GetModeCount(mode) : 0;
-    for (int32_t n = 0; n < rows; ++n) {
-        const SCfgTableRow row = SGetPKRelationRow(table, mode, n);
+    // The mode's indexed rows, in order, until the first empty one.
+    for (int32_t n = 0;; ++n) {
+        const SCfgTableRow row = SGetPKRelationRow(mode, n);
+        if (!row)
+            break;
         const int32_t cond = row.GetInt(kNpcPkCond);
         // A negative condition closes the mode's list: nothing below it applies.
         if (cond < 0)

@@ -55,26 +55,10 @@ void BuildModel(SMeshUnit& unit, int32_t representId)
 
 // ---------------------------------------------------------------- rows
 
-SCfgTableRow SRideTemplateRow(int32_t templateId)
-{
-    ILogicCfg* table = SGetRideTable();
-    if (table == nullptr || templateId < 1 || templateId > SCfgGetRowCount(table))
-        return {};
-    return SCfgTableRow{table, templateId - 1};
-}
-
 int32_t SRideTemplateCount()
 {
     ILogicCfg* table = SGetRideTable();
     return table != nullptr ? SCfgGetRowCount(table) : 0;
-}
-
-SCfgTableRow SRideFeedRow(int32_t position)
-{
-    ILogicCfg* table = SGetRideFeedTable();
-    if (table == nullptr || position < 0 || position >= SCfgGetRowCount(table))
-        return {};
-    return SCfgTableRow{table, position};
 }
 
 SRideList* SGetOwnRideList()
@@ -157,9 +141,9 @@ void SRide::Release(SRide* ride)
         g_RidePool.Delete(ride);
 }
 
-int32_t SRide::TemplateInt(int32_t column) const { return SRideTemplateRow(GetTemplateId()).GetInt(column); }
+int32_t SRide::TemplateInt(int32_t column) const { return SGetRideTemplateRow(GetTemplateId()).GetInt(column); }
 
-const char* SRide::TemplateStr(int32_t column) const { return SRideTemplateRow(GetTemplateId()).GetStr(column); }
+const char* SRide::TemplateStr(int32_t column) const { return SGetRideTemplateRow(GetTemplateId()).GetStr(column); }
 
 void SRide::SetName(const char* text)
 {
@@ -247,7 +231,7 @@ int32_t SRide::GetAtkAttrGrowMaxVal(int32_t i) const
 
 int32_t SRide::GetFeedSucExtraRate() const
 {
-    const int32_t failedMax = SRideFeedRow(GetFeedLv()).GetInt(kRideFeedFailedMax);
+    const int32_t failedMax = SRideFeedRowAtLv(GetFeedLv()).GetInt(kRideFeedFailedMax);
     if (failedMax <= 0)
         return 0;
     // Each step divides, as the figures shown always did.
@@ -257,7 +241,7 @@ int32_t SRide::GetFeedSucExtraRate() const
 
 int32_t SRide::GetFeedSucRate() const
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(SRideFeedRow(GetFeedLv()).GetInt(kRideFeedSucRate)) +
+    return static_cast<int32_t>(static_cast<uint32_t>(SRideFeedRowAtLv(GetFeedLv()).GetInt(kRideFeedSucRate)) +
                                 static_cast<uint32_t>(GetFeedSucExtraRate()));
 }
 
@@ -266,7 +250,7 @@ int32_t SRide::GetFoodType() const { return TemplateInt(kRideFood); }
 const char* SRide::GetOriginalName() const { return TemplateStr(kRideNameCol); }
 int32_t SRide::GetBaseSpeed() const { return TemplateInt(kRideBaseSpeed); }
 int32_t SRide::ChkFalg(int32_t mask) const { return (mask & TemplateInt(kRideFlag)) != 0 ? 1 : 0; }
-int32_t SRide::GetFeedLvLimit() const { return SRideFeedRow(GetFeedLv()).GetInt(kRideFeedFailedMax); }
+int32_t SRide::GetFeedLvLimit() const { return SRideFeedRowAtLv(GetFeedLv()).GetInt(kRideFeedFailedMax); }
 int32_t SRide::GetCurFailedUplimitG() const { return GetFeedLvLimit(); }
 
 void SRide::Rename(const char* text)

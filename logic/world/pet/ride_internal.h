@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "config/npc_tables.h"
+#include "config/pet_tables.h"
 
 class SRide;
 class SRideList;
@@ -11,11 +12,10 @@ class SRideList;
 // Column of the player-level table that holds a mount's experience limit.
 inline constexpr int32_t kRideExpLimitColumn = 53;
 
-// Template t of ride.txt (row t - 1); the empty row otherwise.
-SCfgTableRow SRideTemplateRow(int32_t templateId);
 int32_t SRideTemplateCount();
-// Row `position` (0-based) of ridefeed.txt; the empty row otherwise.
-SCfgTableRow SRideFeedRow(int32_t position);
+// The ridefeed.txt row of a mount at feed level `feedLv`: the row at that
+// position (0-based), the empty row otherwise.
+inline SCfgTableRow SRideFeedRowAtLv(int32_t feedLv) { return SGetRideFeedRow(int64_t{feedLv} + 1); }
 // The local player's ride list; null while no local player exists.
 SRideList* SGetOwnRideList();
 // OnRideEvent.<name>(ride or nil).

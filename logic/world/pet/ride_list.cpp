@@ -392,7 +392,7 @@ int32_t SRideList::GetCurFeedCost() const
 {
     if (m_active == nullptr)
         return 0;
-    const SCfgTableRow row = SRideFeedRow(m_active->GetFeedLv());
+    const SCfgTableRow row = SRideFeedRowAtLv(m_active->GetFeedLv());
     return row ? row.GetInt(kRideFeedMoneyCost) : 0;
 }
 
@@ -401,14 +401,14 @@ int32_t SRideList::GetCurFeedSucRate() const { return m_active != nullptr ? m_ac
 int32_t SRideList::GetFeedP(int32_t n) const
 {
     // Levels start at 1; level 0 (and below) has no enhancement.
-    return n > 0 ? SRideFeedRow(n - 1).GetInt(kRideFeedEnhanceP) : 0;
+    return n > 0 ? SGetRideFeedRow(n).GetInt(kRideFeedEnhanceP) : 0;
 }
 
 int32_t SRideList::IsCurCanFeed() const
 {
     if (m_active == nullptr)
         return 0;
-    const SCfgTableRow row = SRideFeedRow(m_active->GetFeedLv());
+    const SCfgTableRow row = SRideFeedRowAtLv(m_active->GetFeedLv());
     if (!row)
         return 0;
     const int32_t cost = row.GetInt(kRideFeedMoneyCost);
@@ -423,13 +423,13 @@ int32_t SRideList::IsCurCanFeed() const
     return owner->CountItemInBox(k[0], k[1], k[2]) > 0 ? 1 : 0;
 }
 
-const char* SRideList::GetTmpIcon(int32_t templateId) const { return SRideTemplateRow(templateId).GetStr(kRideIcon); }
+const char* SRideList::GetTmpIcon(int32_t templateId) const { return SGetRideTemplateRow(templateId).GetStr(kRideIcon); }
 
 SItem* SRideList::GetDefaultSkillItem(int32_t n) const
 {
     if (n < 0 || n >= kRideNormalSkillItemCount)
         return nullptr;
-    const char* text = SIniCfgGetStr(SGetRideCommonCfgTable(), kRideCfgComVal, n);
+    const char* text = SGetRideCommonCfgStr(kRideCfgComVal, n);
     return text != nullptr && text[0] != '\0' ? SDescItemOfText(text, -1) : nullptr;
 }
 

@@ -64,12 +64,6 @@ const char* ActionName(int32_t action)
     return names->GetActionName(action);
 }
 
-const char* PartName(int32_t part)
-{
-    SNpcResSet* res = SGetNpcResSet();
-    return res != nullptr ? res->GetPartName(part) : "";
-}
-
 const SNpcFigurePartOption* PartOption(int32_t option, int32_t figureId, int32_t part)
 {
     SNpcResSet* res = SGetNpcResSet();
@@ -257,7 +251,7 @@ int32_t SNpcRepresent::SetFigurePart(int32_t part, int32_t option)
     if (part == kPartHair) {
         const SNpcFigurePartOption* record = PartOption(option, m_nFigureId, kPartHair);
         for (int32_t sub : kHairParams) {
-            const char* param = PartName(sub);
+            const char* param = SGetNpcResPartName(sub);
             if (*param == '\0')
                 continue;
             m_body.SetPartParam(param, "");
@@ -265,7 +259,7 @@ int32_t SNpcRepresent::SetFigurePart(int32_t part, int32_t option)
                 m_body.SetPartParam(param, PlainRes(record->resName));
         }
     } else {
-        const char* slot = PartName(part);
+        const char* slot = SGetNpcResPartName(part);
         if (*slot == '\0')
             return 0;
         if (m_nFigureParts[part] > 0)
@@ -323,7 +317,7 @@ void SNpcRepresent::LoadFigureRes(int32_t figureId, int32_t handle)
 void SNpcRepresent::SetPartColor(int32_t part, uint32_t argb, int32_t handle)
 {
     IGraphic* g = Gfx();
-    const char* name = PartName(part);
+    const char* name = SGetNpcResPartName(part);
     if (g == nullptr || handle == -1 || *name == '\0')
         return;
     if ((argb >> 24) != 0)
@@ -343,7 +337,7 @@ void SNpcRepresent::ApplyPartOption(int32_t part, int32_t option, int32_t handle
     const char* res = PlainRes(record->resName);
     if (part == kPartHair) {
         for (int32_t sub : kHairParams) {
-            const char* param = PartName(sub);
+            const char* param = SGetNpcResPartName(sub);
             if (*param == '\0')
                 continue;
             if (*res != '\0')
@@ -353,7 +347,7 @@ void SNpcRepresent::ApplyPartOption(int32_t part, int32_t option, int32_t handle
         }
         return;
     }
-    const char* slot = PartName(part);
+    const char* slot = SGetNpcResPartName(part);
     if (*slot != '\0' && *res != '\0')
         g->SetObjectPart(handle, slot, res);
 }
@@ -365,12 +359,12 @@ void SNpcRepresent::ClearPartRaw(int32_t part, int32_t handle)
         return;
     if (part == kPartHair) {
         for (int32_t sub : kHairParams)
-            if (*PartName(sub) != '\0')
-                g->ClearObjectParam(handle, PartName(sub));
+            if (*SGetNpcResPartName(sub) != '\0')
+                g->ClearObjectParam(handle, SGetNpcResPartName(sub));
         return;
     }
-    if (*PartName(part) != '\0')
-        g->ClearObjectPart(handle, PartName(part));
+    if (*SGetNpcResPartName(part) != '\0')
+        g->ClearObjectPart(handle, SGetNpcResPartName(part));
 }
 
 void SNpcRepresent::StartJump(const SObjectJumpParam* jump)

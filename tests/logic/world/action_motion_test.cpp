@@ -13,6 +13,7 @@
 #include "platform/geometry/geometry.h"
 #include "tests/logic/world/motion_fixture.h"
 #include "tests/logic/world/pos_fixture.h"
+#include "map/obstacle_files.h"
 #include "world/npc/npc_motion.h"
 
 namespace {
@@ -367,6 +368,26 @@ TEST_F(MotionWorld, LookupsByFigureNameActionNameAndMoveLine)
     EXPECT_TRUE(SHasMotionFigure(1, table));
     EXPECT_FALSE(SHasMotionFigure(2, table));
     EXPECT_EQ(SGetMotionNavHandle(1, 2, table), -1);
+}
+
+// An object's shape key is the navigation handle the obstacle files gave
+// its base figure's action; -1 for an action without one, past the action
+// range or a figure outside the motion table.
+TEST_F(MotionWorld, ActionShapeKeyIsTheFiguresNavigationHandle)
+{
+    Motions({Act("stand", 4, "\"move_mode\":0"), Act("jump", 6, "\"move_mode\":0")});
+    SNpcObstacleTables()->SetObstacle(kFigure - 1, 2, 77);
+    SNpc* npc = Mover({5000, 5000, 0});
+    ASSERT_NE(npc, nullptr);
+    const struct {
+        int32_t figure;
+        int32_t action;
+        int32_t key;
+    } cases[] = {{kFigure, 2, 77}, {kFigure, 1, -1}, {kFigure, 256, -1}, {kFigure, -1, -1}, {kFigure + 1, 2, -1}};
+    for (const auto& c : cases) {
+        npc->m_nSync[kSyncBaseFigure] = c.figure;
+        EXPECT_EQ(npc->GetActionShapeKey(c.action), c.key) << c.figure << "/" << c.action;
+    }
 }
 
 } // namespace

@@ -641,7 +641,7 @@ TEST(StatusSample, BodyEffectComesAndGoesWithTheStatus)
     zktest::GameFolder game(true);
     ASSERT_TRUE(SInitLogicCfg());
     ASSERT_TRUE(SInitClientCfgList());
-    ASSERT_EQ(SGetStatusTemplateCount(), 3);
+    ASSERT_EQ(SCfgGetRowCount(SGetStatusTemplateTable()), 3);
     EXPECT_STREQ(SGetStatusTemplateRow(1).GetStr(kStatusName), "Iron Skin");
     const int32_t effect = SGetStatusTemplateRow(1).GetInt(kStatusBodyEfId0);
     const SNpcBodyEffect* row = SGetNpcResSet() != nullptr ? SGetNpcResSet()->GetBodyEffect(effect) : nullptr;
