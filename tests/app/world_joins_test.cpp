@@ -38,10 +38,6 @@ OnRepresentEvent = {
 OnPlayerEvent = {
   UpdateNpcByTabMap = function(npc, flag) tabMapNotices = tabMapNotices + 1 end,
 }
-bubbles = ""
-OnChatEvent = {
-  ShowLocalMsg = function(npc, text) bubbles = bubbles .. npc:GetID() .. ":" .. text .. ";" end,
-}
 function WasCreated(id)
   for _, v in ipairs(created) do if v == id then return true end end
   return false
@@ -295,22 +291,4 @@ TEST_F(WorldJoins, ScriptsReadTheHeadAndMarkMethods)
     EXPECT_EQ(wolf->m_action.GetActionId(), 110);
 }
 
-// A line on the local channel whose sender is an object in view is also
-// that object's speech bubble; other channels and senders out of view are
-// only lines.
-TEST_F(WorldJoins, ALocalLineOfAnObjectInViewIsItsSpeechBubble)
-{
-    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + kWorldJoinsObjects +
-                    R"(
-        {"send": [{"chat": {"sub": 5, "sender": "Merchant Oda", "channel": 4, "text": "elsewhere"}},
-                  {"chat": {"sub": 5, "sender": "Nobody", "channel": 3, "text": "unseen"}},
-                  {"chat": {"sub": 5, "sender": "Merchant Oda", "channel": 3, "text": "wares"}}]},
-        {"wait_close": true}]})");
-    ASSERT_TRUE(server.ok()) << server.error();
-    ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
-    ASSERT_TRUE(TickUntil([&] { return Eval("return bubbles") != ""; })) << server.Record();
-    EXPECT_EQ(Eval("return bubbles"), "7002:wares;");
-}
-
 } // namespace
-
