@@ -339,6 +339,11 @@ int32_t SNpcMotionTable::FindMoveLine(const char* name) const
     return it != m_moveLineIds.end() ? it->second : -1;
 }
 
+int32_t SFindIdByName(const SNpcMotionTable* table, const char* name)
+{
+    return table != nullptr ? table->FindMoveLine(name) : -1;
+}
+
 const SNpcMotion* SNpcMotionTable::GetMoveLine(int32_t index) const
 {
     if (index < 0 || index >= GetMoveLineCount())

@@ -169,6 +169,10 @@ private:
     SNpcMotionTable m_table;
 };
 
+// Index of a move line by name in `table`; -1 for a missing table or a
+// missing, empty or unknown name.
+int32_t SFindIdByName(const SNpcMotionTable* table, const char* name);
+
 class SNpcMotionSetCreator : public ILogicCfgCreator {
 public:
     ILogicCfg* Create() override;

@@ -528,7 +528,7 @@ bool SMissleTemplateSet::BuildRecords(const SNpcMotionTable* motions)
     for (int32_t row = 0; row < GetRowCount(); ++row) {
         SMissleMotionRecord& rec = m_records[static_cast<size_t>(row)];
         rec.count = SScanChgAngles(SCfgGetStr(kMissleColideChgAngle, this, row), rec.values);
-        rec.motionId = motions->FindMoveLine(SCfgGetStr(kMissleComMoveLine, this, row));
+        rec.motionId = SFindIdByName(motions, SCfgGetStr(kMissleComMoveLine, this, row));
     }
     Convert();
     return true;

@@ -7,6 +7,7 @@
 #include "item/item_mgr.h"
 #include "item/welfare_house.h"
 #include "luaapi/client_all_bind.h"
+#include "luaapi/item_bind.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ SArmorsetQueryer* GetDescArmorset(SItemMgr* mgr, int32_t set)
 {
     // The armour-set bindings take the view under the queryer's name, as
     // every armour-set view reaches the scripts.
-    return reinterpret_cast<SArmorsetQueryer*>(mgr->GetDescArmorset(set));
+    return zk_luaitem::AsQueryer(mgr->GetDescArmorset(set));
 }
 
 const char* GetMembershipCardFuncDesc(SItemMgr* mgr, int32_t row, int32_t index)

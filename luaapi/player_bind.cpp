@@ -168,8 +168,7 @@ void OnSelfResult(SPlayer* self, int32_t opCnt, int32_t skillCnt, int32_t dmgedC
 }
 SInsResultCache* GetInsResult(SPlayer* self, uint32_t playerId)
 {
-    const auto it = self->GetInstResults().InsResults.find(playerId);
-    return it != self->GetInstResults().InsResults.end() ? &it->second : nullptr;
+    return self->GetInstResults().GetInsResult(playerId);
 }
 uint32_t GetInsBoss(SPlayer* self) { return static_cast<uint32_t>(self->GetInstResults().GetInsBoss()); }
 int32_t GetInsSpecialCnt(SPlayer* self) { return self->GetInstResults().GetInsSpecialCnt(); }

@@ -15,6 +15,7 @@
 #include "core/rpc_msg.h"
 #include "map/map.h"
 #include "sys/clock.h"
+#include "world/scene/scene_env.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ constexpr uint32_t kForwardKey = 4;
 constexpr uint32_t kBackKey = 8;
 constexpr int32_t kCatchSlot = 3;
 constexpr int32_t kHeadingTurn = 65536;
+// The camera value whose middle word is the camera's own heading.
+constexpr int32_t kCameraHeadingKind = 10;
 
 IPlayerCtrlWorld& World()
 {
@@ -422,7 +425,7 @@ void SClientPlayerCtrMgr::SteerSkillHeading(int32_t heading, int32_t a, int32_t 
     const uint32_t running = world.RunningSkill();
     if (!world.HasSkill(running))
         return;
-    if (SkillCell(running, "skill_attr_dirsensitive", -1) == 0)
+    if (world.SkillDirSensitive(running) == 0)
         world.ApplySkillHeading(heading, a, b);
     pendingHeading[0] = appliedHeading[0] = heading;
     pendingHeading[1] = appliedHeading[1] = a;
@@ -440,8 +443,7 @@ void SClientPlayerCtrMgr::FacingStep()
             SteerSkillHeading(heading, a, b);
         return;
     }
-    IGraphic* graphic = SGetGraphic();
-    int64_t heading = graphic != nullptr ? graphic->GetCameraParam(10) : 0;
+    int64_t heading = SGetCameraParam(kCameraHeadingKind);
     if (heading < 0)
         heading += kHeadingTurn;
     else if (heading >= kHeadingTurn)

@@ -185,6 +185,9 @@ public:
     virtual bool CanCastSkill(uint32_t skill) = 0;
     // The skill is in the avatar's skill list (SNpcSkillList::FindSkill).
     virtual bool HasSkill(uint32_t skill) = 0;
+    // SSkill::GetDirSensitive of the avatar's own record of the skill: 0
+    // lets the client turn the avatar itself; -1 when it does not know it.
+    virtual int32_t SkillDirSensitive(uint32_t skill) = 0;
     // SNpcSkillList::FindSameSubSkill: the avatar's skill; 0 none.
     virtual uint32_t FindSameSubSkill(uint32_t skill) = 0;
     // SSkill::ResolveCastTarget: fills first, second, third and extra;
@@ -468,6 +471,7 @@ public:
     int32_t CanActSkill(uint32_t) override { return 1; }
     bool CanCastSkill(uint32_t) override { return false; }
     bool HasSkill(uint32_t) override { return false; }
+    int32_t SkillDirSensitive(uint32_t) override { return -1; }
     uint32_t FindSameSubSkill(uint32_t) override { return 0; }
     int32_t ResolveCastTarget(uint32_t, int32_t, const SPoint3&, SCastParams*) override { return 1; }
     void ReqCastSkill(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}

@@ -15,6 +15,7 @@
 #include "item/item_pool.h"
 #include "player/owner_ref.h"
 #include "player/player.h"
+#include "player/player_task.h"
 #include "social/sys_message.h"
 
 namespace {
@@ -586,6 +587,6 @@ void SApplyDressItems(const int32_t poolIndices[16], SNpc* result)
 
 void SFireItemSyncEnd() { SRaiseLuaEvent("OnItemEvent", "SyncEnd"); }
 
-void SFireTaskBagChged() { SRaiseLuaMethodEvent("TaskEnv", "OnBagChged"); }
+void SFireTaskBagChged() { SPlayerTask::SFireTaskBagChged(); }
 
 void SSetWipedRequestHook(SWipedRequestHook hook) { g_wipedHook = hook; }

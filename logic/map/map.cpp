@@ -192,20 +192,16 @@ void UnlinkPlaced(const SMapCellGrid& grid, const SPlacedKind& kind, int32_t cel
 
 constexpr SPoint3 kNowhere{-1, -1, -1};
 
-bool AddPlaced(SMap& map, const SPlacedKind& kind, int32_t index, const SPoint3& pos)
+// After the object was linked into its cell: it stands in this map at `pos`.
+void PlacedAt(const SPlacedKind& kind, int32_t mapSlot, int32_t index, const SPoint3& pos)
 {
-    if (!LinkPlaced(map.Grid, map.SlotIndex, kind, index, map.GetCellIndex(pos)))
-        return false;
-    kind.objects.SetMapSlot(index, map.SlotIndex);
+    kind.objects.SetMapSlot(index, mapSlot);
     kind.objects.SetPosition(index, pos);
-    return true;
 }
 
-void RemovePlaced(SMap& map, const SPlacedKind& kind, int32_t index)
+// After the object was unlinked from its cell: it stands nowhere.
+void PlacedNowhere(const SPlacedKind& kind, int32_t index)
 {
-    if (!kind.valid)
-        return;
-    UnlinkPlaced(map.Grid, kind, kind.objects.GetCellIndex(index), index);
     kind.objects.SetMapSlot(index, -1);
     kind.objects.SetCellIndex(index, -1);
     kind.objects.SetPosition(index, kNowhere);
@@ -375,17 +371,43 @@ bool SMap::LinkMissleToCell(int32_t missle, int32_t cell)
 
 void SMap::UnlinkMissleFromCell(int32_t cell, int32_t missle) { UnlinkPlaced(Grid, Missles(missle), cell, missle); }
 
-bool SMap::AddMissle(const SPoint3& pos, int32_t missle) { return AddPlaced(*this, Missles(missle), missle, pos); }
+bool SMap::AddMissle(const SPoint3& pos, int32_t missle)
+{
+    if (!LinkMissleToCell(missle, GetCellIndex(pos)))
+        return false;
+    PlacedAt(Missles(missle), SlotIndex, missle, pos);
+    return true;
+}
 
-void SMap::RemoveMissle(int32_t missle) { RemovePlaced(*this, Missles(missle), missle); }
+void SMap::RemoveMissle(int32_t missle)
+{
+    const SPlacedKind kind = Missles(missle);
+    if (!kind.valid)
+        return;
+    UnlinkMissleFromCell(kind.objects.GetCellIndex(missle), missle);
+    PlacedNowhere(kind, missle);
+}
 
 bool SMap::LinkObjToCell(int32_t obj, int32_t cell) { return LinkPlaced(Grid, SlotIndex, GroundObjs(obj), obj, cell); }
 
 void SMap::UnlinkObjFromCell(int32_t cell, int32_t obj) { UnlinkPlaced(Grid, GroundObjs(obj), cell, obj); }
 
-bool SMap::AddObj(int32_t obj, const SPoint3& pos) { return AddPlaced(*this, GroundObjs(obj), obj, pos); }
+bool SMap::AddObj(int32_t obj, const SPoint3& pos)
+{
+    if (!LinkObjToCell(obj, GetCellIndex(pos)))
+        return false;
+    PlacedAt(GroundObjs(obj), SlotIndex, obj, pos);
+    return true;
+}
 
-void SMap::RemoveObj(int32_t obj) { RemovePlaced(*this, GroundObjs(obj), obj); }
+void SMap::RemoveObj(int32_t obj)
+{
+    const SPlacedKind kind = GroundObjs(obj);
+    if (!kind.valid)
+        return;
+    UnlinkObjFromCell(kind.objects.GetCellIndex(obj), obj);
+    PlacedNowhere(kind, obj);
+}
 
 // ---------------------------------------------------------------- ground
 

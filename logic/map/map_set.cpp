@@ -20,6 +20,7 @@
 #include "script/script_call.h"
 #include "sys/clock.h"
 #include "sys/loose_path.h"
+#include "world/npc/npc_set.h"
 
 namespace {
 
@@ -320,8 +321,7 @@ void SMapSet::OnMapEnter(int32_t previousMapId)
     }
 
     IMapSetWorld* world = SGetMapSetWorld();
-    const int32_t type = map->GetType();
-    if (type != kMapTypeCity && type != kMapTypeOutside && world != nullptr)
+    if (world != nullptr && SIsCurMapSpecialType())
         world->SetShowAllPlayers(1);
 
     // Talking NPCs with an introduction first, then the others.

@@ -19,12 +19,6 @@ void SetMovieMusicFlag(int32_t on)
 
 } // namespace
 
-int32_t SGetMovieMusicFlag()
-{
-    const SClientPlayerCtrMgr* ctrl = SGetPlayerCtrMgr();
-    return ctrl != nullptr ? ctrl->movieMusic : 0;
-}
-
 int32_t SMovieAudioRole::TakeSoundId()
 {
     // -1 means "no sound": the counter skips it and starts again at 0.

@@ -40,8 +40,8 @@ public:
     // The next sound id: 0 after -2 (and at the start), so that -1 stays
     // "no sound".
     static int32_t TakeSoundId();
-    // Where the counter stands: the id the next Play takes. Restarts and
-    // tests set it.
+    // Where the counter stands: the id the next Play takes. Only tests set
+    // it, to see the counter pass -1 and wrap.
     static void SetNextSoundId(int32_t id);
 
     std::string AudioName;
@@ -49,7 +49,3 @@ public:
     int32_t SceneMusicOn = 0;
     int32_t KeepPlaying = 0;
 };
-
-// The player control's mark that a movie's sound is the background music
-// (0 without a player control module).
-int32_t SGetMovieMusicFlag();

@@ -91,12 +91,6 @@ const std::string* SMovieChannels::LatestBefore(int32_t channel, uint32_t frame,
     return nullptr;
 }
 
-void SMovieChannels::Clear()
-{
-    for (SMovieChannel& channel : m_channels)
-        channel.clear();
-}
-
 void SMovieRunRoleScript(const char* global, void* object, const char* typeName, const std::string& text)
 {
     if (text.empty())

@@ -32,7 +32,6 @@ public:
     // The latest non-empty command strictly before `frame`, its frame in
     // *at; null when there is none.
     const std::string* LatestBefore(int32_t channel, uint32_t frame, uint32_t* at = nullptr) const;
-    void Clear();
 
 private:
     std::vector<SMovieChannel> m_channels;

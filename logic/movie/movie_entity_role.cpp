@@ -451,7 +451,7 @@ void SMovieEntityRole::RunScript(uint32_t frame)
         } else if (Reference == MovieDefs::runtime_npc_normal) {
             npc->ClientChgFigure(part, 1);
         } else {
-            CopyFigureFrom(*npc, Reference, part);
+            CopyFigure(part);
         }
         if (!*alive || (npc = GetNpc()) == nullptr)
             return;

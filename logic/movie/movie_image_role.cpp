@@ -98,7 +98,7 @@ void SMovieImageRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SMo
                     Image.SetAlpha(0.0f);
             }
             if (n.Rot[2] != k.Rot[2])
-                g->ScaleImageTo(h, Percent(n.Rot[2]), Percent(n.Rot[2]), d);
+                Image.ScaleTo(Percent(n.Rot[2]), Percent(n.Rot[2]), static_cast<uint32_t>(d));
         }
     }
     RunCommandsAt(frame, {MovieDefs::image_script_alpha, MovieDefs::image_script_fullscreen});

@@ -90,7 +90,7 @@ void SPlayerInstResults::ShowInsResult(uint32_t selfId) const
             RaiseResult(r);
 }
 
-const SInsResultCache* SPlayerInstResults::GetInsResult(uint32_t id) const
+SInsResultCache* SPlayerInstResults::GetInsResult(uint32_t id)
 {
     const auto it = InsResults.find(id);
     return it != InsResults.end() ? &it->second : nullptr;

@@ -54,7 +54,8 @@ public:
     // OnInstanceEvent.InstanceResult(id, value 2 / 10): own record first,
     // then the others in id order.
     void ShowInsResult(uint32_t selfId) const;
-    const SInsResultCache* GetInsResult(uint32_t id) const;
+    // The scripts may change the record they get (its fields are writable).
+    SInsResultCache* GetInsResult(uint32_t id);
 
     int32_t GetInsSpecialCnt() const { return static_cast<int32_t>(InsSpecial.size()); }
     int32_t GetInsSpecial(int32_t n) const;

@@ -270,7 +270,7 @@ public:
     void ReqTransToTgt(int32_t) {}
     void OnLevelUp();
     void OnCondItemChg(const SItemKind& key);
-    void SFireTaskBagChged();
+    static void SFireTaskBagChged();
     int32_t AnyProcTaskFlag4() const;
 
     // The count of the player's item `itemId` when it is not locked and

@@ -56,6 +56,12 @@ bool SWorldCtrlNpcs::HasSkill(uint32_t skill)
     return list != nullptr && list->FindSkill(skill) != nullptr;
 }
 
+int32_t SWorldCtrlNpcs::SkillDirSensitive(uint32_t skill)
+{
+    const SSkill* own = OwnSkill(skill);
+    return own != nullptr ? own->GetDirSensitive() : -1;
+}
+
 uint32_t SWorldCtrlNpcs::FindSameSubSkill(uint32_t skill)
 {
     SNpcSkillList* list = AvatarSkills();

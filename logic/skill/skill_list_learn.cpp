@@ -34,7 +34,6 @@ namespace {
 constexpr int32_t kActStyleProduce = 2;
 constexpr int32_t kActStyleMake = 3;
 constexpr int32_t kActStylePray = 5;
-constexpr int32_t kLearnPray = 3;
 constexpr int32_t kCostExp = 0;
 constexpr int32_t kCostProficiency = 1;
 constexpr int32_t kCostEnergy = 2;
@@ -60,7 +59,6 @@ int32_t IniIntNamed(const SIniConfigCreator& creator, ILogicCfg* table, int32_t 
 }
 
 int32_t SkillInt(uint32_t id, int32_t column) { return SGetSkillTemplateRow(id).GetInt(column); }
-bool IsEnergyLearn(uint32_t id) { return SkillInt(id, kSkillAttrLearnType) == kLearnPray; }
 
 // The league port, or null with the absence logged once per caller.
 ISkillLeaguePort* League(bool* reported)
@@ -171,7 +169,7 @@ int32_t SNpcSkillList::IsLearnable(uint32_t id) const
         return 0;
     if (style == kActStylePray)
         return CanEnergyLearn(id, -1);
-    if (IsLeagueMode() != 0 && !IsEnergyLearn(id) && LeagueSkillLv(id) == 0)
+    if (IsLeagueMode() != 0 && !SSkillMgr::IsPraySkill(id) && LeagueSkillLv(id) == 0)
         return 0;
     if (SkillInt(id, kSkillAttrTalentReq) > 0)
         return 0;
@@ -208,7 +206,7 @@ int32_t SNpcSkillList::ChkLevelUpCond(uint32_t id) const
     if (AvatarPlayer(*this) == nullptr)
         return 0;
     int32_t cap = skill->GetMaxLevel();
-    if (IsLeagueMode() != 0 && !IsEnergyLearn(id))
+    if (IsLeagueMode() != 0 && !SSkillMgr::IsPraySkill(id))
         cap = LeagueSkillLv(id);
     const int64_t next = int64_t{skill->m_nLevel} + 1;
     if (next > cap || next > kMaxLevel)
@@ -236,7 +234,7 @@ int32_t SNpcSkillList::CanPayLevelUp(int32_t costType, SSkill* skill) const
             return 0;
     } else {
         const int64_t cost = skill->GetLvUpCostMoney(next);
-        const int64_t money = IsEnergyLearn(id) ? BagMoney(*player) : BagMoney(*player) + BagBindMoney(*player);
+        const int64_t money = SSkillMgr::IsPraySkill(id) ? BagMoney(*player) : BagMoney(*player) + BagBindMoney(*player);
         if (money < cost)
             return 0;
     }
@@ -429,7 +427,7 @@ int32_t SNpcSkillList::CanEnergyLearn(uint32_t id, int32_t mode) const
         return 0;
     if (mode == -1)
         mode = leagueMode;
-    if (!SGetSkillTemplateRow(id).IsValid() || !IsEnergyLearn(id))
+    if (!SGetSkillTemplateRow(id).IsValid() || !SSkillMgr::IsPraySkill(id))
         return 0;
     if (mode != 0) {
         static bool reported = false;

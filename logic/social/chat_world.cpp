@@ -21,8 +21,8 @@ public:
     }
     SNpc* FindNpcByName(const char* name) override
     {
-        SNpcSet* set = SGetNpcSet();
-        return set != nullptr && name != nullptr ? set->FindNpcByName(name) : nullptr;
+        const SNpcSet* set = SGetNpcSet();
+        return set != nullptr ? SGetNpc(set->FindNpcIndexByName(name)) : nullptr;
     }
     SNpc* FindBestFunctionNpc() override
     {

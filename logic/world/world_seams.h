@@ -290,6 +290,7 @@ public:
     int32_t TryCastSkill(uint32_t skill, int32_t first, int32_t second, int32_t third, int32_t checkSet,
                          SCastCheckOut* out) override;
     bool HasSkill(uint32_t skill) override;
+    int32_t SkillDirSensitive(uint32_t skill) override;
     uint32_t FindSameSubSkill(uint32_t skill) override;
     uint32_t FindSkillByDefFunc(int32_t defFunc) override;
     int32_t GetSkillKind(uint32_t skill) override;

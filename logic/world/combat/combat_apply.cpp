@@ -229,11 +229,8 @@ void KillBlow(SNpcCombat& combat, SNpc& owner, SNpc& target, const SHitRecord& h
         heading += 65536;
     target.m_nTargetHeading = heading;
     target.ApplyTargetDirection();
-    if (!target.IsDead()) {
-        target.m_action.StartDeath(p[7] & 0xFF, p[6], p[3], p[4], p[5]);
-        if (target.m_nLife != 0)
-            target.SetLife(0);
-    }
+    if (!target.IsDead())
+        target.StartDeathLocal(p[7] & 0xFF, p[6], p[3], p[4], p[5]);
     if (p[0] != 0 || p[1] != 0 || p[2] != 0) {
         const SCfgRowRef skill = SGetSkillTemplateRow(hit.sourceId);
         if (hit.source == kHitFromSkill && skill.IsValid())

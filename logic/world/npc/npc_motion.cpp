@@ -28,11 +28,6 @@ const SNpcMotion* SFindAniEntryByNames(const SNpcMotionTable* table, const char*
     return table->Find(figure, 0, action);
 }
 
-int32_t SFindIdByName(const SNpcMotionTable* table, const char* name)
-{
-    return table != nullptr ? table->FindMoveLine(name) : -1;
-}
-
 const SNpcMotion* SGetMoveLine(const SNpcMotionTable* table, int32_t index)
 {
     return table != nullptr ? table->GetMoveLine(index) : nullptr;

@@ -17,8 +17,6 @@ const SNpcMotion* SFindAniEntry(int32_t figureId, int32_t group, int32_t action,
 // The group-0 record of a figure given by resource name and an action given
 // by name; null for an unknown figure or name or action 0.
 const SNpcMotion* SFindAniEntryByNames(const SNpcMotionTable* table, const char* figureRes, const char* actionName);
-// Index of a move line by name; -1 for a missing, empty or unknown name.
-int32_t SFindIdByName(const SNpcMotionTable* table, const char* name);
 // The move line at an index, or null.
 const SNpcMotion* SGetMoveLine(const SNpcMotionTable* table, int32_t index);
 // Frame count of a record (0 marks a disabled action; 0 for null).

@@ -157,7 +157,6 @@ public:
     void OnSpawnEnterView(const uint8_t* msg, uint32_t length);  // 27
     void OnPlayerDetails(const uint8_t* msg, uint32_t length);   // 30
     void OnNpcLeaveView(const uint8_t* msg, uint32_t length);    // 31
-    void OnLifeMana(const uint8_t* msg, uint32_t length);        // 32
     void OnMiniStunValues(const uint8_t* msg, uint32_t length);  // 37
     void OnSkillDisplacement(const uint8_t* msg, uint32_t length);  // 57
     void OnAttachRelease(const uint8_t* msg, uint32_t length);   // 61, 62

@@ -111,7 +111,7 @@ const SNpcMsgEntry* MsgTable()
         apply(29, ApplyToNamed<&SNpc::ApplyMaskedUpdate>);
         member(30, &SNpcSet::OnPlayerDetails);
         member(31, &SNpcSet::OnNpcLeaveView);
-        member(32, &SNpcSet::OnLifeMana);
+        apply(32, ApplyToNamed<&SNpc::ApplyLifeMana>);
         apply(33, ApplyToNamed<&SNpc::ApplyPercents>);
         apply(34, ApplyToNamed<&SNpc::ApplySyncWords>);
         apply(35, ApplyToNamed<&SNpc::ApplyAttrParts>);
@@ -385,29 +385,6 @@ void SNpcSet::OnNpcLeaveView(const uint8_t* msg, uint32_t length)
             SReportPortAbsent("social", &reported);
     }
     DestroyNpc(npc->m_nIndex);
-}
-
-void SNpcSet::OnLifeMana(const uint8_t* msg, uint32_t length)
-{
-    SLeReader in(msg, length);
-    in.Skip(1);
-    const uint32_t id = in.U32();
-    const int32_t life = in.I32();
-    const int32_t mana = in.I32();
-    const int32_t ministun = in.I32();
-    const int32_t energy = in.I32();
-    if (!in.Ok())
-        return;
-    SNpc* npc = FindNpcByID(id);
-    if (npc == nullptr)
-        return;
-    npc->SetLife(life);
-    npc->SetMana(mana);
-    npc->SetMinistunLine(ministun);
-    if (energy != npc->m_nWeaponEnergy) {
-        npc->m_nWeaponEnergy = energy;
-        SRaiseLuaEvent("OnPlayerEvent", "WeapEnergyChged", {energy});
-    }
 }
 
 void SNpcSet::OnMiniStunValues(const uint8_t* msg, uint32_t length)

@@ -423,7 +423,8 @@ public:
 
     // Publishes the module as the script global CreatureMgr.
     bool Init() override;
-    void Shutdown() override {}
+    // Frees the local player's creature-fight record stores.
+    void Shutdown() override;
     void Reset() override {}
     // Message 136 by sub-id. 1 when the message was read (whether or not
     // its pet was found), 0 when it was refused (short, malformed, not 136,

@@ -55,6 +55,13 @@ SCreatureMgr::~SCreatureMgr()
 
 SCreatureMgr* SGetCreatureMgr() { return g_creatureMgr; }
 
+void SCreatureMgr::Shutdown()
+{
+    // The scripts are done with the fight board's records by now.
+    if (SCreatureList* list = SGetMyCreatureList())
+        list->GetActivity().FreeRecords();
+}
+
 std::unique_ptr<IClientLogicModule> SMakeCreatureMgr() { return std::make_unique<SCreatureMgr>(); }
 
 bool SCreatureMgr::Init()

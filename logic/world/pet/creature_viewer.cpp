@@ -110,9 +110,3 @@ bool SPlayerCreatureViewer::OnCreatureView(const uint8_t* msg, uint32_t length)
     RaiseView(ownerId, viewPet);
     return true;
 }
-
-SPlayerCreatureViewer* SGetMyCreatureViewer()
-{
-    SPlayer* me = LocalPlayer();
-    return me != nullptr ? &me->GetCreatureViewer() : nullptr;
-}

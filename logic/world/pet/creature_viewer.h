@@ -47,7 +47,3 @@ public:
     int32_t ownerIndex = -1;
     SCreature* viewPet = nullptr;
 };
-
-// The local player's viewer (slot 0 holding a player with a nonzero id);
-// null otherwise.
-SPlayerCreatureViewer* SGetMyCreatureViewer();

@@ -832,10 +832,10 @@ void SImageUnit::MoveTo(int32_t x, int32_t y, int32_t z, uint32_t durationMs, in
         g->MoveImageTo(m_nHandle, x, y, z, Ms(durationMs), flag);
 }
 
-void SImageUnit::ScaleTo(float sx, float sy)
+void SImageUnit::ScaleTo(float sx, float sy, uint32_t durationMs)
 {
     if (IGraphic* g = SGetGraphic(); g != nullptr && m_nHandle != -1)
-        g->ScaleImageTo(m_nHandle, sx, sy);
+        g->ScaleImageTo(m_nHandle, sx, sy, Ms(durationMs));
 }
 
 void SImageUnit::SetAlpha(float alpha)

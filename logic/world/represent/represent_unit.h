@@ -211,7 +211,8 @@ public:
     bool Create(const char* picture);
     void Release();
     void MoveTo(int32_t x, int32_t y, int32_t z, uint32_t durationMs, int32_t flag);
-    void ScaleTo(float sx, float sy);
+    // Scales the image over `durationMs`.
+    void ScaleTo(float sx, float sy, uint32_t durationMs);
     void SetAlpha(float alpha);
     void FadeTo(float alpha);
 };

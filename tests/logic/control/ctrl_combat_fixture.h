@@ -136,6 +136,11 @@ public:
         return true;
     }
     bool SkillTemplateExists(uint32_t skill) override { return rows.count(skill) != 0; }
+    int32_t SkillDirSensitive(uint32_t skill) override
+    {
+        int32_t value = -1;
+        return skills.count(skill) != 0 && SkillTemplateInt(skill, "skill_attr_dirsensitive", &value) ? value : -1;
+    }
     void ShowSkillResult(int32_t code) override { log.Add("ShowSkillResult", code); }
     void FireSkillCastFailed(int32_t code) override { log.Add("CastFailed", code); }
     bool IsValidTarget(int32_t npc, uint32_t mask) override

@@ -167,6 +167,15 @@ TEST_F(MovieEntityTest, InASceneOfItsOwnAStandInWearsWhatThePlayerWears)
     role->CopyFigure(3);
     EXPECT_EQ(standIn->m_nFigureParts[3], 9);
     EXPECT_EQ(me->m_bMovieRole, 0);
+
+    // A seek puts every part without a recorded change back to the player's.
+    role->AddKeyFrame(0, Key(1000, 1000, 0));
+    me->ClientChgFigure(5, 6);
+    me->ClientChgFigure(23, 2);
+    role->Goto(3);
+    EXPECT_EQ(standIn->m_nFigureParts[5], 6);
+    EXPECT_EQ(standIn->m_nFigureParts[23], 2);
+    EXPECT_EQ(me->m_nFigureParts[5], 6);
 }
 
 TEST_F(MovieEntityTest, TemplateOfTheRolesNpc)

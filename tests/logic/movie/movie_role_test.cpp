@@ -283,8 +283,6 @@ TEST(MovieChannels, LatestBeforeIsStrictlyEarlierAndSkipsEmptyCommands)
         EXPECT_EQ(at, c.at);
     }
     EXPECT_EQ(channels.LatestBefore(0, 1000), nullptr);
-    channels.Clear();
-    EXPECT_EQ(channels.LatestBefore(1, 1000), nullptr);
 }
 
 TEST(MovieFrames, MillisecondsOfFrames)

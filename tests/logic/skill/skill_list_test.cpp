@@ -568,12 +568,15 @@ namespace {
 // skill module.
 TEST_F(SkillListTest, PlayerControlSeamsAnswerFromTheAvatarsList)
 {
-    ASSERT_TRUE(Skills({SkillRow({{"skill_attr_def_use_type", "7"}}), SkillRow()}));
+    ASSERT_TRUE(Skills({SkillRow({{"skill_attr_def_use_type", "7"}, {"skill_attr_dirsensitive", "1"}}), SkillRow()}));
     ASSERT_TRUE(Levels({{{"skill_lv1_id", "1"}, {"skill_lv2_id", "2"}}}));
     ASSERT_EQ(list().AddSkill(1, 2), 1);
     SWorldCtrlNpcs seams;
     EXPECT_TRUE(seams.HasSkill(1));
     EXPECT_FALSE(seams.HasSkill(2));
+    // The steering reads the direction sensitivity from the avatar's own skill.
+    EXPECT_EQ(seams.SkillDirSensitive(1), 1);
+    EXPECT_EQ(seams.SkillDirSensitive(2), -1);
     EXPECT_EQ(seams.FindSameSubSkill(2), 1u);
     EXPECT_EQ(seams.FindSkillByDefFunc(7), 1u);
     EXPECT_EQ(seams.GetSkillKind(1), 2);
@@ -590,6 +593,7 @@ TEST_F(SkillListTest, PlayerControlSeamsAnswerFromTheAvatarsList)
                                         R"({"msg": 16, "op": 3})"}));
     player->Id = 0;  // no avatar
     EXPECT_FALSE(seams.HasSkill(1));
+    EXPECT_EQ(seams.SkillDirSensitive(1), -1);
     EXPECT_EQ(seams.TryCastSkill(1, -2, 0, 0, 1, nullptr), kSkillResultCommonFailed);
     player->Id = skilltest::kMeId;
 }

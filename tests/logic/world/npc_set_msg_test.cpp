@@ -2,10 +2,18 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/byte_order.h"
+#include "core/client_core.h"
+#include "core/client_modules.h"
+#include "script/script_env.h"
+#include "sys/clock.h"
 #include "tests/logic/world/npc_set_fixture.h"
+#include "tests/support/lua_event_log.h"
+
+#include "tolua++.h"
 
 namespace npcsettest {
 namespace {
@@ -155,6 +163,62 @@ TEST_F(NpcSetMsgTest, KindAndWeaponEnergyAreStored)
     EXPECT_EQ(SGetNpc(index)->m_nWeaponEnergy, 0);
     Send(*set, life);
     EXPECT_EQ(SGetNpc(index)->m_nWeaponEnergy, 55);
+}
+
+// The own avatar's life and mana message: every value lands and the
+// scripts hear one SelfAttrChged for the whole message, at its end.
+class NpcSetEventsTest : public NpcSetTest {
+protected:
+    void SetUp() override
+    {
+        NpcSetTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        plat::SetTestClock(50000, 1700000000);
+        SClientModuleFactories none;
+        ASSERT_EQ(1, SNewClientCore(&none));
+        IScriptEnv* env = SGetScriptEnv();
+        ASSERT_NE(env, nullptr);
+        tolua_open(env->GetLuaState());
+        tolua_usertype(env->GetLuaState(), "SNpc");
+        ASSERT_TRUE(env->DoString(zktest::LuaEventLoggerScript({"OnPlayerEvent"}).c_str()));
+    }
+    void TearDown() override
+    {
+        SDeleteClientCore();
+        plat::ClearTestClock();
+        NpcSetTest::TearDown();
+    }
+    std::vector<std::string> Events()
+    {
+        std::vector<std::string> out = zktest::LuaEventsRaised(SGetScriptEnv()->GetLuaState());
+        SGetScriptEnv()->DoString("events = {}");
+        for (std::string& e : out)
+            e = e.substr(0, e.find(" userdata"));
+        return out;
+    }
+};
+
+TEST_F(NpcSetEventsTest, OwnLifeAndManaEndWithOneSelfAttrChanged)
+{
+    const int32_t own = Place(1, kNpcKindAvatar, 10, true);
+    Bytes life = Msg(32, 21, 1);
+    StoreLe32(life.data() + 5, 80);
+    StoreLe32(life.data() + 9, 90);
+    StoreLe32(life.data() + 13, 5);
+    StoreLe32(life.data() + 17, 33);
+    Send(*set, life);
+    const SNpc* npc = SGetNpc(own);
+    EXPECT_EQ(npc->m_nLife, 80);
+    EXPECT_EQ(npc->m_nMana, 90);
+    EXPECT_EQ(npc->m_nMinistunLine, 5);
+    EXPECT_EQ(npc->m_nWeaponEnergy, 33);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"OnPlayerEvent.LifeChged", "OnPlayerEvent.ManaChged",
+                                                  "OnPlayerEvent.MinistunLChged", "OnPlayerEvent.WeapEnergyChged 33",
+                                                  "OnPlayerEvent.SelfAttrChged"}));
+    // The same values again change nothing and say nothing.
+    Send(*set, life);
+    EXPECT_TRUE(Events().empty());
 }
 
 } // namespace

@@ -396,4 +396,28 @@ TEST_F(PetFight, ShortFightResultIsRefused)
     EXPECT_TRUE(Events().empty());
 }
 
+// ---------------------------------------------------------------- shutdown
+
+TEST_F(PetFight, ModuleShutdownFreesTheLocalPlayersFightRecords)
+{
+    const auto m = Encode({ChallengeJson(0, 3, 4), R"({"msg": 136, "sub": 6, "entries": [[1, "Ann"], [2, "Bo"]]})"});
+    ASSERT_EQ(m.size(), 2u);
+    SCreatureMgr mgr;
+    for (const auto& message : m)
+        ASSERT_EQ(1, mgr.OnMessage(message.data(), static_cast<uint32_t>(message.size())));
+    SCreatureActivity& own = me->GetCreatureList().GetActivity();
+    ASSERT_EQ(own.challenges.size(), 3u);
+    ASSERT_EQ(own.GetFightRankNum(), 2);
+    // A new set-up keeps the rank list (the scripts may still read it).
+    own.Init(0);
+    EXPECT_EQ(own.GetFightRankNum(), 2);
+    ASSERT_TRUE(own.OnChallengeData(m[0].data(), static_cast<uint32_t>(m[0].size())));
+
+    mgr.Shutdown();
+    EXPECT_TRUE(own.challenges.empty());
+    EXPECT_EQ(own.NextChallengeIter(), nullptr);
+    EXPECT_EQ(own.GetFightRankNum(), 0);
+    EXPECT_EQ(own.GetFightRankByIdx(0), nullptr);
+}
+
 } // namespace

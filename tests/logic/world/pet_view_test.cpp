@@ -42,7 +42,6 @@ TEST_F(PetView, InitMakesAViewPetOfTemplateOneFromThePool)
     EXPECT_STREQ(pet->name, "Grey Wolf");
     EXPECT_NE(pet->id, 0u);
     EXPECT_EQ(Viewer().ownerIndex, 0);
-    EXPECT_EQ(SGetMyCreatureViewer(), &Viewer());
     // A second set-up gives the first pet back before taking a new one.
     const int32_t live = g_CreaturePool.GetLiveCount();
     Viewer().Init(0);
@@ -124,7 +123,6 @@ TEST_F(PetView, NoViewsWithoutALocalPlayer)
     EXPECT_EQ(Viewer().ReqViewCreatureById(0, 1), 0);
     EXPECT_EQ(Viewer().ReqViewCreatureByName("", 1), 0);
     EXPECT_EQ(Viewer().ReqViewCreatureByUUID("a", "b"), 0);
-    EXPECT_EQ(SGetMyCreatureViewer(), nullptr);
     EXPECT_TRUE(Events().empty());
     EXPECT_TRUE(sent.frames.empty());
 }

@@ -530,7 +530,7 @@ TEST_F(Units, AnImageIsMadeAgainOverTheOldOneAndLetGoOnDestruction)
         ASSERT_TRUE(image.Create("portrait"));
         ASSERT_TRUE(image.Create("portrait2"));
         image.MoveTo(1, 2, 3, 400, 1);
-        image.ScaleTo(0.5f, 2.0f);
+        image.ScaleTo(0.5f, 2.0f, 300);
         image.SetAlpha(0.25f);
         image.FadeTo(1.0f);
     }
@@ -539,7 +539,7 @@ TEST_F(Units, AnImageIsMadeAgainOverTheOldOneAndLetGoOnDestruction)
                                "IGraphic::DestroyImage(1)",
                                "IGraphic::CreateImage('portrait2')",
                                "IGraphic::MoveImageTo(2,1,2,3,400,1)",
-                               "IGraphic::ScaleImageTo(2,0.5,2)",
+                               "IGraphic::ScaleImageTo(2,0.5,2,300)",
                                "IGraphic::SetImageAlpha(2,0.25)",
                                "IGraphic::FadeImageTo(2,1)",
                                "IGraphic::DestroyImage(2)",
