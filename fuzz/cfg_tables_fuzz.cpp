@@ -187,7 +187,7 @@ void CheckNpcTables(Input& in)
     }
     ILogicCfg* templates = ParsedWhole(gNpcTemplateSetCreator, in);
     for (int32_t id = 0; id <= SCfgGetRowCount(templates) + 1; ++id)
-        SGetNpcTemplateRow(templates, id).GetInt(kNpcTaReviveFrame);
+        SCfgTableRowById(templates, id).GetInt(kNpcTaReviveFrame);
     ILogicCfg* figures = ParsedWhole(gNpcFigureSetCreator, in);
     for (int32_t id = 0; id <= SCfgGetRowCount(figures) + 1; ++id) {
         const SCfgTableRow row = SGetNpcFigureRow(figures, id);

@@ -43,8 +43,8 @@ import tempfile
 
 PLACEHOLDER = "(reason needed)"
 # A reason that starts so names a function the program should call and does
-# not yet: the check accepts it but lists it, so what is left to join stays
-# in sight.
+# not yet: a call owed, not a reason, so the check fails on it and names the
+# call.
 OPEN = "to join: "
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -220,7 +220,7 @@ def compare(found, reasons):
     listed without a reason, and listed but now reached or gone."""
     missing = sorted(s for s in found if s not in reasons)
     unexplained = sorted(s for s in found
-                         if s in reasons and reasons[s] in ("", PLACEHOLDER))
+                         if s in reasons and (reasons[s] in ("", PLACEHOLDER) or reasons[s].startswith(OPEN)))
     reached = sorted(s for s in reasons if s not in found)
     return missing, unexplained, reached
 
@@ -234,17 +234,16 @@ def check(found, reasons_path, out=sys.stdout):
     for s in missing:
         out.write("NEW unreached function [%s]: %s\n" % (found[s], s))
     for s in unexplained:
-        out.write("NO REASON for unreached function [%s]: %s\n" % (found[s], s))
-    still_open = sorted(s for s in found if reasons.get(s, "").startswith(OPEN))
-    for s in still_open:
-        out.write("to join [%s]: %s (%s)\n" % (found[s], s, reasons[s][len(OPEN):]))
+        if reasons[s].startswith(OPEN):
+            out.write("NOT JOINED [%s]: %s (%s)\n" % (found[s], s, reasons[s][len(OPEN):]))
+        else:
+            out.write("NO REASON for unreached function [%s]: %s\n" % (found[s], s))
     if missing or unexplained:
         out.write("%d unreached function(s) without a reason in %s: call them where the "
                   "program should, remove them, or run 'tools/unreached.py update' and give "
                   "each its reason.\n" % (len(missing) + len(unexplained), rel))
         return 1
-    out.write("%d unreached functions, each with its reason; %d of them to join.\n"
-              % (len(found), len(still_open)))
+    out.write("%d unreached functions, each with its reason.\n" % len(found))
     return 0
 
 
@@ -461,13 +460,12 @@ def selftest():
                 self.assertEqual(rc, 1, reason)
                 self.assertIn("NO REASON for unreached function [app]: LocalHelp()", out)
 
-        def test_open_entries_pass_and_are_listed(self):
+        def test_a_call_still_to_make_fails_and_is_named(self):
             self.write("".join("%s\t%s\n" % (s, OPEN + "the bag changes call it" if s == "LocalHelp()" else "why")
                                for s in sorted(self.found)))
             rc, out = self.run_check()
-            self.assertEqual(rc, 0, out)
-            self.assertIn("to join [app]: LocalHelp() (the bag changes call it)", out)
-            self.assertIn("1 of them to join", out)
+            self.assertEqual(rc, 1, out)
+            self.assertIn("NOT JOINED [app]: LocalHelp() (the bag changes call it)", out)
 
         def test_line_without_tab_is_an_error(self):
             self.write("SFoo::Dead() no tab\n")

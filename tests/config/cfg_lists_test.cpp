@@ -517,14 +517,8 @@ TEST(CfgFamilies, GroupedTablesRegisterOnceAtTheirPlace)
             expected.emplace_back(e.name, e.stage);
             continue;
         }
-        for (int32_t n = e.first; n <= e.last; ++n) {
-            char name[64];
-            if (e.withSubNumber)
-                std::snprintf(name, sizeof name, e.name, n, 0);
-            else
-                std::snprintf(name, sizeof name, e.name, n);
+        for (const std::string& name : zktest::FamilyNames(e))
             expected.emplace_back(name, e.stage);
-        }
     }
     EXPECT_EQ(mgr->registered, expected);
     const auto count = [&](const char* name) {

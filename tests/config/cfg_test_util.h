@@ -116,8 +116,8 @@ public:
     }
 };
 
-// The names of a family entry's numbers that `mgr` has registered.
-inline std::vector<std::string> RegisteredNames(ILogicCfgMgr* mgr, const SCfgStartupEntry& e)
+// The table names of a family entry, one for each of its numbers.
+inline std::vector<std::string> FamilyNames(const SCfgStartupEntry& e)
 {
     std::vector<std::string> names;
     for (int32_t n = e.first; n <= e.last; ++n) {
@@ -126,7 +126,17 @@ inline std::vector<std::string> RegisteredNames(ILogicCfgMgr* mgr, const SCfgSta
             std::snprintf(name, sizeof name, e.name, n, 0);
         else
             std::snprintf(name, sizeof name, e.name, n);
-        if (ILogicCfgReader* r = mgr->GetReader(name)) {
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// The names of a family entry's numbers that `mgr` has registered.
+inline std::vector<std::string> RegisteredNames(ILogicCfgMgr* mgr, const SCfgStartupEntry& e)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : FamilyNames(e)) {
+        if (ILogicCfgReader* r = mgr->GetReader(name.c_str())) {
             names.push_back(name);
             r->Release();
         }

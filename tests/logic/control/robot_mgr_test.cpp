@@ -730,7 +730,7 @@ TEST_F(Robot, TheRunsTheRobotStartsLeaveItOn)
 {
     // The player control itself behind the robot: a run it starts for the
     // robot is forced, so the control does not switch the robot off.
-    SSetRobotCtrl(nullptr);
+    SSetRobotCtrl(SPlayerCtrlRobotCtrl());
     SClientPlayerCtrMgr playerCtrl;
     playerCtrl.Init();
     robot->Enable(1);
