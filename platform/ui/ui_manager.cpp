@@ -144,6 +144,15 @@ public:
 private:
     // UIRichText.SetText(window, markup).
     class SetRichText final : public IUiScriptFunction {
+        // The reason names the function; appended piece by piece, as GCC 12
+        // at -O2 takes a whole-string concatenation for an overflow.
+        static void Refuse(std::string* error, const char* why)
+        {
+            error->assign(kSetRichTextPath);
+            error->append(": ");
+            error->append(why);
+        }
+
     public:
         explicit SetRichText(SLuaUiManager& ui) : m_ui(ui) {}
         int32_t Call(const SUiScriptArg* args, int32_t count, int64_t* results, std::string* error) override
@@ -152,18 +161,18 @@ private:
                                args[0].length > 0 && args[1].kind == SUiScriptArg::kString &&
                                args[1].text != nullptr;
             if (!texts) {
-                *error = std::string(kSetRichTextPath) + ": a window name and a markup text expected";
+                Refuse(error, "a window name and a markup text expected");
                 return -1;
             }
             if (m_ui.m_richTextFactory == nullptr) {
-                *error = std::string(kSetRichTextPath) + ": this UI has no rich text";
+                Refuse(error, "this UI has no rich text");
                 return -1;
             }
             std::unique_ptr<IUiRichText>& text = m_ui.m_richTexts[std::string(args[0].text, args[0].length)];
             if (!text)
                 text = m_ui.m_richTextFactory->Create(&m_ui.m_painter);
             if (!text) {
-                *error = std::string(kSetRichTextPath) + ": no rich text made for the window";
+                Refuse(error, "no rich text made for the window");
                 return -1;
             }
             // The markup stops at a NUL byte, as any C text does.
