@@ -6,7 +6,7 @@
 # Each first builds the release client as scripts/run.sh does, with warnings
 # failing the build, and the test main_job plays the main job with it.
 # ZK_JOBS sets the parallel jobs of the builds and the test run (default: all
-# processors). Arguments go to ctest (e.g. -R crash).
+# processors). Arguments go to ctest (e.g. -R test_item).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${ZK_JOBS:-$(nproc)}"

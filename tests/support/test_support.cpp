@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -12,11 +13,13 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -87,16 +90,20 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
         ::close(inPipe[1]);
         return result;
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(inPipe[0], 0);
-        ::dup2(outPipe[1], 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+    // posix_spawn rather than fork: the sanitizers' shadow memory makes a
+    // forked copy of a test program costly, and many cases run a peer.
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    pid_t pid = -1;
+    if (::posix_spawn_file_actions_init(&actions) == 0) {
+        if (::posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0) == 0 &&
+            ::posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1) == 0 &&
+            ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            pid = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
     }
     ::close(inPipe[0]);
     ::close(outPipe[1]);
@@ -154,11 +161,181 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 std::string SourceDir() { return ZK_SOURCE_DIR; }
 std::string PythonPath() { return ZK_PYTHON; }
 
+namespace {
+
+// One interpreter that runs the peers of this test program
+// (tools/peer_host.py, whose header gives the frames): a peer then costs a
+// call instead of an interpreter's start. A peer the host cannot run (the
+// host failed, or the caller is a forked copy of the program, which must not
+// share the host's pipes) starts a program of its own, as before.
+class PeerHost {
+public:
+    ~PeerHost()
+    {
+        if (m_owner == ::getpid())
+            Stop();
+    }
+
+    bool Run(const std::vector<std::string>& argv, const std::string& input, CommandResult* result)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pid <= 0 && !m_failed && !Start())
+            Fail();
+        if (m_pid <= 0 || m_owner != ::getpid())
+            return false;
+        char folder[4096];
+        if (!::getcwd(folder, sizeof folder))
+            return false;
+        std::string request;
+        PutNumber(&request, static_cast<uint32_t>(argv.size()));
+        PutBlob(&request, folder);
+        for (size_t i = 1; i < argv.size(); ++i)
+            PutBlob(&request, argv[i]);
+        std::string environment;
+        for (char** e = environ; *e; ++e) {
+            environment += *e;
+            environment += '\0';
+        }
+        PutBlob(&request, environment);
+        PutBlob(&request, input);
+        char head[8];
+        if (!WriteAll(request) || !ReadAll(head, sizeof head)) {
+            Fail();
+            return false;
+        }
+        const int32_t status = static_cast<int32_t>(LoadLe32(head));
+        std::string out(LoadLe32(head + 4), '\0');
+        if (!ReadAll(out.data(), out.size())) {
+            Fail();
+            return false;
+        }
+        result->exitCode = status;
+        result->out = std::move(out);
+        return true;
+    }
+
+private:
+    static uint32_t LoadLe32(const char* p)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
+    static void PutNumber(std::string* out, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+    static void PutBlob(std::string* out, const std::string& data)
+    {
+        PutNumber(out, static_cast<uint32_t>(data.size()));
+        *out += data;
+    }
+
+    bool Start()
+    {
+        int toHost[2], fromHost[2];
+        if (::pipe2(toHost, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(fromHost, O_CLOEXEC) != 0) {
+            ::close(toHost[0]);
+            ::close(toHost[1]);
+            return false;
+        }
+        const std::string python = PythonPath();
+        const std::string host = SourceDir() + "/tools/peer_host.py";
+        char* args[] = {const_cast<char*>(python.c_str()), const_cast<char*>(host.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        pid_t pid = -1;
+        if (::posix_spawn_file_actions_init(&actions) == 0) {
+            if (::posix_spawn_file_actions_adddup2(&actions, toHost[0], 0) == 0 &&
+                ::posix_spawn_file_actions_adddup2(&actions, fromHost[1], 1) == 0 &&
+                ::posix_spawn(&pid, args[0], &actions, nullptr, args, environ) != 0)
+                pid = -1;
+            ::posix_spawn_file_actions_destroy(&actions);
+        }
+        ::close(toHost[0]);
+        ::close(fromHost[1]);
+        if (pid <= 0) {
+            ::close(toHost[1]);
+            ::close(fromHost[0]);
+            return false;
+        }
+        // A host that ends while a request is written must not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        m_pid = pid;
+        m_owner = ::getpid();
+        m_to = toHost[1];
+        m_from = fromHost[0];
+        return true;
+    }
+
+    // The peers still run, each as a program of its own; the message says
+    // why this test program has become slow.
+    void Fail()
+    {
+        Stop();
+        m_failed = true;
+        std::fprintf(stderr, "test support: the peer host failed; peers now start one by one\n");
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::close(m_to);
+        ::close(m_from);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
+        m_pid = -1;
+    }
+
+    bool WriteAll(const std::string& data)
+    {
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(m_to, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    bool ReadAll(char* data, size_t size)
+    {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(m_from, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    std::mutex m_mutex;
+    pid_t m_pid = -1;
+    pid_t m_owner = -1;
+    int m_to = -1;
+    int m_from = -1;
+    bool m_failed = false;
+};
+
+} // namespace
+
 CommandResult RunTool(const std::string& script, const std::vector<std::string>& args,
                       const std::string& input)
 {
+    static PeerHost host;
     std::vector<std::string> argv{PythonPath(), SourceDir() + "/tools/" + script};
     argv.insert(argv.end(), args.begin(), args.end());
+    CommandResult result;
+    if (host.Run(argv, input, &result))
+        return result;
     return RunCommand(argv, input);
 }
 

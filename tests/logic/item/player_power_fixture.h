@@ -123,7 +123,7 @@ protected:
     void SetUp() override
     {
         ZonedFeatureCore::SetUp();
-        SCreatePowerPool(kPowerPoolCapacity);
+        ASSERT_EQ(SCreatePowerPool(kPowerPoolCapacity), 1);
         ASSERT_TRUE(InstallIni(SCfgSlotOf("PowerCommonCfg"), gPowerCommonCfgCreator, CommonIni()));
         std::vector<cfgtest::Row> templates;
         const int32_t flags[kTplCount] = {15, 15, 7, 0, 15};
@@ -172,6 +172,8 @@ protected:
     {
         list().Clear();
         viewer().Clear();
+        // The pool is the process's: a later test creates it afresh.
+        g_PowerPool.Free();
         SSetServerConnection(nullptr);
         ZonedFeatureCore::TearDown();
     }
