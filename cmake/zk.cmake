@@ -10,11 +10,13 @@
 # one with macros or pragmas stays on its own; the test unity_units checks
 # the units the build compiles. The units are formed when the project is
 # configured. (ZK_UNITY, the option, is set in the top CMakeLists.txt.)
-# Eight sources a unit: measured, the libraries' compile took about half the
-# CPU time of the one-source build; larger units gained little more and
-# make each rebuild after an edit longer. The fuzz build instruments
-# library sources inside its own targets and keeps one unit per source.
-set(ZK_UNITY_BATCH_SIZE 8)
+# Eight sources at most a unit: so the libraries' compile takes less than
+# half the CPU time of one source a unit, in the release and in the
+# sanitizer build alike; four keep a third more of it, and sixteen save
+# only a few per cent more while an edit recompiles twice the sources. The
+# fuzz build instruments library sources inside its own targets and keeps
+# one unit per source.
+set(ZK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources a unity unit holds at most (cmake/zk.cmake)")
 
 # zk_unity_sources(OUT SOURCE...): OUT is the sources in the order their
 # units paste them, each given its unit (UNITY_GROUP) when unity builds are
@@ -59,6 +61,15 @@ function(zk_unity target)
   if(ZK_UNITY AND NOT ZK_FUZZ)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # A unit lets the compiler copy a source's function into its callers in
+    # the other sources of the unit, and the check of unreached functions
+    # (ZK_REACH_CHECK) counts a function copied into kept code as reached
+    # by the copies the debug information records; with line tables only
+    # (-g1) GCC drops the record of the smallest copies (a getter reduced to
+    # one load) unless it marks statement boundaries.
+    if(ZK_REACH_CHECK)
+      target_compile_options(${target} PRIVATE -gstatement-frontiers)
+    endif()
   endif()
 endfunction()
 
