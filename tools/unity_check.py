@@ -133,19 +133,15 @@ def directive_problems(directives):
     problems = []
     defined = {}
     undefined = set()
-    first_include = None
     for line, d in directives:
         m = re.match(r"#\s*(\w+)\s*(\w*)", d)
         if not m:
             continue
         word, name = m.group(1), m.group(2)
-        if word == "include" and first_include is None:
-            first_include = line
-        elif word == "define":
+        if word == "define":
             defined.setdefault(name, line)
             undefined.discard(name)
-            if first_include is None or any(ln > line for ln, dd in directives
-                                            if re.match(r"#\s*include", dd)):
+            if any(ln > line for ln, dd in directives if re.match(r"#\s*include", dd)):
                 problems.append("line %d: #define %s before an #include" % (line, name))
         elif word == "undef":
             if name in defined:
@@ -157,8 +153,6 @@ def directive_problems(directives):
     for name, line in sorted(defined.items(), key=lambda kv: kv[1]):
         if name not in undefined:
             problems.append("line %d: #define %s without its #undef" % (line, name))
-    # The same macro reported twice (before an include and without #undef)
-    # is one problem for each reason; keep them distinct but ordered.
     return problems
 
 
@@ -268,9 +262,8 @@ def file_scope(code):
             if names:
                 add(names[-1], "alias")
             return
-        if s[0] in ("static_assert", "extern") and (len(s) < 2 or s[1] != "\"\""):
-            if s[0] == "static_assert":
-                return
+        if s[0] == "static_assert":
+            return
         decl = _declared_name(s + [";"])
         if not decl:
             return
