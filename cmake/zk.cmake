@@ -1,9 +1,86 @@
+# The layers' libraries compile as unity builds: a few sources of one folder
+# are pasted into one compiled file. Most of a source's compile is parsing
+# the layers' headers, which every source of a folder includes again; a unit
+# parses them once for all its sources. Pasted together, the sources see
+# each other's file-local names, macros and usings, which can break the
+# compile or, worse, silently change which function a call reaches (two
+# helpers of one name become one overload set). tools/unity_check.py reads
+# the sources and forms the units so that no two sources of a unit share
+# such a name, a source whose usings would reach the next goes last, and
+# one with macros or pragmas stays on its own; the test unity_units checks
+# the units the build compiles. The units are formed when the project is
+# configured. (ZK_UNITY, the option, is set in the top CMakeLists.txt.)
+# Eight sources at most a unit: so the libraries' compile takes less than
+# half the CPU time of one source a unit, in the release and in the
+# sanitizer build alike; four keep a third more of it, and sixteen save
+# only a few per cent more while an edit recompiles twice the sources. The
+# fuzz build instruments library sources inside its own targets and keeps
+# one unit per source.
+set(ZK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources a unity unit holds at most (cmake/zk.cmake)")
+
+# zk_unity_sources(OUT SOURCE...): OUT is the sources in the order their
+# units paste them, each given its unit (UNITY_GROUP) when unity builds are
+# on; a source without a unit compiles on its own.
+function(zk_unity_sources out)
+  set(${out} ${ARGN} PARENT_SCOPE)
+  if(NOT ZK_UNITY OR ZK_FUZZ OR NOT ARGN)
+    return()
+  endif()
+  execute_process(
+    COMMAND ${ZK_PYTHON} ${PROJECT_SOURCE_DIR}/tools/unity_check.py --root ${PROJECT_SOURCE_DIR}
+            --groups ${ZK_UNITY_BATCH_SIZE} ${ARGN}
+    OUTPUT_VARIABLE lines RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "tools/unity_check.py could not form the unity units (status ${status})")
+  endif()
+  string(REPLACE "\n" ";" lines "${lines}")
+  set(ordered)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([^ ]+) (.+)$")
+      continue()
+    endif()
+    list(APPEND ordered ${CMAKE_MATCH_2})
+    if(NOT CMAKE_MATCH_1 STREQUAL "-")
+      set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(LENGTH ordered got)
+  list(LENGTH ARGN given)
+  if(NOT got EQUAL given)
+    message(FATAL_ERROR "tools/unity_check.py placed ${got} of ${given} sources")
+  endif()
+  set(${out} ${ordered} PARENT_SCOPE)
+endfunction()
+
+# zk_unity(TARGET): TARGET compiles its sources in the units
+# zk_unity_sources gave them. In a unit every source is an included file,
+# so GCC takes a source's own types for a header's and warns of each that
+# holds a member of an unnamed namespace's type (a warning meant for
+# headers, where such a type differs in every file that includes it).
+function(zk_unity target)
+  if(ZK_UNITY AND NOT ZK_FUZZ)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # A unit lets the compiler copy a source's function into its callers in
+    # the other sources of the unit, and the check of unreached functions
+    # (ZK_REACH_CHECK) counts a function copied into kept code as reached
+    # by the copies the debug information records; with line tables only
+    # (-g1) GCC drops the record of the smallest copies (a getter reduced to
+    # one load) unless it marks statement boundaries.
+    if(ZK_REACH_CHECK)
+      target_compile_options(${target} PRIVATE -gstatement-frontiers)
+    endif()
+  endif()
+endfunction()
+
 # zk_library(NAME DIR [DEPS ...]): one static library from every .cpp below DIR.
 # Folders are globbed so a new source file needs no CMake edit.
 function(zk_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(srcs)
+    zk_unity_sources(srcs ${srcs})
     add_library(${name} STATIC ${srcs})
+    zk_unity(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
     zk_precompile(${name} layers)
@@ -23,7 +100,9 @@ function(zk_library_folders name)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
+  zk_unity_sources(srcs ${srcs})
   add_library(${name} STATIC ${srcs})
+  zk_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
   zk_precompile(${name} layers)

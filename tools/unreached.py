@@ -170,6 +170,20 @@ def source_index(root):
     return index
 
 
+# A unity unit's object (cmake/zk.cmake) is named after the unit, which
+# tools/unity_check.py names after the folder of its sources:
+# "unity_logic-player-0_cxx.cxx.o" holds sources of logic/player.
+_UNIT_OBJECT = re.compile(r"^unity_([a-z0-9_-]+)-\d+_cxx\.cxx\.o$")
+
+
+def object_folder(obj, index):
+    """The source folder of one of our objects ("?" when unknown)."""
+    m = _UNIT_OBJECT.match(obj)
+    if m:
+        return m.group(1).replace("-", "/")
+    return index.get(obj[:-len(".o")], "?") if obj.endswith(".o") else "?"
+
+
 def unreached(lines, root=ROOT):
     """{signature: folder} of our functions the program does not reach."""
     removed, kept = read_log(lines)
@@ -182,7 +196,7 @@ def unreached(lines, root=ROOT):
         name = normalise(names[symbol])
         if name in kept_names:
             continue  # another form of it is in the program
-        folder = index.get(obj[:-len(".o")], "?") if obj.endswith(".o") else "?"
+        folder = object_folder(obj, index)
         result.setdefault(name, folder)
     return result
 
@@ -361,6 +375,7 @@ def selftest():
         "/usr/bin/ld: removing unused section '.text.zk_c_hook' in file 'base/libzk_base.a(foo.cpp.o)'\n",
         "/usr/bin/ld: warning: something else\n",
         "/usr/bin/ld: removing unused section '.text._ZN4SFoo6TinyOpEv' in file 'base/libzk_base.a(foo.cpp.o)'\n",
+        "/usr/bin/ld: removing unused section '.text._ZN7CPlayer5SpareEv' in file 'logic/libzk_logic.a(unity_logic-player-0_cxx.cxx.o)'\n",
         "inlined _ZN4SFoo6TinyOpEv\n",
         "kept _ZN4SFooD2Ev\n",
         "kept _ZN4SFoo4KeptEv\n",
@@ -394,6 +409,7 @@ def selftest():
                 "LocalHelp()": "app",
                 "(anonymous namespace)::Anon()": "app",
                 "zk_c_hook": "base",
+                "CPlayer::Spare()": "logic/player",
             })
 
         def test_mangled_names_first_component(self):
