@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (image.pixels.size() != size_t(image.width) * size_t(image.height))
         std::abort();
-    // Every pixel is read, so a short vector shows at once.
-    static volatile uint32_t sink = 0;
+    // Every pixel is read, so a short vector shows at once; the empty
+    // assembly keeps the compiler from dropping the reads.
     uint32_t sum = 0;
     for (uint32_t p : image.pixels)
         sum += p;
-    sink = sum;
+    __asm__ volatile("" : : "r"(sum) : "memory");
     return 0;
 }

@@ -43,7 +43,7 @@ protected:
     // Map 1: a plain map; map 2: no dynamic obstacles; map 3: 3,201 units.
     std::vector<MapRow> Maps()
     {
-        return {MapRow{}, MapRow{"16000", "16000", std::to_string(kNoDynamic), ""}, MapRow{"3201", "3200", "0", ""}};
+        return {MapRow{}, MapRow{"16000", "16000", std::to_string(kNoDynamic), "", {}}, MapRow{"3201", "3200", "0", "", {}}};
     }
 
     CallLog log;
@@ -150,7 +150,7 @@ TEST_F(MapGeometryTest, CellCountsFromTheTemplateSize)
         {"-3200", "3200", false, 0, 0},
     };
     for (const auto& c : cases) {
-        ScopedMapTemplate maps({MapRow{c.width, c.height, "0", ""}});
+        ScopedMapTemplate maps({MapRow{c.width, c.height, "0", "", {}}});
         SMapGeometry w;
         EXPECT_EQ(w.Init(1), c.ok) << c.width << "x" << c.height;
         if (c.ok) {

@@ -176,8 +176,9 @@ TEST_F(MissleSetTest, EndOperationsPlayTheirEffects)
         for (const std::string& call : log.Named("IGraphic::CreateEffect"))
             effects.push_back(call);
         EXPECT_EQ(effects.size(), c.effect != nullptr ? 1u : 0u) << c.op << " " << c.z;
-        if (c.effect != nullptr && !effects.empty())
+        if (c.effect != nullptr && !effects.empty()) {
             EXPECT_NE(effects[0].find(c.effect), std::string::npos) << c.op << " " << c.z;
+        }
         EXPECT_EQ(m->m_nState == kMissleEnded, c.ends) << c.op << " " << c.z;
         set->DestroyMissle(m->m_nPoolIndex);
     }

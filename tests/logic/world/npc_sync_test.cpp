@@ -137,11 +137,11 @@ std::vector<MsgCase> VariableMessages()
                      [](SNpc* npc, const Bytes& m) {
                          return npc->OnSyncNpcAttrs(m.data(), static_cast<uint32_t>(m.size()), 8);
                      },
-                     {m25.size() - 7, m25.size() - 1}});
-    cases.push_back({"26", Msg26(120, 100, 5), Member(&SNpc::ApplyEnterView), {}});
-    cases.push_back({"27", Msg27(), Member(&SNpc::ApplySpawnEnterView), {}});
+                     {m25.size() - 7, m25.size() - 1}, {}});
+    cases.push_back({"26", Msg26(120, 100, 5), Member(&SNpc::ApplyEnterView), {}, {}});
+    cases.push_back({"27", Msg27(), Member(&SNpc::ApplySpawnEnterView), {}, {}});
     const Bytes m28 = Msg28(0x8004, "Wolf", "Alpha");
-    cases.push_back({"28", m28, Member(&SNpc::ApplyStateInfo), {m28.size() - 7, m28.size() - 1}});
+    cases.push_back({"28", m28, Member(&SNpc::ApplyStateInfo), {m28.size() - 7, m28.size() - 1}, {}});
     for (int bit = 0; bit < 16; ++bit) {
         const Bytes m = Msg29(static_cast<uint16_t>(1u << bit));
         std::vector<size_t> ends;
@@ -149,14 +149,14 @@ std::vector<MsgCase> VariableMessages()
             ends = Nuls(m, 7);
         if (bit == 6)
             ends = {m.size() - 1};
-        cases.push_back({"29 bit " + std::to_string(bit), m, Member(&SNpc::ApplyMaskedUpdate), ends});
+        cases.push_back({"29 bit " + std::to_string(bit), m, Member(&SNpc::ApplyMaskedUpdate), ends, {}});
     }
     const Bytes all29 = Msg29(0xFFFF);
-    cases.push_back({"29 all", all29, Member(&SNpc::ApplyMaskedUpdate), {}});
+    cases.push_back({"29 all", all29, Member(&SNpc::ApplyMaskedUpdate), {}, {}});
     for (uint8_t flags : {0, 1, 2, 3})
-        cases.push_back({"30 flags " + std::to_string(flags), Msg30(flags), Member(&SNpc::ApplyPlayerInfo), {}});
-    cases.push_back({"32", Msg32(), Member(&SNpc::ApplyLifeMana), {}});
-    cases.push_back({"33", Msg33(40), Member(&SNpc::ApplyPercents), {}});
+        cases.push_back({"30 flags " + std::to_string(flags), Msg30(flags), Member(&SNpc::ApplyPlayerInfo), {}, {}});
+    cases.push_back({"32", Msg32(), Member(&SNpc::ApplyLifeMana), {}, {}});
+    cases.push_back({"33", Msg33(40), Member(&SNpc::ApplyPercents), {}, {}});
     cases.push_back({"34", Msg34({{1, 9}, {12, 3}}), Member(&SNpc::ApplySyncWords), {}, {5, 10}});
     cases.push_back({"35", Msg35(), Member(&SNpc::ApplyAttrParts), {}, {5, 15, 25}});
     cases.push_back({"36", Msg36(), Member(&SNpc::ApplyDamageParts), {}, {5, 15}});

@@ -154,7 +154,8 @@ TEST_F(UnitsOnScene, ThePickFindsTheLoadedUnitUnderThePointer)
         SPickResult out;
         ASSERT_EQ(SPickScene(&out, "scene1", 0x4, c.sx, c.sy, 0, 0, 0, 0), 1);
         EXPECT_EQ(out.kind, c.kind) << c.sx;
-        if (c.kind == 0)
+        if (c.kind == 0) {
             EXPECT_EQ(SFindUnitByHandle(static_cast<int32_t>(out.handle)), &mesh);
+        }
     }
 }
