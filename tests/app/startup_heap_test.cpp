@@ -104,6 +104,9 @@ TEST(SStartupHeapTest, TheStaticInitHeapIsFaultedInAndTheStartupPadFollows)
     EXPECT_LE(early.populatedBytes, early.reservedBytes);
     EXPECT_EQ(early.hugePageBytes, 0u);
     EXPECT_GE(mallinfo2().keepcost, kStaticInitHeapPad);
+    // A second call finds its pad in place (asked before this test takes
+    // anything from the pad itself).
+    EXPECT_EQ(SPrepareStaticInitHeap().reservedBytes, 0u);
     if (KernelPopulates()) {
         EXPECT_GT(early.populatedBytes, 0u);
     }
@@ -122,9 +125,6 @@ TEST(SStartupHeapTest, TheStaticInitHeapIsFaultedInAndTheStartupPadFollows)
             missing += (r & 1) ? 0 : 1;
         EXPECT_EQ(missing, 0u);
     }
-    // A second call finds its pad in place.
-    EXPECT_EQ(SPrepareStaticInitHeap().reservedBytes, 0u);
-
     const SStartupHeapResult later = SPrepareStartupHeap();
     ASSERT_TRUE(later.tuned);
     EXPECT_GT(later.reservedBytes, kStartupHeapPad / 2);
