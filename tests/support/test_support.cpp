@@ -77,21 +77,23 @@ std::string ReadFile(const std::string& path)
     return ss.str();
 }
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input)
+namespace {
+
+// Starts argv[0] with the arguments (no shell), its standard input and
+// output on pipes: *toChild and *fromChild are this side's ends. The pid,
+// or -1 with nothing left open. posix_spawn rather than fork: the
+// sanitizers' shadow memory makes a forked copy of a test program costly,
+// and many cases run a peer.
+pid_t SpawnPiped(const std::vector<std::string>& argv, int* toChild, int* fromChild)
 {
-    CommandResult result;
-    if (argv.empty())
-        return result;
-    int inPipe[2], outPipe[2];
-    if (::pipe2(inPipe, O_CLOEXEC) != 0)
-        return result;
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
-        ::close(inPipe[0]);
-        ::close(inPipe[1]);
-        return result;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        return -1;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return -1;
     }
-    // posix_spawn rather than fork: the sanitizers' shadow memory makes a
-    // forked copy of a test program costly, and many cases run a peer.
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -99,19 +101,37 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_t actions;
     pid_t pid = -1;
     if (::posix_spawn_file_actions_init(&actions) == 0) {
-        if (::posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0) == 0 &&
-            ::posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1) == 0 &&
+        if (::posix_spawn_file_actions_adddup2(&actions, in[0], 0) == 0 &&
+            ::posix_spawn_file_actions_adddup2(&actions, out[1], 1) == 0 &&
             ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
             pid = -1;
         ::posix_spawn_file_actions_destroy(&actions);
     }
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
-    if (pid < 0) {
-        ::close(inPipe[1]);
-        ::close(outPipe[0]);
-        return result;
+    ::close(in[0]);
+    ::close(out[1]);
+    if (pid <= 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return -1;
     }
+    *toChild = in[1];
+    *fromChild = out[0];
+    return pid;
+}
+
+} // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input)
+{
+    CommandResult result;
+    if (argv.empty())
+        return result;
+    int toChild = -1, fromChild = -1;
+    const pid_t pid = SpawnPiped(argv, &toChild, &fromChild);
+    if (pid < 0)
+        return result;
+    int inPipe[2] = {-1, toChild};
+    int outPipe[2] = {fromChild, -1};
     // Feed input and drain output together so neither side blocks on a full pipe.
     std::signal(SIGPIPE, SIG_IGN);
     size_t written = 0;
@@ -234,39 +254,14 @@ private:
 
     bool Start()
     {
-        int toHost[2], fromHost[2];
-        if (::pipe2(toHost, O_CLOEXEC) != 0)
+        const pid_t pid =
+            SpawnPiped({PythonPath(), SourceDir() + "/tools/peer_host.py"}, &m_to, &m_from);
+        if (pid < 0)
             return false;
-        if (::pipe2(fromHost, O_CLOEXEC) != 0) {
-            ::close(toHost[0]);
-            ::close(toHost[1]);
-            return false;
-        }
-        const std::string python = PythonPath();
-        const std::string host = SourceDir() + "/tools/peer_host.py";
-        char* args[] = {const_cast<char*>(python.c_str()), const_cast<char*>(host.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        pid_t pid = -1;
-        if (::posix_spawn_file_actions_init(&actions) == 0) {
-            if (::posix_spawn_file_actions_adddup2(&actions, toHost[0], 0) == 0 &&
-                ::posix_spawn_file_actions_adddup2(&actions, fromHost[1], 1) == 0 &&
-                ::posix_spawn(&pid, args[0], &actions, nullptr, args, environ) != 0)
-                pid = -1;
-            ::posix_spawn_file_actions_destroy(&actions);
-        }
-        ::close(toHost[0]);
-        ::close(fromHost[1]);
-        if (pid <= 0) {
-            ::close(toHost[1]);
-            ::close(fromHost[0]);
-            return false;
-        }
         // A host that ends while a request is written must not end the test.
         std::signal(SIGPIPE, SIG_IGN);
         m_pid = pid;
         m_owner = ::getpid();
-        m_to = toHost[1];
-        m_from = fromHost[0];
         return true;
     }
 
