@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/byte_order.h"
 #include "base/hex_text.h"
 
 namespace zktest {
@@ -223,8 +224,9 @@ public:
             Fail();
             return false;
         }
-        const int32_t status = static_cast<int32_t>(LoadLe32(head));
-        std::string out(LoadLe32(head + 4), '\0');
+        const auto* bytes = reinterpret_cast<const uint8_t*>(head);
+        const int32_t status = static_cast<int32_t>(LoadLe32(bytes));
+        std::string out(LoadLe32(bytes + 4), '\0');
         if (!ReadAll(out.data(), out.size())) {
             Fail();
             return false;
@@ -235,16 +237,11 @@ public:
     }
 
 private:
-    static uint32_t LoadLe32(const char* p)
-    {
-        const auto* b = reinterpret_cast<const unsigned char*>(p);
-        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    }
     static void PutNumber(std::string* out, uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        uint8_t bytes[4];
+        StoreLe32(bytes, v);
+        out->append(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
     static void PutBlob(std::string* out, const std::string& data)
     {
