@@ -253,7 +253,7 @@ int32_t SApplicationBase::Run()
     RunStateDriver();
     if (m_bRestart.load())
         StartLauncher();
-    return 0;
+    return m_nExitStatus;
 }
 
 void SApplicationBase::SetRestart()
@@ -356,8 +356,10 @@ bool SWinApplication::Init()
     WriteGameLog("Begin init application.\n");
     if (!m_Services.readSettings ||
         !m_Services.readSettings(m_GameLog.is_open() ? &m_GameLog : nullptr, m_LaunchParams.startMode,
-                                 &m_Settings))
+                                 &m_Settings)) {
+        SetStartFailed();
         return false;
+    }
     if (m_Services.configureReport)
         m_Services.configureReport(m_Settings, m_LaunchParams, this);
     // The dump name comes from the command line: only plain name bytes go
@@ -383,6 +385,7 @@ bool SWinApplication::Init()
     if (!CreateMainWindow()) {
         if (m_Services.messageBox)
             m_Services.messageBox(SReadAppString("CREATE_WND_FAILED"));
+        SetStartFailed();
         return false;
     }
     return true;
@@ -604,6 +607,7 @@ bool SWinApplication::NormalStateTick()
 
 void SWinApplication::RaiseStartupError(const char* key)
 {
+    SetStartFailed();
     if (m_Services.reportFailure)
         m_Services.reportFailure(key);
 }
@@ -922,7 +926,9 @@ bool SWinApplication::ScriptsStage()
             if (IScriptEnv* env = core->GetScriptEnv())
                 env->SetScriptLoader(core);
     }
-    ui->DoString("dofile('./scripts/ui/znk_main.lua')");
+    // A UI whose start script does not run shows nothing and never logs in:
+    // the start fails (the UI manager has logged the script's error).
+    const bool started = ui->DoString("dofile('./scripts/ui/znk_main.lua')");
     if (bundle) {
         if (SClientCore* core = SGetClientCore())
             if (IScriptEnv* env = core->GetScriptEnv())
@@ -930,6 +936,8 @@ bool SWinApplication::ScriptsStage()
         if (m_Services.freeUiBundle)
             m_Services.freeUiBundle();
     }
+    if (!started)
+        return false;
     Refresh();
 
     // Outside text reaches the scripts as Lua values, never as Lua source.

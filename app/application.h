@@ -134,7 +134,8 @@ public:
     // Start state: true moves to the normal state.
     virtual bool Init() = 0;
     // Sets the state to 0, publishes the application, runs the state driver
-    // and starts the launcher when a restart was asked for; 0.
+    // and starts the launcher when a restart was asked for. The process's
+    // exit status: 0, or kExitStartFailed when the start failed.
     virtual int32_t Run();
     virtual bool CreateMainWindow() = 0;
     // Exit state.
@@ -149,6 +150,8 @@ public:
     void SetLaunchParams(const SLaunchParams& params) { m_LaunchParams = params; }
     const SLaunchParams& GetLaunchParams() const { return m_LaunchParams; }
     int32_t GetState() const { return m_nState; }
+    // kExitStartFailed once the start failed, else 0.
+    int32_t GetExitStatus() const { return m_nExitStatus; }
     bool IsRestartRequested() const { return m_bRestart.load(); }
     int32_t GetClientWidth() const { return m_nClientWidth; }
     int32_t GetClientHeight() const { return m_nClientHeight; }
@@ -156,9 +159,12 @@ public:
 protected:
     // Runs states until a state number has no entry.
     void RunStateDriver();
+    // The start failed: the process ends with kExitStartFailed.
+    void SetStartFailed() { m_nExitStatus = kExitStartFailed; }
 
     SWindowHandle m_hWnd = nullptr;
     int32_t m_nState = -1;
+    int32_t m_nExitStatus = 0;
     std::map<int32_t, std::unique_ptr<SStateFunctionBase>> m_States;
     int32_t m_nClientWidth = 0;
     int32_t m_nClientHeight = 0;

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,49 @@ struct SLaunchParams {
 // Fills `params` from argv[1..] (argv[0] is the program). Absent arguments
 // keep the initial values.
 void SParseLaunchArgs(int argc, const char* const* argv, SLaunchParams* params);
+
+// The process's exit statuses besides 0: a start that failed (the
+// settings, the window or a start-up stage could not do its part), and a
+// command line the client cannot start with.
+inline constexpr int kExitStartFailed = 1;
+inline constexpr int kExitBadCommandLine = 2;
+// The arguments a start needs: the server address to the password; the
+// download address and the start mode may be left off.
+inline constexpr int kLaunchArgsNeeded = 6;
+// What the login request and the window title carry whole (bytes).
+inline constexpr size_t kLaunchAccountMax = 31;
+inline constexpr size_t kLaunchPasswordMax = 255;
+inline constexpr size_t kLaunchServerNameMax = 255;
+
+// What the command line asks for.
+enum class ELaunchRequest {
+    kStart,     // a command line to start with (in the record)
+    kHelp,      // --help
+    kVersion,   // --version
+    kBad,       // a command line the client cannot start with
+};
+struct SLaunchCheck {
+    ELaunchRequest request = ELaunchRequest::kStart;
+    std::string problem;   // kBad: what is wrong, one line without its end
+};
+// Reads the command line into `params` (as SParseLaunchArgs) and checks
+// it: no arguments or fewer than kLaunchArgsNeeded, an option other than
+// --help and --version, a server address without a host, a port that is
+// not a number or lies outside 1 to 65535, an account, password or server
+// name longer than its field.
+SLaunchCheck SCheckLaunchArgs(int argc, const char* const* argv, SLaunchParams* params);
+
+// The usage text (two lines, each ending in '\n') for the program `name`.
+std::string SLaunchUsage(const std::string& name);
+
+// Answers a command line that ends the process before the application
+// starts: --help (the usage on `out`, 0), --version (the client's version
+// numbers from "version.ini" in `programFolder` on `out`, 0; without that
+// file a line on `err`, kExitStartFailed) and a bad command line (what is
+// wrong and the usage on `err`, kExitBadCommandLine). -1 for a command line
+// to start with, which is then in `params`.
+int SAnswerCommandLine(int argc, const char* const* argv, const std::string& programFolder, SLaunchParams* params,
+                       std::ostream& out, std::ostream& err);
 
 // Splits the server address argument into host and port: the host runs to
 // the first ':' (the whole text without one); the port is what follows that

@@ -456,6 +456,7 @@ void SClientLoginMgr::StartWorker()
     auto a = std::make_shared<SLoginAttempt>();
     const bool useSwitch = !switchToken.empty();
     a->connectHost = useSwitch ? switchHost : host;
+    // Both ports were checked to lie in 1 to 65535 when they were stored.
     a->connectPort = static_cast<uint16_t>(useSwitch ? switchPort : port);
     a->account = account;
     a->password = password;
@@ -500,11 +501,43 @@ void SClientLoginMgr::WipePassword() { WipeString(password); }
 
 void SClientLoginMgr::ArmScene() { scene->Arm(); }
 
-void SClientLoginMgr::StartLogin(const char* hostArg, int32_t portArg, const char* accountArg,
-                                 const char* passwordArg, int32_t timeout, int32_t type, const char* text1,
-                                 const char* text2, int32_t value1, const char* text3, int32_t value2,
-                                 int32_t value3)
+namespace {
+
+// Why a login to `port` with `fields` cannot be the one asked for; empty
+// when it can. Names the port's value and a text's length, never a text.
+std::string LoginFault(int32_t port, const SLoginRequestFields& fields)
 {
+    if (!SIsLoginPort(port))
+        return "port " + std::to_string(port) + " is outside 1 to 65535";
+    const SLoginFieldOverflow over = SFindLoginFieldOverflow(fields);
+    if (over.field == nullptr)
+        return {};
+    return std::string("the ") + over.field + " does not fit its field (" + std::to_string(over.length) +
+           " bytes, at most " + std::to_string(over.limit) + ")";
+}
+
+} // namespace
+
+int32_t SClientLoginMgr::StartLogin(const char* hostArg, int32_t portArg, const char* accountArg,
+                                    const char* passwordArg, int32_t timeout, int32_t type, const char* text1,
+                                    const char* text2, int32_t value1, const char* text3, int32_t value2,
+                                    int32_t value3)
+{
+    // A cut port or text would log in somewhere else or as someone else:
+    // nothing is sent, and a running attempt goes on.
+    SLoginRequestFields check;
+    check.account = accountArg;
+    check.password = passwordArg;
+    check.plainPassword = type == 1 ? 1 : 0;
+    check.pwdEncodeMode = pwdEncodeMode;
+    check.extraText1 = text1;
+    check.extraText2 = text2;
+    check.extraText3 = text3;
+    if (const std::string fault = LoginFault(portArg, check); !fault.empty()) {
+        GameLogLine(("Login refused: " + fault).c_str());
+        return 0;
+    }
+
     // A running attempt ends first; a leftover worker or connection is
     // released in any state.
     StopAttempt();
@@ -536,11 +569,25 @@ void SClientLoginMgr::StartLogin(const char* hostArg, int32_t portArg, const cha
     enterExc = 0;
     StartWorker();
     ArmScene();
+    return 1;
 }
 
 void SClientLoginMgr::StartSwitchLogin(const char* hostArg, int32_t portArg, const char* token,
                                        int32_t roleSel)
 {
+    // The server's address and token as they came: a port of 0 or a token
+    // the request would cut cannot reach the new server, so the player goes
+    // back to the login screen as after a dropped connection.
+    SLoginRequestFields check;
+    check.switchToken = token;
+    if (const std::string fault = LoginFault(portArg, check); !fault.empty()) {
+        GameLogLine(("Server switch refused: " + fault).c_str());
+        resumeMode = kLoginModeLoginScreen;
+        Reset();
+        FireEvent("OnCoreEvent", "Disconnect", {0});
+        return;
+    }
+
     // A running attempt ends first; a leftover worker or connection is
     // released in any state.
     StopAttempt();

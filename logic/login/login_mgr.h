@@ -71,6 +71,9 @@ inline constexpr uint8_t kDefaultLoginKey[16] = {0x5a, 0x6b, 0x2e, 0x91, 0x07, 0
 // (that case writes one line to the game log, without the value).
 void SReadLoginKey(const char* path, uint8_t key[16]);
 
+// Whether `port` names a TCP port (1 to 65535).
+inline bool SIsLoginPort(int32_t port) { return port >= 1 && port <= 65535; }
+
 // Login result codes that leave the connection open.
 bool SIsRecoverableLoginCode(int32_t code);
 // String-table id of login code text index 0..23 (20..23: the day, hour,
@@ -140,10 +143,13 @@ public:
     void StartSwitchLogin(const char* host, int32_t port, const char* token, int32_t roleSelection) override;
     int32_t IsInGameSettled() const override;
 
-    // Login.
-    void StartLogin(const char* host, int32_t port, const char* account, const char* password,
-                    int32_t timeout = -1, int32_t type = 0, const char* text1 = "", const char* text2 = "",
-                    int32_t value1 = 0, const char* text3 = "", int32_t value2 = 0, int32_t value3 = -1);
+    // Login. 0, and nothing changes, when the values cannot make the login
+    // they name: a port outside 1 to 65535, or a text the request would
+    // carry cut (SFindLoginFieldOverflow); the game log names the fault.
+    // 1 when the attempt started.
+    int32_t StartLogin(const char* host, int32_t port, const char* account, const char* password,
+                       int32_t timeout = -1, int32_t type = 0, const char* text1 = "", const char* text2 = "",
+                       int32_t value1 = 0, const char* text3 = "", int32_t value2 = 0, int32_t value3 = -1);
     void CancelLogin();
 
     // Role screen.
@@ -249,7 +255,7 @@ private:
     static void PollThunk(void* self);
 
     // Replies (login_replies.cpp).
-    void OnLoginResult(int32_t code, const uint8_t* data, uint32_t length);
+    void OnLoginResult(int32_t code, int32_t param);
     bool OnRoleList(const uint8_t* data, uint32_t length);
     void ShowCodeText(int32_t code, int32_t param);
     void FireLoginAccountRet(int32_t code);

@@ -57,6 +57,34 @@ const char* TextOf(int32_t index)
     return text != nullptr ? text : "";
 }
 
+// The text shown for a result code: code 19's is a format whose one text
+// placeholder takes the wait as a time text; codes of 20 and above have
+// none. The string table's text is data: it is used as a format only
+// through the checked formatter.
+std::string CodeText(int32_t code, int32_t param)
+{
+    if (code == kCodeWaitTime) {
+        char buffer[1024];
+        SFormatChecked(buffer, sizeof buffer, TextOf(kCodeWaitTime), {STimeIntrvalToStr(param)});
+        return buffer;
+    }
+    if (code >= 0 && code < kCodeTextCount)
+        return TextOf(code);
+    return {};
+}
+
+// One game log line for a result code that ends or refuses the login: the
+// code and, where the string table has one, its text.
+void LogResultCode(const char* what, int32_t code, int32_t param)
+{
+    std::string line = std::string(what) + ": code " + std::to_string(code);
+    const std::string text = CodeText(code, param);
+    if (!text.empty())
+        line += " (" + text + ")";
+    if (auto gameLog = SGetLoginHostHooks().gameLog)
+        gameLog(line.c_str());
+}
+
 } // namespace
 
 bool SIsRecoverableLoginCode(int32_t code)
@@ -119,7 +147,7 @@ int SClientLoginMgr::OnMessage(const uint8_t* data, uint32_t length)
     switch (state) {
     case 2:
         if (sub == kSubResult && resultCode(&code, &param))
-            OnLoginResult(code, data, length);
+            OnLoginResult(code, param);
         break;
     case 3:
     case 7:
@@ -163,10 +191,8 @@ int SClientLoginMgr::OnMessage(const uint8_t* data, uint32_t length)
     return 1;
 }
 
-void SClientLoginMgr::OnLoginResult(int32_t code, const uint8_t* data, uint32_t length)
+void SClientLoginMgr::OnLoginResult(int32_t code, int32_t param)
 {
-    (void)data;
-    (void)length;
     if (code == kCodeOk || code == kCodeEnterExc) {
         if (code == kCodeEnterExc) {
             enterExc = 1;
@@ -180,6 +206,8 @@ void SClientLoginMgr::OnLoginResult(int32_t code, const uint8_t* data, uint32_t 
         }
         return;
     }
+    // The scripts hear only the code; the game log keeps its meaning.
+    LogResultCode("Login refused", code, param);
     if (SIsRecoverableLoginCode(code)) {
         FireLoginAccountRet(code);
         return;
@@ -203,21 +231,12 @@ void SClientLoginMgr::FireLoginAccountRet(int32_t code)
 
 void SClientLoginMgr::ShowCodeText(int32_t code, int32_t param)
 {
-    std::string text;
-    if (code == kCodeWaitTime) {
-        // The string table's text is data: it is used as a format only
-        // through the checked formatter.
-        char buffer[1024];
-        SFormatChecked(buffer, sizeof buffer, TextOf(kCodeWaitTime), {STimeIntrvalToStr(param)});
-        text = buffer;
-    } else if (code >= 0 && code < kCodeTextCount) {
-        text = TextOf(code);
-    }
-    SFireErrorMessage(text.c_str());
+    SFireErrorMessage(CodeText(code, param).c_str());
 }
 
 void SClientLoginMgr::DropConnection(int32_t code)
 {
+    LogResultCode("Connection dropped", code, 0);
     SSetServerConnection(nullptr);
     Reset();
     FireEvent("OnCoreEvent", "Disconnect", {code});

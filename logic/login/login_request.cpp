@@ -144,6 +144,35 @@ void SBuildPasswordBlock(const char* account, const char* password, int32_t plai
         BuildAesBlock(password, out);
 }
 
+SLoginFieldOverflow SFindLoginFieldOverflow(const SLoginRequestFields& fields)
+{
+    const auto length = [](const char* text) { return text != nullptr ? std::strlen(text) : size_t{0}; };
+    const size_t account = length(fields.account);
+    const size_t password = length(fields.password);
+    size_t passwordLength = password;
+    size_t passwordLimit = kLoginAesPasswordMax;
+    if (fields.plainPassword != 0) {
+        passwordLimit = kLoginPlainPasswordMax;
+    } else if (fields.pwdEncodeMode == 1) {
+        // Base64 of "account password": four characters for every three
+        // bytes begun.
+        passwordLength = (account + 1 + password + 2) / 3 * 4;
+        passwordLimit = kLoginBase64BlockMax;
+    }
+    const SLoginFieldOverflow checks[] = {
+        {"account", account, kLoginAccountMax},
+        {"password", passwordLength, passwordLimit},
+        {"text 1", length(fields.extraText1), kLoginExtraText1Max},
+        {"text 2", length(fields.extraText2), kLoginExtraText2Max},
+        {"text 3", length(fields.extraText3), kLoginExtraText3Max},
+        {"switch token", length(fields.switchToken), kLoginSwitchTokenMax},
+    };
+    for (const SLoginFieldOverflow& c : checks)
+        if (c.length > c.limit)
+            return c;
+    return {};
+}
+
 void SBuildFingerprint(const SLoginMachineFacts& facts, char out[33])
 {
     char macText[18];

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class IGraphic;
@@ -51,6 +52,31 @@ struct SLoginRequestFields {
     int32_t svrAd = 0;
     const char* switchToken = "";    // cut to 49
 };
+
+// The longest texts the login request carries whole (bytes, without the NUL).
+inline constexpr size_t kLoginAccountMax = 31;
+inline constexpr size_t kLoginExtraText1Max = 32;
+inline constexpr size_t kLoginExtraText2Max = 5;
+inline constexpr size_t kLoginExtraText3Max = 32;
+inline constexpr size_t kLoginSwitchTokenMax = 49;
+// The password block's forms: the password itself and the Base64 text of
+// "account password" fill at most 255 characters; the AES form keeps 128
+// hex digits, the ciphertext of at most 63 characters (64 or more add a
+// padding block that no longer fits).
+inline constexpr size_t kLoginPlainPasswordMax = 255;
+inline constexpr size_t kLoginBase64BlockMax = 255;
+inline constexpr size_t kLoginAesPasswordMax = 63;
+
+// What does not fit the login request.
+struct SLoginFieldOverflow {
+    const char* field = nullptr;   // "account", "password", ...; null when everything fits
+    size_t length = 0;             // its length in bytes (the Base64 form: the encoded text's)
+    size_t limit = 0;              // the most its field carries
+};
+// The first text of `fields` that the request would carry cut (the
+// builder cuts every text to its field; a login refuses to send such a
+// request instead). The password's limit is its form's.
+SLoginFieldOverflow SFindLoginFieldOverflow(const SLoginRequestFields& fields);
 
 // Writes the login request. The password block is built with the AES key
 // installed by set_aes_key_128; the builder's own buffers that held the

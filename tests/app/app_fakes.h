@@ -192,8 +192,10 @@ public:
         m_journal->Add(std::string("ui DoString ") + text);
         if (onDoString)
             onDoString(text);
-        return true;
+        return failingText != text;
     }
+    // A text that does not run (DoString answers false).
+    std::string failingText;
     std::function<void(const std::string&)> onDoString;
     bool CallScript(const char* path, const SUiScriptArg* args, int32_t count) override
     {
@@ -360,6 +362,7 @@ struct WorldSetup {
     bool uiCreateFail = false;
     bool uiInitFail = false;
     bool logicFail = false;
+    bool startScriptFails = false;   // the UI start script does not run
     bool local = false;
     int32_t processors = 1;
     bool realUi = false;   // the UI manager of this build in the fake client's Lua state
@@ -394,6 +397,8 @@ public:
             if (setup.realUi)
                 return SCreateUiManager();
             ui = new FakeUiManager(&journal, setup.uiInitFail, &uiReady);
+            if (setup.startScriptFails)
+                ui->failingText = "dofile('./scripts/ui/znk_main.lua')";
             return ui;
         };
         sv.createClientInterface = [this]() -> IClientInterface* {

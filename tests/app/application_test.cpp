@@ -105,6 +105,8 @@ const StageCase kStageCases[] = {
      Join({"configs Save", "release ui manager", "client Shutdown", "release client"}, kAfterGraphic)},
     {"scripts", [](WorldSetup& s) { s.logicFail = true; }, "LOGIC_INIT_FAILED",
      Join({"configs Save", "release ui manager", "client Shutdown", "release client"}, kAfterGraphic)},
+    {"start_script", [](WorldSetup& s) { s.startScriptFails = true; }, "LOGIC_INIT_FAILED",
+     Join({"configs Save", "release ui manager", "client Shutdown", "release client"}, kAfterGraphic)},
 };
 
 TEST_F(AppTest, EachFailingStageShowsItsKeyAndShutsDownInOrder)
@@ -117,8 +119,9 @@ TEST_F(AppTest, EachFailingStageShowsItsKeyAndShutsDownInOrder)
             c.fault(s);
             World w(s);
             {
+                // A start that failed is not reported as success.
                 SWinApplication app(w.Services());
-                EXPECT_EQ(0, app.Run());
+                EXPECT_EQ(kExitStartFailed, app.Run());
                 EXPECT_EQ(-1, app.GetState());
                 EXPECT_FALSE(app.HasLogicThread());
                 EXPECT_FALSE(w.window->Created());
@@ -126,6 +129,11 @@ TEST_F(AppTest, EachFailingStageShowsItsKeyAndShutsDownInOrder)
             EXPECT_EQ(std::vector<std::string>{std::string("report ") + c.key}, w.journal.Starting("report "));
             EXPECT_EQ(c.shutdown, ShutdownLines(w.journal));
             EXPECT_FALSE(w.journal.Has("ui DoString SExit()"));
+            if (c.name == std::string("start_script")) {
+                // The launcher's values never reach a UI whose start script failed.
+                EXPECT_TRUE(w.journal.Has("ui DoString dofile('./scripts/ui/znk_main.lua')"));
+                EXPECT_TRUE(w.journal.Starting("ui Call ").empty());
+            }
         }
     }
 }
@@ -152,7 +160,7 @@ TEST_F(AppTest, UiStageStartsWithTheTooltipGenerator)
         services.releaseTooltipGenerator = [&] { w.journal.Add("release tooltip generator"); };
         {
             SWinApplication app(services);
-            EXPECT_EQ(0, app.Run());
+            EXPECT_EQ(kExitStartFailed, app.Run());
         }
         const int tooltip = w.journal.IndexOf("tooltip generator");
         ASSERT_GE(tooltip, 0);
@@ -180,7 +188,7 @@ TEST_F(AppTest, FailingSettingsEndWithoutWindowOrMessage)
     World w(s);
     {
         SWinApplication app(w.Services());
-        app.Run();
+        EXPECT_EQ(kExitStartFailed, app.Run());
     }
     EXPECT_TRUE(w.journal.Has("settings read"));
     EXPECT_FALSE(w.journal.Has("window made"));
@@ -197,7 +205,7 @@ TEST_F(AppTest, WindowThatCannotBeCreatedShowsTheMessageBox)
     World w(s);
     {
         SWinApplication app(w.Services());
-        app.Run();
+        EXPECT_EQ(kExitStartFailed, app.Run());
     }
     EXPECT_EQ(std::vector<std::string>{"message box no window"}, w.journal.Starting("message box"));
     EXPECT_FALSE(w.journal.Has("pak Init ./paklist.txt ''"));
@@ -248,6 +256,8 @@ TEST_F(AppTest, QuitWhileTheUiNeverBecomesReadyEndsInBoundedTime)
         EXPECT_FALSE(app.HasLogicThread());
         EXPECT_FALSE(w.journal.Has("ui DoString dofile('./scripts/ui/znk_main.lua')"));
         EXPECT_FALSE(app.IsStartupDone());
+        // A quit is no failed start.
+        EXPECT_EQ(0, app.GetExitStatus());
         app.Shutdown();
         EXPECT_TRUE(w.journal.Has("release ui manager"));
     }

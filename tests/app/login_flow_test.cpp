@@ -201,6 +201,38 @@ TEST_F(LoginFlow, LogsInSelectsARoleAndEntersTheGame)
     EXPECT_EQ(std::string::npos, server.Record().find(zktest::ToHex(std::string(kPassword))));
 }
 
+// A port beyond 65535 would be cut to another port (here the server's own)
+// and an account beyond its field to another account: the scripts' login
+// answers 0 and nothing starts. The server sees one connection only, the
+// good login's.
+TEST_F(LoginFlow, ValuesThatWouldBeCutSendNothing)
+{
+    if (!HasLoginModules())
+        GTEST_SKIP() << "the login module or the player set is missing";
+    GamePeer server(R"({"timeout": 15, "steps": [
+        {"expect": {"login": true}}, )" + CheckLogin("") + R"(,
+        {"send": [{"login_result": {"code": 1}}]},
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    const std::string port = std::to_string(server.port());
+
+    EXPECT_EQ("0", Eval("return LoginMgr:StartLogin('127.0.0.1', " + std::to_string(server.port() + 65536) +
+                        ", 'tester', '" + kPassword + "')"));
+    EXPECT_EQ(0, LoginState());
+    EXPECT_EQ("0", Eval("return LoginMgr:StartLogin('127.0.0.1', " + port + ", 'tester' .. string.rep('x', 26), '" +
+                        kPassword + "')"));
+    EXPECT_EQ(0, LoginState());
+    ASSERT_EQ("1", Eval("return LoginMgr:StartLogin('127.0.0.1', " + port + ", 'tester', '" + kPassword + "')"));
+    ASSERT_TRUE(TickUntil([&] { return LoginState() == 6; })) << Seen() << "\n" << server.Record();
+    EXPECT_TRUE(server.WaitRecord("c0 login ok")) << server.Record();
+    std::vector<std::string> logins;
+    for (const std::string& line : server.Received())
+        if (line.rfind("login request", 0) == 0)
+            logins.push_back(line);
+    EXPECT_EQ(1u, logins.size()) << server.Record();
+    EXPECT_EQ(std::string::npos, server.Record().find("c1 ")) << server.Record();
+}
+
 TEST_F(LoginFlow, AKickWithReasonFiveLogsInAgainAndASwitchReconnectsWithItsToken)
 {
     if (!HasLoginModules())

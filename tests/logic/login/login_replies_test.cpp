@@ -131,6 +131,43 @@ TEST_F(LoginReplies, FailedLoginForgetsTheStoredLogin)
     EXPECT_EQ(0, mgr->GetResumeMode());
 }
 
+// The scripts hear a refusal only as its code: the game log keeps its
+// meaning, the string table's text where it has one.
+TEST_F(LoginReplies, RefusalsReachTheGameLogWithTheirText)
+{
+    struct Case {
+        int state;
+        Bytes msg;
+        std::vector<std::string> wantLines;
+    };
+    const Case cases[] = {
+        {2, Result(1), {}},
+        {2, Result(18), {}},
+        {2, Result(8), {"Login refused: code 8 (bad name)"}},
+        {2, ResultWithParam(19, 7200), {"Login refused: code 19 (wait 2h)"}},
+        {2, Result(13), {"Login refused: code 13"}},          // no text for 13
+        {2, Result(5), {"Login refused: code 5"}},            // a row the table lacks
+        {2, Result(200), {"Login refused: code 200"}},        // beyond the code texts
+        {3, Result(10), {}},                                  // shown to the player as an error message
+        {3, Result(13), {"Connection dropped: code 13"}},
+        {7, Result(8), {}},
+        {5, Result(6), {"Connection dropped: code 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + " code " + std::to_string(c.msg[2]));
+        mgr->CancelLogin();
+        SSetServerConnection(nullptr);
+        Reach(c.state);
+        {
+            std::lock_guard<std::mutex> hold(GameLogLock());
+            GameLog().clear();
+        }
+        Deliver(c.msg);
+        std::lock_guard<std::mutex> hold(GameLogLock());
+        EXPECT_EQ(c.wantLines, GameLog());
+    }
+}
+
 TEST_F(LoginReplies, WaitTextFormatFromTheTableIsChecked)
 {
     // A string-table text with more conversions than the one time text is

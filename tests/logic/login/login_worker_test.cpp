@@ -25,6 +25,149 @@ TEST_F(LoginWorker, TimeoutZeroEndsAtOnceWithoutConnecting)
     EXPECT_EQ(0, mgr->GetLoginState());
 }
 
+// A login whose port or texts would be cut names another server or another
+// account: it is refused before anything starts, with a game log line
+// naming the fault, and the attempt that runs goes on untouched. What fits
+// starts as before.
+TEST_F(LoginWorker, ValuesThatWouldBeCutAreRefusedBeforeAnythingStarts)
+{
+    struct Case {
+        const char* name;
+        int32_t port;
+        std::string account, password;
+        int32_t type = 0, encodeMode = 0;
+        std::string text1 = "", text2 = "", text3 = "";
+        std::string wantLine = "";   // empty: the login starts
+    };
+    const std::string a31(31, 'a'), a32(32, 'a');
+    const Case cases[] = {
+        {"port 99999", 99999, "a", "p", 0, 0, "", "", "", "Login refused: port 99999 is outside 1 to 65535"},
+        {"port 65536", 65536, "a", "p", 0, 0, "", "", "", "Login refused: port 65536 is outside 1 to 65535"},
+        {"port 0", 0, "a", "p", 0, 0, "", "", "", "Login refused: port 0 is outside 1 to 65535"},
+        {"port -1", -1, "a", "p", 0, 0, "", "", "", "Login refused: port -1 is outside 1 to 65535"},
+        {"port 65535", 65535, "a", "p"},
+        {"port 1", 1, "a", "p"},
+        {"account 31", 7000, a31, "p"},
+        {"account 32", 7000, a32, "p", 0, 0, "", "", "",
+         "Login refused: the account does not fit its field (32 bytes, at most 31)"},
+        // The AES form carries the ciphertext of 63 characters whole.
+        {"AES 63", 7000, "a", std::string(63, 'p')},
+        {"AES 64", 7000, "a", std::string(64, 'p'), 0, 0, "", "", "",
+         "Login refused: the password does not fit its field (64 bytes, at most 63)"},
+        {"plain 255", 7000, "a", std::string(255, 'p'), 1},
+        {"plain 256", 7000, "a", std::string(256, 'p'), 1, 0, "", "", "",
+         "Login refused: the password does not fit its field (256 bytes, at most 255)"},
+        // Base64 of "account password": 189 bytes make 252 characters, 190 make 256.
+        {"Base64 189", 7000, "a", std::string(187, 'p'), 0, 1},
+        {"Base64 190", 7000, "a", std::string(188, 'p'), 0, 1, "", "", "",
+         "Login refused: the password does not fit its field (256 bytes, at most 255)"},
+        {"text 1", 7000, "a", "p", 0, 0, std::string(33, 'x'), "", "",
+         "Login refused: the text 1 does not fit its field (33 bytes, at most 32)"},
+        {"text 2", 7000, "a", "p", 0, 0, "", "123456", "",
+         "Login refused: the text 2 does not fit its field (6 bytes, at most 5)"},
+        {"text 3", 7000, "a", "p", 0, 0, "", "", std::string(33, 'x'),
+         "Login refused: the text 3 does not fit its field (33 bytes, at most 32)"},
+        {"texts at their limits", 7000, "a", "p", 0, 0, std::string(32, 'x'), "12345", std::string(32, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An attempt that runs when the refused one comes.
+        mgr->ResetPWDEncodeMode(0);
+        ASSERT_EQ(1, mgr->StartLogin("first", 7000, "first", "pw"));
+        {
+            std::lock_guard<std::mutex> hold(GameLogLock());
+            GameLog().clear();
+        }
+        mgr->ResetPWDEncodeMode(c.encodeMode);
+        const int32_t started = mgr->StartLogin("other", c.port, c.account.c_str(), c.password.c_str(), -1, c.type,
+                                                c.text1.c_str(), c.text2.c_str(), 0, c.text3.c_str());
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> hold(GameLogLock());
+            lines = GameLog();
+        }
+        if (c.wantLine.empty()) {
+            EXPECT_EQ(1, started);
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ("other", mgr->GetHost());
+            EXPECT_EQ(c.port, mgr->GetPort());
+        } else {
+            EXPECT_EQ(0, started);
+            EXPECT_EQ(std::vector<std::string>{c.wantLine}, lines);
+            EXPECT_EQ("first", mgr->GetHost());
+            EXPECT_EQ(7000, mgr->GetPort());
+            EXPECT_EQ("first", mgr->GetAccount());
+        }
+        EXPECT_EQ(1, mgr->GetLoginState());
+        EXPECT_TRUE(mgr->HasWorker());
+        mgr->CancelLogin();
+    }
+    // Nothing tried to reach a server: no clock passed for a connect.
+    EXPECT_EQ(0, net->connects);
+}
+
+// The refused login sends nothing; the next good one connects to its own
+// port and carries its own account.
+TEST_F(LoginWorker, ARefusedLoginSendsNothing)
+{
+    EXPECT_EQ(0, mgr->StartLogin("localhost", 7000 + 65536, "a", "p"));
+    EXPECT_EQ(0, mgr->StartLogin("localhost", 7000, std::string(40, 'b').c_str(), "p"));
+    EXPECT_EQ(0, mgr->GetLoginState());
+    EXPECT_FALSE(mgr->HasWorker());
+    EXPECT_EQ(1, mgr->StartLogin("localhost", 7001, "c", "p"));
+    ASSERT_TRUE(AdvanceUntilConnects(1));
+    ASSERT_TRUE(PollUntilHandedOver());
+    std::lock_guard<std::mutex> hold(net->m);
+    EXPECT_EQ(std::vector<std::string>{"127.0.0.1:7001"}, net->connectedTo);
+    ASSERT_EQ(1u, net->made.size());
+    ASSERT_EQ(1u, net->made[0]->sent.size());
+    EXPECT_STREQ("c", reinterpret_cast<const char*>(&net->made[0]->sent[0][2]));
+}
+
+// A server switch to a port of 0 or with a token the request would cut
+// cannot reach the new server: the player is back at the login screen as
+// after a dropped connection, and the game log says why.
+TEST_F(LoginWorker, ASwitchThatCannotBeMadeReturnsToTheLoginScreen)
+{
+    struct Case {
+        int32_t port;
+        std::string token;
+        std::string wantLine;
+    };
+    const Case cases[] = {
+        {0, "tok", "Server switch refused: port 0 is outside 1 to 65535"},
+        {7100, std::string(50, 't'), "Server switch refused: the switch token does not fit its field (50 bytes, "
+                                     "at most 49)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wantLine);
+        FakeConnection* conn = LogIn();
+        ASSERT_NE(nullptr, conn);
+        // As the player set's switch message does.
+        mgr->SetLoginMode(kLoginModeServerSwitch);
+        SSetServerConnection(nullptr);
+        mgr->Reset();
+        {
+            std::lock_guard<std::mutex> hold(GameLogLock());
+            GameLog().clear();
+        }
+        ClearLog();
+        mgr->StartSwitchLogin("10.0.0.9", c.port, c.token.c_str(), 1);
+        EXPECT_EQ(0, mgr->GetLoginState());
+        EXPECT_FALSE(mgr->HasWorker());
+        EXPECT_EQ("Disconnect 0;", Log());
+        EXPECT_TRUE(LoadScreenCalls().empty());
+        EXPECT_EQ(kLoginModeLoginScreen, mgr->GetResumeMode());
+        EXPECT_EQ("", mgr->GetAccount());
+        std::lock_guard<std::mutex> hold(GameLogLock());
+        EXPECT_EQ(std::vector<std::string>{c.wantLine}, GameLog());
+    }
+    // A token of 49 bytes is carried whole.
+    mgr->StartSwitchLogin("10.0.0.9", 7100, std::string(49, 't').c_str(), 1);
+    EXPECT_EQ(1, mgr->GetLoginState());
+    mgr->CancelLogin();
+}
+
 TEST_F(LoginWorker, OneTryASecondUntilOneSends)
 {
     net->notConnected = true;
