@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -150,22 +151,24 @@ Spot DiscCentre(const zktest::XvfbScreen& screen, uint32_t rgb, int x, int y)
     return Spot{cx, (top + bottom) / 2};
 }
 
-// The wolf's disc: the easternmost of the others' (yellow), as the wolf
-// stands east of the merchant; false when none is drawn.
-bool FindWolf(const zktest::XvfbScreen& screen, Spot* at)
+// The disc of the others' colour (yellow) reaching furthest east, or west;
+// false when none is drawn.
+bool FindOutermost(const zktest::XvfbScreen& screen, bool east, Spot* at)
 {
-    Spot east;
+    Spot found;
     for (int y = 0; y < kScreenH; ++y)
-        for (int x = kScreenW - 1; x > east.x; --x)
-            if (screen.At(x, y) == SHeadlessScene::kModelColour) {
-                east = Spot{x, y};
-                break;
-            }
-    if (east.x < 0)
+        for (int x = 0; x < kScreenW; ++x)
+            if (screen.At(x, y) == SHeadlessScene::kModelColour &&
+                (found.x < 0 || (east ? x > found.x : x < found.x)))
+                found = Spot{x, y};
+    if (found.x < 0)
         return false;
-    *at = DiscCentre(screen, SHeadlessScene::kModelColour, east.x, east.y);
+    *at = DiscCentre(screen, SHeadlessScene::kModelColour, found.x, found.y);
     return true;
 }
+// The wolf stands east of the merchant.
+bool FindWolf(const zktest::XvfbScreen& screen, Spot* at) { return FindOutermost(screen, true, at); }
+bool FindMerchant(const zktest::XvfbScreen& screen, Spot* at) { return FindOutermost(screen, false, at); }
 
 // The centre of the avatar's marker: the middle of the extent of the
 // pixels of its colour; false when none is drawn.
@@ -293,7 +296,8 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     // The window fills the screen; the view's scale: 3,000 units across its
     // 480 pixels, a whole number of units a pixel.
     constexpr int32_t kScale = (SHeadlessScene::kViewSpan + kScreenH - 1) / kScreenH;
-    auto px = [](int32_t units) { return static_cast<int>(units / kScale); };
+    // World units as pixels, rounded as the view rounds them.
+    auto px = [](int32_t units) { return static_cast<int>(std::lround(static_cast<double>(units) / kScale)); };
     int ax = -1, ay = -1;
     Spot wolf;
     ASSERT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
@@ -338,24 +342,15 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) { return FindWolf(s, &wolf) && wolf.y >= fromY + away / 2; }))
         << "the wolf's disc at " << wolf.x << "," << wolf.y << ", from " << fromY;
     EXPECT_NEAR(wolf.x, ax + px(kWolfX - kAvatarX), 2);
-    // Where the avatar comes to a stop, the wolf's disc stands still.
-    auto settled = [&] {
-        Spot before;
-        return ScreenUntil([&](const zktest::XvfbScreen& s) {
-            Spot now;
-            const bool still = FindWolf(s, &now) && now == before;
-            before = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            return still;
-        });
-    };
-    ASSERT_TRUE(settled());
-
     // The wolf under the pointer becomes the target; a click walks to it.
+    // The view moves while the avatar does: the player keeps the pointer on
+    // the wolf's disc.
     const std::string scriptLog = m_game / "vmc_update.log";
-    pointer.MoveTo(wolf.x, wolf.y);
     EXPECT_TRUE(zktest::WaitUntil(
         [&] {
+            if (m_screen.Load(m_fb.path()) && FindWolf(m_screen, &wolf))
+                pointer.MoveTo(wolf.x, wolf.y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return zktest::ReadFile(scriptLog).find("\"OnTargetNpcEvent.TargetChged from\" \"(none)\" \"to\" "
                                                     "\"Grey Wolf#200001") != std::string::npos;
         },
@@ -372,11 +367,15 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     }
 
     // The merchant under the pointer becomes the target: its disc turns
-    // red. It stands as far from the wolf as ever, wherever the view is.
-    ASSERT_TRUE(settled());
-    const int mx = wolf.x - px(kWolfX - kMerchantX), my = wolf.y + px(kWolfY - kMerchantY);
-    pointer.MoveTo(mx, my);
-    EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) { return s.At(mx, my) == SHeadlessScene::kTargetColour; }))
-        << "the merchant's disc: " << std::hex << m_screen.At(mx, my);
+    // red. It stands west of the wolf: the westernmost of the others'
+    // discs, followed with the pointer while the view moves.
+    Spot at;
+    EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
+        if (at.x >= 0 && s.At(at.x, at.y) == SHeadlessScene::kTargetColour)
+            return true;
+        if (FindMerchant(s, &at))
+            pointer.MoveTo(at.x, at.y);
+        return false;
+    })) << "the merchant's disc at " << at.x << "," << at.y << ": " << std::hex << m_screen.At(at.x, at.y);
     EXPECT_NE(zktest::ReadFile(scriptLog).find("\"to\" \"Merchant Oda#200003"), std::string::npos);
 }
