@@ -366,16 +366,29 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
         EXPECT_EQ(r.flag, 1) << "a run";
     }
 
-    // The merchant under the pointer becomes the target: its disc turns
-    // red. It stands west of the wolf: the westernmost of the others'
-    // discs, followed with the pointer while the view moves.
+    // The merchant under the pointer becomes the target; its disc turns red
+    // when it is within the 800 units in which the logic tints a target
+    // (where the avatar came to a stop by the wolf is the logic's; out of
+    // that range the disc stays yellow). It stands west of the wolf: the
+    // westernmost of the others' discs, followed with the pointer while the
+    // view moves.
     Spot at;
+    bool inRange = false;
     EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
-        if (at.x >= 0 && s.At(at.x, at.y) == SHeadlessScene::kTargetColour)
+        int cx = -1, cy = -1;
+        if (at.x >= 0 && FindAvatar(s, &cx, &cy)) {
+            const double dx = at.x - cx, dy = at.y - cy;
+            inRange = (dx * dx + dy * dy) * kScale * kScale < 790.0 * 790.0;
+        }
+        const bool targeted =
+            zktest::ReadFile(scriptLog).find("\"to\" \"Merchant Oda#200003") != std::string::npos;
+        if (at.x >= 0 && targeted &&
+            s.At(at.x, at.y) == (inRange ? SHeadlessScene::kTargetColour : SHeadlessScene::kModelColour))
             return true;
         if (FindMerchant(s, &at))
             pointer.MoveTo(at.x, at.y);
         return false;
-    })) << "the merchant's disc at " << at.x << "," << at.y << ": " << std::hex << m_screen.At(at.x, at.y);
+    })) << "the merchant's disc at " << at.x << "," << at.y << (inRange ? ", in range: " : ", out of range: ")
+        << std::hex << m_screen.At(at.x, at.y);
     EXPECT_NE(zktest::ReadFile(scriptLog).find("\"to\" \"Merchant Oda#200003"), std::string::npos);
 }
