@@ -182,11 +182,14 @@ SAppServices SDefaultAppServices()
         // else the headless one.
         const char* choice = std::getenv("ZK_WINDOW");
         const bool headless = choice != nullptr && std::strcmp(choice, "headless") == 0;
-        if (!headless && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
-            if (std::unique_ptr<SSdlWindow> sdl = SSdlWindow::Open()) {
+        if (!headless && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+            std::string whyNot;
+            if (std::unique_ptr<SSdlWindow> sdl = SSdlWindow::Open(&whyNot)) {
                 sdl->EnableSignalClose();
                 return sdl;
             }
+            std::cerr << "window: the display cannot be opened (" << whyNot << "); running headless" << std::endl;
+        }
         auto w = std::make_unique<SHeadlessWindow>();
         w->EnableSignalClose();
         return std::unique_ptr<IMainWindow>(std::move(w));

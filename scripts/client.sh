@@ -14,21 +14,50 @@ zk_build_client() {
   cmake --build "$dir" --parallel "${ZK_JOBS:-$(nproc)}" --target zkclient
 }
 
+# zk_run_seconds_valid VALUE: true for a whole number of seconds (digits
+# only, at least 1); else says why on standard error.
+zk_run_seconds_valid() {
+  if [[ "$1" =~ ^[0-9]+$ ]] && ((10#$1 >= 1)); then
+    return 0
+  fi
+  echo "ZK_RUN_SECONDS is '$1': give a whole number of seconds, 1 or more" >&2
+  return 1
+}
+
+# zk_window_shown: true when the client will open a window (a display is
+# set and ZK_WINDOW is not "headless"), as the client decides.
+zk_window_shown() {
+  [ "${ZK_WINDOW:-}" != "headless" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
+}
+
 # zk_play_main_job CLIENT GAME SECONDS: lays out the sample game folder GAME
 # for the client program CLIENT, starts the scripted game server on
-# 127.0.0.1 and runs the client against it with a full command line. The
-# client runs until it is closed: once the server has played every step of
-# its scenario (its record says "scenario played"), or after SECONDS seconds
-# at the latest, it gets SIGTERM, which closes its window, and it ends
-# through its exit state. Then the logs are shown. Returns the client's
-# exit status.
+# 127.0.0.1 and runs the client against it with a full command line, until
+# the server has played every step of its scenario (its record says
+# "scenario played"), or SECONDS seconds at the latest. Headless the client
+# then gets SIGTERM, which closes its window, and it ends through its exit
+# state. In a window the user plays on: the server idles (it answers pings
+# and records what comes) and the client runs until the user closes the
+# window. The client's own output (its script and core log) shows while it
+# runs; then the game log and the server's record are shown, and whether
+# the scenario was played to its end. Sets zk_client_status to the client's
+# exit status; returns it, or 1 when the client ended well but the scenario
+# was not played to its end, or 2 for SECONDS that is not a whole number.
 zk_play_main_job() {
   local client="$1" game="$2" seconds="$3"
+  zk_client_status=""
+  zk_run_seconds_valid "$seconds" || return 2
+  seconds=$((10#$seconds))
   /usr/bin/python3 "$zk_root/sample/prepare.py" "$game" "$client"
 
+  local window=0 idle=()
+  if zk_window_shown; then
+    window=1
+    idle=(--until-closed)
+  fi
   local server_pid="" client_pid="" port="" status=0
   # The server prints its port as its first line.
-  coproc SERVER { exec /usr/bin/python3 "$zk_root/tools/game_server.py" --script "$game/scenario.json" --record "$game/server_record.txt"; }
+  coproc SERVER { exec /usr/bin/python3 "$zk_root/tools/game_server.py" --script "$game/scenario.json" --record "$game/server_record.txt" "${idle[@]}"; }
   server_pid=$SERVER_PID
   trap '[ -n "${client_pid:-}" ] && kill -TERM "$client_pid" 2>/dev/null; [ -n "${server_pid:-}" ] && kill -TERM "$server_pid" 2>/dev/null; wait 2>/dev/null' EXIT
   read -r -t 10 port <&"${SERVER[0]}"
@@ -39,25 +68,45 @@ zk_play_main_job() {
   (cd "$game" && exec ./zkclient "127.0.0.1:$port" "Sample Server" "1.0.0" "sample" "tester" "sample-password" "" "normal") &
   client_pid=$!
   echo "client: running until the scenario is done, $seconds s at most"
-  local tenth
+  local tenth played=0
   for ((tenth = 0; tenth < seconds * 10; ++tenth)); do
-    grep -q " scenario played$" "$game/server_record.txt" 2>/dev/null && break
+    if grep -q " scenario played$" "$game/server_record.txt" 2>/dev/null; then
+      played=1
+      break
+    fi
     kill -0 "$client_pid" 2>/dev/null || break
     sleep 0.1
   done
-  # A moment for the client to show the last answers in its logs.
-  sleep 1
-  kill -TERM "$client_pid" 2>/dev/null || true
+  if ((window && played)) && kill -0 "$client_pid" 2>/dev/null; then
+    echo "client: the scenario is played; play on in the window, and close it to end"
+  else
+    # A moment for the client to show the last answers in its logs.
+    sleep 1
+    kill -TERM "$client_pid" 2>/dev/null || true
+  fi
   wait "$client_pid" || status=$?
   client_pid=""
+  zk_client_status=$status
   echo "client: ended with status $status"
   kill -TERM "$server_pid" 2>/dev/null || true
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
   trap - EXIT
 
+  # The script and core log (vmc_update.log) was the client's output above.
   echo "----- vmc_game.log"; cat "$game/vmc_game.log" || true
-  echo "----- vmc_update.log (script and core log)"; cat "$game/vmc_update.log" 2>/dev/null || true
   echo "----- game server record"; cat "$game/server_record.txt" 2>/dev/null || true
+  echo "-----"
+  if grep -q " scenario played$" "$game/server_record.txt" 2>/dev/null; then
+    echo "main job: the scenario was played to its end"
+  else
+    local last total
+    last=$(grep -o " step [0-9]* ok$" "$game/server_record.txt" 2>/dev/null | tail -n 1 | grep -o "[0-9]*" || true)
+    total=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["steps"]))' "$game/scenario.json" 2>/dev/null || echo "?")
+    # Steps count from 0.
+    echo "main job: the scenario was NOT played to its end ($(( ${last:--1} + 1 )) of $total steps played)"
+    ((status != 0)) || status=1
+  fi
+  echo "main job: the script and core log is $game/vmc_update.log"
   return "$status"
 }

@@ -13,4 +13,11 @@ rm -rf "$out"
 mkdir -p "$out"
 status=0
 zk_play_main_job "$client" "$out/game" "${ZK_RUN_SECONDS:-120}" || status=$?
-exec /usr/bin/python3 "$root/tools/main_job_check.py" --status "$status" --game "$out/game"
+checked=0
+/usr/bin/python3 "$root/tools/main_job_check.py" --status "${zk_client_status:-$status}" --game "$out/game" || checked=$?
+# The run command's own verdict must agree with the judge's.
+if ((checked == 0 && status != 0)); then
+  echo "main job: the run failed with status $status although the check passes"
+  exit 1
+fi
+exit "$checked"

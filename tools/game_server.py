@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Scripted game server for the client's tests.
 
-  game_server.py --script STEPS.json --record RECORD.txt
+  game_server.py --script STEPS.json --record RECORD.txt [--until-closed]
 
 Listens on 127.0.0.1, port 0, prints the port as the first line of standard
 output and writes nothing more there. Every accepted connection runs the
@@ -23,6 +23,11 @@ the server runs:
 
 After its steps a connection keeps reading and recording until the client
 closes it. The server runs until it gets SIGTERM or SIGINT.
+
+With --until-closed (a user plays on in the client's window after the
+scenario) a "wait_close" step waits however long the client stays, and
+meanwhile the server answers each ping with its reply, so the connection
+stays alive while the user plays.
 
 Script (JSON):
   {"timeout": 10,                 seconds an "expect"/"wait_close" may wait
@@ -397,6 +402,14 @@ def matches(match, body: bytes) -> bool:
     raise StepFailed(f"unknown match {match!r}")
 
 
+def ping_answer(body: bytes) -> bytes:
+    """The reply to a client's ping: its own stamp back."""
+    try:
+        return game_wire.frame(game_wire.ping_reply(game_wire.decode_ping(body)))
+    except game_wire.WireError:
+        return b""
+
+
 def mirrored_item_move(body: bytes) -> bytes:
     """The server's move 108 for a client move 13 (nothing for a frame that
     is not one)."""
@@ -482,8 +495,9 @@ def check_login(request: bytes, want: dict) -> list:
 
 
 class Connection:
-    def __init__(self, index, reader, writer, script, record, own_port=0):
+    def __init__(self, index, reader, writer, script, record, own_port=0, until_closed=False):
         self.tag = f"c{index}"
+        self.until_closed = until_closed  # a wait_close step waits without a limit
         self.reader = reader
         self.writer = writer
         self.script = script
@@ -526,15 +540,18 @@ class Connection:
         self.log("peer-closed")
         self.arrived.set()
 
-    async def wait_for(self, predicate, what):
-        timeout = self.script.get("timeout", 10)
+    async def wait_for(self, predicate, what, timeout="script"):
+        """Waits until predicate() holds, at most the script's timeout (no
+        limit with timeout None)."""
+        if timeout == "script":
+            timeout = self.script.get("timeout", 10)
         loop = asyncio.get_running_loop()
-        deadline = loop.time() + timeout
+        deadline = loop.time() + timeout if timeout is not None else None
         while not predicate():
             if self.eof:
                 raise StepFailed(f"connection closed while waiting for {what}")
-            left = deadline - loop.time()
-            if left <= 0:
+            left = deadline - loop.time() if deadline is not None else None
+            if left is not None and left <= 0:
                 raise StepFailed(f"timed out waiting for {what}")
             self.arrived.clear()
             try:
@@ -590,7 +607,11 @@ class Connection:
                         data = b"".join(message_bytes(m, self.own_port) for m in answer["send"])
                         self.answers.append((answer["to"], data))
                 elif "wait_close" in step:
-                    await self.wait_for(lambda: self.eof, "the client to close")
+                    if self.until_closed:
+                        self.answers.append(({"ping": True}, ping_answer))
+                        await self.wait_for(lambda: self.eof, "the client to close", None)
+                    else:
+                        await self.wait_for(lambda: self.eof, "the client to close")
                 elif "note" in step:
                     self.log(str(step["note"]))
                 elif "check_login" in step:
@@ -625,7 +646,7 @@ def connection_script(script, index):
     return dict(own, timeout=own.get("timeout", script.get("timeout", 10)))
 
 
-async def serve(script, record):
+async def serve(script, record, until_closed=False):
     count = 0
     tasks = set()
     port = 0
@@ -638,7 +659,8 @@ async def serve(script, record):
         index = count
         count += 1
         task = asyncio.ensure_future(
-            Connection(index, reader, writer, connection_script(script, index), record, port).run())
+            Connection(index, reader, writer, connection_script(script, index), record, port,
+                       until_closed).run())
         tasks.add(task)
         task.add_done_callback(tasks.discard)
 
@@ -663,10 +685,12 @@ def main() -> int:
     parser = argparse.ArgumentParser(description="Scripted game server for tests")
     parser.add_argument("--script", required=True)
     parser.add_argument("--record", required=True)
+    parser.add_argument("--until-closed", action="store_true",
+                        help="wait_close waits without a limit and answers pings meanwhile")
     args = parser.parse_args()
     with open(args.script, encoding="utf-8") as f:
         script = json.load(f)
-    asyncio.run(serve(script, Recorder(args.record)))
+    asyncio.run(serve(script, Recorder(args.record), args.until_closed))
     return 0
 
 

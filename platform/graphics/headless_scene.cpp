@@ -477,6 +477,8 @@ int32_t SHeadlessScene::CreateEffect(const SEffectCreateParam& param, int32_t a,
     o.pos[0] = base[0] + param.x;
     o.pos[1] = base[1] + param.y;
     o.pos[2] = base[2] + param.z;
+    // A free effect is made at its point; one on a model is where the model is.
+    o.state.placed = o.state.parent == -1;
     o.state.scale = static_cast<float>(param.scalePercent) / 100.0f;
     SyncPosition(o);
     // An effect the library frees itself lasts one pass of its own length.
@@ -567,6 +569,7 @@ void SHeadlessScene::SnapToGround(const int32_t position[3], int32_t flags, int3
         o->pos[i] = position[i];
         o->move.from[i] = o->move.to[i] = position[i];
     }
+    o->state.placed = true;
     SyncPosition(*o);
 }
 
@@ -605,6 +608,7 @@ void SHeadlessScene::SetObjectPosition(int32_t handle, int32_t x, int32_t y, int
         o->move.active = false;
     o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
     o->state.heading = direction;
+    o->state.placed = true;
     SyncPosition(*o);
 }
 
@@ -638,8 +642,10 @@ void SHeadlessScene::StartPlainMove(int32_t handle, const int32_t* to, int32_t m
     m.active = true;
     std::copy(std::begin(o->pos), std::end(o->pos), m.from);
     std::copy(std::begin(o->pos), std::end(o->pos), m.to);
-    if (to != nullptr)
+    if (to != nullptr) {
         std::copy(to, to + 3, m.to);
+        o->state.placed = true;
+    }
     m.startMs = StampNow();
     m.durationMs = std::max(0, ms);
 }
@@ -959,6 +965,7 @@ int32_t SHeadlessScene::StartMove(int32_t handle, const SMotionParam& param, boo
         m.durationMs -= elapsed;
     }
     m.to[0] = param.x, m.to[1] = param.y, m.to[2] = param.z;
+    o->state.placed = true;
     return 1;
 }
 
@@ -985,10 +992,30 @@ int32_t SHeadlessScene::StopMotion(int32_t handle, const SMotionParam& param)
 
 // ------------------------------------------------------------ view and picks
 
-void SHeadlessScene::CameraCentre(double* x, double* y) const
+bool SHeadlessScene::Placed(const SObject& o) const
 {
-    if (const SObject* o = Find(m_follow)) {
-        *x = o->pos[0], *y = o->pos[1];
+    // A chain of attachments is short; the bound keeps a loop of them finite.
+    const SObject* at = &o;
+    for (int depth = 0; depth < 8 && at != nullptr; ++depth) {
+        if (at->state.placed)
+            return true;
+        at = at->state.parent != -1 ? Find(at->state.parent) : nullptr;
+    }
+    return false;
+}
+
+double SHeadlessScene::DrawNow() const
+{
+    double now = m_nowMs;
+    if (m_clockStarted)
+        now += static_cast<double>(plat::TicksSince(plat::TickCount(), m_lastTick)) * TimeScale();
+    return now;
+}
+
+void SHeadlessScene::CameraCentre(double now, double* x, double* y) const
+{
+    if (const SObject* o = Find(m_follow); o != nullptr && Placed(*o)) {
+        DrawnPosition(*o, now, x, y);
     } else if (m_camPosSet) {
         *x = m_camPos[0], *y = m_camPos[1];
     } else {
@@ -998,13 +1025,22 @@ void SHeadlessScene::CameraCentre(double* x, double* y) const
     }
 }
 
-SHeadlessScene::SView SHeadlessScene::ViewOf(int32_t w, int32_t h) const
+SHeadlessScene::SView SHeadlessScene::ViewOf(int32_t w, int32_t h, double now) const
 {
     SView v;
     v.width = w, v.height = h;
     const SGeoMapSize map = MapSize();
+    const bool mapLoaded = map.width > 0 && map.height > 0;
+    const SObject* followed = Find(m_follow);
+    if (mapLoaded && followed != nullptr && Placed(*followed) && w > 0 && h > 0) {
+        // Around the avatar: the objects near it stand apart.
+        const int32_t side = std::min(w, h);
+        v.scale = std::max(1, (kViewSpan + side - 1) / side);
+        DrawnPosition(*followed, now, &v.cx, &v.cy);
+        return v;
+    }
     const int32_t roomW = w - 2 * kViewMargin, roomH = h - 2 * kViewMargin;
-    if (map.width > 0 && map.height > 0 && roomW > 0 && roomH > 0) {
+    if (mapLoaded && roomW > 0 && roomH > 0) {
         // The whole map in view: the smallest whole scale that holds it.
         const int64_t byWidth = (static_cast<int64_t>(map.width) + roomW - 1) / roomW;
         const int64_t byHeight = (static_cast<int64_t>(map.height) + roomH - 1) / roomH;
@@ -1013,7 +1049,7 @@ SHeadlessScene::SView SHeadlessScene::ViewOf(int32_t w, int32_t h) const
         v.cy = map.height / 2.0;
         return v;
     }
-    CameraCentre(&v.cx, &v.cy);
+    CameraCentre(now, &v.cx, &v.cy);
     return v;
 }
 
@@ -1021,7 +1057,7 @@ SHeadlessScene::SView SHeadlessScene::CurrentView() const
 {
     const SGraphicTargetRect target = Target();
     std::lock_guard<std::mutex> hold(m_sceneLock);
-    return ViewOf(target.clientWidth, target.clientHeight);
+    return ViewOf(target.clientWidth, target.clientHeight, DrawNow());
 }
 
 void SHeadlessScene::ToScreen(const SView& v, double x, double y, int32_t* sx, int32_t* sy)
@@ -1048,6 +1084,33 @@ void SHeadlessScene::ScreenToWorld(int32_t sx, int32_t sy, int32_t* x, int32_t* 
 
 int32_t SHeadlessScene::ViewScale() const { return CurrentView().scale; }
 
+int32_t SHeadlessScene::MarkerPixels(const SObject& o, int32_t scale) const
+{
+    // A bound keeps an odd radius in the table from filling the window.
+    constexpr double kMaxPixels = 200;
+    const double sphere = m_timing.Radius(o.state.name) * static_cast<double>(o.state.scale);
+    const double pixels = scale > 0 ? std::min(kMaxPixels, sphere / scale) : 0.0;
+    return std::max(kMinMarkerRadius, Round(pixels));
+}
+
+double SHeadlessScene::PickRadius(const SObject& o, int32_t scale) const
+{
+    const double sphere = m_timing.Radius(o.state.name) * static_cast<double>(o.state.scale);
+    if (sphere <= 0)
+        return 0.0;
+    // Every pixel of the marker hits: its centre is rounded to a pixel, so
+    // a pixel's world point lies up to 0.71 pixels further out.
+    return std::max(sphere, (MarkerPixels(o, scale) + 0.75) * scale);
+}
+
+int32_t SHeadlessScene::MarkerRadius(int32_t handle) const
+{
+    const int32_t scale = ViewScale();
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    const SObject* o = Find(handle);
+    return o != nullptr && o->state.kind == EObjectKind::Model ? MarkerPixels(*o, scale) : 0;
+}
+
 void SHeadlessScene::Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& candidates, SScenePick* out) const
 {
     const SView view = CurrentView();
@@ -1057,16 +1120,18 @@ void SHeadlessScene::Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& ca
     std::lock_guard<std::mutex> hold(m_sceneLock);
     *out = SScenePick{};
     double bestTop = -1e300;
-    // A click on the marker drawn for a model hits it, however small the
-    // model is at this scale.
-    const double markerRadius = (kMarkerSize / 2 + 0.5) * scale;
+    const double now = DrawNow();
     for (int32_t handle : candidates) {
         const SObject* o = Find(handle);
-        if (o == nullptr || !o->state.visible)
+        // What is not drawn is not hit.
+        if (o == nullptr || !o->state.visible || !Placed(*o))
             continue;
-        const double sphere = m_timing.Radius(o->state.name) * static_cast<double>(o->state.scale);
-        const double r = sphere > 0 ? std::max(sphere, markerRadius) : 0.0;
-        const double dx = wx - o->pos[0], dy = wy - o->pos[1];
+        // A click on the marker drawn for a model hits it, however small the
+        // model is at this scale.
+        const double r = PickRadius(*o, scale);
+        double x = 0, y = 0;
+        DrawnPosition(*o, now, &x, &y);
+        const double dx = wx - x, dy = wy - y;
         const double d2 = dx * dx + dy * dy;
         if (r <= 0 || d2 > r * r)
             continue;
@@ -1122,9 +1187,11 @@ int32_t SHeadlessScene::GetCameraParam(int32_t kind)
 void SHeadlessScene::GetCameraValues(int32_t values[3])
 {
     std::lock_guard<std::mutex> hold(m_sceneLock);
+    // The library's order: pitch, distance, heading (the readers take the
+    // heading from the third word).
     values[0] = m_camPitch;
-    values[1] = m_camHeading;
-    values[2] = m_camDistance;
+    values[1] = m_camDistance;
+    values[2] = m_camHeading;
 }
 
 void SHeadlessScene::RotateCamera(int32_t pitch, int32_t yaw)
@@ -1239,6 +1306,7 @@ void SHeadlessScene::SetImagePosition(int32_t handle, int32_t x, int32_t y, int3
     std::lock_guard<std::mutex> hold(m_sceneLock);
     if (SObject* o = Find(handle)) {
         o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
+        o->state.placed = true;
         SyncPosition(*o);
     }
 }
@@ -1305,8 +1373,8 @@ int32_t SHeadlessScene::CameraFollow() const
 void SHeadlessScene::DrawnPosition(const SObject& o, double now, double* x, double* y) const
 {
     const SObject* at = &o;
-    // An effect on a model goes where the model goes.
-    if (o.state.kind == EObjectKind::Effect && o.state.parent != -1)
+    // What is attached to a model goes where the model goes.
+    if (o.state.parent != -1)
         if (const SObject* parent = Find(o.state.parent))
             at = parent;
     *x = at->pos[0], *y = at->pos[1];
@@ -1327,6 +1395,7 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
     canvas.FillRect(0, 0, w, h, kBackground);
     struct SMark {
         int32_t sx, sy;
+        int32_t radius;   // half the marker's side, in pixels
         uint32_t rgb;
         bool model;
         bool named;
@@ -1334,19 +1403,18 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
     };
     std::vector<SMark> marks;
     int32_t heading = 0;
-    int32_t headingX = w / 2, headingY = h / 2;
+    int32_t headingX = w / 2, headingY = h / 2, headingFrom = kMinMarkerRadius;
     SView view;
     {
         std::lock_guard<std::mutex> hold(m_sceneLock);
-        view = ViewOf(w, h);
-        heading = m_camHeading;
         // The moment of drawing: the scene's time moves on between the
         // logic's steps.
-        double now = m_nowMs;
-        if (m_clockStarted)
-            now += static_cast<double>(plat::TicksSince(plat::TickCount(), m_lastTick)) * TimeScale();
+        const double now = DrawNow();
+        view = ViewOf(w, h, now);
+        heading = m_camHeading;
         for (const auto& [handle, o] : m_objects) {
-            if (!o.state.visible || o.state.kind == EObjectKind::Image || o.state.kind == EObjectKind::ScreenEffect)
+            if (!o.state.visible || o.state.kind == EObjectKind::Image ||
+                o.state.kind == EObjectKind::ScreenEffect || !Placed(o))
                 continue;
             const bool model = o.state.kind == EObjectKind::Model;
             const uint32_t rgb = !model                                ? kEffectColour
@@ -1355,20 +1423,24 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
                                                                       : kModelColour;
             double x = 0, y = 0;
             DrawnPosition(o, now, &x, &y);
-            SMark m{0, 0, rgb, model, model || o.state.parent == -1, o.state.name};
+            const int32_t radius = model ? MarkerPixels(o, view.scale) : kEffectMarkerSize / 2;
+            SMark m{0, 0, radius, rgb, model, model || o.state.parent == -1, o.state.name};
             ToScreen(view, x, y, &m.sx, &m.sy);
             marks.push_back(std::move(m));
             if (handle == m_follow)
-                headingX = marks.back().sx, headingY = marks.back().sy;
+                headingX = marks.back().sx, headingY = marks.back().sy, headingFrom = radius;
         }
     }
-    // The map's outline.
+    // The map's outline, where it is in view.
     const SGeoMapSize map = MapSize();
     if (map.width > 0 && map.height > 0) {
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ToScreen(view, 0, map.height, &x0, &y0);
         ToScreen(view, map.width, 0, &x1, &y1);
-        DrawFrame(canvas, x0, y0, x1, y1, kMapColour);
+        // Sides out of view stay just outside the area.
+        x0 = std::max(x0, -1), y0 = std::max(y0, -1), x1 = std::min(x1, w), y1 = std::min(y1, h);
+        if (x0 <= x1 && y0 <= y1)
+            DrawFrame(canvas, x0, y0, x1, y1, kMapColour);
     }
     // Effects under the models, the avatar and its target over the others.
     std::stable_sort(marks.begin(), marks.end(), [](const SMark& a, const SMark& b) {
@@ -1376,8 +1448,15 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         return rank(a) < rank(b);
     });
     for (const SMark& m : marks) {
-        const int32_t size = m.model ? kMarkerSize : kEffectMarkerSize;
-        canvas.FillRect(m.sx - size / 2, m.sy - size / 2, size, size, m.rgb);
+        if (!m.model) {
+            canvas.FillRect(m.sx - m.radius, m.sy - m.radius, 2 * m.radius + 1, 2 * m.radius + 1, m.rgb);
+            continue;
+        }
+        // A model's marker is the disc its pick sphere covers on the ground.
+        for (int32_t dy = -m.radius; dy <= m.radius; ++dy) {
+            const auto half = static_cast<int32_t>(std::sqrt(static_cast<double>(m.radius * m.radius - dy * dy)));
+            canvas.FillRect(m.sx - half, m.sy + dy, 2 * half + 1, 1, m.rgb);
+        }
     }
     // The names last, each beside its marker, moved down a line while it
     // would cover a marker or a name already drawn: models at one spot list
@@ -1386,17 +1465,14 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         int32_t x0, y0, x1, y1;
     };
     std::vector<SBox> placed;
-    for (const SMark& m : marks) {
-        const int32_t size = m.model ? kMarkerSize : kEffectMarkerSize;
-        placed.push_back({m.sx - size / 2, m.sy - size / 2, m.sx - size / 2 + size, m.sy - size / 2 + size});
-    }
+    for (const SMark& m : marks)
+        placed.push_back({m.sx - m.radius, m.sy - m.radius, m.sx + m.radius + 1, m.sy + m.radius + 1});
     for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
         const SMark& m = *it;
         if (!m.named || m.name.empty())
             continue;
-        const int32_t size = m.model ? kMarkerSize : kEffectMarkerSize;
         const int32_t chars = static_cast<int32_t>(std::min<size_t>(m.name.size(), kLabelChars));
-        SBox box{m.sx + size / 2 + 3, m.sy - size / 2, 0, 0};
+        SBox box{m.sx + m.radius + 3, m.sy - std::min(m.radius, kLabelLine / 2), 0, 0};
         box.x1 = box.x0 + chars * 8;
         box.y1 = box.y0 + kLabelLine;
         auto covers = [&box](const SBox& b) { return box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1; };
@@ -1407,9 +1483,9 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         placed.push_back(box);
         DrawText(canvas, box.x0, box.y0, m.name, kTextColour);
     }
-    // The camera: its heading from the object it follows.
+    // The camera: its heading from the object it follows, beyond its marker.
     const double a = heading * 2.0 * M_PI / kFullTurn;
-    for (int i = 8; i < 32; i += 2)
+    for (int i = headingFrom + 4; i < headingFrom + 28; i += 2)
         canvas.FillRect(headingX + Round(std::sin(a) * i) - 1, headingY - Round(std::cos(a) * i) - 1, 2, 2,
                         kCameraColour);
     canvas.EndScene();

@@ -51,11 +51,23 @@ class ISceneCanvas;
 // (scene_timing.h), loaded from the pack at Init and again at each scene
 // load until it is found.
 //
-// The top-down view, north up: with the map's size known the whole map
-// fits the drawing area (a whole number of world units a pixel, at least
-// kWorldPerPixel, with kViewMargin pixels to spare on each side) centred on
-// the map's middle; without it the view is centred on the followed object,
-// else the camera's position, at kWorldPerPixel units a pixel.
+// The top-down view, north up, a whole number of world units a pixel:
+//  - a map loaded (its size known) and the camera following a placed
+//    object (the avatar): centred on that object where it is at the moment,
+//    kViewSpan world units across the shorter side of the drawing area, so
+//    that the objects around the avatar stand apart; the map's outline is
+//    drawn where it is in view;
+//  - a map loaded and nothing followed: the whole map fits the drawing area
+//    (at least kWorldPerPixel units a pixel, kViewMargin pixels to spare on
+//    each side), centred on the map's middle;
+//  - no map: centred on the followed object, else the camera's position, at
+//    kWorldPerPixel units a pixel.
+// Drawing and picks use the same view, so a click maps to the world point
+// drawn under it.
+//
+// Only placed objects are drawn and picked: those given a position or a
+// move (a model the logic made and never put in a map, such as a pet's
+// display model, stays out of sight), and those attached to a placed one.
 //
 // Picks: a screen point is a ray straight down through the view; it is
 // tested against each candidate's bounding sphere resting on its position,
@@ -64,14 +76,16 @@ class ISceneCanvas;
 // ground (kind 1) is hit.
 //
 // Drawing: in a window with a canvas (the SDL window) RenderFrame draws the
-// top-down view: the map's outline, a marker with its resource name per
-// visible model (the followed object, the avatar, in green; the target, a
-// model outlined as selected or tinted as the target, in red; others
-// yellow), a smaller marker per effect (a missile, the move marker; those
-// not attached to a model with their name) and the camera's heading from
-// the followed object. Moving objects are drawn where they are at the
-// moment of drawing. Names cover no marker and no other name: one that
-// would moves down a line. Headless, nothing is drawn.
+// top-down view: the map's outline, per visible model a disc as large as
+// its pick sphere at the view's scale (never smaller than kMinMarkerRadius
+// pixels) with its resource name beside it (the followed object, the
+// avatar, in green; the target, a model outlined as selected or tinted as
+// the target, in red; others yellow), a smaller marker per effect (a
+// missile, the move marker; those not attached to a model with their name)
+// and the camera's heading from the followed object. Moving objects are
+// drawn where they are at the moment of drawing; an attached object where
+// its parent is. Names cover no marker and no other name: one that would
+// moves down a line. Headless, nothing is drawn.
 //
 // Tests of the whole client may derive from it to answer the picks under
 // the pointer themselves.
@@ -79,7 +93,10 @@ class SHeadlessScene : public SNullGraphic {
 public:
     static constexpr int32_t kWorldPerPixel = 4;
     static constexpr int32_t kViewMargin = 8;
-    static constexpr int32_t kMarkerSize = 9;
+    // World units across the shorter side when following the avatar.
+    static constexpr int32_t kViewSpan = 3000;
+    static constexpr int32_t kMinMarkerRadius = 4;
+    static constexpr int32_t kMarkerSize = 2 * kMinMarkerRadius + 1;
     static constexpr int32_t kEffectMarkerSize = 5;
     // A name's line: 5 rows of 2-pixel cells and a gap.
     static constexpr int32_t kLabelLine = 12;
@@ -213,6 +230,7 @@ public:
         float scale = 1.0f;
         float alpha = 1.0f;
         bool visible = true;
+        bool placed = false;         // given a position or a move
         bool selected = false;       // outlined as the target
         bool tinted = false;         // tinted as the target in range
         int32_t pickMask = 0;
@@ -242,6 +260,9 @@ public:
     void WorldToScreen(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const;
     void ScreenToWorld(int32_t sx, int32_t sy, int32_t* x, int32_t* y) const;
     int32_t ViewScale() const;
+    // The radius in pixels of the model's marker in the current view; 0 for
+    // an object that is not drawn as a model.
+    int32_t MarkerRadius(int32_t handle) const;
     // Draws the top-down view on `canvas` (RenderFrame does it with the
     // window's canvas).
     void Draw(ISceneCanvas& canvas) const;
@@ -327,14 +348,26 @@ private:
     void StartPlainMove(int32_t handle, const int32_t* to, int32_t ms);
     void SetFacing(int32_t handle, int32_t pitch, int32_t heading, int32_t roll, int32_t mask);
     void SetShown(int32_t handle, bool visible);
-    void CameraCentre(double* x, double* y) const;
+    // The followed object where it is at `now`, else the camera's position,
+    // else the map's middle (under the lock).
+    void CameraCentre(double now, double* x, double* y) const;
+    // Placed itself or attached to a placed object (under the lock).
+    bool Placed(const SObject& o) const;
+    // The scene's time at the moment of drawing: it moves on between the
+    // logic's steps (under the lock).
+    double DrawNow() const;
+    // The model's marker radius in pixels at `scale` and its pick radius in
+    // world units (0: not pickable) (under the lock).
+    int32_t MarkerPixels(const SObject& o, int32_t scale) const;
+    double PickRadius(const SObject& o, int32_t scale) const;
     struct SView {
         double cx = 0, cy = 0;       // world point at the middle of the area
         int32_t scale = kWorldPerPixel;
         int32_t width = 0, height = 0;
     };
-    // The view on an area of w x h pixels (under the lock).
-    SView ViewOf(int32_t w, int32_t h) const;
+    // The view on an area of w x h pixels at scene time `now` (under the
+    // lock).
+    SView ViewOf(int32_t w, int32_t h, double now) const;
     SView CurrentView() const;
     static void ToScreen(const SView& v, double x, double y, int32_t* sx, int32_t* sy);
     static void ToWorld(const SView& v, int32_t sx, int32_t sy, int32_t* x, int32_t* y);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/game_configs.h"
+#include "platform/ui/ui_app_helper.h"
 #include "platform/ui/ui_rich_text.h"
 
 namespace {
@@ -57,6 +58,10 @@ std::string g_folderOverride;
 // rich text, lays it out and answers the lines laid out and the text's width
 // and height in pixels.
 constexpr const char* kSetRichTextPath = "UIRichText.SetText";
+// The application's quit request, as the UI's own quit dialog makes it:
+// UIApp.Quit(). The window's close only asks the scripts (MainUI.OnClose);
+// they decide whether to quit.
+constexpr const char* kQuitPath = "UIApp.Quit";
 
 // The UI manager of this build: it shows nothing and is ready as soon as it
 // is initialised, but the Lua texts and calls it is given run in the
@@ -72,11 +77,15 @@ public:
     {
         if (script == nullptr)
             return false;
-        if (m_script != nullptr)
+        if (m_script != nullptr) {
             m_script->WithdrawFunction(kSetRichTextPath, &m_setRichText);
+            m_script->WithdrawFunction(kQuitPath, &m_quit);
+        }
         m_gameLog = gameLog;
         m_script = script;
+        m_appHelper = appHelper;
         m_script->PublishFunction(kSetRichTextPath, &m_setRichText);
+        m_script->PublishFunction(kQuitPath, &m_quit);
         m_ready.store(true);
         return true;
     }
@@ -187,10 +196,31 @@ private:
         SLuaUiManager& m_ui;
     };
 
+    // UIApp.Quit().
+    class QuitApp final : public IUiScriptFunction {
+    public:
+        explicit QuitApp(SLuaUiManager& ui) : m_ui(ui) {}
+        int32_t Call(const SUiScriptArg*, int32_t, int64_t*, std::string* error) override
+        {
+            if (m_ui.m_appHelper == nullptr) {
+                error->assign(kQuitPath);
+                error->append(": this UI has no application to quit");
+                return -1;
+            }
+            m_ui.m_appHelper->Quit();
+            return 0;
+        }
+
+    private:
+        SLuaUiManager& m_ui;
+    };
+
     ~SLuaUiManager() override
     {
-        if (m_script != nullptr)
+        if (m_script != nullptr) {
             m_script->WithdrawFunction(kSetRichTextPath, &m_setRichText);
+            m_script->WithdrawFunction(kQuitPath, &m_quit);
+        }
     }
 
     std::ostream* m_gameLog = nullptr;
@@ -199,6 +229,8 @@ private:
     IUiRichTextFactory* m_richTextFactory;
     SUiCellPainter m_painter;
     SetRichText m_setRichText{*this};
+    IUIAppHelper* m_appHelper = nullptr;
+    QuitApp m_quit{*this};
     // Each window's rich text, by the window's name.
     std::map<std::string, std::unique_ptr<IUiRichText>> m_richTexts;
 };

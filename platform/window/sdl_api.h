@@ -20,6 +20,7 @@
     X(SDL_GetCurrentDisplayMode) \
     X(SDL_GetDisplayMode) \
     X(SDL_GetDisplayUsableBounds) \
+    X(SDL_GetError) \
     X(SDL_GetGlobalMouseState) \
     X(SDL_GetNumDisplayModes) \
     X(SDL_GetWindowFlags) \
@@ -73,6 +74,7 @@ const SSdlApi& SSdl();
 #define SDL_FreeCursor (SSdl().SDL_FreeCursor)
 #define SDL_FreeSurface (SSdl().SDL_FreeSurface)
 #define SDL_GetCurrentDisplayMode (SSdl().SDL_GetCurrentDisplayMode)
+#define SDL_GetError (SSdl().SDL_GetError)
 #define SDL_GetDisplayMode (SSdl().SDL_GetDisplayMode)
 #define SDL_GetDisplayUsableBounds (SSdl().SDL_GetDisplayUsableBounds)
 #define SDL_GetGlobalMouseState (SSdl().SDL_GetGlobalMouseState)

@@ -86,10 +86,13 @@ ISceneCanvas* SFindSceneCanvas(SWindowHandle window)
     return nullptr;
 }
 
-std::unique_ptr<SSdlWindow> SSdlWindow::Open()
+std::unique_ptr<SSdlWindow> SSdlWindow::Open(std::string* whyNot)
 {
-    if (!SSdlLoad())
+    if (!SSdlLoad()) {
+        if (whyNot != nullptr)
+            *whyNot = "the SDL2 library cannot be loaded";
         return nullptr;
+    }
     // The client installs its own signal handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own painting (the logo) is a plain blit to the window
@@ -97,8 +100,13 @@ std::unique_ptr<SSdlWindow> SSdlWindow::Open()
     // the surface with an OpenGL renderer, whose driver threads outlive the
     // window. The environment can still ask for it.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (whyNot != nullptr) {
+            const char* error = SDL_GetError();
+            *whyNot = error != nullptr && error[0] != '\0' ? error : "SDL's video does not start";
+        }
         return nullptr;
+    }
     std::unique_ptr<SSdlWindow> window(new SSdlWindow());
     std::lock_guard<std::mutex> hold(OpenWindowsLock());
     OpenWindows().push_back(window.get());

@@ -58,8 +58,9 @@ public:
     static constexpr uint32_t kMouseWheel = 522;
     static constexpr int64_t kCompositionString = 0x8;
 
-    // Null when SDL's video cannot start (no display).
-    static std::unique_ptr<SSdlWindow> Open();
+    // Null when SDL's video cannot start (no display), with the reason in
+    // `whyNot` when given.
+    static std::unique_ptr<SSdlWindow> Open(std::string* whyNot = nullptr);
     // SIGINT and SIGTERM close the window and end the program through its
     // exit state (see SSignalClose).
     void EnableSignalClose();

@@ -4,15 +4,17 @@
 // X server's own (its test extension), so a click takes the whole way a
 // player's does: the window's events, the window procedure, the input rules,
 // the UI scripts' Ctrl handlers, the player control and the scene's pick
-// under the pointer. Where to click is read off the screen, from the map's
-// outline the window draws; what the click did is read from the server's
-// record (the move request's bytes) and from the screen (the target's red
-// marker).
+// under the pointer. Where to click is read off the screen, from the
+// avatar's disc in the middle of the view and the wolf's beside it; what
+// the click did is read from the server's record (the move request's
+// bytes) and from the screen (the view following the avatar, the target's
+// red disc).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -27,7 +29,6 @@ namespace {
 
 using zktest::GamePeer;
 
-constexpr int32_t kMapSize = 16000;   // both sample maps, map_width and map_hight
 constexpr int32_t kAvatarX = 8000, kAvatarY = 8000;
 constexpr int32_t kWolfX = 8400, kWolfY = 8000;
 constexpr int32_t kMerchantX = 8100, kMerchantY = 7700;
@@ -125,32 +126,49 @@ private:
     ButtonFn m_button = nullptr;
 };
 
-// The map's outline on the screen: the extent of the pixels of its colour.
-struct MapOnScreen {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    bool Found() const { return right - left > 100 && bottom - top > 100; }
-    // The screen point of a world point, by the outline (north up).
-    int X(int32_t wx) const { return left + static_cast<int>(static_cast<int64_t>(wx) * (right - left) / kMapSize); }
-    int Y(int32_t wy) const { return bottom - static_cast<int>(static_cast<int64_t>(wy) * (bottom - top) / kMapSize); }
-    // World units a pixel.
-    int32_t Scale() const { return (kMapSize + (right - left) - 1) / (right - left); }
-};
-
 constexpr int kScreenW = 640, kScreenH = 480;
 
-MapOnScreen FindMap(const zktest::XvfbScreen& screen)
+struct Spot {
+    int x = -1, y = -1;
+    bool operator==(const Spot& o) const { return x == o.x && y == o.y; }
+};
+
+// The centre of the disc of `rgb` that holds the pixel (x, y): the middle of
+// its row there, then the middle of its column.
+Spot DiscCentre(const zktest::XvfbScreen& screen, uint32_t rgb, int x, int y)
 {
-    MapOnScreen m{kScreenW, kScreenH, -1, -1};
+    int left = x, right = x;
+    while (left > 0 && screen.At(left - 1, y) == rgb)
+        --left;
+    while (right + 1 < kScreenW && screen.At(right + 1, y) == rgb)
+        ++right;
+    const int cx = (left + right) / 2;
+    int top = y, bottom = y;
+    while (top > 0 && screen.At(cx, top - 1) == rgb)
+        --top;
+    while (bottom + 1 < kScreenH && screen.At(cx, bottom + 1) == rgb)
+        ++bottom;
+    return Spot{cx, (top + bottom) / 2};
+}
+
+// The disc of the others' colour (yellow) reaching furthest east, or west;
+// false when none is drawn.
+bool FindOutermost(const zktest::XvfbScreen& screen, bool east, Spot* at)
+{
+    Spot found;
     for (int y = 0; y < kScreenH; ++y)
         for (int x = 0; x < kScreenW; ++x)
-            if (screen.At(x, y) == SHeadlessScene::kMapColour) {
-                m.left = std::min(m.left, x);
-                m.right = std::max(m.right, x);
-                m.top = std::min(m.top, y);
-                m.bottom = std::max(m.bottom, y);
-            }
-    return m;
+            if (screen.At(x, y) == SHeadlessScene::kModelColour &&
+                (found.x < 0 || (east ? x > found.x : x < found.x)))
+                found = Spot{x, y};
+    if (found.x < 0)
+        return false;
+    *at = DiscCentre(screen, SHeadlessScene::kModelColour, found.x, found.y);
+    return true;
 }
+// The wolf stands east of the merchant.
+bool FindWolf(const zktest::XvfbScreen& screen, Spot* at) { return FindOutermost(screen, true, at); }
+bool FindMerchant(const zktest::XvfbScreen& screen, Spot* at) { return FindOutermost(screen, false, at); }
 
 // The centre of the avatar's marker: the middle of the extent of the
 // pixels of its colour; false when none is drawn.
@@ -258,14 +276,16 @@ protected:
 
 } // namespace
 
-// The player sees the whole valley: the map's outline and the objects at
-// their places in it, the avatar green (the camera follows it). A left
-// click on open ground walks there: the move request carries the world
-// point under the pointer, and the avatar's marker moves toward it. The pointer on the
-// wolf makes it the target and a click on it walks to the wolf's own
-// position. The pointer on the merchant makes it the target, which the
-// scene shows red (the logic tints a merchant or a player it targets when
-// it is in range; a monster it leaves untinted).
+// The player sees the valley around the avatar: its green disc in the
+// middle of the window, 3,000 world units across the window's height, the
+// wolf's and the merchant's yellow discs where they stand. A left click on
+// open ground walks there: the move request carries the world point under
+// the pointer, and the view follows the avatar (the wolf's disc moves down
+// the screen as the avatar goes north). The pointer on the wolf makes it
+// the target and a click on it walks to the wolf's own position. The
+// pointer on the merchant makes it the target, which the scene shows red
+// (the logic tints a merchant or a player it targets when it is in range; a
+// monster it leaves untinted).
 TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
 {
     GamePeer server(Scenario());
@@ -273,22 +293,33 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     StartClient(server.port());
     ASSERT_TRUE(server.WaitRecord("objects in view", 60000)) << server.Record();
 
-    MapOnScreen map;
+    // The window fills the screen; the view's scale: 3,000 units across its
+    // 480 pixels, a whole number of units a pixel.
+    constexpr int32_t kScale = (SHeadlessScene::kViewSpan + kScreenH - 1) / kScreenH;
+    // World units as pixels, rounded as the view rounds them.
+    auto px = [](int32_t units) { return static_cast<int>(std::lround(static_cast<double>(units) / kScale)); };
+    int ax = -1, ay = -1;
+    Spot wolf;
     ASSERT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
-        map = FindMap(s);
-        return map.Found() && s.At(map.X(kAvatarX), map.Y(kAvatarY)) == SHeadlessScene::kAvatarColour &&
-               s.At(map.X(kWolfX), map.Y(kWolfY)) == SHeadlessScene::kModelColour &&
-               s.At(map.X(kMerchantX), map.Y(kMerchantY)) == SHeadlessScene::kModelColour;
-    })) << "map " << map.left << "," << map.top << " - " << map.right << "," << map.bottom;
-    EXPECT_NEAR(map.right - map.left, map.bottom - map.top, 1) << "the map is square";
-    const int32_t scale = map.Scale();
+        return FindAvatar(s, &ax, &ay) && FindWolf(s, &wolf) && std::abs(wolf.x - (ax + px(kWolfX - kAvatarX))) <= 1;
+    })) << "avatar " << ax << "," << ay << ", wolf " << wolf.x << "," << wolf.y;
+    EXPECT_NEAR(ax, kScreenW / 2, 1) << "the view is centred on the avatar";
+    EXPECT_NEAR(ay, kScreenH / 2, 1);
+    EXPECT_NEAR(wolf.y, ay, 1);
+    // The merchant south-east of the avatar; its disc as large as its pick
+    // sphere (the default 50 units): 7 pixels from its middle is still it.
+    const int32_t radius = (50 + kScale / 2) / kScale;
+    const Spot merchant{ax + px(kMerchantX - kAvatarX), ay + px(kAvatarY - kMerchantY)};
+    EXPECT_EQ(m_screen.At(merchant.x, merchant.y), SHeadlessScene::kModelColour);
+    EXPECT_EQ(m_screen.At(merchant.x, merchant.y - radius + 1), SHeadlessScene::kModelColour);
+    EXPECT_GT(wolf.x - merchant.x, 2 * radius) << "the neighbours stand apart";
 
     XPointer pointer(m_xvfb.Display());
     ASSERT_TRUE(pointer.ok()) << "the X server's test extension";
 
     // A click on the ground: the request carries the point under the
-    // pointer, to the pixel the outline is read to.
-    pointer.MoveTo(map.X(kGroundX), map.Y(kGroundY));
+    // pointer, to the pixel.
+    pointer.MoveTo(ax + px(kGroundX - kAvatarX), ay - px(kGroundY - kAvatarY));
     // Right after the map's load the avatar may not have settled yet: the
     // player clicks again until it sets off.
     ASSERT_TRUE(zktest::WaitUntil(
@@ -301,27 +332,25 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     {
         const MoveRequest r = MoveRequests(server).front();
         EXPECT_EQ(r.length, 12u);
-        EXPECT_NEAR(r.x, kGroundX, scale);
-        EXPECT_NEAR(r.y, kGroundY, scale);
+        EXPECT_NEAR(r.x, kGroundX, kScale);
+        EXPECT_NEAR(r.y, kGroundY, kScale);
         EXPECT_EQ(r.flag, 1) << "a run";
     }
-    // The avatar's marker, green, walks toward the point: up the screen,
-    // more than half the way there.
-    {
-        const int fromY = map.Y(kAvatarY), toY = map.Y(kGroundY);
-        int ax = -1, ay = -1;
-        EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
-            return FindAvatar(s, &ax, &ay) && ay <= fromY - (fromY - toY) / 2;
-        })) << "the avatar's marker at " << ax << "," << ay << ", from " << map.X(kAvatarX) << "," << fromY
-            << " to " << map.X(kGroundX) << "," << toY;
-        EXPECT_NEAR(ax, map.X(kGroundX), 2);
-    }
-
+    // The view follows the avatar north: the wolf's disc goes down the
+    // screen, more than half the way, and stays east of the avatar.
+    const int fromY = wolf.y, away = px(kGroundY - kAvatarY);
+    EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) { return FindWolf(s, &wolf) && wolf.y >= fromY + away / 2; }))
+        << "the wolf's disc at " << wolf.x << "," << wolf.y << ", from " << fromY;
+    EXPECT_NEAR(wolf.x, ax + px(kWolfX - kAvatarX), 2);
     // The wolf under the pointer becomes the target; a click walks to it.
+    // The view moves while the avatar does: the player keeps the pointer on
+    // the wolf's disc.
     const std::string scriptLog = m_game / "vmc_update.log";
-    pointer.MoveTo(map.X(kWolfX), map.Y(kWolfY));
     EXPECT_TRUE(zktest::WaitUntil(
         [&] {
+            if (m_screen.Load(m_fb.path()) && FindWolf(m_screen, &wolf))
+                pointer.MoveTo(wolf.x, wolf.y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return zktest::ReadFile(scriptLog).find("\"OnTargetNpcEvent.TargetChged from\" \"(none)\" \"to\" "
                                                     "\"Grey Wolf#200001") != std::string::npos;
         },
@@ -337,11 +366,29 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
         EXPECT_EQ(r.flag, 1) << "a run";
     }
 
-    // The merchant under the pointer becomes the target: its marker turns
-    // red.
-    const int mx = map.X(kMerchantX), my = map.Y(kMerchantY);
-    pointer.MoveTo(mx, my);
-    EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) { return s.At(mx, my) == SHeadlessScene::kTargetColour; }))
-        << "the merchant's marker: " << std::hex << m_screen.At(mx, my);
+    // The merchant under the pointer becomes the target; its disc turns red
+    // when it is within the 800 units in which the logic tints a target
+    // (where the avatar came to a stop by the wolf is the logic's; out of
+    // that range the disc stays yellow). It stands west of the wolf: the
+    // westernmost of the others' discs, followed with the pointer while the
+    // view moves.
+    Spot at;
+    bool inRange = false;
+    EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
+        int cx = -1, cy = -1;
+        if (at.x >= 0 && FindAvatar(s, &cx, &cy)) {
+            const double dx = at.x - cx, dy = at.y - cy;
+            inRange = (dx * dx + dy * dy) * kScale * kScale < 790.0 * 790.0;
+        }
+        const bool targeted =
+            zktest::ReadFile(scriptLog).find("\"to\" \"Merchant Oda#200003") != std::string::npos;
+        if (at.x >= 0 && targeted &&
+            s.At(at.x, at.y) == (inRange ? SHeadlessScene::kTargetColour : SHeadlessScene::kModelColour))
+            return true;
+        if (FindMerchant(s, &at))
+            pointer.MoveTo(at.x, at.y);
+        return false;
+    })) << "the merchant's disc at " << at.x << "," << at.y << (inRange ? ", in range: " : ", out of range: ")
+        << std::hex << m_screen.At(at.x, at.y);
     EXPECT_NE(zktest::ReadFile(scriptLog).find("\"to\" \"Merchant Oda#200003"), std::string::npos);
 }

@@ -624,7 +624,9 @@ TEST_F(HeadlessSceneTest, DrawsMarkersTopDownAndNothingHeadless)
     // The name beside the target's marker: the first column of its "W".
     int32_t sx = 0, sy = 0;
     scene->WorldToScreen(1200, 1000, &sx, &sy);
-    EXPECT_EQ(canvas.At(sx + SHeadlessScene::kMarkerSize / 2 + 3, sy - SHeadlessScene::kMarkerSize / 2),
+    const int32_t radius = scene->MarkerRadius(target);
+    EXPECT_EQ(radius, 20) << "the wolf's sphere of 80 units at 4 units a pixel";
+    EXPECT_EQ(canvas.At(sx + radius + 3, sy - std::min(radius, SHeadlessScene::kLabelLine / 2)),
               SHeadlessScene::kTextColour);
 
     // The marker follows a move.

@@ -1,10 +1,13 @@
 // The headless scene's top-down view as a window shows it: the whole map
-// fitted to the window, names that cover no marker and no other name, the
-// target tinted by the logic, objects drawn where they are at the moment of
-// drawing, effects as markers, and picks that hit what is drawn.
+// fitted to the window until the avatar stands in it, then the view around
+// the avatar; names that cover no marker and no other name, the target
+// tinted by the logic, objects drawn where they are at the moment of
+// drawing, effects as markers, only what was placed, and picks that hit
+// what is drawn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "platform/graphics/headless_scene.h"
@@ -131,13 +134,13 @@ TEST_F(SceneViewTest, ModelsAtOneSpotListTheirNamesAndNoNameCoversAMarker)
     // start with a full column): the names stand on separate lines beside
     // the markers, one line apart, none on the marker beside them.
     std::vector<int32_t> lines;
-    const int32_t x = kW / 2 + SHeadlessScene::kMarkerSize / 2 + 3;
+    const int32_t x = kW / 2 + scene->MarkerRadius(first) + 3;
     for (int32_t y = 0; y < kH; ++y)
         if (canvas.At(x, y) == SHeadlessScene::kTextColour && canvas.At(x, y - 1) != SHeadlessScene::kTextColour)
             lines.push_back(y);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1] - lines[0], SHeadlessScene::kLabelLine);
-    (void)first, (void)second;
+    (void)second;
 }
 
 TEST_F(SceneViewTest, TheTargetTintedByTheLogicIsRed)
@@ -256,4 +259,148 @@ TEST_F(SceneViewTest, TheGroundSnapPutsTheFollowedAvatarWhereTheLogicHasIt)
     ASSERT_TRUE(scene->Object(wolf, &state));
     EXPECT_EQ(state.x, 900);
     EXPECT_EQ(state.y, 1000);
+}
+
+// Once the avatar stands in a loaded map the view follows it, a few
+// thousand units across: its neighbours a few hundred units away stand
+// apart, each marker as large as its model's pick sphere, and a click hits
+// exactly what is drawn. The map's outline is drawn where it is in view.
+TEST_F(SceneViewTest, TheViewFollowsTheAvatarAndItsNeighboursStandApart)
+{
+    struct Case {
+        const char* label;
+        int32_t mapSize;
+        int32_t avatarX, avatarY;
+        bool outlineInView;
+    };
+    // 3000 units across the 600 pixels of the shorter side: 5 a pixel.
+    constexpr int32_t kScale = 5;
+    for (const Case& c : {Case{"in the middle of a large map", 16000, 8000, 8000, false},
+                          Case{"near the map's west edge", 16000, 600, 8000, true}}) {
+        SCOPED_TRACE(c.label);
+        // The objects of the case before stand thousands of units away.
+        LoadMap(c.mapSize, c.mapSize);
+        const int32_t avatar = zktest::PlaceModel(*scene, c.avatarX, c.avatarY, "hero");
+        const int32_t wolf = zktest::PlaceModel(*scene, c.avatarX + 400, c.avatarY, "wolf");
+        const int32_t merchant = zktest::PlaceModel(*scene, c.avatarX + 100, c.avatarY - 300, "merchant");
+        for (const int32_t h : {wolf, merchant})
+            scene->SetObjectPickMask(h, 2);
+        scene->SetCameraFollowObject(avatar);
+        ASSERT_EQ(scene->ViewScale(), kScale);
+        int32_t sx = 0, sy = 0;
+        scene->WorldToScreen(c.avatarX, c.avatarY, &sx, &sy);
+        EXPECT_EQ(sx, kW / 2);
+        EXPECT_EQ(sy, kH / 2);
+
+        ViewCanvas canvas(kW, kH);
+        scene->Draw(canvas);
+        // The default sphere of 50 units: a disc of 10 pixels.
+        ASSERT_EQ(scene->MarkerRadius(wolf), 10);
+        const int32_t wx = kW / 2 + 80, wy = kH / 2;
+        EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kAvatarColour);
+        EXPECT_EQ(canvas.At(wx, wy), SHeadlessScene::kModelColour);
+        EXPECT_EQ(canvas.At(kW / 2 + 20, kH / 2 + 60), SHeadlessScene::kModelColour) << "the merchant";
+        EXPECT_EQ(canvas.At(wx, wy - 10), SHeadlessScene::kModelColour) << "the disc's edge";
+        EXPECT_EQ(canvas.At(wx, wy - 12), SHeadlessScene::kBackground) << "beyond it";
+        // What a click hits is what is drawn: the disc's edge hits the wolf,
+        // the ground beside it carries the world point under the pointer.
+        for (const auto& [dy, kind] : {std::pair{0, 0}, std::pair{-10, 0}, std::pair{-12, 1}}) {
+            SScenePick pick;
+            scene->PickScene("scene1", 4, 2, wx, wy + dy, 0, 0, 0, 0, &pick);
+            EXPECT_EQ(pick.kind, kind) << dy;
+            if (kind == 1) {
+                EXPECT_EQ(pick.x, c.avatarX + 400);
+                EXPECT_EQ(pick.y, c.avatarY - dy * kScale);
+            }
+        }
+        // The map's west edge: 600 units, 120 pixels, left of the avatar.
+        const int32_t edgeX = kW / 2 - c.avatarX / kScale;
+        EXPECT_EQ(canvas.At(edgeX, kH / 2) == SHeadlessScene::kMapColour, c.outlineInView);
+    }
+}
+
+// Between the logic's steps the avatar walks on; the view stays centred on
+// it, and a pick at that moment maps the pointer with the same view.
+TEST_F(SceneViewTest, TheViewMovesWithTheWalkingAvatarAndPicksFollowIt)
+{
+    LoadMap(16000, 16000);
+    const int32_t avatar = zktest::PlaceModel(*scene, 8000, 8000, "hero");
+    const int32_t wolf = zktest::PlaceModel(*scene, 8400, 8000, "wolf");
+    scene->SetObjectPickMask(wolf, 2);
+    scene->SetCameraFollowObject(avatar);
+    SMoveToParam to;
+    to.x = 8000, to.y = 9000;
+    scene->MoveObjectTo(avatar, to, 1000, 1000, 0);
+    plat::AdvanceTestClock(500);   // no step: the avatar is 500 units north
+    ViewCanvas canvas(kW, kH);
+    scene->Draw(canvas);
+    EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kAvatarColour);
+    // The wolf 400 east and 500 south of it: 80 and 100 pixels.
+    EXPECT_EQ(canvas.At(kW / 2 + 80, kH / 2 + 100), SHeadlessScene::kModelColour);
+    SScenePick pick;
+    scene->PickScene("scene1", 4, 2, kW / 2 + 80, kH / 2 + 100, 0, 0, 0, 0, &pick);
+    EXPECT_EQ(pick.kind, 0);
+    EXPECT_EQ(pick.handle, static_cast<uint32_t>(wolf));
+}
+
+// A model the logic makes and never puts in the map (a pet's display model,
+// the own model of a UI window) is neither drawn nor picked at the world's
+// corner; a position, a move or an attachment to a placed model brings it
+// into view.
+TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
+{
+    scene->SetCameraPosition(0, 0, 0, 0);
+    auto unplaced = [&](const char* name) {
+        const int32_t h = scene->CreateMesh(1, 1);
+        scene->LoadObjectResource(h, name, 2);
+        scene->SetObjectPickMask(h, 2);
+        return h;
+    };
+    const int32_t pet = unplaced("wolf");
+    ViewCanvas canvas(kW, kH);
+    scene->Draw(canvas);
+    EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
+    SScenePick pick;
+    scene->PickScene("scene1", 4, 2, kW / 2, kH / 2, 0, 0, 0, 0, &pick);
+    EXPECT_EQ(pick.kind, 1) << "the ground, not the pet";
+    SHeadlessScene::SObjectState state;
+    ASSERT_TRUE(scene->Object(pet, &state));
+    EXPECT_FALSE(state.placed);
+
+    struct Case {
+        const char* label;
+        std::function<void(int32_t)> place;
+        int32_t x, y;   // where it is drawn, in world units
+    };
+    // Out of sight itself, so that only what rides it is drawn there.
+    const int32_t horse = zktest::PlaceModel(*scene, -400, 0, "horse");
+    scene->SetObjectVisible(horse, 0, 0);
+    const Case cases[] = {
+        {"a position", [&](int32_t h) { scene->SetObjectPosition(h, 400, 0, 0, 0); }, 400, 0},
+        {"a move", [&](int32_t h) {
+             SMoveToParam to;
+             to.x = 0, to.y = 400;
+             scene->MoveObjectTo(h, to, 0, 0, 0);
+             scene->LogicFrame();
+         }, 0, 400},
+        {"attached to a placed model", [&](int32_t h) { scene->AttachObject(horse, h, "saddle", 0, ""); }, -400, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int32_t h = unplaced("rider");
+        c.place(h);
+        scene->Draw(canvas);
+        int32_t sx = 0, sy = 0;
+        scene->WorldToScreen(c.x, c.y, &sx, &sy);
+        EXPECT_EQ(canvas.At(sx, sy), SHeadlessScene::kModelColour);
+        const uint32_t node = static_cast<uint32_t>(h);
+        scene->PickScene(&pick, "scene1", sx, sy, 2, 0, 0, &node, 1, 0);
+        EXPECT_EQ(pick.kind, 0);
+        EXPECT_EQ(pick.handle, node);
+    }
+    // An attachment to a model that is not placed itself stays out of view.
+    const int32_t rider = unplaced("rider");
+    scene->AttachObject(pet, rider, "saddle", 0, "");
+    scene->Draw(canvas);
+    EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
 }

@@ -204,6 +204,19 @@ TEST_F(UiPublishTest, WithoutAFactoryFillingAWindowFails)
     ui->Render();
 }
 
+// The application's quit is the scripts' to ask for (the window's close only
+// asks them); a UI given no application refuses it loudly, and a released
+// UI takes it back.
+TEST_F(UiPublishTest, TheScriptsQuitThroughTheApplication)
+{
+    IUiManager* ui = SCreateUiManager();
+    ASSERT_TRUE(ui->Init(&log, nullptr, &script, 0, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Eval("return type(UIApp.Quit)"), "function");
+    EXPECT_EQ(Eval("return pcall(UIApp.Quit)"), "false,UIApp.Quit: this UI has no application to quit");
+    ui->Release();
+    EXPECT_EQ(Eval("return type(UIApp.Quit)"), "nil");
+}
+
 // A released UI manager takes its function back: a script that kept it (the
 // end-of-game events run after the UI is gone) gets an error.
 TEST_F(UiPublishTest, AReleasedUiTakesItsFunctionBack)

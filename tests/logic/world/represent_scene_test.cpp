@@ -14,6 +14,7 @@
 #include "sys/clock.h"
 #include "tests/support/headless_scene_support.h"
 #include "world/represent/represent_unit.h"
+#include "world/scene/scene_env.h"
 
 namespace {
 
@@ -158,4 +159,19 @@ TEST_F(UnitsOnScene, ThePickFindsTheLoadedUnitUnderThePointer)
             EXPECT_EQ(SFindUnitByHandle(static_cast<int32_t>(out.handle)), &mesh);
         }
     }
+}
+
+// The scene keeps the camera's values where their readers take them: the
+// heading a direction cast flies along is the third word, the one value of
+// kind 10 too; the pitch the first, the distance the second.
+TEST_F(UnitsOnScene, TheCameraValuesReachTheirReadersInTheirPlaces)
+{
+    scene->RotateCamera(1200, 16384);
+    scene->ZoomCamera(700);
+    int32_t heading = -1, pitch = -1, distance = -1;
+    SGetCameraParams(&heading, &pitch, &distance);
+    EXPECT_EQ(heading, 16384);
+    EXPECT_EQ(pitch, 1200);
+    EXPECT_EQ(distance, 700);
+    EXPECT_EQ(SGetCameraParam(10), heading);
 }

@@ -419,7 +419,12 @@ end
 MainUI = MainUI or {}
 function MainUI.Hide() log("MainUI.Hide") end
 local scripted_load = false
-function MainUI.OnClose() log("MainUI.OnClose") end
+-- The window's close (its close button, Alt+F4, a signal): the player
+-- quits, as the quit dialog's answer would have it.
+function MainUI.OnClose()
+  log("MainUI.OnClose")
+  UIApp.Quit()
+end
 -- Shown once when the game starts and again when the login module has
 -- settled in the game, a little later.
 function MainUI:Show()
