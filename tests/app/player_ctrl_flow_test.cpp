@@ -185,12 +185,16 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
         return avatar->m_pos.x < kStartX - 50;
     })) << server.Record();
     EXPECT_TRUE(server.WaitRecord("c0 step 8 ok")) << server.Record();
-    // The request names the clicked point; 600 units is a run.
+    // The request names the clicked point and the heading of the walk the
+    // avatar has turned to (west: half a turn, -32768 in its signed
+    // 16-bit field); 600 units is a run.
     const std::vector<zktest::WireFields> moves = zktest::ReceivedAs(server, zktest::kMoveRequestLayout);
     ASSERT_FALSE(moves.empty()) << server.Record();
+    EXPECT_EQ(moves[0].at("heading"), -32768);
     EXPECT_EQ(moves[0].at("x"), kStartX - 600);
     EXPECT_EQ(moves[0].at("y"), kStartY);
     EXPECT_EQ(moves[0].at("run"), 1);
+    EXPECT_EQ(avatar->m_nHeading, 32768);
     // Back next to the wolf for the cast.
     m_graphic->pick = SScenePick{1, kStartX, kStartY, 0, 0};
     ASSERT_EQ("nil", Eval("PlayerCtrl:LClickScreen(400, 300, 0)"));
