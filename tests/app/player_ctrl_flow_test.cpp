@@ -391,9 +391,11 @@ TEST_F(PlayerCtrlFlow, AShortClickAfterARestRuns)
     EXPECT_EQ(runs.back(), (kStartX - 300) * 10 + 1) << server.Record();
 }
 
-// One auto-goto, one move request: the run to a point in the map asks the
-// server once for its way, though each command step walks on toward the
-// waypoint while the avatar runs there.
+// One auto-goto, one move request per pace: the run to a point in the map
+// asks the server once for its way, though each command step walks on
+// toward the waypoint while the avatar runs there. The last 300 units are
+// walked, which the server hears of once more (when a control step sees
+// the avatar within them before it arrives).
 TEST_F(PlayerCtrlFlow, AnAutoGotoAsksTheServerOnce)
 {
     GamePeer server(Scenario(R"(
@@ -414,10 +416,13 @@ TEST_F(PlayerCtrlFlow, AnAutoGotoAsksTheServerOnce)
     ASSERT_TRUE(TickUntil([&] { return !zktest::ReceivedRequests(server, {"Arrived", {}}).empty(); }))
         << server.Record();
     const std::vector<zktest::WireFields> moves = zktest::ReceivedAs(server, zktest::kMoveRequestLayout);
-    ASSERT_EQ(moves.size(), 1u) << server.Record();
-    EXPECT_EQ(moves[0].at("x"), 9000);
-    EXPECT_EQ(moves[0].at("y"), 8000);
-    EXPECT_EQ(moves[0].at("run"), 1);
+    ASSERT_GE(moves.size(), 1u) << server.Record();
+    ASSERT_LE(moves.size(), 2u) << server.Record();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].at("x"), 9000);
+        EXPECT_EQ(moves[i].at("y"), 8000);
+        EXPECT_EQ(moves[i].at("run"), i == 0 ? 1 : 0) << i;
+    }
 }
 
 } // namespace

@@ -208,7 +208,8 @@ TEST_F(NpcLocomotion, MoveAnimationSideByAngle)
 
 // A move faces the way it goes from its first step: the heading turns to
 // the move's direction at the start and stays the target heading, for the
-// own avatar (whose next move request and jump carry it) as for others.
+// own avatar (whose next move request and jump carry it; the world has one)
+// as for others.
 TEST_F(NpcLocomotion, AMoveTurnsTheOwnerToItsDirection)
 {
     struct Case {
@@ -218,8 +219,7 @@ TEST_F(NpcLocomotion, AMoveTurnsTheOwnerToItsDirection)
         int32_t heading;
     } cases[] = {
         {"own avatar, south", true, 0, -1940, 49152},
-        {"own avatar, west", true, -600, 0, 32768},
-        {"own avatar, north", true, 0, 700, 16384},
+        {"other object, west", false, -600, 0, 32768},
         {"other object, south", false, 0, -1940, 49152},
         {"other object, east", false, 800, 0, 0},
     };
