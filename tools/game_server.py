@@ -580,6 +580,8 @@ class Connection:
             return seen >= count
 
         await self.wait_for(enough, f"{count} x {json.dumps(match)}")
+        if matched_at is None:  # a count of 0 matched nothing: no time to judge
+            return
         self.last_match_at = matched_at
         if "after_ms" in step:
             took = int((matched_at - since) * 1000)
