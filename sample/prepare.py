@@ -49,8 +49,13 @@ BUNDLES = {
 # the role's two pets arrive and the first one gains a level; the
 # creature-fight board arrives with a won fight; the role's items arrive and
 # its money rises; then the opening movie plays. An item move the client
-# asks for is answered with the server's move. At the end of the player's
-# round the avatar jumps, a mail goes to a friend and the mount is called.
+# asks for is answered with the server's move. In the player's round a click
+# on the ground runs the avatar south (its move request carries the run's
+# heading) and the avatar walks to the merchant, talking to it once in its
+# reach: the walks take the time the sample data's speeds give (about 2,000
+# units a second running), which the server checks. At the end of the
+# player's round the avatar jumps, a mail goes to a friend and the mount is
+# called.
 # The connection stays open until the client closes it.
 SAMPLE_ROLES = [
     {"name": "Aldric", "prof": 1, "level": 12, "face": 2, "sex": 0, "map_id": 101, "key": 20},
@@ -82,6 +87,12 @@ AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life"
                   "mag_defense": 15, "weapon_energy": 50, "weapon_energy_rec": 5,
                   "parts": {"19": 1, "20": 2, "16": 1}, "word11": 0, "name": "Aldric",
                   "app_name": "of the Vale"}}
+
+
+# The time the run from the clicked ground to the merchant's reach takes at
+# least: 550 units at 2,000 units a second, less a fifth for the lag of the
+# frames that start and stop the run.
+WALK_TO_MERCHANT_MS = 550 * 1000 // 2000 * 4 // 5
 
 
 def npc_enters(npc_id, template, level, x, y, heading):
@@ -338,15 +349,27 @@ SCENARIO = {"timeout": 20, "steps": [
               {"npc": {"msg": 32, "id": AVATAR_ID, "life": 490, "mana": 230, "ministun_line": 30,
                        "weapon_energy": 55}}]},
     # ---- end of the potion
-    # ---- The player's own round. The avatar walks to the merchant on the
-    # automatic path (the client's movement requests, message 10) and talks
-    # to it on arrival; the merchant's shop opens and the player buys a
-    # potion, which the server puts in the bag and the player drinks. Prices,
-    # their base and the level factors are in hundredths of a percent.
+    # ---- The player's own round. A click on the open ground 1,000 units
+    # south of the avatar: the avatar turns south and runs there, at the
+    # pace of its data, and asks the server for the move (message 10) with
+    # the heading of the run (south, three quarters of a turn: -16384 in its
+    # signed 16-bit field) and the run flag.
     {"sleep_ms": 200},
+    {"send": [{"call": {"name": "ClickGround", "args": [{"i": 8000}, {"i": 7000}]}}]},
+    {"expect": {"npc_client": {"msg": 10, "value": -16384, "x": 8000, "flag": 1}}},
+    # The avatar walks to the merchant on the automatic path and talks to it
+    # once it has come within the merchant's reach; the merchant's shop
+    # opens and the player buys a potion, which the server puts in the bag
+    # and the player drinks. Prices, their base and the level factors are in
+    # hundredths of a percent.
+    {"sleep_ms": 1000},
     {"send": [{"call": {"name": "GoToMerchant", "args": [{"i": 5}]}}]},
     {"expect": {"npc_client": {"msg": 10}}},
-    {"expect": {"request": "Dialg"}},
+    # From about (8000, 7000) the merchant at (8100, 7700) is some 700 units
+    # away, 550 beyond its reach of 150: at the run speed of the sample data
+    # (2,000 units a second) the talk comes after about a quarter of a
+    # second, not at once.
+    {"expect": {"request": "Dialg"}, "after_ms": WALK_TO_MERCHANT_MS},
     {"send": [{"item": {"msg": 117, "shop": 1, "base": 10000, "factors": [10000] * 8,
                         "rows": [[1, 1, 10000], [2, 1, 10000]]}}]},
     {"expect": {"request": "Buy"}},

@@ -41,6 +41,12 @@ Steps:
         send the messages; with "split": "bytes" one byte per write, with
         gap_ms between writes (TCP_NODELAY is set)
   {"expect": MATCH, "count": 1}   wait until `count` frames matching arrived
+  {"expect": MATCH, "after_ms": N}
+        ... and the (last) matching frame must have arrived N ms or more
+        after the frame the previous "expect" matched (after the start of
+        the script when none did): a request that comes sooner fails the
+        step. The record shows the time it took:
+          c0 took T ms for MATCH (at least N)
   {"sleep_ms": N}
   {"close": true}                 close the connection from the server
   {"wait_close": true}            wait until the client closes
@@ -505,6 +511,8 @@ class Connection:
         self.own_port = own_port
         self.frames = game_wire.FrameReader()
         self.received = []          # bodies not yet matched by an expect
+        self.arrivals = []          # the loop time each of them arrived
+        self.last_match_at = None   # when the frame the last expect matched arrived
         self.last_login = None      # the last login request's body
         self.arrived = asyncio.Event()
         self.eof = False
@@ -530,6 +538,7 @@ class Connection:
                     if is_login_request(body):
                         self.last_login = body
                     self.received.append(body)
+                    self.arrivals.append(asyncio.get_running_loop().time())
                     for match, answer in self.answers:
                         if matches(match, body):
                             self.writer.write(answer(body) if callable(answer) else answer)
@@ -575,18 +584,31 @@ class Connection:
     async def expect(self, step):
         match, count = step["expect"], step.get("count", 1)
         seen = 0
+        since = self.last_match_at if self.last_match_at is not None else self.started_at
+        matched_at = None
 
         def enough():
-            nonlocal seen
+            nonlocal seen, matched_at
             while self.received and seen < count:
-                if matches(match, self.received.pop(0)):
+                body, at = self.received.pop(0), self.arrivals.pop(0)
+                if matches(match, body):
                     seen += 1
+                    matched_at = at
             return seen >= count
 
         await self.wait_for(enough, f"{count} x {json.dumps(match)}")
+        if matched_at is None:  # a count of 0 matched nothing: no time to judge
+            return
+        self.last_match_at = matched_at
+        if "after_ms" in step:
+            took = int((matched_at - since) * 1000)
+            if took < step["after_ms"]:
+                raise StepFailed(f"{json.dumps(match)} came after {took} ms, before {step['after_ms']} ms")
+            self.log(f"took {took} ms for {json.dumps(match)} (at least {step['after_ms']})")
 
     async def run(self):
         self.log("connected")
+        self.started_at = asyncio.get_running_loop().time()
         reading = asyncio.ensure_future(self.read_loop())
         try:
             for number, step in enumerate(self.script.get("steps", [])):

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Judges a played main job from what it left in its game folder: the
-client's exit status, the game server's record and the client's logs.
+client's exit status, the game server's record and the client's logs (no
+script error, pool leak or placeholder text of the sample string table).
 
     main_job_check.py --status N --game DIR
     main_job_check.py --selftest
@@ -20,6 +21,8 @@ LOG_FAULTS = (
     ("a script error", re.compile(r"\[Client\] Error")),
     ("a Lua stack trace", re.compile(r"stack traceback:")),
     ("a pool leak", re.compile(r"Index leak")),
+    # A text of the sample string table that still holds its placeholder.
+    ("a placeholder text", re.compile(r"Sample text \d+")),
 )
 LOGS = ("vmc_game.log", "vmc_update.log")
 
@@ -71,6 +74,11 @@ def selftest():
         ("a stack trace", 0, good_record, dict(good_logs, **{"vmc_update.log": "stack traceback:\n\t[C]: ?\n"}),
          "stack trace"),
         ("a leak line", 0, good_record, dict(good_logs, **{"vmc_game.log": "g_Items Index leak : 3\n"}), "pool leak"),
+        ("a placeholder text", 0, good_record,
+         dict(good_logs, **{"vmc_update.log": '[sample ui] event OnCombatEvent.Money "Sample text 83155" 155\n'}),
+         "placeholder"),
+        ("a text that only looks alike", 0, good_record,
+         dict(good_logs, **{"vmc_update.log": '[sample ui] "Sample texts" 3\n'}), None),
     ]
     failed = 0
     for what, status, record, logs, expected in cases:

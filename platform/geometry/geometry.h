@@ -104,7 +104,8 @@ public:
     // A trace over the ground toward (ex, ey): the reached point in the outputs.
     virtual void Trace(float x, float y, float z, float ex, float ey, const SGeoQuery& query, float* outX,
                        float* outY, float* outZ, int32_t value, int32_t value2, int32_t mask) = 0;
-    // A body moving from `start` toward `target` in steps of `step` units.
+    // A body moving from `start` toward `target` by at most `step` units:
+    // the point it reaches in the result.
     virtual int32_t MoveAlong(const SPoint3& start, const SPoint3& target, const SGeoQuery& query, int32_t step,
                               SGeoResult* result, int32_t value, int32_t mask, int32_t value2,
                               int32_t value3) = 0;

@@ -1,11 +1,32 @@
 #include "platform/geometry/null_geometry.h"
 
+#include <cmath>
+
 namespace {
 
 IGeometryLibrary* g_pLibrary = nullptr;
 
 // The flat world's ground under a point.
 SPoint3 OnGround(const SPoint3& p) { return SPoint3{p.x, p.y, 0}; }
+
+// Where a body gets from `start` toward `target` over the plane in at most
+// `length` units. A length that covers the distance to within the last
+// part of a unit lands on the target itself: callers measure the distance
+// with a whole-unit square root and must arrive exactly, or a straight walk
+// would never count as reached. Nothing moves for a length of 0 or less.
+SPoint3 StepToward(const SPoint3& start, const SPoint3& target, int32_t length)
+{
+    const double dx = static_cast<double>(target.x) - start.x;
+    const double dy = static_cast<double>(target.y) - start.y;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    if (static_cast<double>(length) + 1.0 > distance)
+        return target;
+    if (length <= 0)
+        return start;
+    const double part = static_cast<double>(length) / distance;
+    return SPoint3{static_cast<int32_t>(std::lround(start.x + dx * part)),
+                   static_cast<int32_t>(std::lround(start.y + dy * part)), target.z};
+}
 
 } // namespace
 
@@ -60,7 +81,7 @@ int32_t SNullGeometry::MoveAlong(const SPoint3& start, const SPoint3& target, co
 {
     if (result != nullptr) {
         result->kind = 0;
-        result->point = OnGround(target);
+        result->point = OnGround(StepToward(start, target, step));
     }
     return 1;
 }

@@ -6,7 +6,9 @@
 
 // The geometry of this build: an empty flat world. Every scene gets an
 // object whose ground lies at height 0 everywhere, where nothing blocks,
-// every path is the straight line to its target and nothing is hit; every
+// every path is the straight line to its target (a move goes at most its
+// length along it, and lands on the target when the length reaches it)
+// and nothing is hit; every
 // animation's obstacle is 0. Objects get handles counted up from 1, and so
 // do the bodies registered with each object.
 class SNullGeometry final : public IGeometry {

@@ -669,7 +669,10 @@ TEST_F(LoginFlow, TheSampleUiScriptLogsInWithTheSampleScenario)
         << printed() << "\n" << server.Record();
     const std::string round = printed();
     at = 0;
-    for (const char* step : {"[sample ui] \"PlayerCtrl.AutoFindNpc\" 5 1",
+    // A click on the ground south of the avatar runs it there; from there
+    // it walks to the merchant.
+    for (const char* step : {"[sample ui] \"Ctrl.LDownScreen on the ground\" 8000 ",
+                             "[sample ui] \"PlayerCtrl.AutoFindNpc\" 5 \"from\" \"8000,",
                              "[sample ui] \"OnPlayerEvent.OpenSale\" 1 \"Potions\" \"goods\" 2",
                              "[sample ui] \"goods\" 1 \"Small Healing Potion\" \"price\" 10 \"can buy\" 1",
                              "[sample ui] \"OnItemEvent.MoneyChged\" 1 12490",

@@ -185,12 +185,16 @@ TEST_F(PlayerCtrlFlow, TheAvatarWalksCastsAndPicksUpAsThePlayerAsks)
         return avatar->m_pos.x < kStartX - 50;
     })) << server.Record();
     EXPECT_TRUE(server.WaitRecord("c0 step 8 ok")) << server.Record();
-    // The request names the clicked point; 600 units is a run.
+    // The request names the clicked point and the heading of the walk the
+    // avatar has turned to (west: half a turn, -32768 in its signed
+    // 16-bit field); 600 units is a run.
     const std::vector<zktest::WireFields> moves = zktest::ReceivedAs(server, zktest::kMoveRequestLayout);
     ASSERT_FALSE(moves.empty()) << server.Record();
+    EXPECT_EQ(moves[0].at("heading"), -32768);
     EXPECT_EQ(moves[0].at("x"), kStartX - 600);
     EXPECT_EQ(moves[0].at("y"), kStartY);
     EXPECT_EQ(moves[0].at("run"), 1);
+    EXPECT_EQ(avatar->m_nHeading, 32768);
     // Back next to the wolf for the cast.
     m_graphic->pick = SScenePick{1, kStartX, kStartY, 0, 0};
     ASSERT_EQ("nil", Eval("PlayerCtrl:LClickScreen(400, 300, 0)"));
@@ -387,9 +391,11 @@ TEST_F(PlayerCtrlFlow, AShortClickAfterARestRuns)
     EXPECT_EQ(runs.back(), (kStartX - 300) * 10 + 1) << server.Record();
 }
 
-// One auto-goto, one move request: the run to a point in the map asks the
-// server once for its way, though each command step walks on toward the
-// waypoint while the avatar runs there.
+// One auto-goto, one move request per pace: the run to a point in the map
+// asks the server once for its way, though each command step walks on
+// toward the waypoint while the avatar runs there. The last 300 units are
+// walked, which the server hears of once more (when a control step sees
+// the avatar within them before it arrives).
 TEST_F(PlayerCtrlFlow, AnAutoGotoAsksTheServerOnce)
 {
     GamePeer server(Scenario(R"(
@@ -410,10 +416,13 @@ TEST_F(PlayerCtrlFlow, AnAutoGotoAsksTheServerOnce)
     ASSERT_TRUE(TickUntil([&] { return !zktest::ReceivedRequests(server, {"Arrived", {}}).empty(); }))
         << server.Record();
     const std::vector<zktest::WireFields> moves = zktest::ReceivedAs(server, zktest::kMoveRequestLayout);
-    ASSERT_EQ(moves.size(), 1u) << server.Record();
-    EXPECT_EQ(moves[0].at("x"), 9000);
-    EXPECT_EQ(moves[0].at("y"), 8000);
-    EXPECT_EQ(moves[0].at("run"), 1);
+    ASSERT_GE(moves.size(), 1u) << server.Record();
+    ASSERT_LE(moves.size(), 2u) << server.Record();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].at("x"), 9000);
+        EXPECT_EQ(moves[i].at("y"), 8000);
+        EXPECT_EQ(moves[i].at("run"), i == 0 ? 1 : 0) << i;
+    }
 }
 
 } // namespace

@@ -287,6 +287,41 @@ TEST_F(ServerLogin, EachConnectionRunsItsOwnScriptAndTheLastOneRepeats)
     }
 }
 
+// An expect with a time floor takes a frame only when it came at least that
+// long after the frame the expect before it matched; the record shows the
+// time it took. Both frames here are sent at once: no floor of ten minutes
+// is met, a floor of 0 always is.
+TEST_F(ServerLogin, AnExpectWithATimeFloorRefusesAFrameThatCameTooSoon)
+{
+    struct Case {
+        int floorMs;
+        const char* record;
+    } cases[] = {
+        {600000, R"(c0 fail {"id": 241} came after )"},
+        {0, R"(c0 took )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.floorMs);
+        GamePeer server(R"({"timeout": 5, "steps": [{"expect": {"id": 240}}, {"expect": {"id": 241}, "after_ms": )" +
+                        std::to_string(c.floorMs) + R"(}, {"note": "both taken"}]})");
+        ASSERT_TRUE(server.ok()) << server.error();
+        IConnection* cnn = Connect(server.port());
+        ASSERT_NE(nullptr, cnn);
+        ASSERT_TRUE(Send(cnn, std::string(1, '\xf0')));
+        ASSERT_TRUE(Send(cnn, std::string(1, '\xf1')));
+        ASSERT_TRUE(server.WaitRecord(c.record)) << server.Record();
+        const std::string record = server.Record();
+        if (c.floorMs > 0) {
+            EXPECT_NE(record.find("ms, before 600000 ms"), std::string::npos) << record;
+            EXPECT_EQ(record.find("both taken"), std::string::npos) << record;
+        } else {
+            EXPECT_NE(record.find(R"( ms for {"id": 241} (at least 0))"), std::string::npos) << record;
+            EXPECT_TRUE(server.WaitRecord("c0 both taken")) << record;
+        }
+        cnn->Close();
+    }
+}
+
 TEST_F(ServerLogin, MismatchesAreRecordedAndEndTheScript)
 {
     struct Case {

@@ -166,8 +166,11 @@ int32_t SNpcAction::StartLocomotion(const SPoint3& target, int32_t type, int32_t
     const int32_t split =
         current.kind == npcdo_run ? (motion.IsSplitBody(anim) && hasBackward != 0 ? 1 : 0) : (type != 3 ? 1 : 0);
     OrientLocomotion(direction, style, split, SOwnAvatarSteers(*npc) ? 1 : 0, type == 1 ? 1 : 0, rate);
+    // The body faces the way it goes (a backward walk keeps its heading):
+    // the heading turns now and stays the target heading, so the move
+    // request the control sends next carries the walk's direction.
     if (type == 3 && side != 1)
-        npc->SetDirection(direction, 0, 0, 0, 0);
+        npc->SetDirection(direction, 0, 1, 1, 0);
 
     motion.SetCurve(0);
     AimImpulse(motion, direction, speed, static_cast<int32_t>(std::min<int64_t>(distance + 1, INT32_MAX)), false);

@@ -669,9 +669,15 @@ TEST_F(MapGeometryTest, NullLibraryGivesEveryMapAFlatEmptyWorld)
     EXPECT_EQ(h, 0);
     SPoint3 reached;
     int32_t blocked = -1;
+    // A move goes its length toward the target, and arrives once the
+    // length (the whole-unit root of the distance here) covers the way.
     EXPECT_NE(a.MoveAlong(SPoint3{0, 0, 0}, SPoint3{9000, 9000, 0}, nullptr, 0, 100, 0, 0, 0, &reached, &blocked), 0);
-    EXPECT_EQ(reached.x, 9000);
+    EXPECT_EQ(reached.x, 71);
+    EXPECT_EQ(reached.y, 71);
     EXPECT_EQ(blocked, 0);
+    EXPECT_NE(a.TryMoveBy(SPoint3{0, 0, 0}, 9000, 9000, nullptr, 0, 0, 0, 0, &reached), 0);
+    EXPECT_EQ(reached.x, 9000);
+    EXPECT_EQ(reached.y, 9000);
     EXPECT_EQ(a.TestPoint(SPoint3{1, 1, 1}, nullptr, 0, 0, nullptr), 0);
     SPoint3 points[4];
     SGeoPath path{points, 4, 0};

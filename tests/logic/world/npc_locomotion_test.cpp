@@ -206,4 +206,38 @@ TEST_F(NpcLocomotion, MoveAnimationSideByAngle)
     EXPECT_EQ(npc->m_action.ChooseMoveAnim(0, 2, 0, 0, 0, nullptr, nullptr, nullptr), 256) << "a mixed run";
 }
 
+// A move faces the way it goes from its first step: the heading turns to
+// the move's direction at the start and stays the target heading, for the
+// own avatar (whose next move request and jump carry it; the world has one)
+// as for others.
+TEST_F(NpcLocomotion, AMoveTurnsTheOwnerToItsDirection)
+{
+    struct Case {
+        const char* what;
+        bool own;
+        int32_t dx, dy;
+        int32_t heading;
+    } cases[] = {
+        {"own avatar, south", true, 0, -1940, 49152},
+        {"other object, west", false, -600, 0, 32768},
+        {"other object, south", false, 0, -1940, 49152},
+        {"other object, east", false, 800, 0, 0},
+    };
+    uint32_t id = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SNpc* npc = Mover(++id, SPoint3{5000, 5000, 0}, c.own);
+        ASSERT_NE(npc, nullptr);
+        // Facing away from every case's direction to begin with.
+        npc->SetDirection(8192, 0, 1, 1, 0);
+        ASSERT_EQ(npc->m_nHeading, 8192);
+        npc->m_action.ApplyCommand(npcdo_run, 5000 + c.dx, 5000 + c.dy, 0, 0, 0);
+        ASSERT_EQ(npc->m_action.current.kind, npcdo_run);
+        EXPECT_EQ(npc->m_nHeading, c.heading);
+        EXPECT_EQ(npc->m_nTargetHeading, c.heading);
+        Ticks(npc, 4);
+        EXPECT_EQ(npc->m_nHeading, c.heading) << "still facing the way it goes";
+    }
+}
+
 } // namespace

@@ -640,16 +640,66 @@ end
 -- real UI calls. The script log shows what each call answered; the server's
 -- record shows the request it sent.
 
+-- Where the avatar stands, for the log.
+local function avatar_at()
+  local avatar = Me ~= nil and Me:GetNpc() or nil
+  if avatar == nil then return "nowhere" end
+  return avatar:GetPosX() .. "," .. avatar:GetPosY()
+end
+
+-- A left click on the open ground at a point of the map. The scene is seen
+-- from above: the script finds where the map lies on the screen from the
+-- ground under two pointer positions (the pointer's hover reports it
+-- through OnPlayerEvent.OnPlayerHeadHover), clicks the screen point over
+-- the ground asked for and logs the ground point the click lands on. The
+-- hover takes the target away: the avatar's target is kept and put back.
+local hover_ground = nil
+OnPlayerEvent = OnPlayerEvent or {}
+function OnPlayerEvent.OnPlayerHeadHover(npc, x, y) hover_ground = {x, y} end
+local function ground_under(sx, sy)
+  hover_ground = nil
+  PlayerCtrl:HoverState(sx, sy)
+  local g = hover_ground
+  if g == nil or (g[1] == 0 and g[2] == 0) then return nil end
+  return g
+end
+function S2CGate.ClickGround(x, y)
+  local avatar = Me:GetNpc()
+  local target = avatar:GetTargetNpc()
+  local spread = 8
+  local from, at, scale = nil, nil, nil
+  -- The map's middle lies under the middle of the window: the middles of
+  -- the usual window sizes are tried.
+  for _, s in ipairs({{960, 540}, {800, 450}, {683, 384}, {640, 360}, {512, 384}, {400, 300}, {320, 240}}) do
+    local a, b = ground_under(s[1], s[2]), ground_under(s[1] + spread, s[2] + spread)
+    if a ~= nil and b ~= nil and b[1] > a[1] then
+      from, at, scale = s, a, (b[1] - a[1]) / spread
+      break
+    end
+  end
+  avatar:SetTargetNpc(target)
+  if from == nil then
+    log("Ctrl.LDownScreen", "no ground under the pointer")
+    return
+  end
+  local sx = from[1] + math.floor((x - at[1]) / scale + 0.5)
+  local sy = from[2] - math.floor((y - at[2]) / scale + 0.5)
+  log("Ctrl.LDownScreen on the ground", at[1] + (sx - from[1]) * scale, at[2] - (sy - from[2]) * scale, "from",
+      avatar_at())
+  PlayerCtrl:LClickScreen(sx, sy, 0)
+  PlayerCtrl:LReleaseScreen(sx, sy)
+end
+
 -- The merchant (an NPC template): the click on its name in the NPC list
 -- walks the avatar there on the automatic path and talks to it on arrival.
 function S2CGate.GoToMerchant(template)
-  log("PlayerCtrl.AutoFindNpc", template, PlayerCtrl:AutoFindNpc(template))
+  log("PlayerCtrl.AutoFindNpc", template, "from", avatar_at(), PlayerCtrl:AutoFindNpc(template))
 end
 -- The talk opens the merchant's shop: the first of its goods is bought.
 function OnPlayerEvent.OpenSale(shop)
   local sale = Me:GetBuySell()
   log("OnPlayerEvent.OpenSale", shop, sale:GetCurShopName(), "goods", sale:GetCurShopItemNum(), "money",
-      sale:GetCurMoneyHave())
+      sale:GetCurMoneyHave(), "avatar at", avatar_at())
   -- The shop window lists its goods; the player clicks the first.
   local goods = sale:GetSaleInfoByIdx(0)
   if goods == nil then
