@@ -11,37 +11,39 @@
 #include "world/pet/creature_viewer.h"
 #include "world/pet/ride.h"
 
-namespace zk_luaapi {
+// The functions carry the Lua names, so a nil self is reported under the
+// name the script called.
+namespace zk_luapet {
 
 // The stored bind value itself, not only whether it is set.
-inline uint32_t CreatureIsBind(SCreature* self)
+inline uint32_t IsBind(SCreature* self)
 {
     return static_cast<uint32_t>(self->unaryAttrs[kCrtUnaryBind]);
 }
 
 // 1 when nothing keeps the pet from being made active (the logic answers
 // the reason, or kCrtActiveOk).
-inline int32_t CreatureCanBeActive(SCreature* self) { return self->CanBeActive() == kCrtActiveOk ? 1 : 0; }
+inline int32_t CanBeActive(SCreature* self) { return self->CanBeActive() == kCrtActiveOk ? 1 : 0; }
 
-inline int32_t CreatureListChkInvalidCreature(SCreatureList* self, uint32_t id)
+inline int32_t ChkInvalidCreature(SCreatureList* self, uint32_t id)
 {
     return self->ChkInvalidCreature(id);
 }
 
 // 64-bit experience values as Lua numbers (the nearest double above 2^53).
-inline double RideGetExp(SRide* self) { return static_cast<double>(self->GetExp()); }
-inline double RideGetExpLimit(SRide* self) { return static_cast<double>(self->GetExpLimit()); }
+inline double GetExp(SRide* self) { return static_cast<double>(self->GetExp()); }
+inline double GetExpLimit(SRide* self) { return static_cast<double>(self->GetExpLimit()); }
 
 // An empty name leaves the mount as it is and tells nobody.
-inline void RideRename(SRide* self, const char* text)
+inline void Rename(SRide* self, const char* text)
 {
     if (text != nullptr && text[0] != '\0')
         self->Rename(text);
 }
 
 // The scripts pass a number that these calls do not use.
-inline SItem* RideListGetFeedItem(SRideList* self, int32_t /*unused*/) { return self->GetFeedItem(); }
-inline int32_t RideListGetCurFeedSucRate(SRideList* self, int32_t /*unused*/) { return self->GetCurFeedSucRate(); }
-inline void RideListReqFeed(SRideList* self, int32_t /*unused*/) { self->ReqFeed(); }
+inline SItem* GetFeedItem(SRideList* self, int32_t /*unused*/) { return self->GetFeedItem(); }
+inline int32_t GetCurFeedSucRate(SRideList* self, int32_t /*unused*/) { return self->GetCurFeedSucRate(); }
+inline void ReqFeed(SRideList* self, int32_t /*unused*/) { self->ReqFeed(); }
 
-} // namespace zk_luaapi
+} // namespace zk_luapet

@@ -63,6 +63,11 @@ int32_t ClientShowCurUserVal(SSkill* skill, SNpc*, int32_t index)
     return index < 0 ? 0 : skill->ClientShowCurUserVal(index);
 }
 
+int32_t IsSameSubSkill(SSkillMgr* mgr, uint32_t id, uint32_t other)
+{
+    return id == other || mgr->IsSameSubSkill(id, other) ? 1 : 0;
+}
+
 int32_t GetSkillUplimitEnhanceExp(SSkillMgr* mgr, int32_t, int32_t level)
 {
     return mgr->GetSkillUplimitEnhanceExp(level);

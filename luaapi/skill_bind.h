@@ -41,6 +41,9 @@ int32_t ClientShowCurDamageVal(SSkill* skill, SNpc* npc, int32_t index);
 int32_t ClientShowCurUserVal(SSkill* skill, SNpc* npc, int32_t index);
 
 // ---- SSkillMgr
+// 1 for two equal ids, whether a skill chain lists them or not; otherwise
+// the module's test of one chain.
+int32_t IsSameSubSkill(SSkillMgr* mgr, uint32_t id, uint32_t other);
 // The first argument is checked by the binding but does not enter the
 // result: the data row `level` of the level-rate table.
 int32_t GetSkillUplimitEnhanceExp(SSkillMgr* mgr, int32_t ignored, int32_t level);

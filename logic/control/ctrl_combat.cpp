@@ -400,11 +400,10 @@ void SClientPlayerCtrMgr::FollowAttackStep()
 void SClientPlayerCtrMgr::CancelCurSkill()
 {
     IPlayerCtrlWorld& world = World();
-    if (world.AvatarNpcIndex() < 0 || world.ActionKind() != kActionSkill)
+    // Only a skill held while the button is (cast type 1) is cancelled.
+    if (world.AvatarNpcIndex() < 0 || !world.IsSkillFlagged())
         return;
     const uint32_t running = world.RunningSkill();
-    if (SkillCell(running, "skill_attr_casttype", 0) != 1)
-        return;
     // The catch skill ends on its own terms.
     const uint32_t catchSkill = skillSlots[kCatchSlot];
     if (catchSkill != 0 && FindOwnSkill(catchSkill) == running)

@@ -42,8 +42,6 @@ constexpr int32_t kTargetRise = 300;
 // A move that got less than this far on both axes was blocked.
 constexpr int32_t kBlockedSpan = 8;
 constexpr int32_t kSlidePlanValue = 300;
-// A fall that heads this close to the new heading is not steered.
-constexpr int32_t kFallSteerSlack = 800;
 // Backward keys turn a running avatar only this close to its facing.
 constexpr int32_t kBackTurnSlack = 5461;
 
@@ -356,7 +354,9 @@ void SClientPlayerCtrMgr::KeyMove(int32_t code, bool immediate)
     const int32_t kind = world.ActionKind();
 
     if (kind == kActionFall && world.GetPosBlockState() == 0) {
-        if (SAngleDiff(world.Heading(), heading) < kFallSteerSlack)
+        // The fall's own drift, not the avatar's facing: a straight fall
+        // drifts nowhere and is steered whatever way the avatar faces.
+        if (world.IsFallingToward(heading))
             return;
         if (world.IsFallStartFree())
             world.SendMsg7(heading);

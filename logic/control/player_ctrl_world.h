@@ -240,15 +240,21 @@ public:
     virtual void* GetObjObject(int32_t objIndex) = 0;
 
     // ======== keys and the control module
-    // ---- the avatar's fall: whether it has not made its first step yet
-    // (SNpc::IsFallStartFree), and client message 7 with a new heading
-    // (SNpc::SendMsg7).
+    // ---- the avatar's fall: whether it already drifts toward an angle
+    // (SNpcAction::IsFallingToward: its horizontal velocity within 800
+    // units of it; a straight fall drifts toward none), whether it has not
+    // made its first step yet (SNpc::IsFallStartFree), and client message 7
+    // with a new heading (SNpc::SendMsg7).
+    virtual bool IsFallingToward(int32_t angle) = 0;
     virtual bool IsFallStartFree() = 0;
     virtual void SendMsg7(int32_t heading) = 0;
     // The figure's run distance (npc_figure_run_distance); 0 none.
     virtual int32_t GetFigureRunDistance() = 0;
     // SNpcAction::IsInSkillWindow: the running skill may be steered now.
     virtual bool IsInSkillWindow() = 0;
+    // SNpcAction::IsSkillFlagged: the avatar's action is a skill whose
+    // skill_attr_casttype is 1 (held while the button is).
+    virtual bool IsSkillFlagged() = 0;
     // The sub-state of the avatar's action (kind 4: 1 and 3 take the
     // dodge of slot 11).
     virtual int32_t GetActionSubState() = 0;
@@ -494,10 +500,12 @@ public:
     void ReqChatInRoom(const std::string&, int32_t) override {}
     void* GetNpcObject(int32_t) override { return nullptr; }
     void* GetObjObject(int32_t) override { return nullptr; }
+    bool IsFallingToward(int32_t) override { return false; }
     bool IsFallStartFree() override { return false; }
     void SendMsg7(int32_t) override {}
     int32_t GetFigureRunDistance() override { return 0; }
     bool IsInSkillWindow() override { return false; }
+    bool IsSkillFlagged() override { return false; }
     int32_t GetActionSubState() override { return 0; }
     int32_t GetLifePercent() override { return 0; }
     bool IsAction4Free() override { return false; }

@@ -36,7 +36,7 @@ struct SClientIbItemDesc {
     int32_t count = 0;
     uint8_t BuyLimitType = 0;
     uint32_t BuyLimitTime = 0;
-    int32_t IsTimeLimit = 0;
+    uint8_t IsTimeLimit = 0;
     int32_t BuyLimitCnt = 0;
     int32_t SelfCnt = 0;
     int32_t BuyTotalLimitCnt = 0;

@@ -169,7 +169,7 @@ public:
     // returns it; null, the view emptied, when the id is not a row of the
     // armour-set table. GetArmorPartName refills the same view.
     SArmorsetView* GetDescArmorset(int32_t setId);
-    // Null for a part above 30.
+    // Null for a part outside 0 to 30.
     const char* GetItemPartDesc(int32_t part) const;
     // "" for a type outside the 118 item attributes.
     const char* ItemAttrFeedShowTransName(int32_t type) const;

@@ -170,7 +170,7 @@ const char* SItemMgr::GetItemPartDesc(int32_t part) const
 {
     int32_t id;
     if (part < 0 || part > 30)
-        return part > 30 ? nullptr : "";
+        return nullptr;
     if (part <= 23)
         id = 896 + part;
     else if (part <= 27)

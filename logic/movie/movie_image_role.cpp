@@ -93,7 +93,7 @@ void SMovieImageRole::Apply(uint32_t frame, const SMovieKeyFrame* key, const SMo
             if (n.Rot[1] != k.Rot[1]) {
                 // A hidden role fades to nothing instead of the key frame's alpha.
                 if (Shown == 1)
-                    g->FadeImageTo(h, Percent(n.Rot[1]), d);
+                    Image.FadeTo(Percent(n.Rot[1]), static_cast<uint32_t>(d));
                 else
                     Image.SetAlpha(0.0f);
             }

@@ -109,9 +109,10 @@ void ReadListEntry(SLeReader& in, SClientListMailInfo& m)
     const uint8_t state = in.U8();
     m.State = state & 0x0F;
     m.HasPlus = state >> 4;
-    m.SendTime = in.I32();
-    m.ExpireTime = in.I32();
-    const int32_t days = std::max(1, m.ExpireTime / kSecondsPerDay);
+    m.SendTime = in.U32();
+    const int32_t expire = in.I32();
+    m.ExpireTime = static_cast<uint32_t>(expire);
+    const int32_t days = std::max(1, expire / kSecondsPerDay);
     std::snprintf(m.expireText, sizeof m.expireText, "%d%s", days, SGetStringResText(kStrDays));
 }
 

@@ -67,8 +67,9 @@ struct SMailHead {
     int32_t MailType = 0;
     int32_t HasPlus = 0;
     int32_t State = 0;
-    int32_t SendTime = 0;
-    int32_t ExpireTime = 0;   // seconds left
+    // Signed on the wire, read by the scripts unsigned.
+    uint32_t SendTime = 0;
+    uint32_t ExpireTime = 0;   // seconds left
 };
 
 // One mail of the list.

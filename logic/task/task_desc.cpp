@@ -140,7 +140,11 @@ void SParseTimerDesc(const char* text, STaskTimeDesc* out)
 {
     *out = STaskTimeDesc{};
     DescScanner s(text);
-    (void)(s.Int(&out->TimeLimit) && s.Lit(',') && s.Int(&out->TimerType) && s.Lit(',') && s.Rest(out->Desc));
+    int32_t limit = 0;
+    int32_t type = 0;
+    (void)(s.Int(&limit) && s.Lit(',') && s.Int(&type) && s.Lit(',') && s.Rest(out->Desc));
+    out->TimeLimit = static_cast<uint32_t>(limit);
+    out->TimerType = static_cast<uint32_t>(type);
     Unquote(out->Desc);
 }
 

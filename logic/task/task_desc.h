@@ -17,8 +17,9 @@ struct STaskKillNpcDesc {
 };
 
 struct STaskTimeDesc {
-    int32_t TimeLimit = 0;
-    int32_t TimerType = 0;
+    // Written as signed numbers in the text, read by the scripts unsigned.
+    uint32_t TimeLimit = 0;
+    uint32_t TimerType = 0;
     char Desc[kTaskDescTextLen] = {};
 };
 
@@ -40,12 +41,13 @@ struct STaskDlgNpcDesc {
 };
 
 struct SAutoPathDesc {
-    int32_t MapId = 0;
+    // The ids read unsigned; the position signed.
+    uint32_t MapId = 0;
     int32_t PosX = 0;
     int32_t PosY = 0;
     int32_t PosZ = 0;
-    int32_t NpcId = 0;
-    int32_t PosId = 0;
+    uint32_t NpcId = 0;
+    uint32_t PosId = 0;
 };
 
 struct STaskGainItemDesc {

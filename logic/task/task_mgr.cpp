@@ -415,9 +415,10 @@ bool STaskMgr::NeedRcvAutorun(uint32_t taskId) const { return FlagSet(taskId, kT
 bool STaskMgr::NeedRwdAutorun(uint32_t taskId) const { return FlagSet(taskId, kTaskColAutorunMask, 4); }
 bool STaskMgr::IsEnabled(uint32_t taskId) const
 {
-    // An invalid row reads -1, which is nonzero; only a real row counts.
+    // The cell of an id outside the table reads -1, which is nonzero: a task
+    // the table does not know is not held back as disabled.
     SCfgTableRow row = STaskRow(taskId);
-    return row && row.GetInt(kTaskColEnabled) != 0;
+    return !row || row.GetInt(kTaskColEnabled) != 0;
 }
 const char* STaskMgr::GetTaskSignupImage(uint32_t taskId) const { return STaskStr(taskId, kTaskColSignupImage); }
 const char* STaskMgr::GetTaskClickScripts(uint32_t taskId) const { return STaskStr(taskId, kTaskColClickScripts); }

@@ -112,7 +112,7 @@ SAutoPathDesc* STaskMgr::PathDescToDetail(uint32_t taskId, int32_t type, const c
     case kPathPos: {
         int32_t v[4] = {};
         SParseIntList(text, v, 4);
-        m_pathDesc.MapId = v[0];
+        m_pathDesc.MapId = static_cast<uint32_t>(v[0]);
         m_pathDesc.PosX = v[1];
         m_pathDesc.PosY = v[2];
         m_pathDesc.PosZ = v[3];
@@ -125,7 +125,7 @@ SAutoPathDesc* STaskMgr::PathDescToDetail(uint32_t taskId, int32_t type, const c
         ILogicCfg* revive = SGetMapReviveTable(map);
         if (revive == nullptr)
             return nullptr;
-        m_pathDesc.MapId = map;
+        m_pathDesc.MapId = static_cast<uint32_t>(map);
         if (point == 0)
             return &m_pathDesc;
         SPoint3 pos;
@@ -134,7 +134,7 @@ SAutoPathDesc* STaskMgr::PathDescToDetail(uint32_t taskId, int32_t type, const c
         m_pathDesc.PosX = pos.x;
         m_pathDesc.PosY = pos.y;
         m_pathDesc.PosZ = pos.z;
-        m_pathDesc.PosId = point;
+        m_pathDesc.PosId = static_cast<uint32_t>(point);
         return &m_pathDesc;
     }
     case kPathNpc: {
@@ -143,11 +143,11 @@ SAutoPathDesc* STaskMgr::PathDescToDetail(uint32_t taskId, int32_t type, const c
         SNpcMapPos pos;
         if (!NpcPathTarget(templateId, &pos))
             return nullptr;
-        m_pathDesc.MapId = pos.mapId;
+        m_pathDesc.MapId = static_cast<uint32_t>(pos.mapId);
         m_pathDesc.PosX = pos.x;
         m_pathDesc.PosY = pos.y;
         m_pathDesc.PosZ = pos.z;
-        m_pathDesc.NpcId = templateId;
+        m_pathDesc.NpcId = static_cast<uint32_t>(templateId);
         return &m_pathDesc;
     }
     default:

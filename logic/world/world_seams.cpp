@@ -92,13 +92,14 @@ int32_t SWorldMapNpcs::GetKind(int32_t npc)
     return record != nullptr ? record->m_nKind : -1;
 }
 
-// The map would leave the model alone for placement state 1, the mark of an
-// object the NPC set made from a server message. Nothing gives that mark:
-// the world object's record has no such field, and neither the NPC set's
-// creation nor any message sets one. So no object carries state 1, the map
-// moves the model of every object it takes in, and the NPC set then places
-// it again from its own message.
-int32_t SWorldMapNpcs::GetPlacementState(int32_t) { return 0; }
+// The map leaves the model alone for placement state 1: an object the NPC
+// set made from a server message, whose model the set places once the
+// message has been applied.
+int32_t SWorldMapNpcs::GetPlacementState(int32_t npc)
+{
+    const SNpcSet* set = SGetNpcSet();
+    return set != nullptr ? set->GetPlacementState(npc) : 0;
+}
 
 int32_t SWorldMapNpcs::GetMapSlot(int32_t npc)
 {

@@ -378,6 +378,7 @@ public:
     bool IsPlayerAvatar(int32_t npc) override;
     bool IsCastingOrAction11() override;
     void* GetNpcObject(int32_t npc) override;
+    bool IsFallingToward(int32_t angle) override;
     bool IsFallStartFree() override;
     void SendMsg7(int32_t heading) override;
     int32_t GetFigureRunDistance() override;
@@ -407,6 +408,7 @@ public:
     int32_t SceneState() override;
     bool FindUnitByHandle(uint32_t handle, int32_t* unitKind, int32_t* npc) override;
     bool IsInSkillWindow() override;
+    bool IsSkillFlagged() override;
     int32_t GetActionSubState() override;
     bool CanJump() override;
     bool GetAvatarMotionFrames(int32_t ani, int32_t* frames) override;

@@ -427,6 +427,12 @@ bool SWorldCtrlNpcs::IsCastingOrAction11()
 
 void* SWorldCtrlNpcs::GetNpcObject(int32_t npc) { return SGetNpc(npc); }
 
+bool SWorldCtrlNpcs::IsFallingToward(int32_t angle)
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.IsFallingToward(angle);
+}
+
 bool SWorldCtrlNpcs::IsFallStartFree()
 {
     SNpc* avatar = SGetMyNpc();
@@ -622,6 +628,12 @@ bool SWorldCtrlNpcs::IsInSkillWindow()
 {
     const SNpc* avatar = SGetMyNpc();
     return avatar != nullptr && avatar->m_action.IsInSkillWindow();
+}
+
+bool SWorldCtrlNpcs::IsSkillFlagged()
+{
+    const SNpc* avatar = SGetMyNpc();
+    return avatar != nullptr && avatar->m_action.IsSkillFlagged();
 }
 
 int32_t SWorldCtrlNpcs::GetActionSubState()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/player_ctrl_mgr.h"
+#include "map/map_world.h"
 #include "platform/graphics/headless_scene.h"
 #include "tests/app/wired_client.h"
 #include "tests/core/game_peer.h"
@@ -208,6 +209,34 @@ TEST_F(WorldJoins, ModelsComeWithTheirResourceAndPoseAndTheAvatarIsSnapped)
     EXPECT_EQ(snap.x, before[0]);
     EXPECT_EQ(snap.y, before[1]);
     EXPECT_EQ(snap.z, before[2]);
+}
+
+// The objects the NPC set makes from the server's enter-view message carry
+// placement state 1 as the map asks for it: the map that takes them in
+// leaves their models to the message. The own avatar, put in by the map
+// set, carries 0. Either way every model stands where its object does.
+TEST_F(WorldJoins, ObjectsMadeFromAMessageArePlacedByIt)
+{
+    GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + kWorldJoinsObjects +
+                    R"(
+        {"wait_close": true}]})");
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
+    ASSERT_TRUE(TickUntil([&] { return Object(7001) != nullptr && Object(7002) != nullptr; })) << server.Record();
+
+    IMapNpcs& npcs = SGetMapNpcs();
+    SNpc* me = SGetMyNpc();
+    EXPECT_EQ(npcs.GetPlacementState(Object(7001)->m_nIndex), 1);
+    EXPECT_EQ(npcs.GetPlacementState(Object(7002)->m_nIndex), 1);
+    EXPECT_EQ(npcs.GetPlacementState(me->m_nIndex), 0);
+    for (uint32_t id : {7001u, 7002u, 9001u}) {
+        SCOPED_TRACE(id);
+        const SNpc* npc = Object(id);
+        ASSERT_NE(npc, nullptr);
+        const SHeadlessScene::SObjectState body = Body(npc);
+        EXPECT_EQ(body.x, npc->m_pos.x);
+        EXPECT_EQ(body.y, npc->m_pos.y);
+    }
 }
 
 // The player control's option for the marks of function NPCs is off in a

@@ -162,8 +162,9 @@ TEST_F(PackageBind, ArmorsetRowViewAndEmptyView)
               "0|||0||0");
 }
 
-// The state record: its variables convert like their kinds, a script's
-// assignment changes only that record, and parts outside 0 to 10 read 0.
+// The state record, const as the item list and the viewer hand it out: its
+// variables convert like their kinds, a script's assignment changes only
+// that record, and parts outside 0 to 10 read 0.
 TEST_F(PackageBind, ArmorsetStateVariablesAndParts)
 {
     SArmorSetState state;
@@ -171,7 +172,7 @@ TEST_F(PackageBind, ArmorsetStateVariablesAndParts)
     state.ActivedCount = 2;
     state.parts[0] = 1;
     state.parts[10] = 1;
-    Publish(&state, "SArmorSetState", "st");
+    Publish(&state, "const SArmorSetState", "st");
     const struct {
         const char* code;
         const char* want;

@@ -92,7 +92,8 @@ TEST_F(ItemMgrBind, AttributeRulesAtTheirBounds)
         {"return ItemMgr:ItemAttrFeedShowTransName(118), ItemMgr:ItemAttrFeedShowTransName(120), "
          "ItemMgr:ItemAttrFeedShowTransName(121), ItemMgr:ItemAttrFeedShowTransName(-1)",
          "|||"},
-        {"return ItemMgr:GetItemPartDesc(31), type(ItemMgr:GetItemPartDesc(30))", "nil|string"},
+        {"return ItemMgr:GetItemPartDesc(31), ItemMgr:GetItemPartDesc(-1), type(ItemMgr:GetItemPartDesc(30))",
+         "nil|nil|string"},
         {"return ItemMgr:GetResetBatchUpgradeLvNeed(7), ItemMgr:GetItemRenewMethordCost(3), "
          "ItemMgr:GetItemRenewMethordCost(-1)",
          "0|0|0"},

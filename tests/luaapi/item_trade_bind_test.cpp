@@ -121,6 +121,17 @@ TEST_F(ItemTradeBind, TemplateIdsAreCopiedOnAssignment)
     // The object read points into the record: writing through it changes it.
     EXPECT_EQ(Eval("t.TemplateId.Detail = 77 return t.TemplateId.Detail"), "77");
     EXPECT_EQ(treasure.TemplateId.detail, 77);
+    EXPECT_EQ(Eval("src.Particular = 2.9 src.Level = 'x'"),
+              "ERROR: invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n");
+    EXPECT_EQ(source, (SItemTemplateId{9, 2, 2, -1}));
+
+    // A nil self is reported under the name the script uses.
+    for (const char* field : {"General", "Detail", "Particular", "Level"}) {
+        SCOPED_TRACE(field);
+        const std::string message = std::string("ERROR: invalid 'self' in accessing variable '") + field + "'";
+        EXPECT_EQ(Eval(std::string("return SItemTemplateId['.get'].") + field + "(nil)"), message);
+        EXPECT_EQ(Eval(std::string("return SItemTemplateId['.set'].") + field + "(nil, 1)"), message);
+    }
 }
 
 // CalcTradeTax has two forms; the amount goes through 64-bit arithmetic and

@@ -149,12 +149,14 @@ TEST_F(MailAucBind, MailRecordsAreReadOnlyAndNilOutsideTheirLists)
               "nil|nil|nil");
     ASSERT_EQ(FeedMail(R"({"msg": 130, "sub": 2, "v": 1, "w": 1, "entries": [)"
                        R"({"id": 4294967295, "sender": "Ann", "title": "Hi", "money": 5, "cost": 0, )"
-                       R"("sender_type": 2, "mail_type": 1, "has_plus": 1, "state": 1, "send_time": 77, )"
-                       R"("expire": 90000}]})"),
+                       R"("sender_type": 2, "mail_type": 1, "has_plus": 1, "state": 1, "send_time": -2, )"
+                       R"("expire": -90000}]})"),
               1);
+    // The times read unsigned; the days left count the signed seconds.
     EXPECT_EQ(Eval("local m = MailMgr:GetListMailInfo(0) return MailMgr:GetCurListCount(), m.ID, m.SenderName, "
-                   "m.Title, m.Money, m.SenderType, m.MailType, m.HasPlus, m.State, m.SendTime, m:GetExpireTimeStr()"),
-              "1|4294967295|Ann|Hi|5|2|1|1|1|77|1 days");
+                   "m.Title, m.Money, m.SenderType, m.MailType, m.HasPlus, m.State, m.SendTime, m.ExpireTime, "
+                   "m:GetExpireTimeStr()"),
+              "1|4294967295|Ann|Hi|5|2|1|1|1|4294967294|4294877296|1 days");
     EXPECT_EQ(Eval("return MailMgr:GetListMailInfo(1)"), "nil");
     Eval("local m = MailMgr:GetListMailInfo(0) m.ID = 1 m.Title = 'x'");
     EXPECT_EQ(mail->GetListMailInfo(0)->ID, 4294967295u) << "no setter reaches the record";

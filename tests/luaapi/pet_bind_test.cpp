@@ -103,6 +103,10 @@ TEST_F(PetBinding, CallsFollowTheConventions)
         {"return P:GetModelNpc()", "nil"},
         {"return tostring(List:GetCreatureMix() == Mix), tostring(List:GetActivity() == Act)", "true|true"},
         {"return Mgr.GetCreatureName(nil, 1)", "ERROR: invalid 'self' in function 'GetCreatureName'"},
+        // The calls that the binding adapts name the Lua function too.
+        {"return P.CanBeActive(nil)", "ERROR: invalid 'self' in function 'CanBeActive'"},
+        {"return P.IsBind(nil)", "ERROR: invalid 'self' in function 'IsBind'"},
+        {"return List.ChkInvalidCreature(nil, 1)", "ERROR: invalid 'self' in function 'ChkInvalidCreature'"},
     };
     for (const EvalCase& c : cases)
         EXPECT_EQ(Eval(c.lua), c.expected) << c.lua;

@@ -89,6 +89,13 @@ TEST_F(RideBinding, MountValuesAndNumbers)
          "ERROR: error in function 'GetAtkAttrGrowVal'.\n     argument #3 is 'number'; '[no object]' expected.\n"},
         {"return SRide.GetLv(nil)", "ERROR: invalid 'self' in function 'GetLv'"},
         {"return Rides.GetRideCnt(nil)", "ERROR: invalid 'self' in function 'GetRideCnt'"},
+        // The calls that the binding adapts name the Lua function too.
+        {"return SRide.GetExp(nil)", "ERROR: invalid 'self' in function 'GetExp'"},
+        {"return SRide.GetExpLimit(nil)", "ERROR: invalid 'self' in function 'GetExpLimit'"},
+        {"return SRide.Rename(nil, 'x')", "ERROR: invalid 'self' in function 'Rename'"},
+        {"return Rides.GetFeedItem(nil, 0)", "ERROR: invalid 'self' in function 'GetFeedItem'"},
+        {"return Rides.GetCurFeedSucRate(nil, 0)", "ERROR: invalid 'self' in function 'GetCurFeedSucRate'"},
+        {"return Rides.ReqFeed(nil, 0)", "ERROR: invalid 'self' in function 'ReqFeed'"},
         {"return tostring(Rides:FindRideByID(2147483657) == R), Rides:FindRideByID(-1)", "true|nil"},
     };
     for (const EvalCase& c : cases)

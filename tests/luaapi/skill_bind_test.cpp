@@ -208,6 +208,10 @@ TEST_F(SkillBind, TableGettersAndTheirDefaults)
         const char* want;
     } cases[] = {
         {"return SkillMgr:IsSameSubSkill(5, 5), SkillMgr:IsSameSubSkill(5, 6)", "1|0"},
+        // Equal ids outside every chain and outside 1 to 4000 are the same.
+        {"return SkillMgr:IsSameSubSkill(0, 0), SkillMgr:IsSameSubSkill(4001, 4001), SkillMgr:IsSameSubSkill(-1, -1), "
+         "SkillMgr:IsSameSubSkill(0, 4001), SkillMgr:IsSameSubSkill(4001, 4002)",
+         "1|1|1|0|0"},
         {"return SkillMgr:GetTalentDesc(1, 0), SkillMgr:GetTalentDesc(1, 1), SkillMgr:GetTalentDesc(1, 5)", "|one|five"},
         {"return SkillMgr:GetTalentDesc(1, 6), SkillMgr:GetTalentDesc(1, 2147483647), SkillMgr:GetTalentDesc(1, -2)",
          "||"},

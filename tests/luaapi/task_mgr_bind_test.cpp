@@ -56,6 +56,7 @@ TEST_F(TaskMgrBind, ConditionTextsFillTheirRecords)
         {"local t = TaskMgr:ObjDescToTimer('600,2, go / come  back /') return t.TimeLimit, t.TimerType, t.Desc",
          "600|2| go / come  back /"},
         {"local t = TaskMgr:ObjDescToTimer('600') return t.TimeLimit, t.TimerType, t.Desc", "600|0|"},
+        {"local t = TaskMgr:ObjDescToTimer('-1,-2,x') return t.TimeLimit, t.TimerType", "4294967295|4294967294"},
         {"local d = TaskMgr:SObjDescToDlgNpc('4001/Talk to him / twice') return d.TmplateId, d.Desc",
          "4001|Talk to him / twice"},
         {"local c = TaskMgr:ObjDescToComplex('Gather/1/Herbs/the rest / of it') "
@@ -118,6 +119,8 @@ TEST_F(TaskMgrBind, PathTexts)
         {"local p = TaskMgr:PathDescToDetail(1, 1, '101,20,30,40') "
          "return p.MapId, p.PosX, p.PosY, p.PosZ, p.NpcId, p.PosId",
          "101|20|30|40|0|0"},
+        // The map reads unsigned, the position signed.
+        {"local p = TaskMgr:PathDescToDetail(1, 1, '-1,-20,30,40') return p.MapId, p.PosX", "4294967295|-20"},
         {"return TaskMgr:PathDescToDetail(1, 4, '101,20,30,40')", "nil"},
         {"return TaskMgr:PathDescToDetail(1, 1, ''), TaskMgr:PathDescToDetail(1, 2, ''), "
          "TaskMgr:PathDescToDetail(1, 3, '')",

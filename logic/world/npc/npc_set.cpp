@@ -199,6 +199,11 @@ int32_t SNpcSet::CreateNpcInMap(int32_t mapIndex, int32_t templateId, int32_t le
     const int32_t index = CreateNpcObject(id, templateId, level, map->InstanceLv, 0, modelOption);
     if (index < 0)
         return -1;
+    // Marked before the map takes it in: the map asks for the mark.
+    if (m_bServerCreating != 0)
+        m_serverMade[index] = SGetNpc(index)->m_nId;
+    else
+        m_serverMade.erase(index);
     if (!AddNpcToMap(mapIndex, index, pos)) {
         DestroyNpc(index);
         return -1;
@@ -207,6 +212,30 @@ int32_t SNpcSet::CreateNpcInMap(int32_t mapIndex, int32_t templateId, int32_t le
     npc->m_spawnPos = pos;
     npc->m_strSpawnGroup.clear();
     return index;
+}
+
+int32_t SNpcSet::CreateNpcInMapForServer(int32_t mapIndex, int32_t templateId, int32_t level, const SPoint3& pos,
+                                         uint32_t id, int32_t modelOption)
+{
+    m_bServerCreating = 1;
+    const int32_t index = CreateNpcInMap(mapIndex, templateId, level, pos, id, modelOption);
+    m_bServerCreating = 0;
+    return index;
+}
+
+int32_t SNpcSet::GetPlacementState(int32_t index) const
+{
+    const auto it = m_serverMade.find(index);
+    const SNpc* npc = SGetNpc(index);
+    // The id guards against a record that was cleared and used again
+    // without this set destroying it.
+    return it != m_serverMade.end() && npc != nullptr && npc->m_nId == it->second ? 1 : 0;
+}
+
+void SNpcSet::PlaceServerMadeModel(SNpc& npc) const
+{
+    if (GetPlacementState(npc.m_nIndex) == 1)
+        npc.SetPositionRaw(npc.m_pos, 1, 0);
 }
 
 // ---------------------------------------------------------------- removal
@@ -246,6 +275,7 @@ void SNpcSet::DestroyNpc(int32_t index)
         npc->SetPlantEffect(0);
     }
     DetachNpc(index);
+    m_serverMade.erase(index);
     npc->Clear();
     // The own avatar's record always goes back to the reserved slot, never
     // to the general pool.

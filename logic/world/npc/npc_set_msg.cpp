@@ -287,10 +287,11 @@ void SNpcSet::OnNpcEnterView(const uint8_t* msg, uint32_t length)
         }
     }
     if (npc == nullptr)
-        npc = SGetNpc(CreateNpcInMap(map->SlotIndex, packed.third, level, pos, id, modelOption));
+        npc = SGetNpc(CreateNpcInMapForServer(map->SlotIndex, packed.third, level, pos, id, modelOption));
     if (npc == nullptr)
         return;
     npc->ApplyEnterView(msg, length);
+    PlaceServerMadeModel(*npc);
     npc->m_ai.SetAIType();
     if (effectFlag != 0 && npc->m_nKind == kNpcKindAvatar)
         npc->m_represent.PlayEffectById(kEffectEnterView, 0);
@@ -330,11 +331,13 @@ void SNpcSet::OnSpawnEnterView(const uint8_t* msg, uint32_t length)
         // makes the creation fail.
         const int32_t templateId = SMapSpawnCfg::GetInt(spawns, spawnRow + 1, kSpawnObjId);
         const int32_t level = SMapSpawnCfg::GetInt(spawns, spawnRow + 1, kSpawnLv);
-        npc = SGetNpc(CreateNpcInMap(map->SlotIndex, spawnRow >= 0 ? templateId : 0, level, pos, id, modelOption));
+        npc = SGetNpc(
+            CreateNpcInMapForServer(map->SlotIndex, spawnRow >= 0 ? templateId : 0, level, pos, id, modelOption));
     }
     if (npc == nullptr)
         return;
     npc->ApplySpawnEnterView(msg, length);
+    PlaceServerMadeModel(*npc);
     npc->m_ai.SetAIType();
 }
 

@@ -844,10 +844,10 @@ void SImageUnit::SetAlpha(float alpha)
         g->SetImageAlpha(m_nHandle, alpha);
 }
 
-void SImageUnit::FadeTo(float alpha)
+void SImageUnit::FadeTo(float alpha, uint32_t durationMs)
 {
     if (IGraphic* g = SGetGraphic(); g != nullptr && m_nHandle != -1)
-        g->FadeImageTo(m_nHandle, alpha);
+        g->FadeImageTo(m_nHandle, alpha, Ms(durationMs));
 }
 
 // ---------------------------------------------------------------------------

@@ -214,7 +214,8 @@ public:
     // Scales the image over `durationMs`.
     void ScaleTo(float sx, float sy, uint32_t durationMs);
     void SetAlpha(float alpha);
-    void FadeTo(float alpha);
+    // Fades the image to `alpha` over `durationMs`.
+    void FadeTo(float alpha, uint32_t durationMs);
 };
 
 class SNpcRepresent;

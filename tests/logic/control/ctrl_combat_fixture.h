@@ -136,6 +136,12 @@ public:
         return true;
     }
     bool SkillTemplateExists(uint32_t skill) override { return rows.count(skill) != 0; }
+    // A running skill of cast type 1.
+    bool IsSkillFlagged() override
+    {
+        int32_t type = 0;
+        return actionKind == 3 && SkillTemplateInt(runningSkill, "skill_attr_casttype", &type) && type == 1;
+    }
     int32_t SkillDirSensitive(uint32_t skill) override
     {
         int32_t value = -1;

@@ -81,6 +81,11 @@ public:
         *value = it->second;
         return true;
     }
+    bool IsFallingToward(int32_t angle) override
+    {
+        log.Add("IsFallingToward", angle);
+        return fallsToward;
+    }
     bool IsFallStartFree() override { return fallStartFree; }
     void SendMsg7(int32_t heading) override { log.Add("SendMsg7", heading); }
     int32_t GetFigureRunDistance() override { return runDistance; }
@@ -100,6 +105,7 @@ public:
     std::map<uint32_t, bool> known;  // skills the avatar has and can cast
     int32_t runningCate = -1;
     std::map<std::string, int32_t> skillCells;  // the running skill's template cells
+    bool fallsToward = false;
     bool fallStartFree = false;
     int32_t runDistance = 100;
     bool inSkillWindow = false;

@@ -377,19 +377,20 @@ TEST_F(KeysTest, AFreeFallIsSteeredByMessage7)
 {
     world.actionKind = 11;
     world.posBlockState = 0;
-    world.heading = 0;
+    world.heading = 16384;  // the avatar's facing does not count
     graphic->cameraHeading = 0;
     world.fallStartFree = true;
 
     Press(ctrl, kRight);
+    EXPECT_EQ(log.Named("IsFallingToward"), (std::vector<std::string>{"IsFallingToward(16384)"}));
     EXPECT_EQ(log.Named("SendMsg7"), (std::vector<std::string>{"SendMsg7(16384)"}));
     EXPECT_TRUE(Moves().empty());
 
-    // Already heading that way, or past the fall's first step: nothing.
+    // The fall already drifts that way, or is past its first step: nothing.
     log.Clear();
-    world.heading = 16000;
+    world.fallsToward = true;
     ctrl.FastStep();
-    world.heading = 0;
+    world.fallsToward = false;
     world.fallStartFree = false;
     ctrl.FastStep();
     EXPECT_TRUE(log.Named("SendMsg7").empty());

@@ -142,7 +142,7 @@ TEST_F(ItemMgrQuery, EquipmentPartsAndTheirTexts)
 {
     struct Case {
         int32_t part, subType, stringId;
-    } cases[] = {{-1, 2, 0},  {0, 2, 896},  {16, 2, 912}, {17, 1, 913}, {23, 1, 919}, {24, 1, 1380},
+    } cases[] = {{-1, 2, -1}, {0, 2, 896},  {16, 2, 912}, {17, 1, 913}, {23, 1, 919}, {24, 1, 1380},
                  {27, 1, 1383}, {28, 3, 27}, {29, 3, 29},  {30, 3, 923}, {31, 2, -1}};
     for (const Case& c : cases)
         if (c.stringId > 0)

@@ -281,7 +281,7 @@ TEST_F(MailWorld, ListAndNotices)
     EXPECT_EQ(m.SenderType, 2);
     EXPECT_EQ(m.State, 1);
     EXPECT_EQ(m.HasPlus, 1);
-    EXPECT_EQ(m.SendTime, 99);
+    EXPECT_EQ(m.SendTime, 99u);
     EXPECT_STREQ(m.GetExpireTimeStr(), "1 days") << "below one day shows 1";
     EXPECT_STREQ(mail->GetListMailInfo(1)->GetExpireTimeStr(), "3 days");
     EXPECT_STREQ(mail->GetListMailInfo(2)->GetExpireTimeStr(), "1 days");

@@ -57,10 +57,12 @@ TEST(TaskDescTimer, RestOfTextKeepsSlashes)
 {
     struct {
         const char* text;
-        int32_t limit, type;
+        uint32_t limit, type;
         std::string desc;
     } cases[] = {
         {"600,1,Escort the cart", 600, 1, "Escort the cart"},
+        // Signed in the text, kept as their unsigned bits.
+        {"-1,-2,x", 4294967295u, 4294967294u, "x"},
         {"600,1,'to the inn / fast'", 600, 1, "to the inn / fast"},
         {"600,1,a/b/c", 600, 1, "a/b/c"},
         {"600,1,", 600, 1, ""},

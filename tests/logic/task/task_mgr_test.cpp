@@ -308,8 +308,9 @@ TEST_F(TaskMgrTest, TaskTableQueries)
         {3, true, true, true, true, true, false, false, false, true},
         {4, false, false, true, true, true, false, false, false, true},
         {5, false, false, true, true, true, false, false, false, false},
-        {0, false, false, false, false, false, false, false, false, false},
-        {6, false, false, false, false, false, false, false, false, false},
+        // Ids outside the table: only IsEnabled answers yes.
+        {0, false, false, false, false, false, false, false, false, true},
+        {6, false, false, false, false, false, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -376,7 +377,7 @@ TEST_F(TaskMgrTest, PathsByType)
     ASSERT_TRUE(TaskTable({{{"autorunmask", "2"}}, {{"autorunmask", "1"}}}));
     SAutoPathDesc* p = mgr->PathDescToDetail(1, 1, "101,20,30");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->MapId, 101);
+    EXPECT_EQ(p->MapId, 101u);
     EXPECT_EQ(p->PosY, 30);
     EXPECT_EQ(p->PosZ, 0);
     EXPECT_NE(mgr->PathDescToDetail(1, 1, "no numbers"), nullptr) << "type 1 answers even unparsed";

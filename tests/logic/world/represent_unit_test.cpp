@@ -532,7 +532,7 @@ TEST_F(Units, AnImageIsMadeAgainOverTheOldOneAndLetGoOnDestruction)
         image.MoveTo(1, 2, 3, 400, 1);
         image.ScaleTo(0.5f, 2.0f, 300);
         image.SetAlpha(0.25f);
-        image.FadeTo(1.0f);
+        image.FadeTo(1.0f, 500);
     }
     EXPECT_EQ(log.Calls(), (Calls{
                                "IGraphic::CreateImage('portrait')",
@@ -541,7 +541,7 @@ TEST_F(Units, AnImageIsMadeAgainOverTheOldOneAndLetGoOnDestruction)
                                "IGraphic::MoveImageTo(2,1,2,3,400,1)",
                                "IGraphic::ScaleImageTo(2,0.5,2,300)",
                                "IGraphic::SetImageAlpha(2,0.25)",
-                               "IGraphic::FadeImageTo(2,1)",
+                               "IGraphic::FadeImageTo(2,1,500)",
                                "IGraphic::DestroyImage(2)",
                            }));
 }
