@@ -147,8 +147,13 @@ void SIniConfigStore::Open(const char* name, const char* path, int32_t flags)
     m_sections.clear();
     m_path.clear();
     m_keepFile = false;
-    if (!ValidStoreName(name) || folder.empty())
+    if (!ValidStoreName(name))
         return;
+    if (folder.empty()) {
+        SayOnceLocked("(no folder)", "no settings folder: neither XDG_CONFIG_HOME nor HOME names one; the "
+                                     "settings of this run are not kept");
+        return;
+    }
     m_path = folder + "/" + name + ".ini";
     // A folder opens as a file here but reads as nothing.
     struct stat where {};
