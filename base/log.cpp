@@ -53,11 +53,15 @@ std::string SUnwritableLogText(const char* path, int error, const char* what)
         const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
         folder = folder.empty() || folder == "." ? here : here + "/" + folder;
     }
-    char reason[128] = {};
-    // The GNU strerror_r answers a pointer, to its own text or to `reason`.
-    const char* said = ::strerror_r(error, reason, sizeof reason);
-    return "cannot write the log file \"" + name + "\" in " + folder + ": " + (said != nullptr ? said : "error") +
-           "; " + what;
+    return "cannot write the log file \"" + name + "\" in " + folder + ": " + SErrnoText(error) + "; " + what;
+}
+
+std::string SErrnoText(int error)
+{
+    char text[128] = {};
+    // The GNU strerror_r answers a pointer, to its own text or to `text`.
+    const char* said = ::strerror_r(error, text, sizeof text);
+    return said != nullptr && said[0] != '\0' ? said : "error " + std::to_string(error);
 }
 
 SLog::SLog(const char* path)

@@ -66,6 +66,10 @@ private:
 // and answers false.
 bool SOpenLogFile(std::ofstream& file, const char* path, bool binary = false);
 
+// The system's text of an errno value ("Is a directory"), as the C library
+// words it; "error N" for a value it has no text for.
+std::string SErrnoText(int error);
+
 // The standard error line for a log file that could not be opened or
 // written (`error` an errno value); `what` says what is lost.
 std::string SUnwritableLogText(const char* path, int error, const char* what);

@@ -639,12 +639,8 @@ std::string SNetConnectErrorText(int error)
         return "the network client is not running";
     case ECANCELED:
         return "the connect was cancelled";
-    default: {
-        char text[128] = {};
-        // The GNU strerror_r answers a pointer, to its own text or to `text`.
-        const char* said = ::strerror_r(error, text, sizeof text);
-        return said != nullptr ? said : "error " + std::to_string(error);
-    }
+    default:
+        return SErrnoText(error);
     }
 }
 

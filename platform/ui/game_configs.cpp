@@ -1,5 +1,7 @@
 #include "platform/ui/game_configs.h"
 
+#include "base/log.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,14 +113,6 @@ bool MakeFolders(const std::string& folder)
     return true;
 }
 
-std::string ErrorText(int error)
-{
-    char text[128] = {};
-    // The GNU strerror_r answers a pointer, to its own text or to `text`.
-    const char* said = ::strerror_r(error, text, sizeof text);
-    return said != nullptr ? said : "error " + std::to_string(error);
-}
-
 // Whether a file can be made in the folder (made first when missing): a
 // real file is made and removed, so whatever stops the writes (a file in
 // the way, a read-only mount, no room, no right) is found, not guessed from
@@ -166,7 +160,7 @@ void SIniConfigStore::Open(const char* name, const char* path, int32_t flags)
         struct stat st {};
         m_keepFile = ::lstat(m_path.c_str(), &st) == 0;
         if (m_keepFile) {
-            SayOnceLocked(m_path, "cannot read the settings file " + m_path + ": " + ErrorText(readError) +
+            SayOnceLocked(m_path, "cannot read the settings file " + m_path + ": " + SErrnoText(readError) +
                                       "; it is left as it is, and the settings of this run are not kept");
             return;
         }
@@ -176,7 +170,7 @@ void SIniConfigStore::Open(const char* name, const char* path, int32_t flags)
         ParseLocked(text.str());
     }
     if (const int error = FolderWriteError(folder))
-        SayOnceLocked(m_path, "cannot write the settings folder " + folder + ": " + ErrorText(error) +
+        SayOnceLocked(m_path, "cannot write the settings folder " + folder + ": " + SErrnoText(error) +
                                   "; the settings of this run are not kept");
 }
 
@@ -204,7 +198,7 @@ bool SIniConfigStore::Save()
     // was already said to be unwritable at Open).
     auto failed = [&](int error) {
         std::lock_guard<std::mutex> hold(m_lock);
-        SayOnceLocked(path, "cannot save the settings file " + path + ": " + ErrorText(error != 0 ? error : EIO));
+        SayOnceLocked(path, "cannot save the settings file " + path + ": " + SErrnoText(error != 0 ? error : EIO));
         return false;
     };
     if (!MakeFolders(folder))

@@ -1,11 +1,6 @@
 // The sample UI script's login against an address where no server listens:
 // the wired client, the real network client and login module, the clock
 // set by the test.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,30 +11,6 @@
 #include "tests/app/wired_client.h"
 
 namespace {
-
-// A loopback port bound without listening: every connect is refused.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            m_port = ntohs(a.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
 
 class SampleLoginTimeout : public zktest::WiredClient {
 protected:
@@ -61,7 +32,7 @@ protected:
 // logs why. Before that the script says nothing of a failure.
 TEST_F(SampleLoginTimeout, NoServerWithinTheTimeOutIsLoggedByTheScript)
 {
-    RefusingPort closed;
+    zktest::LoopbackPort closed(false);   // every connect is refused
     ASSERT_NE(0, closed.port());
     plat::SetTestClock(100000, 1700000000);
     ASSERT_TRUE(m_env->DoString("printed = {}; print = function(s) printed[#printed + 1] = s end"));

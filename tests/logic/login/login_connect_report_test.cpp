@@ -3,47 +3,19 @@
 // once-a-second tries driven by the settable clock.
 #include "login/login_mgr.h"
 
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "core/net_client.h"
 #include "tests/logic/login/login_mgr_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using namespace logintest;
 
-// A loopback socket: bound only (every connect is refused) or listening
-// without ever accepting (the kernel completes the connect, nobody answers).
-class LoopbackPort {
-public:
-    explicit LoopbackPort(bool listening)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            m_port = ntohs(a.sin_port);
-        if (listening)
-            ::listen(m_fd, 4);
-    }
-    ~LoopbackPort() { ::close(m_fd); }
-    LoopbackPort(const LoopbackPort&) = delete;
-    LoopbackPort& operator=(const LoopbackPort&) = delete;
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
+using zktest::LoopbackPort;
 
 class LoginConnectReport : public LoginCore {
 protected:
