@@ -245,7 +245,13 @@ SApplicationBase* SGetCurrentApp() { return g_currentApp.load(); }
 void SSetCurrentApp(SApplicationBase* app) { g_currentApp.store(app); }
 
 SApplicationBase::SApplicationBase() = default;
-SApplicationBase::~SApplicationBase() = default;
+SApplicationBase::~SApplicationBase()
+{
+    // The game log hook and the window services ask for the current
+    // application: a gone one is never answered.
+    SApplicationBase* self = this;
+    g_currentApp.compare_exchange_strong(self, nullptr);
+}
 
 int32_t SApplicationBase::Run()
 {
