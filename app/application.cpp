@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "base/crash_filter.h"
 #include "base/fixed_math.h"
+#include "base/log.h"
 #include "base/machine_info.h"
 #include "base/process_services.h"
 #include "config/res_bundle.h"
@@ -247,7 +248,13 @@ SApplicationBase* SGetCurrentApp() { return g_currentApp.load(); }
 void SSetCurrentApp(SApplicationBase* app) { g_currentApp.store(app); }
 
 SApplicationBase::SApplicationBase() = default;
-SApplicationBase::~SApplicationBase() = default;
+SApplicationBase::~SApplicationBase()
+{
+    // The game log hook and the window services ask for the current
+    // application: a gone one is never answered.
+    SApplicationBase* self = this;
+    g_currentApp.compare_exchange_strong(self, nullptr);
+}
 
 int32_t SApplicationBase::Run()
 {
@@ -292,8 +299,9 @@ SWinApplication::SWinApplication(SAppServices services)
     if (m_RingStorage.Allocate(kRingSize))
         m_InputRing.InitZeroed(kRingSize, kRingRecordMax, m_RingStorage.Get());
     // In the folder the process was started in, emptied; other processes
-    // may read it while the client runs.
-    m_GameLog.open("vmc_game.log", std::ios::out | std::ios::trunc);
+    // may read it while the client runs. One that cannot be written is said
+    // on standard error.
+    SOpenLogFile(m_GameLog, "vmc_game.log");
 }
 
 SWinApplication::~SWinApplication()

@@ -4,8 +4,12 @@
 #include "base/file_utils.h"
 #include "sys/clock.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,10 +23,53 @@ const char* const kGlobalLogPath = "./vmc_update.log";
 
 } // namespace
 
+bool SOpenLogFile(std::ofstream& file, const char* path, bool binary)
+{
+    if (path == nullptr)
+        return false;
+    errno = 0;
+    file.open(path, std::ios::out | std::ios::trunc | (binary ? std::ios::binary : std::ios::openmode{}));
+    if (file.is_open())
+        return true;
+    const int error = errno != 0 ? errno : EIO;
+    const std::string line = SUnwritableLogText(path, error, "its lines are lost");
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return false;
+}
+
+std::string SUnwritableLogText(const char* path, int error, const char* what)
+{
+    // The folder the file was meant for, whole: a relative name is read
+    // against the folder the client was started in.
+    std::string name = path != nullptr ? path : "";
+    std::string folder;
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        folder = name.substr(0, slash);
+        name = name.substr(slash + 1);
+    }
+    if (folder.empty() || folder[0] != '/') {
+        char cwd[4096] = {};
+        const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+        folder = folder.empty() || folder == "." ? here : here + "/" + folder;
+    }
+    return "cannot write the log file \"" + name + "\" in " + folder + ": " + SErrnoText(error) + "; " + what;
+}
+
+std::string SErrnoText(int error)
+{
+    char text[128] = {};
+    // The GNU strerror_r answers a pointer, to its own text or to `text`.
+    const char* said = ::strerror_r(error, text, sizeof text);
+    return said != nullptr && said[0] != '\0' ? said : "error " + std::to_string(error);
+}
+
 SLog::SLog(const char* path)
 {
-    if (path != nullptr)
-        m_file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (path != nullptr) {
+        m_path = path;
+        SOpenLogFile(m_file, path, true);
+    }
 }
 
 SLog::~SLog() = default;
@@ -54,8 +101,16 @@ SOutput& SLog::EndLine(int32_t flag)
         SFormatTime(stamp, plat::UnixTime(), sizeof stamp);
 
     if (m_file.is_open()) {
+        errno = 0;
         m_file << stamp << " -> " << m_strText << '\n';
         m_file.flush();
+        // A file that stops taking lines (a full disk) is said once too.
+        if (!m_file.good() && !m_bWriteFailed) {
+            m_bWriteFailed = true;
+            const std::string line =
+                SUnwritableLogText(m_path.c_str(), errno != 0 ? errno : EIO, "its later lines are lost");
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
     if (DebuggerAttached()) {
         if (flag) {

@@ -14,9 +14,10 @@
 // A log belongs to the thread that writes it.
 class SLog : public SStrOutput {
 public:
-    // Opens `path` for writing, emptying it. A null path, or a file that
-    // cannot be opened, leaves the log without a file: entries to it are lost
-    // silently (they still reach an attached debugger).
+    // Opens `path` for writing, emptying it. A file that cannot be opened
+    // is said once on standard error (SOpenLogFile); the log then has no
+    // file and its entries reach only an attached debugger. A null path
+    // opens nothing and says nothing.
     explicit SLog(const char* path);
     ~SLog() override;
 
@@ -51,9 +52,27 @@ protected:
 
 private:
     std::ofstream m_file;
+    std::string m_path;
+    bool m_bWriteFailed = false;   // said once on standard error
     SDebugOutput m_debug;
     int32_t m_bEnabled = 1;
 };
+
+// Opens a log file of the client for writing (emptied; binary when asked).
+// When it cannot be opened (no such folder, a folder or file in the way, no
+// room, no right to write) it says so on standard error, once per call, with
+// the folder it was meant for and the system's reason:
+//   cannot write the log file "vmc_game.log" in /games/zenkar: Is a directory; its lines are lost
+// and answers false.
+bool SOpenLogFile(std::ofstream& file, const char* path, bool binary = false);
+
+// The system's text of an errno value ("Is a directory"), as the C library
+// words it; "error N" for a value it has no text for.
+std::string SErrnoText(int error);
+
+// The standard error line for a log file that could not be opened or
+// written (`error` an errno value); `what` says what is lost.
+std::string SUnwritableLogText(const char* path, int error, const char* what);
 
 // The process's log, "./vmc_update.log" relative to the working directory
 // at start-up, emptied then. It is built among the static initialisers of

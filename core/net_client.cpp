@@ -36,6 +36,9 @@ uint32_t MonotonicMs()
                                  static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
+// Why this thread's last immediate connect failed (errno values).
+thread_local int t_lastConnectError = 0;
+
 void CopyAddress(char* out, const char* text)
 {
     std::memset(out, 0, kNetAddressChars + 1);
@@ -299,8 +302,11 @@ void SClient::Shutdown()
 
 IConnection* SClient::Connect(const char* address, uint16_t port, int32_t connectLater)
 {
-    if (address == nullptr)
+    t_lastConnectError = 0;
+    if (address == nullptr) {
+        t_lastConnectError = EINVAL;
         return nullptr;
+    }
     // Announce the call before looking at the running flag: Shutdown clears
     // the flag before it waits for the count, so one of the two sees the other.
     m_nConnectsInFlight.fetch_add(1);
@@ -308,8 +314,10 @@ IConnection* SClient::Connect(const char* address, uint16_t port, int32_t connec
         std::atomic<int32_t>& n;
         ~Leave() { n.fetch_sub(1); }
     } leave{m_nConnectsInFlight};
-    if (m_bRunning.load() == 0 || m_pSlots == nullptr)
+    if (m_bRunning.load() == 0 || m_pSlots == nullptr) {
+        t_lastConnectError = ESHUTDOWN;
         return nullptr;
+    }
 
     SPollCnn* slot = nullptr;
     for (uint32_t i = 0; i < m_nSlots && slot == nullptr; ++i) {
@@ -317,8 +325,10 @@ IConnection* SClient::Connect(const char* address, uint16_t port, int32_t connec
         if (m_pSlots[i].m_nInUse.compare_exchange_strong(expected, 1))
             slot = &m_pSlots[i];
     }
-    if (slot == nullptr)
+    if (slot == nullptr) {
+        t_lastConnectError = EBUSY;
         return nullptr;
+    }
     slot->SetGiven(address, port);
     if (connectLater != 0) {
         // Last: the connect thread reads the address once it sees this.
@@ -342,43 +352,53 @@ int32_t SClient::ConnectSlot(SPollCnn& slot, bool watchClose)
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(slot.m_nGivenPort);
-    if (::inet_pton(AF_INET, slot.m_szGivenAddr, &peer.sin_addr) != 1)
+    if (::inet_pton(AF_INET, slot.m_szGivenAddr, &peer.sin_addr) != 1) {
+        t_lastConnectError = EINVAL;
         return 0;
+    }
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        t_lastConnectError = errno;
         return 0;
-    auto fail = [fd]() {
+    }
+    // Every failure notes its reason for the caller.
+    auto fail = [fd](int error) {
+        t_lastConnectError = error;
         ::close(fd);
         return 0;
     };
 
     int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     if (r != 0 && errno != EINPROGRESS && errno != EINTR)
-        return fail();
+        return fail(errno);
     if (r != 0) {
         const uint32_t start = MonotonicMs();
         const uint32_t limit = m_nConnectTimeoutMs.load();
         for (;;) {
-            if (m_bRunning.load() == 0 || (watchClose && slot.m_bCloseRequested.load() != 0))
-                return fail();
+            if (m_bRunning.load() == 0)
+                return fail(ESHUTDOWN);
+            if (watchClose && slot.m_bCloseRequested.load() != 0)
+                return fail(ECANCELED);
             if (MonotonicMs() - start >= limit)
-                return fail();
+                return fail(ETIMEDOUT);
             pollfd p{fd, POLLOUT, 0};
             int n = ::poll(&p, 1, kConnectSliceMs);
             if (n < 0 && errno != EINTR)
-                return fail();
+                return fail(errno);
             if (n > 0)
                 break;
         }
         int error = 0;
         socklen_t len = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
-            return fail();
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+            return fail(errno);
+        if (error != 0)
+            return fail(error);
     }
 
     int one = 1;
     if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
-        return fail();
+        return fail(errno);
     sockaddr_in remote{}, local{};
     socklen_t remoteLen = sizeof remote, localLen = sizeof local;
     char remoteText[INET_ADDRSTRLEN] = {}, localText[INET_ADDRSTRLEN] = {};
@@ -386,7 +406,7 @@ int32_t SClient::ConnectSlot(SPollCnn& slot, bool watchClose)
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
         ::inet_ntop(AF_INET, &remote.sin_addr, remoteText, sizeof remoteText) == nullptr ||
         ::inet_ntop(AF_INET, &local.sin_addr, localText, sizeof localText) == nullptr)
-        return fail();
+        return fail(errno != 0 ? errno : EIO);
     slot.SetResolved(remoteText, ntohs(remote.sin_port), localText, ntohs(local.sin_port));
     slot.m_hSocket.store(fd);
     return 1;
@@ -597,6 +617,30 @@ void SClient::ConnectThreadBody()
         else
             m_ConnectWake.wait(lock, [this] { return m_bConnectSignal; });
         m_bConnectSignal = false;
+    }
+}
+
+int SNetLastConnectError() { return t_lastConnectError; }
+
+std::string SNetConnectErrorText(int error)
+{
+    switch (error) {
+    case 0:
+        return "no error";
+    case ECONNREFUSED:
+        return "connection refused (nothing listens at that port)";
+    case ETIMEDOUT:
+        return "no answer within the connect time-out";
+    case EINVAL:
+        return "the address is not a dotted IPv4 address";
+    case EBUSY:
+        return "every connection slot is in use";
+    case ESHUTDOWN:
+        return "the network client is not running";
+    case ECANCELED:
+        return "the connect was cancelled";
+    default:
+        return SErrnoText(error);
     }
 }
 

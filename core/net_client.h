@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "base/ring_buffer.h"
 #include "base/thread.h"
@@ -271,6 +272,17 @@ private:
     SNetWakeFunc m_pWake = nullptr;
     void* m_pWakeContext = nullptr;
 };
+
+// Why the calling thread's last immediate Connect (connectLater 0) answered
+// null, as an errno value; 0 after one that answered a connection. Among
+// them: ECONNREFUSED (nothing listens there), ETIMEDOUT (no answer within
+// the connect time-out), EHOSTUNREACH, ENETUNREACH, EINVAL (the address is
+// not dotted IPv4), EBUSY (every slot is in use), ESHUTDOWN (the client is
+// not running).
+int SNetLastConnectError();
+// The reason as a user reads it ("connection refused", "the address is not
+// a dotted IPv4 address", ...).
+std::string SNetConnectErrorText(int error);
 
 // Creates the client with the standard sizes (65,536-byte send rings,
 // 1,048,576-byte receive rings, 8,192-byte largest message, 5 slots) and

@@ -28,7 +28,10 @@ done
 shift $((OPTIND - 1))
 
 bash "$root/scripts/setup.sh"
-export CCACHE_DIR="${CCACHE_DIR:-/work/.ccache}" CCACHE_BASEDIR="${CCACHE_BASEDIR:-/work}" CCACHE_NOHASHDIR=1
+# A compiler cache when one is installed: its cache folder is the tool's
+# default unless CCACHE_DIR says otherwise; paths below the repository are
+# cached relative to it, so another clone hits the same entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR=1
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

@@ -20,7 +20,7 @@ case "${ZK_BUILD:-}" in
                                                     -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
   release) dir="$root/build/release-test"; options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=OFF) ;;
   tsan)    dir="$root/build/tsan";         options=(-DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=OFF -DZK_TSAN=ON) ;;
-  *) echo "ZK_BUILD: unknown build '${ZK_BUILD}' (none, release or tsan)" >&2; exit 2 ;;
+  *) echo "ZK_BUILD: unknown build '${ZK_BUILD}': leave it unset or empty (the sanitizer build), or set release or tsan" >&2; exit 2 ;;
 esac
 source "$root/scripts/client.sh"
 bash "$root/scripts/setup.sh"

@@ -165,6 +165,12 @@ struct SLoginAttempt {
     std::condition_variable cv;
     bool finished = false;    // the worker has ended
     bool abandoned = false;   // nobody waits for it any more: it closes what it made
+    // Game log lines of failed connects (the first, then every tenth retry,
+    // and the give-up), written by the poll; guarded by m.
+    std::vector<std::string> reports;
+    // Set with the give-up line: the time-out ended the worker unconnected.
+    bool gaveUp = false;
+    std::string lastReason;
 
     ~SLoginAttempt() { WipeString(password); }
 
@@ -210,6 +216,29 @@ void NoteDnsFailure(SLoginDnsReport& dns, int32_t error)
     }
 }
 
+// Why a try made no connection, as the user reads it.
+std::string ConnectFailureReason(int32_t resolveError, bool madeConnection)
+{
+    if (resolveError != 0)
+        return std::string("the host name could not be resolved: ") + gai_strerror(resolveError);
+    if (madeConnection)
+        return "the connection closed before the login request went out";
+    const int error = SNetLastConnectError();
+    return error != 0 ? SNetConnectErrorText(error) : "no connection was made";
+}
+
+// A failed try: the first one and then every tenth retry go to the game log
+// (through the poll), with the address and the reason.
+void NoteConnectFailure(SLoginAttempt& a, uint32_t failures, std::string reason)
+{
+    std::lock_guard<std::mutex> hold(a.m);
+    if ((failures - 1) % SClientLoginMgr::kConnectReportEvery == 0) {
+        a.reports.push_back("Login: no connection to " + a.connectHost + ":" + std::to_string(a.connectPort) +
+                            ": " + reason + "; try " + std::to_string(failures) + ", trying again every second");
+    }
+    a.lastReason = std::move(reason);
+}
+
 // The worker: one connect a second until one has sent the login request or
 // the time-out ends it. The time-out is checked between every two steps, so
 // an attempt told to stop ends after the step it is in.
@@ -219,6 +248,7 @@ void RunWorker(const std::shared_ptr<SLoginAttempt>& ap)
     const uint32_t s0 = a.startSecond;
     uint32_t last = a.startTick;
     IConnection* made = nullptr;
+    uint32_t failures = 0;
     while (WallSecond() - s0 < a.timeoutSec.load()) {
         if (plat::TicksSince(plat::TickCount(), last) > SClientLoginMgr::kConnectIntervalMs) {
             std::string address;
@@ -237,6 +267,8 @@ void RunWorker(const std::shared_ptr<SLoginAttempt>& ap)
                 }
                 conn->Close();
             }
+            if (!a.Stopped())
+                NoteConnectFailure(a, ++failures, ConnectFailureReason(error, conn != nullptr));
             last = plat::TickCount();
         }
         std::unique_lock<std::mutex> hold(a.m);
@@ -252,6 +284,13 @@ void RunWorker(const std::shared_ptr<SLoginAttempt>& ap)
             made->Close();
         else
             a.pendingConn.store(made);
+    } else if (!a.Stopped()) {
+        // The time-out ended it: said once, with the last reason.
+        a.gaveUp = true;
+        a.reports.push_back("Login: gave up connecting to " + a.connectHost + ":" + std::to_string(a.connectPort) +
+                            " after " + std::to_string(a.timeoutSec.load()) + " seconds (" +
+                            std::to_string(failures) + " tries" +
+                            (a.lastReason.empty() ? std::string() : ", last: " + a.lastReason) + ")");
     }
     a.finished = true;
     a.cv.notify_all();
@@ -627,7 +666,13 @@ void SClientLoginMgr::PollStep()
 {
     if (state == 1) {
         IConnection* conn = attempt ? attempt->pendingConn.exchange(nullptr) : nullptr;
+        ReportConnectFailures();
         if (conn != nullptr) {
+            // A server that takes the connection and never answers keeps the
+            // login here (state 2): the line says where it waits.
+            GameLogLine(("Login: connected to " + attempt->connectHost + ":" + std::to_string(attempt->connectPort) +
+                         " and sent the login request; waiting for the server's answer")
+                            .c_str());
             SSetServerConnection(conn);
             // The switch login is used up once its request went out.
             switchToken.clear();
@@ -654,6 +699,30 @@ void SClientLoginMgr::PollStep()
             SShowMainUI();
         }
     }
+}
+
+void SClientLoginMgr::ReportConnectFailures()
+{
+    if (!attempt)
+        return;
+    std::vector<std::string> lines;
+    bool gaveUp = false;
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> hold(attempt->m);
+        lines.swap(attempt->reports);
+        if (attempt->gaveUp) {
+            gaveUp = true;
+            attempt->gaveUp = false;
+            reason = attempt->lastReason;
+        }
+    }
+    for (const std::string& line : lines)
+        GameLogLine(line.c_str());
+    // The scripts hear it once, so the UI can say why nothing happens.
+    if (gaveUp)
+        FireEvent("OnLoginEvent", "ConnectFailed",
+                  {attempt->connectHost.c_str(), static_cast<int32_t>(attempt->connectPort), reason.c_str()});
 }
 
 int32_t SClientLoginMgr::IsInGameSettled() const

@@ -122,6 +122,8 @@ public:
     // stop notification) and blur effect (0x01).
     static constexpr uint32_t kFailedLoginStopFlags = 0x81;
     static constexpr uint32_t kDnsReportIntervalSec = 5;
+    // Failed connects go to the game log: the first, then every tenth retry.
+    static constexpr uint32_t kConnectReportEvery = 10;
 
     SClientLoginMgr();
     ~SClientLoginMgr() override;
@@ -250,6 +252,10 @@ private:
     void ArmScene();
     void DropConnection(int32_t code);
     void ReapLeftWorkers(uint32_t waitMs);
+    // Writes the worker's connect failure lines to the game log, and raises
+    // OnLoginEvent.ConnectFailed(host, port, reason) once the time-out ended
+    // the worker without a connection.
+    void ReportConnectFailures();
     void SetPassword(const char* text);
     void WipePassword();
     static void PollThunk(void* self);

@@ -1,11 +1,14 @@
 #include "platform/ui/game_configs.h"
 
+#include "base/log.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -83,11 +86,13 @@ bool ValidStoreName(const char* name)
     return name != nullptr && name[0] != '\0' && name[0] != '.' && std::strchr(name, '/') == nullptr;
 }
 
-// mkdir -p with mode 0700 for the folders it creates.
+// mkdir -p with mode 0700 for the folders it creates; errno tells why not.
 bool MakeFolders(const std::string& folder)
 {
-    if (folder.empty())
+    if (folder.empty()) {
+        errno = ENOENT;
         return false;
+    }
     std::string part;
     size_t pos = 0;
     while (pos != std::string::npos) {
@@ -99,8 +104,33 @@ bool MakeFolders(const std::string& folder)
             return false;
     }
     struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
+
+// Whether a file can be made in the folder (made first when missing): a
+// real file is made and removed, so whatever stops the writes (a file in
+// the way, a read-only mount, no room, no right) is found, not guessed from
+// permission bits. 0, or the errno value of the failure.
+int FolderWriteError(const std::string& folder)
+{
+    if (!MakeFolders(folder))
+        return errno != 0 ? errno : EIO;
+    std::string probe = folder + "/.settings-probe.XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return errno != 0 ? errno : EIO;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return 0;
+}
+
+void SayOnStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 } // namespace
 
@@ -111,18 +141,45 @@ void SIniConfigStore::Open(const char* name, const char* path, int32_t flags)
     m_sections.clear();
     m_path.clear();
     m_keepFile = false;
-    if (!ValidStoreName(name) || folder.empty())
+    if (!ValidStoreName(name))
         return;
-    m_path = folder + "/" + name + ".ini";
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) {
-        struct stat st {};
-        m_keepFile = ::lstat(m_path.c_str(), &st) == 0;
+    if (folder.empty()) {
+        SayOnceLocked("(no folder)", "no settings folder: neither XDG_CONFIG_HOME nor HOME names one; the "
+                                     "settings of this run are not kept");
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    ParseLocked(text.str());
+    m_path = folder + "/" + name + ".ini";
+    // A folder opens as a file here but reads as nothing.
+    struct stat where {};
+    const bool folderInTheWay = ::stat(m_path.c_str(), &where) == 0 && S_ISDIR(where.st_mode);
+    std::ifstream in;
+    if (!folderInTheWay)
+        in.open(m_path, std::ios::binary);
+    if (!in.is_open() || !in) {
+        const int readError = folderInTheWay ? EISDIR : errno;
+        struct stat st {};
+        m_keepFile = ::lstat(m_path.c_str(), &st) == 0;
+        if (m_keepFile) {
+            SayOnceLocked(m_path, "cannot read the settings file " + m_path + ": " + SErrnoText(readError) +
+                                      "; it is left as it is, and the settings of this run are not kept");
+            return;
+        }
+    } else {
+        std::ostringstream text;
+        text << in.rdbuf();
+        ParseLocked(text.str());
+    }
+    if (const int error = FolderWriteError(folder))
+        SayOnceLocked(m_path, "cannot write the settings folder " + folder + ": " + SErrnoText(error) +
+                                  "; the settings of this run are not kept");
+}
+
+void SIniConfigStore::SayOnceLocked(const std::string& path, const std::string& line)
+{
+    if (m_saidFor == path)
+        return;
+    m_saidFor = path;
+    SayOnStandardError(line);
 }
 
 bool SIniConfigStore::Save()
@@ -137,35 +194,52 @@ bool SIniConfigStore::Save()
         path = m_path;
     }
     std::string folder = path.substr(0, path.rfind('/'));
-    if (!MakeFolders(folder))
+    // A failed save is said (once for the file; not again when the folder
+    // was already said to be unwritable at Open).
+    auto failed = [&](int error) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        SayOnceLocked(path, "cannot save the settings file " + path + ": " + SErrnoText(error != 0 ? error : EIO));
         return false;
+    };
+    if (!MakeFolders(folder))
+        return failed(errno);
     std::string temp = path + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return false;
+        return failed(errno);
     ::fchmod(fd, 0600);
     const char* p = text.data();
     size_t left = text.size();
     bool ok = true;
+    int error = 0;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
             ok = false;
             break;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0)
+    if (ok && ::fsync(fd) != 0) {
+        error = errno;
         ok = false;
-    if (::close(fd) != 0)
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
         ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        error = errno;
         ok = false;
-    if (!ok)
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
+        return failed(error);
+    }
     return ok;
 }
 

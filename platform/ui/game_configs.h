@@ -32,8 +32,12 @@ public:
 
     // A name that is empty, starts with '.' or holds '/' opens nothing: the
     // store is empty and Save fails. So does a file that exists but cannot
-    // be read: the player's settings are never replaced by defaults.
+    // be read: the player's settings are never replaced by defaults. Open
+    // also makes the folder when it is missing and tries a file in it: a
+    // folder that cannot be written, like a file that cannot be read, is
+    // said once on standard error, so settings are never lost unsaid.
     void Open(const char* name, const char* path, int32_t flags) override;
+    // A failed save is said on standard error too (once for the file).
     bool Save() override;
 
     int32_t GetInt(const char* section, const char* key, int32_t defaultValue) override;
@@ -59,10 +63,14 @@ private:
     void Store(const char* section, const char* key, std::string value);
     std::string SerializeLocked() const;
     void ParseLocked(const std::string& text);
+    // Writes the line on standard error unless one was said for `path`.
+    void SayOnceLocked(const std::string& path, const std::string& line);
 
     mutable std::mutex m_lock;
     std::string m_path;
     // The file is there but could not be read: Save never writes over it.
     bool m_keepFile = false;
+    // The file for which a problem was last said on standard error.
+    std::string m_saidFor;
     std::map<std::string, std::map<std::string, std::string>> m_sections;
 };

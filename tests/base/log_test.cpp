@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -113,16 +118,54 @@ TEST_F(LogTest, OpeningEmptiesTheFile)
     EXPECT_EQ("2013-05-07 08:04:09 -> new\n", Contents());
 }
 
-TEST_F(LogTest, UnopenableFileLosesEntriesQuietly)
+// A log file that cannot be opened is said once on standard error, with
+// the folder it was meant for and the reason; its entries are lost (and say
+// nothing more). No path opens nothing and says nothing.
+TEST_F(LogTest, UnopenableFileIsSaidOnceAndLosesItsEntries)
 {
+    zktest::WriteFile(m_dir / "plain", "a file where a folder should be");
+    ASSERT_EQ(0, ::mkdir((m_dir / "taken.log").c_str(), 0700));
     const std::string missing = m_dir / "missing/dir/test.log";
-    for (const char* path : {missing.c_str(), static_cast<const char*>(nullptr)}) {
-        SCOPED_TRACE(path ? path : "(no path)");
-        SLog log(path);
+    const std::string underFile = m_dir / "plain/test.log";
+    const std::string folder = m_dir / "taken.log";
+    const struct {
+        const char* path;
+        std::string said;
+    } cases[] = {
+        {missing.c_str(), "cannot write the log file \"test.log\" in " + m_dir / "missing/dir" + ": " +
+                              std::strerror(ENOENT) + "; its lines are lost\n"},
+        {underFile.c_str(), "cannot write the log file \"test.log\" in " + m_dir / "plain" + ": " +
+                                std::strerror(ENOTDIR) + "; its lines are lost\n"},
+        {folder.c_str(), "cannot write the log file \"taken.log\" in " + m_dir.path() + ": " +
+                             std::strerror(EISDIR) + "; its lines are lost\n"},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(no path)");
+        testing::internal::CaptureStderr();
+        SLog log(c.path);
         EXPECT_FALSE(log.HasFile());
         log.PutCString("lost").EndLine(0);
+        log.PutCString("lost too").EndLine(0);
         EXPECT_EQ("", log.GetText()) << "the pending line is still cleared";
+        EXPECT_EQ(c.said, testing::internal::GetCapturedStderr());
     }
+}
+
+// A relative name is said with the folder it was meant for: the working
+// folder, whole.
+TEST_F(LogTest, RelativeNameIsSaidWithTheWorkingFolder)
+{
+    ASSERT_EQ(0, ::mkdir((m_dir / "vmc_game.log").c_str(), 0700));
+    zktest::ScopedCwd cwd(m_dir.path());
+    std::ofstream file;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SOpenLogFile(file, "vmc_game.log"));
+    EXPECT_EQ("cannot write the log file \"vmc_game.log\" in " + m_dir.path() + ": " + std::strerror(EISDIR) +
+                  "; its lines are lost\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(SOpenLogFile(file, "./other.log"));
+    EXPECT_TRUE(file.is_open());
 }
 
 // A log that believes a debugger is attached: entries also go to stderr.
@@ -168,6 +211,18 @@ TEST(GlobalLog, StartEmptiesTheFileInTheWorkingDirectory)
     ASSERT_EQ(35u, text.size()) << text;  // one entry: 19 + 4 + 11 + newline
     EXPECT_EQ(" -> child entry\n", text.substr(19));
     EXPECT_EQ(std::string::npos, text.find("stale"));
+
+    // A folder where the log should be: the start says so on standard error.
+    zktest::TempDir blocked;
+    ASSERT_EQ(0, ::mkdir((blocked / "vmc_update.log").c_str(), 0700));
+    zktest::CommandResult said = zktest::RunCommand(
+        {"/bin/sh", "-c",
+         "cd \"$1\" && ZK_GLOBAL_LOG_CHILD=1 exec \"$2\" --gtest_filter=GlobalLog.* 2>&1 >/dev/null", "sh",
+         blocked.path(), self});
+    ASSERT_EQ(0, said.exitCode) << said.out;
+    EXPECT_EQ("cannot write the log file \"vmc_update.log\" in " + blocked.path() + ": " + std::strerror(EISDIR) +
+                  "; its lines are lost\n",
+              said.out);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/locks.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -203,24 +204,53 @@ TEST(NetClientSlots, SixthConnectFailsUntilASlotIsClosed)
         connections.push_back(c);
     }
     EXPECT_EQ(nullptr, client->Connect("127.0.0.1", listener.port(), 0));
+    EXPECT_EQ(EBUSY, SNetLastConnectError());
     EXPECT_EQ(nullptr, client->Connect("127.0.0.1", listener.port(), 1));
 
     connections[2]->Close();
     IConnection* again = nullptr;
     EXPECT_TRUE(WaitUntil([&] { return (again = client->Connect("127.0.0.1", listener.port(), 0)); }));
     EXPECT_EQ(connections[2], again) << "the closed slot is reused";
+    EXPECT_EQ(0, SNetLastConnectError());
 }
 
 TEST(NetClientSlots, FailedImmediateConnectFreesItsSlot)
 {
     Listener closed(false);   // bound, not listening: connects are refused
     ClientPtr client = MakeClient(kNetRecvRingBytes, 1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(nullptr, client->Connect("127.0.0.1", closed.port(), 0));
+        EXPECT_EQ(ECONNREFUSED, SNetLastConnectError());
+    }
     EXPECT_EQ(nullptr, client->Connect("not an address", 80, 0));
+    EXPECT_EQ(EINVAL, SNetLastConnectError());
 
     Listener open;
     EXPECT_NE(nullptr, client->Connect("127.0.0.1", open.port(), 0)) << "the one slot is still free";
+    EXPECT_EQ(0, SNetLastConnectError());
+    client->Shutdown();
+    EXPECT_EQ(nullptr, client->Connect("127.0.0.1", open.port(), 0));
+    EXPECT_EQ(ESHUTDOWN, SNetLastConnectError());
+}
+
+// The reason of a failed connect, as the login's log line gives it: the
+// client's own cases in words of their own, the system's in its words.
+TEST(NetClientSlots, ConnectFailureReasonsReadAsTheUserSeesThem)
+{
+    const struct {
+        int error;
+        const char* text;
+    } cases[] = {
+        {ECONNREFUSED, "connection refused (nothing listens at that port)"},
+        {ETIMEDOUT, "no answer within the connect time-out"},
+        {EINVAL, "the address is not a dotted IPv4 address"},
+        {EBUSY, "every connection slot is in use"},
+        {ESHUTDOWN, "the network client is not running"},
+        {ENETUNREACH, std::strerror(ENETUNREACH)},
+        {EHOSTUNREACH, std::strerror(EHOSTUNREACH)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, SNetConnectErrorText(c.error)) << c.error;
 }
 
 TEST(NetClientSlots, AddressesBeforeAndAfterConnecting)
@@ -538,6 +568,7 @@ TEST(NetClientConnect, ImmediateConnectGivesUpAtItsTimeOut)
     client->SetConnectTimeout(300);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(nullptr, client->Connect("127.0.0.1", hang.port(), 0));
+    EXPECT_EQ(ETIMEDOUT, SNetLastConnectError());
     int64_t took = MillisSince(start);
     EXPECT_GE(took, 290);
     EXPECT_LT(took, 3000);

@@ -1,6 +1,9 @@
 // The UI manager stand-in (Lua texts and calls in the client's Lua state),
 // the UI logger and the INI settings store.
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,9 +213,14 @@ TEST(IniConfigStore, AFileThatCannotBeReadIsNeverWrittenOver)
     const std::string file = dir / "common_configs.ini";
     ASSERT_EQ(::symlink("common_configs.ini", file.c_str()), 0);
     SIniConfigStore store;
+    testing::internal::CaptureStderr();
     store.Open("common_configs", dir.path().c_str(), 0);
     store.SetInt("A", "k", 1);
     EXPECT_FALSE(store.Save());
+    // Said once on standard error, with the file and the reason.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot read the settings file " + file + ": " + std::strerror(ELOOP) +
+                  "; it is left as it is, and the settings of this run are not kept\n");
     char target[64] = {};
     EXPECT_EQ(::readlink(file.c_str(), target, sizeof target - 1), 18);
 
@@ -221,6 +229,66 @@ TEST(IniConfigStore, AFileThatCannotBeReadIsNeverWrittenOver)
     store.Open("common_configs", dir.path().c_str(), 0);
     store.SetInt("A", "k", 1);
     EXPECT_TRUE(store.Save());
+}
+
+// A settings folder that cannot be written is said once on standard error
+// when the store opens, with the folder and the reason; the saves that then
+// fail say nothing more. The tests run as root, where permission bits stop
+// no write: what is in the way here is a file where a folder should be, or
+// a folder where the file should be.
+TEST(IniConfigStore, AnUnwritableSettingsPlaceIsSaidOnceOnStandardError)
+{
+    zktest::TempDir dir;
+    zktest::WriteFile(dir / "blocker", "a file, not a folder");
+    ASSERT_EQ(::mkdir((dir / "taken").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir / "taken/common_configs.ini").c_str(), 0700), 0);
+    const struct {
+        std::string folder;
+        std::string said;
+    } cases[] = {
+        {dir / "blocker", "cannot write the settings folder " + dir / "blocker" + ": " + std::strerror(ENOTDIR) +
+                              "; the settings of this run are not kept\n"},
+        {dir / "blocker/below", "cannot write the settings folder " + dir / "blocker/below" + ": " +
+                                    std::strerror(ENOTDIR) + "; the settings of this run are not kept\n"},
+        {dir / "taken", "cannot read the settings file " + dir / "taken/common_configs.ini" + ": " +
+                            std::strerror(EISDIR) +
+                            "; it is left as it is, and the settings of this run are not kept\n"},
+    };
+    for (const auto& c : cases) {
+        SIniConfigStore store;
+        testing::internal::CaptureStderr();
+        store.Open("common_configs", c.folder.c_str(), 0);
+        store.SetInt("A", "k", 1);
+        EXPECT_FALSE(store.Save()) << c.folder;
+        store.Open("common_configs", c.folder.c_str(), 0);
+        EXPECT_FALSE(store.Save()) << c.folder;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.folder;
+    }
+
+    // A writable folder says nothing, and leaves no probe file behind.
+    SIniConfigStore fine;
+    testing::internal::CaptureStderr();
+    fine.Open("common_configs", (dir / "fine").c_str(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "fine"));
+}
+
+// A save that fails after a good open (the folder was replaced by a file
+// meanwhile) is said once too.
+TEST(IniConfigStore, AFailedSaveIsSaidOnce)
+{
+    zktest::TempDir dir;
+    SIniConfigStore store;
+    store.Open("common_configs", (dir / "cfg").c_str(), 0);
+    ASSERT_EQ(::rmdir((dir / "cfg").c_str()), 0);
+    zktest::WriteFile(dir / "cfg", "in the way");
+    store.SetInt("A", "k", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot save the settings file " + dir / "cfg/common_configs.ini" + ": " + std::strerror(ENOTDIR) +
+                  "\n");
 }
 
 TEST(GameConfigs, TheProcessStoreUsesTheUserFolderUnlessOverridden)

@@ -1,9 +1,12 @@
 #include "tests/support/test_support.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <locale.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -363,6 +366,26 @@ ScopedTimeZone::~ScopedTimeZone()
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+LoopbackPort::LoopbackPort(bool listening)
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+        (listening && ::listen(m_fd, 4) != 0))
+        return;
+    m_port = ntohs(a.sin_port);
+}
+
+LoopbackPort::~LoopbackPort()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int limitMs)

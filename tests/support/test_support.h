@@ -71,6 +71,23 @@ private:
     bool m_had = false;
 };
 
+// A socket on 127.0.0.1 at a free port, closed when the object goes: bound
+// only (every connect to it is refused) or listening without ever accepting
+// (the kernel completes a connect; nobody answers). port() is 0 when the
+// socket could not be made.
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool listening);
+    ~LoopbackPort();
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
 // Waits until the condition holds, checking it every millisecond; false
 // when it still does not hold after `limitMs` (generous: a loaded machine
 // or a sanitizer build is slow, and a passing wait costs nothing).

@@ -289,9 +289,14 @@ TEST_F(LoginWorker, NameFailureReportedOncePerCodeAndNotMoreThanEveryFiveSeconds
     net->resolveError = -2;
     net->connectFails = true;
     mgr->StartLogin("no.such.host", 7000, "a", "p");
+    // The name failure's own lines (the failed connects have theirs).
     auto lines = [] {
         std::lock_guard<std::mutex> hold(GameLogLock());
-        return GameLog();
+        std::vector<std::string> dnsLines;
+        for (const std::string& line : GameLog())
+            if (line.rfind("DNSFailed:", 0) == 0)
+                dnsLines.push_back(line);
+        return dnsLines;
     };
     ASSERT_TRUE(AdvanceUntilConnects(1));
     {

@@ -33,6 +33,9 @@ end
 -- starts from the second of them, once.
 Login = Login or {}
 local login = {host = nil, port = nil, started = false}
+-- The login tries to connect once a second until this many seconds have
+-- passed; then the client gives up and says why (OnLoginEvent.ConnectFailed).
+local LOGIN_TIMEOUT_SECONDS = 30
 
 local function has_login_module()
   return type(LoginMgr) == "userdata" and LoginMgr.StartLogin ~= nil
@@ -53,13 +56,18 @@ function Login.SetAutoLogin(account, password)
     return
   end
   login.started = true
-  log("logging in to", login.host, login.port, "as", account)
-  LoginMgr:StartLogin(login.host, login.port, account, password)
+  log("logging in to", login.host, login.port, "as", account, "for at most", LOGIN_TIMEOUT_SECONDS, "seconds")
+  LoginMgr:StartLogin(login.host, login.port, account, password, LOGIN_TIMEOUT_SECONDS)
 end
 
 -- What the login brings back, seen from the scripts.
 OnLoginEvent = OnLoginEvent or {}
 function OnLoginEvent.LoginAccountRet(code) log("OnLoginEvent.LoginAccountRet", code) end
+-- No server answered within the time-out: the login stopped trying.
+function OnLoginEvent.ConnectFailed(host, port, reason)
+  log("login failed: no connection to", host, port, reason)
+  login.started = false
+end
 
 -- The role list arrives before the role screen takes a choice, so the
 -- first role is only noted here; the sample server then asks for the
