@@ -12,6 +12,7 @@
 #include "app/app_services.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
+#include "app/startup_checks.h"
 #include "base/crash_filter.h"
 #include "base/fixed_math.h"
 #include "base/machine_info.h"
@@ -233,7 +234,7 @@ SAppServices SDefaultAppServices()
             g->Release();
     };
     s.registerGameUI = [](lua_State* L) { SRegisterGameUI(L); };
-    s.loadUiBundle = [] { return SLoadFileBundle("./misc/scui.cfg", kBundleScui); };
+    s.loadUiBundle = [] { return SLoadUiBundleChecked(); };
     s.freeUiBundle = [] { SFreeFileBundle(kBundleScui); };
     return s;
 }
@@ -914,7 +915,10 @@ bool SWinApplication::ScriptsStage()
         return true;
     const bool local = m_pPakMgr != nullptr && m_pPakMgr->IsLocal() != 0;
     bool bundle = false;
-    if (!local && m_Services.loadUiBundle && m_Services.loadUiBundle()) {
+    const int32_t bundleRead = !local && m_Services.loadUiBundle ? m_Services.loadUiBundle() : 0;
+    if (bundleRead < 0)
+        return false;   // the bundle's reader named the file and the fault
+    if (bundleRead > 0) {
         // Only a loaded bundle may serve the UI's scripts: without one the
         // scripts come from the packs.
         bundle = true;
@@ -923,6 +927,8 @@ bool SWinApplication::ScriptsStage()
                 env->SetScriptLoader(core);
     }
     ui->DoString("dofile('./scripts/ui/znk_main.lua')");
+    // Without its start script the UI has none of its functions.
+    const bool started = SCheckUiStartScriptRan(bundle);
     if (bundle) {
         if (SClientCore* core = SGetClientCore())
             if (IScriptEnv* env = core->GetScriptEnv())
@@ -930,6 +936,8 @@ bool SWinApplication::ScriptsStage()
         if (m_Services.freeUiBundle)
             m_Services.freeUiBundle();
     }
+    if (!started)
+        return false;
     Refresh();
 
     // Outside text reaches the scripts as Lua values, never as Lua source.

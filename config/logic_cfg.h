@@ -49,6 +49,19 @@ public:
     virtual bool ParsesAlone() const { return true; }
 
     ELogicCfgKind GetCfgKind() const { return m_nCfgKind; }
+    // Why the last ReadFile or Parse failed, naming the file (and for a
+    // refused value its row and column); empty when nothing was noted. The
+    // manager reports it with the table's name when the table stops a load.
+    const std::string& GetFailure() const { return m_failure; }
+    // Notes why reading or parsing failed (the first note of a failure is
+    // the most precise: later ones do not replace it) and gives false, so a
+    // parser can return it.
+    bool NoteFailure(const std::string& text)
+    {
+        if (m_failure.empty())
+            m_failure = text;
+        return false;
+    }
 
 protected:
     explicit ILogicCfg(ELogicCfgKind kind = kLogicCfgOther) : m_nCfgKind(kind) {}
@@ -56,6 +69,7 @@ protected:
 
 private:
     ELogicCfgKind m_nCfgKind;
+    std::string m_failure;
 };
 
 // The declaration of one table. Not reference counted; declarations are
