@@ -590,6 +590,17 @@ void SLogicCfgMgr::ReleaseAll()
 
 } // namespace
 
+std::string SCannotReadNote(const char* path, const char* why)
+{
+    std::string note = "cannot read ";
+    note += path != nullptr ? path : "(no path)";
+    if (why != nullptr && *why != '\0') {
+        note += ": ";
+        note += why;
+    }
+    return note;
+}
+
 ILogicCfgMgr* SCreateLogicCfgMgr()
 {
     return new (std::nothrow) SLogicCfgMgr();

@@ -162,7 +162,7 @@ bool STextFilter::Parse(ILogicCfg* previous)
 {
     if (LoadFile(kTextFilterPath))
         return true;
-    return NoteFailure(std::string("cannot read ") + kTextFilterPath + ": " + SDescribeReadError(plat::GetLastError()));
+    return NoteFailure(SCannotReadNote(kTextFilterPath, SDescribeReadError(plat::GetLastError()).c_str()));
 }
 
 STextFilter::~STextFilter()
