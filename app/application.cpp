@@ -12,6 +12,7 @@
 #include "app/app_services.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
+#include "app/startup_checks.h"
 #include "base/crash_filter.h"
 #include "base/fixed_math.h"
 #include "base/log.h"
@@ -237,7 +238,7 @@ SAppServices SDefaultAppServices()
             g->Release();
     };
     s.registerGameUI = [](lua_State* L) { SRegisterGameUI(L); };
-    s.loadUiBundle = [] { return SLoadFileBundle("./misc/scui.cfg", kBundleScui); };
+    s.loadUiBundle = [] { return SLoadUiBundleChecked(); };
     s.freeUiBundle = [] { SFreeFileBundle(kBundleScui); };
     return s;
 }
@@ -929,7 +930,10 @@ bool SWinApplication::ScriptsStage()
         return true;
     const bool local = m_pPakMgr != nullptr && m_pPakMgr->IsLocal() != 0;
     bool bundle = false;
-    if (!local && m_Services.loadUiBundle && m_Services.loadUiBundle()) {
+    const int32_t bundleRead = !local && m_Services.loadUiBundle ? m_Services.loadUiBundle() : 0;
+    if (bundleRead < 0)
+        return false;   // the bundle's reader named the file and the fault
+    if (bundleRead > 0) {
         // Only a loaded bundle may serve the UI's scripts: without one the
         // scripts come from the packs.
         bundle = true;
@@ -938,8 +942,10 @@ bool SWinApplication::ScriptsStage()
                 env->SetScriptLoader(core);
     }
     // A UI whose start script does not run shows nothing and never logs in:
-    // the start fails (the UI manager has logged the script's error).
-    const bool started = ui->DoString("dofile('./scripts/ui/znk_main.lua')");
+    // the start fails. The UI manager has logged a script error; the check
+    // names the script and where it was to come from.
+    const bool ran = ui->DoString("dofile('./scripts/ui/znk_main.lua')");
+    const bool started = SCheckUiStartScriptRan(bundle) && ran;
     if (bundle) {
         if (SClientCore* core = SGetClientCore())
             if (IScriptEnv* env = core->GetScriptEnv())

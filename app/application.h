@@ -111,8 +111,10 @@ struct SAppServices {
     // window and the UI's application services (none: the messages and
     // records they handle are left to the default processing).
     std::function<std::unique_ptr<IShellExtension>(SWinApplication&)> createShell;
-    // Loads "./misc/scui.cfg" for the UI main script (and frees it after).
-    std::function<bool()> loadUiBundle;
+    // Loads "./misc/scui.cfg" for the UI main script (and frees it after):
+    // 1 loaded, 0 not there (the scripts come from the packs), -1 unusable
+    // (the scripts stage fails).
+    std::function<int32_t()> loadUiBundle;
     std::function<void()> freeUiBundle;
 };
 SAppServices SDefaultAppServices();

@@ -80,6 +80,8 @@
 #include "movie/movie_scene_ports.h"
 #include "social/society_utility.h"
 
+#include "pak/data_fault.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -93,6 +95,18 @@ std::atomic<int32_t> g_tinyMode{0};
 // logic may run on its own thread).
 void CfgLogLine(const char* line)
 {
+    if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
+        app->WriteGameLog(std::string(line) + "\n");
+}
+
+// A fault in the game's data (a pack, the pack list, a table, an INI file,
+// a bundle), named by the reader that found it: on standard error, where
+// whoever started the client sees it, and in the game log, which goes with
+// an error report.
+void DataFaultLine(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
     if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
         app->WriteGameLog(std::string(line) + "\n");
 }
@@ -521,6 +535,7 @@ void RemoveClientInterface()
 
 void SInstallClientWiring(const SLaunchParams& params)
 {
+    SSetDataFaultSink(DataFaultLine);
     InstallLoginWiring(params);
     InstallCoreHooks();
     SGlobalDataHooks data;
@@ -552,4 +567,5 @@ void SRemoveClientWiring()
     for (int32_t slot = kClientModuleCount - 1; slot >= 0; --slot)
         SSetClientModuleFactory(static_cast<EClientModule>(slot), nullptr);
     RemoveCoreHooks();
+    SSetDataFaultSink(nullptr);
 }

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 
+#include "pak/data_fault.h"
 #include "pak/ini_file.h"
 #include "base/machine_info.h"
 #include "base/process_services.h"
@@ -28,18 +30,24 @@ std::mutex g_svrHostLock;
 std::string g_svrHost;
 
 // Reads an INI file from disk (never through the packs); false when it
-// cannot be read.
+// cannot be read. A missing file is left to the caller (the start-up INI
+// files are optional); one that is there but cannot be read is reported,
+// naming it: its settings are lost.
 bool LoadIniFromDisk(const char* path, SIniCtrl* ini)
 {
     std::string onDisk;
     if (!plat::ResolveLoosePath(path, &onDisk))
         return false;
     std::ifstream in(onDisk, std::ios::binary);
-    if (!in)
+    std::string data;
+    if (in)
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+        const int error = errno;
+        SReportDataFault(std::string("Cannot read ") + path + " (" + onDisk + "): " +
+                         (error != 0 ? std::strerror(error) : "read error") + "; its settings are not used");
         return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
+    }
     return ini->Parse(data.data(), data.size());
 }
 

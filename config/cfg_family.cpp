@@ -171,5 +171,10 @@ void SReadBundledTabText(STabConfigHelper* table, int bundleSlot)
         table->STabConfigHelper::ReadFile();
         return;
     }
-    table->SetText(SDupBundledText(SFindBundledFile(bundleSlot, table->GetPath().c_str())), true);
+    const SBundleEntry* entry = SFindBundledFile(bundleSlot, table->GetPath().c_str());
+    if (entry == nullptr) {
+        table->NoteFailure("cannot read " + table->GetPath() + ": not in the bundle " + SBundleFileOfSlot(bundleSlot));
+        return;
+    }
+    table->SetText(SDupBundledText(entry), true);
 }

@@ -124,8 +124,11 @@ void SIniConfigHelper::ReadFile()
 {
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size))
+    std::string why;
+    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size, &why)) {
+        NoteFailure("cannot read " + m_path + ": " + why);
         return;
+    }
     SetText(text.release(), true);
 }
 
@@ -148,10 +151,12 @@ const uint8_t* SIniConfigHelper::KeyAt(int32_t section, int32_t key) const
 bool SIniConfigHelper::Parse(ILogicCfg* previous)
 {
     if (!m_pText)
-        return false;
+        return NoteFailure("cannot read " + m_path + ": not found");
     const bool ok = Fill(m_pText, AsIni(previous));
     if (ok)
         FreeText();
+    else
+        NoteFailure(m_path + ": out of memory, or no keys declared");
     return ok;
 }
 

@@ -62,7 +62,7 @@ bool SItemCompoundRule::Parse(ILogicCfg* previous)
         SCompoundRuleRecord& rec = m_records[static_cast<size_t>(r)];
         const char* source = SCfgGetStr(kCompoundRuleSrcItem, this, r);
         if (*source != '\0' && !SParseItemRule(source, &rec.source))
-            return false;
+            return RefuseCell(r, kCompoundRuleSrcItem, "not an item rule");
         for (int32_t k = 0; k < kCompoundMaterialSlots; ++k) {
             const char* text = SCfgGetStr(kCompoundRuleMaterialItem0 + k, this, r);
             if (*text == '\0')

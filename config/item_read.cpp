@@ -18,7 +18,12 @@ void SReadItemTableText(SIniConfigHelper* table)
         return;
     }
     // A copy: the bundle's bytes are shared and stay as they were loaded.
-    table->SetText(SDupBundledText(SFindBundledFile(kBundleItem, table->GetPath().c_str())), true);
+    const SBundleEntry* entry = SFindBundledFile(kBundleItem, table->GetPath().c_str());
+    if (entry == nullptr) {
+        table->NoteFailure("cannot read " + table->GetPath() + ": not in the bundle " + SBundleFileOfSlot(kBundleItem));
+        return;
+    }
+    table->SetText(SDupBundledText(entry), true);
 }
 
 bool SItemTableExists(const char* path)

@@ -16,6 +16,7 @@
 
 #include "config/cfg_updater.h"
 #include "config/logic_cfg_entry.h"
+#include "pak/data_fault.h"
 #include "pak/pakfile.h"
 
 ILogicCfgMgr* gLogicCfgMgr = nullptr;
@@ -34,6 +35,15 @@ void ReleaseVersion(ILogicCfg* version)
 {
     if (version)
         version->Release();
+}
+
+// A table that stops the load: what its version noted (the file, and the
+// row and column of a refused value) as a data fault that names the table,
+// then the manager's own line.
+void ReportLoadFailure(const std::string& name, const std::string& failure)
+{
+    SReportDataFault(name + ": " + (failure.empty() ? "the table could not be read or parsed" : failure));
+    LogLine(name + " Cfg Load Failed");
 }
 
 } // namespace
@@ -197,6 +207,10 @@ bool SLogicCfgWriter::Commit()
     const bool parsed = m_pNew->Parse(previous);
     ReleaseVersion(previous);
     if (!parsed) {
+        // The table stays as it was; the user learns which file to mend.
+        SReportDataFault(m_entry->name + ": reload failed, the loaded table stays: " +
+                         (m_pNew->GetFailure().empty() ? std::string("the table could not be read or parsed")
+                                                       : m_pNew->GetFailure()));
         ReleaseVersion(m_pNew);
         m_pNew = nullptr;
         return false;
@@ -268,7 +282,7 @@ protected:
 
 private:
     std::shared_ptr<SLogicCfgEntry> Find(const char* name);
-    bool LoadEntry(SLogicCfgEntry& entry);
+    bool LoadEntry(SLogicCfgEntry& entry, std::string* failure);
 
     // Guards the registry and the order; registration normally happens on
     // the start-up path only, but an updater may ask for writers meanwhile.
@@ -429,6 +443,12 @@ public:
         }
     }
 
+    // Why table i failed, as its version noted it (empty when unknown).
+    std::string FailureOf(size_t i) const
+    {
+        return m_versions[i] != nullptr ? m_versions[i]->GetFailure() : std::string("out of memory");
+    }
+
     // Parses (or waits for) and installs table i; false when it failed.
     bool Finish(size_t i)
     {
@@ -481,12 +501,15 @@ private:
     std::vector<std::thread> m_workers;
 };
 
-bool SLogicCfgMgr::LoadEntry(SLogicCfgEntry& entry)
+bool SLogicCfgMgr::LoadEntry(SLogicCfgEntry& entry, std::string* failure)
 {
     ILogicCfg* version = entry.creator->Create();
-    if (!version)
+    if (!version) {
+        *failure = "out of memory";
         return false;
+    }
     if (!ReadAndParse(entry, version)) {
+        *failure = version->GetFailure();
         version->Release();
         return false;
     }
@@ -509,8 +532,9 @@ bool SLogicCfgMgr::LoadAll()
     const int32_t threads = SGetCfgLoadThreads();
     if (threads <= 1 || ordered.size() < 2) {
         for (const auto& entry : ordered) {
-            if (!LoadEntry(*entry)) {
-                LogLine(entry->name + " Cfg Load Failed");
+            std::string failure;
+            if (!LoadEntry(*entry, &failure)) {
+                ReportLoadFailure(entry->name, failure);
                 return false;
             }
         }
@@ -520,7 +544,7 @@ bool SLogicCfgMgr::LoadAll()
     load.StartWorkers(threads - 1);
     for (size_t i = 0; i < ordered.size(); ++i) {
         if (!load.Finish(i)) {
-            LogLine(ordered[i]->name + " Cfg Load Failed");
+            ReportLoadFailure(ordered[i]->name, load.FailureOf(i));
             return false;
         }
     }
@@ -565,6 +589,17 @@ void SLogicCfgMgr::ReleaseAll()
 }
 
 } // namespace
+
+std::string SCannotReadNote(const char* path, const char* why)
+{
+    std::string note = "cannot read ";
+    note += path != nullptr ? path : "(no path)";
+    if (why != nullptr && *why != '\0') {
+        note += ": ";
+        note += why;
+    }
+    return note;
+}
 
 ILogicCfgMgr* SCreateLogicCfgMgr()
 {

@@ -49,6 +49,19 @@ public:
     virtual bool ParsesAlone() const { return true; }
 
     ELogicCfgKind GetCfgKind() const { return m_nCfgKind; }
+    // Why the last ReadFile or Parse failed, naming the file (and for a
+    // refused value its row and column); empty when nothing was noted. The
+    // manager reports it with the table's name when the table stops a load.
+    const std::string& GetFailure() const { return m_failure; }
+    // Notes why reading or parsing failed (the first note of a failure is
+    // the most precise: later ones do not replace it) and gives false, so a
+    // parser can return it.
+    bool NoteFailure(const std::string& text)
+    {
+        if (m_failure.empty())
+            m_failure = text;
+        return false;
+    }
 
 protected:
     explicit ILogicCfg(ELogicCfgKind kind = kLogicCfgOther) : m_nCfgKind(kind) {}
@@ -56,6 +69,7 @@ protected:
 
 private:
     ELogicCfgKind m_nCfgKind;
+    std::string m_failure;
 };
 
 // The declaration of one table. Not reference counted; declarations are
@@ -166,6 +180,11 @@ public:
 protected:
     ~ILogicCfgMgr() override = default;
 };
+
+// A table's note for a file it cannot read: "cannot read PATH", with ": WHY"
+// when a reason is given (built piece by piece: GCC 12 takes a whole-string
+// concatenation of a temporary for an overflow).
+std::string SCannotReadNote(const char* path, const char* why = nullptr);
 
 // A new manager with reference count 1, or null.
 ILogicCfgMgr* SCreateLogicCfgMgr();

@@ -290,9 +290,12 @@ bool SMapSpawnCfg::Parse(ILogicCfg* previous)
     if (!STabConfigHelper::Parse(previous))
         return false;
     for (int32_t r = 0; r < GetRowCount(); ++r) {
-        if (SCfgGetInt(kSpawnObjId, this, r) < 1 || SCfgGetInt(kSpawnLvOffset, this, r) < 0 ||
-            SCfgGetInt(kSpawnRange, this, r) < 0)
-            return false;
+        if (SCfgGetInt(kSpawnObjId, this, r) < 1)
+            return RefuseCell(r, kSpawnObjId, "an object id is 1 or more");
+        if (SCfgGetInt(kSpawnLvOffset, this, r) < 0)
+            return RefuseCell(r, kSpawnLvOffset, "a level offset is 0 or more");
+        if (SCfgGetInt(kSpawnRange, this, r) < 0)
+            return RefuseCell(r, kSpawnRange, "a range is 0 or more");
     }
     return true;
 }
@@ -415,8 +418,9 @@ bool SMapTrapCfg::Parse(ILogicCfg* previous)
     if (!STabConfigHelper::Parse(previous))
         return false;
     for (int32_t r = 0; r < GetRowCount(); ++r) {
+        // Only a sphere's range can be negative: a box's extent is a root.
         if (RowExtent(this, r) < 0)
-            return false;
+            return RefuseCell(r, kTrapRange, "a sphere trap needs a range of 0 or more");
     }
     return true;
 }

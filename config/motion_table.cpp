@@ -405,7 +405,7 @@ bool SNpcMotionSet::ParseWith(const SNpcAniCfgSet* ani)
             std::unique_ptr<char[]> text;
             size_t size = 0;
             if (!SReadWholePakfile(kNpcFigurePath, nullptr, &text, &size) || !list.Parse(text.get(), size))
-                return false;
+                return NoteFailure(SCannotReadNote(kNpcFigurePath));
         }
         const int lines = list.GetRowCount();
         const int figures = lines >= kFirstDataRow ? lines - kFirstDataRow + 1 : 0;

@@ -477,7 +477,7 @@ bool SNpcResSet::ReadCommonNames()
 {
     SIniCtrl ini;
     if (!LoadResFile(kNpcResCommonPath, &ini))
-        return false;
+        return NoteFailure(SCannotReadNote(kNpcResCommonPath));
     for (int32_t k = 0; k < kNpcCommonNameCount; ++k) {
         char text[kNpcResTextMax + 1] = {};
         ini.GetString("Data", kCommonNameKeys[k], text, sizeof text);
@@ -490,7 +490,7 @@ bool SNpcResSet::ReadPartNames()
 {
     STabCtrl tab;
     if (!LoadResFile(kNpcFigureDescPath, &tab))
-        return false;
+        return NoteFailure(SCannotReadNote(kNpcFigureDescPath));
     const int column = tab.FindColumn("figure_name");
     for (int32_t part = 0; part < kNpcFigurePartCount; ++part)
         m_partNames[static_cast<size_t>(part)] = CutText(CellByName(tab, part + 1, column), kNpcResTextMax);
@@ -508,7 +508,7 @@ bool SNpcResSet::ReadPartLists(SNpcAniCfgSet* aniCfg, ILogicCfg* figures)
         std::unique_ptr<char[]> text;
         size_t size = 0;
         if (!SReadWholePakfile(kNpcFigurePath, nullptr, &text, &size) || !list.Parse(text.get(), size))
-            return false;
+            return NoteFailure(SCannotReadNote(kNpcFigurePath));
     }
     const int resColumn = list.FindColumn("npc_figure_res");
     const int figureCount = DataRowCount(list);

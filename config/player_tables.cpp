@@ -161,11 +161,13 @@ bool SPlayerLvCfg::Parse(ILogicCfg* previous)
     if (!STabConfigHelper::Parse(previous))
         return false;
     if (ColumnType(kLvExpLow) < 0 || ColumnType(kLvExpHigh) != kCfgColInt)
-        return false;
+        return NoteFailure(GetPath() + ": the experience columns are not declared as numbers");
     for (int32_t row = 0; row < GetRowCount(); ++row) {
         const int32_t high = SCfgGetInt(kLvExpHigh, this, row);
-        if (high < 0 || (high == 0 && SCfgGetInt(kLvExpLow, this, row) < 0))
-            return false;
+        if (high < 0)
+            return RefuseCell(row, kLvExpHigh, "the experience of a level is 0 or more");
+        if (high == 0 && SCfgGetInt(kLvExpLow, this, row) < 0)
+            return RefuseCell(row, kLvExpLow, "the experience of a level is 0 or more");
     }
     return true;
 }

@@ -3,13 +3,16 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/byte_order.h"
 #include "base/crc32.h"
+#include "pak/data_fault.h"
 #include "pak/pack_archive.h"
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
+#include "sys/last_error.h"
 
 namespace {
 
@@ -18,6 +21,9 @@ struct BundleSlot {
     std::unique_ptr<char[]> buffer;
     size_t size = 0;
     bool loaded = false;
+    // Where the walk over the records stopped short of the end (a record
+    // that runs past it), as a byte offset in the file; 0 when whole.
+    size_t damagedAt = 0;
 
     void Free()
     {
@@ -25,7 +31,16 @@ struct BundleSlot {
         buffer.reset();
         size = 0;
         loaded = false;
+        damagedAt = 0;
     }
+};
+
+// The files of the slots that have one.
+const char* const kSlotFiles[kBundleSlotCount] = {
+    "./misc/motion.cfg", "./misc/quest.cfg", "./misc/npcres.cfg", "./misc/revive.cfg",
+    "./misc/spawn.cfg",  "./misc/trap.cfg",  "./misc/movie.cfg",  "./misc/dlg.cfg",
+    "./misc/scui.cfg",   "./misc/item.cfg",  nullptr,             nullptr,
+    nullptr,             nullptr,            nullptr,             nullptr,
 };
 
 BundleSlot g_slots[kBundleSlotCount];
@@ -64,6 +79,8 @@ void IndexBody(BundleSlot& s)
         s.entries[Crc32Of(body + pos, pathLen)] = SBundleEntry{body + dataPos, dataSize};
         pos = dataPos + dataSize;
     }
+    if (pos < bodySize)
+        s.damagedAt = 4 + pos;
 }
 
 bool TakeBundle(std::unique_ptr<char[]> buf, size_t size, int slot)
@@ -85,20 +102,51 @@ bool TakeBundle(std::unique_ptr<char[]> buf, size_t size, int slot)
 
 } // namespace
 
-bool SLoadFileBundle(const char* path, int slot)
+EBundleRead SReadFileBundle(const char* path, int slot)
 {
     if (!ValidSlot(slot))
-        return false;
+        return EBundleRead::kUnreadable;
     g_slots[slot].Free();
     if (!path)
-        return false;
+        return EBundleRead::kUnreadable;
     // Through the pack file object: a loose file, a pack member or an
     // update pack alike.
     std::unique_ptr<char[]> buf;
     size_t size = 0;
-    if (!SReadWholePakfile(path, nullptr, &buf, &size))
-        return false;
-    return TakeBundle(std::move(buf), size, slot);
+    std::string why;
+    if (!SReadWholePakfile(path, nullptr, &buf, &size, &why)) {
+        const uint32_t error = plat::GetLastError();
+        if (SIsMissingFileError(error))
+            return EBundleRead::kMissing;
+        SReportDataFault(std::string("Cannot read bundle ") + path + ": " + why);
+        return EBundleRead::kUnreadable;
+    }
+    if (!TakeBundle(std::move(buf), size, slot)) {
+        SReportDataFault(std::string("Cannot read bundle ") + path + ": " + std::to_string(size) +
+                         " bytes, shorter than its 4-byte header (truncated?)");
+        return EBundleRead::kUnreadable;
+    }
+    const BundleSlot& s = g_slots[slot];
+    if (s.damagedAt != 0) {
+        SReportDataFault(std::string("Bundle ") + path + " is damaged: the record at byte " +
+                         std::to_string(s.damagedAt) + " runs past the end of the file (" + std::to_string(s.size) +
+                         " bytes; truncated?)");
+        return EBundleRead::kDamaged;
+    }
+    return EBundleRead::kLoaded;
+}
+
+bool SLoadFileBundle(const char* path, int slot)
+{
+    const EBundleRead read = SReadFileBundle(path, slot);
+    if (read == EBundleRead::kMissing)
+        SReportDataFault(std::string("Cannot read bundle ") + path + ": not found");
+    return read == EBundleRead::kLoaded || read == EBundleRead::kDamaged;
+}
+
+const char* SBundleFileOfSlot(int slot)
+{
+    return ValidSlot(slot) && kSlotFiles[slot] != nullptr ? kSlotFiles[slot] : "";
 }
 
 bool SLoadBundleBytes(const void* bytes, size_t size, int slot)
@@ -127,18 +175,15 @@ bool SLoadFileBundles(bool bLocalFiles)
     SFreeAllFileBundles();
     if (bLocalFiles)
         return true;
-    static const struct {
-        const char* path;
-        int slot;
-    } kStartup[] = {
-        {"./misc/motion.cfg", kBundleMotion}, {"./misc/quest.cfg", kBundleQuest},
-        {"./misc/npcres.cfg", kBundleNpcRes}, {"./misc/revive.cfg", kBundleRevive},
-        {"./misc/spawn.cfg", kBundleSpawn},   {"./misc/trap.cfg", kBundleTrap},
-        {"./misc/movie.cfg", kBundleMovie},   {"./misc/dlg.cfg", kBundleDlg},
-        {"./misc/item.cfg", kBundleItem},
-    };
-    for (const auto& b : kStartup) {
-        if (!SLoadFileBundle(b.path, b.slot))
+    static const int kStartup[] = {kBundleMotion, kBundleQuest, kBundleNpcRes, kBundleRevive, kBundleSpawn,
+                                   kBundleTrap,   kBundleMovie, kBundleDlg,    kBundleItem};
+    for (const int slot : kStartup) {
+        // A damaged bundle stops the start-up too: the tables and scripts
+        // past its damage would be missing.
+        const EBundleRead read = SReadFileBundle(SBundleFileOfSlot(slot), slot);
+        if (read == EBundleRead::kMissing)
+            SReportDataFault(std::string("Cannot read bundle ") + SBundleFileOfSlot(slot) + ": not found");
+        if (read != EBundleRead::kLoaded)
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "pak/pakfile.h"
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "pak/tab_file.h"
 
@@ -140,9 +141,38 @@ void STabConfigHelper::ReadFile()
 {
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size))
+    std::string why;
+    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size, &why)) {
+        NoteFailure("cannot read " + m_path + ": " + why);
         return;
+    }
     SetText(text.release(), true);
+}
+
+bool STabConfigHelper::RefuseCell(int32_t row, int32_t column, const char* why)
+{
+    std::string name = "?";
+    std::string value;
+    if (m_pSchema && column >= 0 && static_cast<size_t>(column) < m_pSchema->columns.size()) {
+        name = m_pSchema->columns[static_cast<size_t>(column)].name;
+        switch (ColumnType(column)) {
+        case kCfgColInt:
+            value = std::to_string(SCfgGetInt(column, this, row));
+            break;
+        case kCfgColFloat:
+            value = std::to_string(SCfgGetFloat(column, this, row));
+            break;
+        default:
+            value = std::string("\"") + SCfgGetStr(column, this, row) + "\"";
+            break;
+        }
+    }
+    // Row 1 is the first row of values, on the file's third line.
+    std::string text = m_path + ": row " + std::to_string(row + 1) + " (line " + std::to_string(row + 3) +
+                       "), column \"" + name + "\": value " + value + " refused";
+    if (why && *why)
+        text += std::string(" (") + why + ")";
+    return NoteFailure(text);
 }
 
 uint32_t STabConfigHelper::GetMemSize()
@@ -181,20 +211,23 @@ const char* STabConfigHelper::StoreText(SStringArena& arena, std::vector<std::un
 
 bool STabConfigHelper::Parse(ILogicCfg* previous)
 {
-    if (!m_pText || !m_pSchema)
-        return false;
+    if (!m_pText)
+        return NoteFailure("cannot read " + m_path + ": not found");
+    if (!m_pSchema)
+        return NoteFailure(m_path + ": the table has no columns declared");
     STabCtrl tab;
     if (!tab.Parse(m_pText))
-        return false;
+        return NoteFailure(m_path + ": out of memory");
     FreeText();
 
     const int32_t lines = tab.GetRowCount();
     if (lines < 2)
-        return false;
+        return NoteFailure(m_path + ": " + std::to_string(lines) +
+                           " line(s); a table needs its header line and its update-flag line (truncated?)");
     const int32_t rows = lines - 2;
     const size_t columns = m_pSchema->columns.size();
     if (rows == 0 && columns == 0)
-        return false;
+        return NoteFailure(m_path + ": no rows");
 
     const size_t rowSize = static_cast<size_t>(m_pSchema->rowSize);
     const size_t bytes = RoundUp1K(static_cast<size_t>(rows) * rowSize);
@@ -204,7 +237,7 @@ bool STabConfigHelper::Parse(ILogicCfg* previous)
     if (bytes) {
         buffer.reset(new (std::nothrow) uint8_t[bytes]);
         if (!buffer)
-            return false;
+            return NoteFailure(m_path + ": out of memory");
         std::memset(buffer.get(), 0, bytes);
     }
 
@@ -265,7 +298,7 @@ bool STabConfigHelper::Parse(ILogicCfg* previous)
         }
     }
     if (!ok)
-        return false;
+        return NoteFailure(m_path + ": out of memory");
     m_pRows = std::move(buffer);
     m_nRowCount = rows;
     m_arena = std::move(arena);

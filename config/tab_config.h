@@ -128,6 +128,12 @@ public:
         return m_columnTypes[static_cast<size_t>(column)];
     }
 
+    // Notes a value the table refuses at `row` (from 0) and `column` (in
+    // declaration order), naming the file, the row (and its line in the
+    // file), the column and the value, with `why` when given; false, so a
+    // parser can return it.
+    bool RefuseCell(int32_t row, int32_t column, const char* why = nullptr);
+
 protected:
     ~STabConfigHelper() override;
 

@@ -2,9 +2,12 @@
 
 #include "config/cfg_list.h"
 #include "config/cfg_startup.h"
+#include "pak/data_fault.h"
+#include "sys/last_error.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <cstdio>
@@ -157,7 +160,9 @@ ILogicCfg* STextFilterCreator::Create()
 
 bool STextFilter::Parse(ILogicCfg* previous)
 {
-    return LoadFile(kTextFilterPath);
+    if (LoadFile(kTextFilterPath))
+        return true;
+    return NoteFailure(SCannotReadNote(kTextFilterPath, SDescribeReadError(plat::GetLastError()).c_str()));
 }
 
 STextFilter::~STextFilter()

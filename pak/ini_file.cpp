@@ -1,9 +1,12 @@
 #include "pak/ini_file.h"
 
+#include "pak/data_fault.h"
 #include "pak/pakfile.h"
+#include "sys/last_error.h"
 
 #include <cstring>
 #include <new>
+#include <string>
 
 uint32_t SIniHashName(const char* text)
 {
@@ -101,15 +104,19 @@ bool SIniCtrl::ParseLines(const char* data, size_t size)
     const char* p = data;
     const char* const end = data + size;
     while (p < end) {
-        const char* e = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
-        if (!e)
-            e = end;
+        // A line ends at CR, CR LF or LF alone: files written on Linux end
+        // their lines with LF, and read as one line every key in them
+        // would be lost.
+        const char* e = p;
+        while (e < end && *e != '\r' && *e != '\n')
+            ++e;
         const size_t length = static_cast<size_t>(e - p);
         const char* line = p;
         p = e;
         if (p < end) {
-            ++p;                            // the CR
-            if (p < end && *p == '\n')
+            const bool cr = *p == '\r';
+            ++p;                            // the CR or the LF
+            if (cr && p < end && *p == '\n')
                 ++p;                        // and the LF of a CR LF pair
         }
 
@@ -239,7 +246,16 @@ bool SIniFile::Load(const char* path)
 {
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    if (!SReadWholePakfile(path, nullptr, &text, &size))
+    std::string why;
+    if (!SReadWholePakfile(path, nullptr, &text, &size, &why)) {
+        // A missing file is the caller's to judge (most INI files are
+        // optional); one that is there but cannot be read is a fault.
+        const uint32_t error = plat::GetLastError();
+        if (!SIsMissingFileError(error)) {
+            SReportDataFault(std::string("Cannot read ") + (path ? path : "(no path)") + ": " + why);
+            plat::SetLastError(error);
+        }
         return false;
+    }
     return Parse(text.get(), size);
 }

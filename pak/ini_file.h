@@ -11,7 +11,7 @@ uint32_t SIniHashName(const char* text);
 
 // Settings in INI form: sections of key/value pairs.
 //
-// Lines end at CR or CR LF (LF alone does not end a line). Empty lines and
+// Lines end at CR, CR LF or LF. Empty lines and
 // lines of 2,047 characters or more are skipped. A line starting with ";" or
 // "#" is a comment; one starting with "[" names the current section (blanks
 // removed, cut to 127 characters, brackets and anything after them kept).
@@ -73,6 +73,7 @@ class SIniFile : public SIniCtrl {
 public:
     // Reads the whole file and parses it; false when it cannot be opened,
     // its size does not fit 32 bits or it cannot be read whole (the store is
-    // then left as it was).
+    // then left as it was). A file that is there but cannot be read is
+    // reported as a data fault naming it; a missing one is not.
     bool Load(const char* path);
 };

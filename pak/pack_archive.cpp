@@ -918,6 +918,11 @@ int SArcCloseArchive(SPakArchive* archive)
     return 1;
 }
 
+const char* SArcGetArchivePath(const SPakArchive* archive)
+{
+    return IsArchive(archive) ? archive->path.c_str() : "";
+}
+
 int SArcHasMember(SPakArchive* archive, const char* name)
 {
     if (!IsArchive(archive) || !name || !*name) {

@@ -95,6 +95,10 @@ int SArcOpenArchive(uint32_t mode, const char* path, SPakArchive** archive);
 // something that is not an open archive.
 int SArcCloseArchive(SPakArchive* archive);
 
+// The path the archive was opened with ("" for something that is not an
+// open archive), for messages that name a damaged pack.
+const char* SArcGetArchivePath(const SPakArchive* archive);
+
 // 1 when a hash entry matches `name` (its block is not looked at).
 int SArcHasMember(SPakArchive* archive, const char* name);
 

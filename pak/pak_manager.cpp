@@ -1,6 +1,7 @@
 #include "pak/pak_manager.h"
 
 #include "base/file_utils.h"
+#include "pak/data_fault.h"
 #include "pak/pak_downloader.h"
 #include "pak/pakfile.h"
 #include "pak/update_pack.h"
@@ -60,6 +61,12 @@ int32_t ParseDecimal(const std::string& s)
     if (v < INT32_MIN)
         return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+void ReportPackFailure(const std::string& path, uint32_t error)
+{
+    SReportDataFault("Cannot open pack " + path + ": " + SDescribeReadError(error));
+    plat::SetLastError(error);
 }
 
 bool IsPackDamage(uint32_t code)
@@ -234,13 +241,21 @@ int SPakfileMgr::Init(const char* listPath, uint32_t openFlags, const char* down
         return 0;
     }
     if (!SPathExists(norm)) {
+        SReportDataFault(std::string("Cannot read the pack list ") + norm + ": not found");
         plat::SetLastError(plat::kErrFileNotFound);
         return 0;
     }
 
     m_nLocal = 0;
     SPakList list;
-    SReadPakList(norm, &list);
+    if (!SReadPakList(norm, &list)) {
+        // A list that is there but cannot be read names no packs: without
+        // them nothing of the game's data could be found.
+        const uint32_t error = plat::GetLastError();
+        SReportDataFault(std::string("Cannot read the pack list ") + norm + ": " + SDescribeReadError(error));
+        plat::SetLastError(error);
+        return 0;
+    }
     m_strPakDir = list.m_strPakDir;
     m_strSeriesPrefix = list.m_strSeriesPrefix;
     m_strVersionDir = list.m_strVersionDir;
@@ -290,15 +305,25 @@ void SPakfileMgr::OpenPacks(const SPakList& list)
         SeriesPack pack;
         pack.n = n;
         pack.strPath = SeriesPackPath(m_strPakDir, m_strSeriesPrefix, n);
-        if (!OpenPack(pack.strPath, &pack.entry))
+        if (!OpenPack(pack.strPath, &pack.entry)) {
+            // The first number without a pack ends the series; one that is
+            // there but will not open is damaged.
+            const uint32_t error = plat::GetLastError();
+            if (!SIsMissingFileError(error))
+                ReportPackFailure(pack.strPath, error);
             break;
+        }
         m_series.push_back(std::move(pack));
     }
     for (const std::string& name : list.m_paks) {
         PackEntry entry;
         std::string path = m_strPakDir + "/" + name;
-        if (!OpenPack(path, &entry))
+        if (!OpenPack(path, &entry)) {
+            // The client goes on without it (its files are looked for in
+            // the other packs), but what it held will be missing.
+            ReportPackFailure(path, plat::GetLastError());
             continue;
+        }
         auto it = m_listed.find(path);
         if (it != m_listed.end()) {
             // A pack listed twice: the later open replaces the earlier one.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "pak/data_fault.h"
 #include "pak/update_pack.h"
 #include "sys/last_error.h"
 #include "sys/loose_path.h"
@@ -300,23 +301,58 @@ int SPakfile::Write(const void* buffer, uint32_t length, uint32_t* countWritten)
 
 bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size)
 {
-    if (!path || !text || !size)
+    return SReadWholePakfile(path, pakName, text, size, nullptr);
+}
+
+bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size,
+                       std::string* why)
+{
+    if (!path || !text || !size) {
+        if (why)
+            *why = "no path";
         return false;
+    }
     SPakfile file;
-    if (!file.Open(path, pakName && *pakName ? pakName : nullptr, kPakfileRead, 1))
+    if (!file.Open(path, pakName && *pakName ? pakName : nullptr, kPakfileRead, 1)) {
+        if (why)
+            *why = SDescribeReadError(plat::GetLastError());
         return false;
+    }
+    // Where a read failure happened: a damaged pack is named with the file.
+    auto failed = [&](const std::string& what) {
+        if (why)
+            *why = what + file.DescribeSource();
+        return false;
+    };
     int32_t high = 0;
     const uint32_t n = file.GetSize(&high);
-    if (n == kPakfileInvalid || high != 0)
-        return false;
+    if (n == kPakfileInvalid)
+        return failed("its size cannot be read: " + SDescribeReadError(plat::GetLastError()));
+    if (high != 0)
+        return failed("4 GB or larger");
     std::unique_ptr<char[]> buf(new (std::nothrow) char[static_cast<size_t>(n) + 1]);
     if (!buf)
-        return false;
+        return failed("out of memory");
     uint32_t got = 0;
-    if (n != 0 && (!file.Read(buf.get(), n, &got) || got != n))
-        return false;
+    if (n != 0 && !file.Read(buf.get(), n, &got))
+        return failed(SDescribeReadError(plat::GetLastError()));
+    if (got != n)
+        return failed("shorter than its size (" + std::to_string(got) + " of " + std::to_string(n) + " bytes read)");
     buf[n] = '\0';
     *text = std::move(buf);
     *size = n;
     return true;
+}
+
+std::string SPakfile::DescribeSource() const
+{
+    switch (m_nKind) {
+    case kMember:
+        return m_member.pArchive ? std::string(" (in pack ") + SArcGetArchivePath(m_member.pArchive) + ")"
+                                 : std::string();
+    case kUpdatePack:
+        return " (in an update pack)";
+    default:
+        return std::string();
+    }
 }

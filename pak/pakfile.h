@@ -77,6 +77,10 @@ public:
     int Write(const void* buffer, uint32_t length, uint32_t* countWritten) override;
 
     Kind GetKind() const { return m_nKind; }
+    // Where an open file lies, for a failure's message: " (in pack PATH)"
+    // for an archive member, " (in an update pack)", or nothing for a loose
+    // file.
+    std::string DescribeSource() const;
     bool IsOpen() const { return m_bOpen != 0; }
 
 private:
@@ -107,3 +111,8 @@ int SLooseFileExists(const char* loosePath);
 // that `size` does not count. False when the file cannot be opened, is 4 GB or
 // larger, or cannot be read whole; the outputs are then left alone.
 bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size);
+// The same; on failure `why` (may be null) receives what went wrong, for a
+// message that names the file: "not found", "damaged data (...) (in pack
+// ./paks/a.spk)", "shorter than its size (...)".
+bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size,
+                       std::string* why);

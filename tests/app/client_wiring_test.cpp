@@ -1,4 +1,5 @@
 #include "app/client_wiring.h"
+#include "pak/data_fault.h"
 #include "app/application.h"
 #include "app/settings.h"
 #include "base/machine_info.h"
@@ -73,6 +74,9 @@ TEST(ClientWiring, EveryStartupPieceIsSet)
     EXPECT_NE(host.filterText, nullptr);
     EXPECT_NE(host.exc2RoleList, nullptr);
     EXPECT_NE(host.playMessageSound, nullptr);
+    // Data faults reach the game log and standard error, and go with the
+    // wiring.
+    EXPECT_NE(SGetDataFaultSink(), nullptr);
     const SAppServices services = SDefaultAppServices();
     EXPECT_TRUE(services.loadUiBundle);
     EXPECT_TRUE(services.freeUiBundle);
@@ -82,6 +86,14 @@ TEST(ClientWiring, EveryStartupPieceIsSet)
     SCpuInfo cpu{};
     ASSERT_NE(SGetCpuInfo(&cpu), 0);
     EXPECT_EQ(services.multiProcessor(), cpu.m_nCount > 1 ? 1 : 0);
+}
+
+TEST(ClientWiring, DataFaultSinkGoesWithTheWiring)
+{
+    SInstallClientWiring(SLaunchParams{});
+    EXPECT_NE(SGetDataFaultSink(), nullptr);
+    SRemoveClientWiring();
+    EXPECT_EQ(SGetDataFaultSink(), nullptr);
 }
 
 // The item pool is sized from the start mode the settings reader stored:

@@ -126,6 +126,30 @@ TEST_F(StartupSettingsTest, GameSettingsAndTheLongestText)
     }
 }
 
+// Start-up INI files written on Linux (LF line ends) give their values as
+// their CR LF twins do.
+TEST_F(StartupSettingsTest, LfOnlyFilesAreRead)
+{
+    auto lfOnly = [](std::string text) {
+        std::string out;
+        for (char ch : text)
+            if (ch != '\r')
+                out += ch;
+        return out;
+    };
+    zktest::WriteFile(dir / "gamesettings.ini", lfOnly(Ini({"[Game]", "DumpURL=http://dump/", "ErrorDir=errors/"})));
+    zktest::WriteFile(dir / "ad.ini", lfOnly(Ini({"[Ad]", "InnerURL=http://inner/reg", "SvrAd=3"})));
+    zktest::WriteFile(dir / "op.ini", lfOnly(Ini({"[Register]", "URL=http://op/reg", "Width=800", "[Other]",
+                                                   "SvrHost=act.example"})));
+    const SStartupSettings s = Read();
+    EXPECT_EQ(s.dumpUrl, "http://dump/");
+    EXPECT_EQ(s.errorDir, "errors/");
+    EXPECT_EQ(s.advertFlag, 3);
+    EXPECT_EQ(s.registerUrl, "http://op/reg");
+    EXPECT_EQ(s.registerWidth, 800);
+    EXPECT_EQ(SGetSvrHost(), "act.example");
+}
+
 TEST_F(StartupSettingsTest, TheLoadTimeOutHasABoundedDefault)
 {
     struct Case {

@@ -13,6 +13,7 @@
 #include "config/player_tables.h"
 #include "config/res_bundle.h"
 #include "tests/config/cfg_test_util.h"
+#include "tests/support/data_fault_capture.h"
 #include "tests/support/test_support.h"
 
 // The configuration start-up over a game folder: version file, manager,
@@ -88,7 +89,8 @@ TEST_P(CfgStartup, MissingVersionFileIsNoFailure)
 }
 
 // A table file that is missing or does not parse fails the start-up with
-// the table's name in the game log; stage 1 tables load (and fail) first.
+// the table's name in the game log, and the user is told which file (and
+// which row and column) is at fault; stage 1 tables load (and fail) first.
 TEST_P(CfgStartup, MissingOrBrokenFixedFileFails)
 {
     struct Case {
@@ -96,12 +98,22 @@ TEST_P(CfgStartup, MissingOrBrokenFixedFileFails)
         const char* file;
         const char* text;  // null: the file is removed
         const char* line;
+        const char* fault;
     } cases[] = {
-        {"missing face table", "settings/player/face.txt", nullptr, "PlayerFace Cfg Load Failed"},
-        {"missing string table", "settings/stringres.txt", nullptr, "StringRes Cfg Load Failed"},
+        {"missing face table", "settings/player/face.txt", nullptr, "PlayerFace Cfg Load Failed",
+         "PlayerFace: cannot read ./settings/player/face.txt: not found"},
+        {"missing string table", "settings/stringres.txt", nullptr, "StringRes Cfg Load Failed",
+         "StringRes: cannot read ./settings/stringres.txt: not found"},
         {"level row with a negative experience", "settings/player/playerlv/levelup_2_0.txt",
-         "lv_lv\tlv_exp_low\tlv_exp_high\r\n1\t1\t1\r\n1\t-1\t0\r\n", "PlayerLv20 Cfg Load Failed"},
-        {"missing text filter", "settings/chat/textfilter.txt", nullptr, "TextFilter Cfg Load Failed"},
+         "lv_lv\tlv_exp_low\tlv_exp_high\r\n1\t1\t1\r\n1\t-1\t0\r\n", "PlayerLv20 Cfg Load Failed",
+         "PlayerLv20: ./settings/player/playerlv/levelup_2_0.txt: row 1 (line 3), column \"lv_exp_low\": "
+         "value -1 refused (the experience of a level is 0 or more)"},
+        {"level table cut after its header", "settings/player/playerlv/levelup_2_0.txt",
+         "lv_lv\tlv_exp_low\tlv_exp_high\r\n", "PlayerLv20 Cfg Load Failed",
+         "PlayerLv20: ./settings/player/playerlv/levelup_2_0.txt: 1 line(s); a table needs its header line and "
+         "its update-flag line (truncated?)"},
+        {"missing text filter", "settings/chat/textfilter.txt", nullptr, "TextFilter Cfg Load Failed",
+         "TextFilter: cannot read ./settings/chat/textfilter.txt: not found"},
     };
     // On several threads whatever the machine: the workers parse past the
     // failing table, and only that table is named.
@@ -114,8 +126,10 @@ TEST_P(CfgStartup, MissingOrBrokenFixedFileFails)
             WriteFile(c.file, c.text);
         else
             std::remove(c.file);
+        zktest::DataFaultCapture faults;
         EXPECT_FALSE(SInitLogicCfg());
         EXPECT_EQ(LogLines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(faults.Lines(), std::vector<std::string>{c.fault});
         SReleaseLogicCfg();
         EXPECT_EQ(gLogicCfgMgr, nullptr);
     }

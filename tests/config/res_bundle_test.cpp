@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pak/pak_manager.h"
+#include "tests/support/data_fault_capture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -301,11 +302,61 @@ TEST_F(BundleTest, StartupSetAndFreeing)
     EXPECT_FALSE(SFindUiBundledScript("DLG.txt", &data, &length));
     EXPECT_EQ(SFindBundledFile(kBundleScui, "dlg.txt"), nullptr);
 
-    // A missing start-up bundle fails the set.
-    std::remove("misc/trap.cfg");
+    // A missing start-up bundle fails the set, and so does a damaged one:
+    // what lies past its damage would be missing. Each is named.
+    {
+        zktest::DataFaultCapture faults;
+        std::remove("misc/trap.cfg");
+        EXPECT_FALSE(SLoadFileBundles(false));
+        EXPECT_TRUE(SIsBundleLoaded(kBundleSpawn));
+        EXPECT_FALSE(SIsBundleLoaded(kBundleTrap));
+        EXPECT_EQ(faults.Lines(), std::vector<std::string>{"Cannot read bundle ./misc/trap.cfg: not found"});
+    }
+    MakeBundle(dir, "misc/trap.cfg", {"--text", "trap.txt", "trap", "--text", "cut.txt", "0123456789", "--truncate", "-3"});
+    zktest::DataFaultCapture faults;
     EXPECT_FALSE(SLoadFileBundles(false));
-    EXPECT_TRUE(SIsBundleLoaded(kBundleSpawn));
-    EXPECT_FALSE(SIsBundleLoaded(kBundleTrap));
+    EXPECT_EQ(faults.Lines().size(), 1u);
+    EXPECT_EQ(faults.Text().rfind("Bundle ./misc/trap.cfg is damaged: the record at byte ", 0), 0u) << faults.Text();
+}
+
+// What reading a bundle came to, and what the user is told: every fault
+// names the file; a missing file is left to the caller.
+TEST_F(BundleTest, ReadOutcomesNameTheFile)
+{
+    const std::string whole = MakeBundle(dir, "whole.cfg", {"--text", "a.txt", "alpha", "--text", "b.txt", "beta"});
+    // The second record is cut: it starts at byte 4 + 8 ("./a.txt" and its
+    // NUL) + 4 + 5 = 21.
+    const std::string cut =
+        MakeBundle(dir, "cut.cfg", {"--text", "a.txt", "alpha", "--text", "b.txt", "beta", "--truncate", "-2"});
+    zktest::WriteFile(dir / "short.cfg", "ZK");
+    const struct {
+        const char* name;
+        std::string path;
+        EBundleRead read;
+        bool loaded;
+        std::string fault;   // empty: nothing reported
+    } cases[] = {
+        {"whole", whole, EBundleRead::kLoaded, true, ""},
+        {"truncated", cut, EBundleRead::kDamaged, true,
+         "Bundle " + cut + " is damaged: the record at byte 21 runs past the end of the file (35 bytes; truncated?)"},
+        {"missing", dir / "gone.cfg", EBundleRead::kMissing, false, ""},
+        {"shorter than its header", dir / "short.cfg", EBundleRead::kUnreadable, false,
+         "Cannot read bundle " + std::string(dir / "short.cfg") + ": 2 bytes, shorter than its 4-byte header (truncated?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zktest::DataFaultCapture faults;
+        EXPECT_EQ(SReadFileBundle(c.path.c_str(), kBundleScui), c.read);
+        EXPECT_EQ(SIsBundleLoaded(kBundleScui), c.loaded);
+        EXPECT_EQ(faults.Lines(), c.fault.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fault});
+        // The records before the damage are served all the same.
+        if (c.loaded)
+            EXPECT_EQ(EntryText(SFindBundledFile(kBundleScui, "a.txt")), "alpha");
+    }
+    EXPECT_STREQ(SBundleFileOfSlot(kBundleScui), "./misc/scui.cfg");
+    EXPECT_STREQ(SBundleFileOfSlot(kBundleItem), "./misc/item.cfg");
+    EXPECT_STREQ(SBundleFileOfSlot(12), "");
+    EXPECT_STREQ(SBundleFileOfSlot(-1), "");
 }
 
 // Without an argument the pack list's local mode decides.

@@ -1,6 +1,7 @@
 #include "pak/ini_file.h"
 #include "pak/tab_file.h"
 
+#include "tests/support/data_fault_capture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"IndentedSectionIsAKey2", " [S]\r\na=1", "MAIN", "[S]", ""},
         LookupCase{"CrAloneEndsLine", "a=1\rb=2", "MAIN", "b", "2"},
         LookupCase{"CrLfEndsLine", "a=1\r\nb=2\r\n", "MAIN", "a", "1"},
-        // LF alone is no line end in an INI text.
-        LookupCase{"LfStaysInValue", "a=1\nb=2\n", "MAIN", "a", "1\nb=2\n"},
-        LookupCase{"LfStaysInValue2", "a=1\nb=2\n", "MAIN", "b", "<missing>"},
-        LookupCase{"LfFileStartingWithSectionHasNoKey", "[S]\na=1\n", "S", "a", "<missing>"},
-        LookupCase{"LfAfterCrLfStartsKey", "a=1\r\n\nb=2", "MAIN", "\nb", "2"},
+        // LF alone ends a line too (files written on Linux); CR LF stays
+        // one line end, and a mixed file reads each of its lines.
+        LookupCase{"LfEndsLine", "a=1\nb=2\n", "MAIN", "a", "1"},
+        LookupCase{"LfEndsLine2", "a=1\nb=2\n", "MAIN", "b", "2"},
+        LookupCase{"LfFileWithSections", "[S]\na=1\n[T]\nb=2\n", "S", "a", "1"},
+        LookupCase{"LfFileWithSections2", "[S]\na=1\n[T]\nb=2\n", "T", "b", "2"},
+        LookupCase{"LfAfterCrLfIsAnEmptyLine", "a=1\r\n\nb=2", "MAIN", "b", "2"},
+        LookupCase{"LfAfterCrLfIsAnEmptyLine2", "a=1\r\n\nb=2", "MAIN", "\nb", "<missing>"},
+        LookupCase{"MixedLineEnds", "a=1\r\nb=2\nc=3\rd=4", "MAIN", "c", "3"},
+        LookupCase{"MixedLineEnds2", "a=1\r\nb=2\nc=3\rd=4", "MAIN", "d", "4"},
+        LookupCase{"LfCrIsTwoLineEnds", "a=1\n\rb=2", "MAIN", "b", "2"},
         LookupCase{"NulEndsText", std::string("a=1\r\nb=2\0\r\nc=3", 14), "MAIN", "c", "<missing>"},
         LookupCase{"NulEndsValue", std::string("a=1\r\nb=2\0\r\nc=3", 14), "MAIN", "b", "2"},
         LookupCase{"EmptyKeyName", "=v", "MAIN", "", "v"},
@@ -400,6 +407,8 @@ TEST_F(IniLoad, EmptyFileLoadsWithNoKeys)
     EXPECT_EQ(Value(ini, "MAIN", "a"), "<missing>");
 }
 
+// A file that is there but cannot be read is reported, naming it; a
+// missing one is the caller's to judge (most INI files are optional).
 TEST_F(IniLoad, FailuresLeaveTheStoreAsItWas)
 {
     zktest::WriteFile(dir / "sub/x.ini", "x=1");
@@ -410,13 +419,41 @@ TEST_F(IniLoad, FailuresLeaveTheStoreAsItWas)
         ASSERT_EQ(::ftruncate(fd, 0x100000000LL), 0);
         ::close(fd);
     }
-    const std::string paths[] = {dir / "missing.ini", dir / "sub", huge};
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
+    const struct {
+        std::string path;
+        std::string fault;   // empty: nothing reported
+    } cases[] = {
+        {dir / "missing.ini", ""},
+        {dir / "sub", "Cannot read " + std::string(dir / "sub") + ": "},
+        {huge, "Cannot read " + huge + ": 4 GB or larger"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        zktest::DataFaultCapture faults;
         SIniFile ini;
         ini.Parse("keep=1");
-        EXPECT_FALSE(ini.Load(path.c_str()));
+        EXPECT_FALSE(ini.Load(c.path.c_str()));
         EXPECT_EQ(Value(ini, "MAIN", "keep"), "1");
+        if (c.fault.empty()) {
+            EXPECT_EQ(faults.Lines(), std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(faults.Lines().size(), 1u);
+            EXPECT_EQ(faults.Lines()[0].rfind(c.fault, 0), 0u) << faults.Lines()[0];
+        }
+    }
+}
+
+// A file written with LF line ends reads like its CR LF twin.
+TEST_F(IniLoad, LfOnlyFileReadsLikeCrLf)
+{
+    zktest::WriteFile(dir / "lf.ini", "[Login]\nAesKey=00112233445566778899aabbccddeeff\n[Game]\nDumpURL=x\n");
+    zktest::WriteFile(dir / "crlf.ini", "[Login]\r\nAesKey=00112233445566778899aabbccddeeff\r\n[Game]\r\nDumpURL=x\r\n");
+    for (const char* name : {"lf.ini", "crlf.ini"}) {
+        SCOPED_TRACE(name);
+        SIniFile ini;
+        ASSERT_TRUE(ini.Load((dir / name).c_str()));
+        EXPECT_EQ(Value(ini, "Login", "AesKey"), "00112233445566778899aabbccddeeff");
+        EXPECT_EQ(Value(ini, "Game", "DumpURL"), "x");
     }
 }
 

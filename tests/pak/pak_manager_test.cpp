@@ -2,6 +2,7 @@
 #include "pak/pakfile.h"
 #include "sys/last_error.h"
 #include "tests/pak/pak_test_util.h"
+#include "tests/support/data_fault_capture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,48 @@ TEST(PakfileMgr, InitNeedsAnExistingList)
     zktest::WriteFile(dir / "data/a.txt", "x");
     EXPECT_EQ(mgr->Exists("data/a.txt"), 1);
     EXPECT_EQ(mgr->Exists("data/b.txt"), 0);
+}
+
+// What the user is told about the list and its packs: each failure names
+// the file. A missing series pack only ends the series; a listed pack that
+// is missing or damaged is reported and the client goes on without it.
+TEST(PakfileMgr, ListAndPackFailuresNameTheFile)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    SSmtPtr<IPakfileMgr> mgr(SCreatePakfileMgr());
+    {
+        zktest::DataFaultCapture faults;
+        EXPECT_EQ(mgr->Init("./paklist.txt", 0, nullptr), 0);
+        EXPECT_EQ(faults.Lines(), std::vector<std::string>{"Cannot read the pack list ./paklist.txt: not found"});
+    }
+    {
+        // A folder where the list should be: there, but not readable.
+        zktest::WriteFile(dir / "paklist.txt/x", "");
+        zktest::DataFaultCapture faults;
+        EXPECT_EQ(mgr->Init("./paklist.txt", 0, nullptr), 0);
+        ASSERT_EQ(faults.Lines().size(), 1u);
+        EXPECT_EQ(faults.Lines()[0].rfind("Cannot read the pack list ./paklist.txt: ", 0), 0u) << faults.Text();
+        ASSERT_EQ(::unlink((dir / "paklist.txt/x").c_str()), 0);
+        ASSERT_EQ(::rmdir((dir / "paklist.txt").c_str()), 0);
+    }
+    zktest::WriteFile(dir / "paks/upd1.spk", "not a pack at all");
+    BuildArchive(dir / "paks/upd0.spk", {{"./a.txt", "series", ""}});
+    BuildArchive(dir / "paks/whole.spk", {{"./b.txt", "whole", ""}});
+    BuildArchive(dir / "paks/cut.spk", {{"./c.txt", std::string(600, 'c'), ""}});
+    const std::string cut = zktest::ReadFile(dir / "paks/cut.spk");
+    zktest::WriteFile(dir / "paks/cut.spk", cut.substr(0, cut.size() / 2));
+    zktest::WriteFile(dir / "paklist.txt", ListText({"whole.spk", "cut.spk", "gone.spk"}, 0));
+    zktest::DataFaultCapture faults;
+    ASSERT_EQ(mgr->Init("./paklist.txt", 0, nullptr), 1);
+    auto* m = dynamic_cast<SPakfileMgr*>(mgr.Get());
+    EXPECT_EQ(m->GetSeriesCount(), 1u);
+    EXPECT_EQ(m->GetListedCount(), 1u);
+    const std::vector<std::string> lines = faults.Lines();
+    ASSERT_EQ(lines.size(), 3u) << faults.Text();
+    EXPECT_EQ(lines[0].rfind("Cannot open pack ./paks/upd1.spk: damaged pack", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Cannot open pack ./paks/cut.spk: damaged pack", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "Cannot open pack ./paks/gone.spk: not found");
 }
 
 TEST(PakfileMgr, ListInAFolderFindsItsPacksBelowIt)

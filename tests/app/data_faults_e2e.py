@@ -1,0 +1,277 @@
+#!/usr/bin/python3
+"""Broken game data as a user meets it: the built client on a copy of the
+sample game folder that each case breaks in one way.
+
+  data_faults_e2e.py --client PROGRAM --root SOURCE_TREE --out FOLDER
+
+Each case lays out the sample game folder (sample/prepare.py), breaks it,
+runs the client with a full command line (the server address leads
+nowhere: every case ends before a login or needs none) and checks what the
+user is told, on standard error and in the game log "vmc_game.log": the
+file at fault is named (for a table the row and column of the refused
+value), and a start-up that cannot go on stops by itself instead of
+running on into "no function" errors. The LF-only INI case checks that
+the file's values reach the UI scripts.
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+# Bounds, not pauses: a failing start-up ends within this (the error report
+# tries its upload a few times first), and a running client shows the
+# awaited line within it.
+END_SECONDS = 90
+SAMPLE_DATA = "sample/data"
+PACKED = ("scripts", "settings")
+
+
+def python():
+    return "/usr/bin/python3"
+
+
+class Game:
+    """A freshly laid out sample game folder."""
+
+    def __init__(self, root, out, name, client):
+        self.root = root
+        self.dir = os.path.join(out, name)
+        subprocess.run([python(), os.path.join(root, "sample", "prepare.py"), self.dir, client], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.program = os.path.join(self.dir, os.path.basename(client))
+
+    def path(self, rel):
+        return os.path.join(self.dir, rel)
+
+    def data_members(self, leave_out=()):
+        members = []
+        data = os.path.join(self.root, SAMPLE_DATA)
+        for folder, _dirs, files in os.walk(data):
+            for name in sorted(files):
+                src = os.path.join(folder, name)
+                rel = os.path.relpath(src, data).replace(os.sep, "/")
+                if rel.split("/", 1)[0] in PACKED and rel not in leave_out:
+                    members.append({"name": "./" + rel, "file": src, "compressed": True})
+        return members
+
+    def write_pack(self, rel, members):
+        subprocess.run([python(), os.path.join(self.root, "tools", "spk_writer.py"), "build", self.path(rel)],
+                       input=json.dumps({"members": members}).encode(), check=True, stdout=subprocess.DEVNULL)
+
+    def write_bundle(self, rel, entries):
+        args = [python(), os.path.join(self.root, "tools", "bundle_writer.py"), "write", self.path(rel)]
+        for stored, text in entries:
+            args += ["--text", stored, text]
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+    def truncate(self, rel, fraction):
+        size = os.path.getsize(self.path(rel))
+        os.truncate(self.path(rel), int(size * fraction))
+
+
+class Run:
+    """The client running in a game folder, its standard error collected."""
+
+    def __init__(self, game):
+        self.game = game
+        self.lines = []
+        self.lock = threading.Lock()
+        self.proc = subprocess.Popen(
+            [game.program, "127.0.0.1:1", "Sample Server", "1.0.0", "sample", "tester", "sample-password", "",
+             "normal"],
+            cwd=game.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            env=dict(os.environ, ZK_WINDOW="headless"))
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stderr:
+            with self.lock:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def stderr(self):
+        with self.lock:
+            return list(self.lines)
+
+    def wait_end(self):
+        """True when the client ended by itself within the bound."""
+        try:
+            self.proc.wait(timeout=END_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.stop()
+            return False
+        self.reader.join(timeout=10)
+        return True
+
+    def wait_line(self, text):
+        deadline = time.monotonic() + END_SECONDS
+        while time.monotonic() < deadline:
+            if any(text in line for line in self.stderr()):
+                return True
+            if self.proc.poll() is not None:
+                self.reader.join(timeout=10)
+                return any(text in line for line in self.stderr())
+            time.sleep(0.05)
+        return False
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=END_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.reader.join(timeout=10)
+
+    def game_log(self):
+        try:
+            with open(self.game.path("vmc_game.log"), encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+
+# ---- the ways to break the game folder
+
+
+def truncated_pack(game):
+    game.truncate("paks/sample.spk", 1 / 3)
+
+
+def missing_table(game):
+    game.write_pack("paks/sample.spk", game.data_members(leave_out=("settings/task/taskrandrange.txt",)))
+
+
+def refused_value(game):
+    # Row 2 of the warrior's level table claims a negative experience; the
+    # fixed table comes in an update pack, which goes before the packs.
+    rel = "settings/player/playerlv/levelup_2_0.txt"
+    with open(os.path.join(game.root, SAMPLE_DATA, rel), encoding="utf-8", newline="") as f:
+        lines = f.read().split("\r\n")
+    header = lines[0].split("\t")
+    cells = lines[3].split("\t")
+    cells[header.index("lv_exp_high")] = "-5"
+    lines[3] = "\t".join(cells)
+    game.write_pack("paks/upd0.spk", [{"name": "./" + rel, "text": "\r\n".join(lines), "compressed": True}])
+
+
+def truncated_ui_bundle(game):
+    game.truncate("misc/scui.cfg", 0.4)
+
+
+def garbled_ui_start_script(game):
+    game.write_bundle("misc/scui.cfg", [("./scripts/ui/znk_main.lua", "Login = {{{ this is no script\n")])
+
+
+def ui_bundle_without_start_script(game):
+    game.write_bundle("misc/scui.cfg", [("./scripts/ui/other.lua", "print('other')\n")])
+
+
+def lf_only_ini(game):
+    with open(game.path("op.ini"), "rb") as f:
+        text = f.read()
+    with open(game.path("op.ini"), "wb") as f:
+        f.write(text.replace(b"\r\n", b"\n"))
+
+
+# Start-up failures: what the user must be told, on standard error and in
+# the game log alike.
+FAILURES = [
+    ("truncated_pack", truncated_pack,
+     ["Cannot open pack ./paks/sample.spk: damaged pack"]),
+    ("missing_table", missing_table,
+     ["taskrandrange: cannot read ./settings/task/taskrandrange.txt: not found"]),
+    ("refused_value", refused_value,
+     ['PlayerLv20: ./settings/player/playerlv/levelup_2_0.txt: row 2 (line 4), column "lv_exp_high": '
+      "value -5 refused"]),
+    ("truncated_ui_bundle", truncated_ui_bundle,
+     ["Bundle ./misc/scui.cfg is damaged: the record at byte ",
+      "The UI cannot start without its bundle ./misc/scui.cfg"]),
+    ("garbled_ui_start_script", garbled_ui_start_script,
+     ["The UI start script ./scripts/ui/znk_main.lua did not run (read from the UI bundle ./misc/scui.cfg)"]),
+    ("ui_bundle_without_start_script", ui_bundle_without_start_script,
+     ["The UI start script ./scripts/ui/znk_main.lua did not run: the UI bundle ./misc/scui.cfg does not hold it"]),
+]
+
+
+def check_failure(root, out, client, name, breaks, expected):
+    problems = []
+    game = Game(root, out, name, client)
+    breaks(game)
+    run = Run(game)
+    if not run.wait_end():
+        problems.append("the client did not end by itself: the start-up ran on")
+    err, log = run.stderr(), run.game_log()
+    for text in expected:
+        if not any(text in line for line in err):
+            problems.append("standard error lacks %r" % text)
+        if not any(text in line for line in log):
+            problems.append("the game log lacks %r" % text)
+    for where, lines in (("standard error", err), ("the game log", log)):
+        if any("no function" in line for line in lines):
+            problems.append("%s shows 'no function' errors" % where)
+    if any("Init application succeed." in line for line in log):
+        problems.append("the game log says the start-up succeeded")
+    return problems, err, log
+
+
+def check_lf_only_ini(root, out, client):
+    problems = []
+    game = Game(root, out, "lf_only_ini", client)
+    lf_only_ini(game)
+    run = Run(game)
+    # The UI scripts log the register address that op.ini gives them.
+    wanted = '"Login.SetRegisterURL" "http://127.0.0.1/register"'
+    if not run.wait_line(wanted):
+        problems.append("the UI scripts never got op.ini's register address (%s)" % wanted)
+    run.stop()
+    return problems, run.stderr(), run.game_log()
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--case", help="run only this case")
+    args = parser.parse_args(argv)
+    if os.path.isdir(args.out):
+        shutil.rmtree(args.out)
+    os.makedirs(args.out)
+
+    cases = [(name, lambda n=name, b=breaks, e=expected: check_failure(args.root, args.out, args.client, n, b, e))
+             for name, breaks, expected in FAILURES]
+    cases.append(("lf_only_ini", lambda: check_lf_only_ini(args.root, args.out, args.client)))
+    cases = [(name, check) for name, check in cases if not args.case or name == args.case]
+    # Each case has its own game folder and client; three run at a time
+    # (most of a failing case's time is the error report's upload tries).
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        results = [(name, pool.submit(check)) for name, check in cases]
+    failed = 0
+    for name, future in results:
+        problems, err, log = future.result()
+        if problems:
+            failed += 1
+            print("FAIL %s" % name)
+            for p in problems:
+                print("  - %s" % p)
+            print("  standard error (last 30 lines):")
+            for line in err[-30:]:
+                print("    | %s" % line)
+            print("  game log:")
+            for line in log[-30:]:
+                print("    | %s" % line)
+        else:
+            print("ok   %s" % name)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
