@@ -1,4 +1,5 @@
 #include "config/logic_cfg.h"
+#include "config/cfg_note.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,5 @@
 #include "config/motion_table.h"
+#include "config/cfg_note.h"
 
 #include <algorithm>
 #include <cstdio>

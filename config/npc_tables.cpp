@@ -1,4 +1,5 @@
 #include "config/npc_tables.h"
+#include "config/cfg_note.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "config/text_filter.h"
+#include "config/cfg_note.h"
 
 #include "config/cfg_list.h"
 #include "config/cfg_startup.h"
