@@ -89,12 +89,6 @@ AVATAR = {"npc": {"msg": 25, "id": AVATAR_ID, "template": 1, "level": 12, "life"
                   "app_name": "of the Vale"}}
 
 
-# The time the run from the clicked ground to the merchant's reach takes at
-# least: 550 units at 2,000 units a second, less a fifth for the lag of the
-# frames that start and stop the run.
-WALK_TO_MERCHANT_MS = 550 * 1000 // 2000 * 4 // 5
-
-
 def npc_enters(npc_id, template, level, x, y, heading):
     return {"npc": {"msg": 26, "id": npc_id, "x": x, "y": y, "z": 0, "template": template, "level": level,
                     "run_speed": 100, "heading": heading, "action": 1}}
@@ -366,10 +360,15 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"call": {"name": "GoToMerchant", "args": [{"i": 5}]}}]},
     {"expect": {"npc_client": {"msg": 10}}},
     # From about (8000, 7000) the merchant at (8100, 7700) is some 700 units
-    # away, 550 beyond its reach of 150: at the run speed of the sample data
-    # (2,000 units a second) the talk comes after about a quarter of a
-    # second, not at once.
-    {"expect": {"request": "Dialg"}, "after_ms": WALK_TO_MERCHANT_MS},
+    # away, 550 beyond its reach of 150: the avatar runs there at the pace
+    # of its data (2,000 units a second, about a quarter of a second), and
+    # within 300 units of the merchant it slows to a walk, which it asks of
+    # the server too (message 10 without the run flag). An avatar that
+    # arrived at once would never walk, so that request is the proof of the
+    # walk whatever the machine's speed; the record shows how long the talk
+    # took to come (no floor: a busy machine reads the two requests late).
+    {"expect": {"npc_client": {"msg": 10, "flag": 0}}},
+    {"expect": {"request": "Dialg"}, "after_ms": 0},
     {"send": [{"item": {"msg": 117, "shop": 1, "base": 10000, "factors": [10000] * 8,
                         "rows": [[1, 1, 10000], [2, 1, 10000]]}}]},
     {"expect": {"request": "Buy"}},
