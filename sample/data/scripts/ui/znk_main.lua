@@ -57,12 +57,29 @@ function Login.SetAutoLogin(account, password)
   end
   login.started = true
   log("logging in to", login.host, login.port, "as", account, "for at most", LOGIN_TIMEOUT_SECONDS, "seconds")
-  LoginMgr:StartLogin(login.host, login.port, account, password, LOGIN_TIMEOUT_SECONDS)
+  -- A port or a text that cannot go into the login request is refused at
+  -- once (0); the game log names what is wrong.
+  if LoginMgr:StartLogin(login.host, login.port, account, password, LOGIN_TIMEOUT_SECONDS) == 0 then
+    log("login refused before it started: see the game log")
+    login.started = false
+  end
 end
 
 -- What the login brings back, seen from the scripts.
 OnLoginEvent = OnLoginEvent or {}
-function OnLoginEvent.LoginAccountRet(code) log("OnLoginEvent.LoginAccountRet", code) end
+function OnLoginEvent.LoginAccountRet(code)
+  -- A refusal is shown in the string table's words where it has them.
+  local text = ""
+  if code ~= 1 and SGetStringRes ~= nil then
+    local res = SGetStringRes()
+    if res ~= nil then text = res:LoginCode2Msg(code) or "" end
+  end
+  if text ~= "" then
+    log("OnLoginEvent.LoginAccountRet", code, text)
+  else
+    log("OnLoginEvent.LoginAccountRet", code)
+  end
+end
 -- No server answered within the time-out: the login stopped trying.
 function OnLoginEvent.ConnectFailed(host, port, reason)
   log("login failed: no connection to", host, port, reason)
