@@ -381,13 +381,14 @@ SCENARIO = {"timeout": 20, "steps": [
               {"npc": {"msg": 32, "id": AVATAR_ID, "life": 500, "mana": 230, "ministun_line": 30,
                        "weapon_energy": 55}}]},
     # The skill key casts Fire Bolt at the wolf; the server starts the cast
-    # and answers with its result while the cast plays: the result shows at
-    # the cast's hit.
+    # where the avatar stands after its walk (the end of its approach, some
+    # 110 units short of the merchant) and answers with its result while the
+    # cast plays: the result shows at the cast's hit.
     {"sleep_ms": 300},
     {"send": [{"call": {"name": "CastAtTarget", "args": [{"i": 2}]}}]},
     {"expect": {"skill_client": {"op": 1, "skill": 2}}},
     {"send": [{"npc": {"msg": 50, "id": AVATAR_ID, "extra_value": 0, "mode": -2, "target": 0, "a4": 0,
-                       "z": 0, "x": 8100, "y": 7700, "skill": 2}},
+                       "z": 0, "x": 8084, "y": 7588, "skill": 2}},
               {"combat": {"msg": 72, "layout": 0, "hit_index": 0, "hit_count": 1, "source": 0,
                           "source_id": 2, "actor": AVATAR_ID, "entries": [{"target": WOLF_ID, "value": -60}]}}]},
     # The client's own cast of Flame Dart at the wolf: the client foresees
@@ -397,7 +398,7 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"call": {"name": "ClientCastAt", "args": [{"u": WOLF_ID}, {"i": 13}, {"i": 40}]}}]},
     # The wolf drops a pelt beside the avatar, which the player picks up.
     {"sleep_ms": 1500},
-    {"send": [{"ground": {"msg": 124, "id": PELT_ID, "template": 1, "x": 8120, "y": 7760, "z": 0,
+    {"send": [{"ground": {"msg": 124, "id": PELT_ID, "template": 1, "x": 8104, "y": 7648, "z": 0,
                           "color": 0, "type": 2, "mode": 0, "name": "Wolf pelt"}}]},
     {"sleep_ms": 300},
     {"send": [{"call": {"name": "PickUp", "args": [{"u": PELT_ID}]}}]},
