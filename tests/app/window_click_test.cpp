@@ -329,12 +329,15 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
         },
         20000))
         << server.Record();
+    int32_t groundX = kGroundX, groundY = kGroundY;
     {
         const MoveRequest r = MoveRequests(server).front();
         EXPECT_EQ(r.length, 12u);
         EXPECT_NEAR(r.x, kGroundX, kScale);
         EXPECT_NEAR(r.y, kGroundY, kScale);
         EXPECT_EQ(r.flag, 1) << "a run";
+        groundX = r.x;
+        groundY = r.y;
     }
     // The view follows the avatar north: the wolf's disc goes down the
     // screen, more than half the way, and stays east of the avatar.
@@ -342,9 +345,25 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     EXPECT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) { return FindWolf(s, &wolf) && wolf.y >= fromY + away / 2; }))
         << "the wolf's disc at " << wolf.x << "," << wolf.y << ", from " << fromY;
     EXPECT_NEAR(wolf.x, ax + px(kWolfX - kAvatarX), 2);
+    // The avatar comes to rest on the clicked ground, and the view with it:
+    // only then does the disc under the pointer stay the wolf's until the
+    // click (a click while the view moves may land on the ground beside it).
+    // The player may have clicked twice before the avatar set off: it rests
+    // where the last of those requests leads, and the disc must stand there
+    // in two pictures running (one alone may catch it passing by).
+    Spot wolfAtRest, seen;
+    ASSERT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
+        const MoveRequest last = MoveRequests(server).back();
+        groundX = last.x;
+        groundY = last.y;
+        wolfAtRest = Spot{ax + px(kWolfX - groundX), ay + px(groundY - kWolfY)};
+        const Spot before = seen;
+        if (!FindWolf(s, &wolf))
+            return false;
+        seen = wolf;
+        return seen == before && std::abs(wolf.x - wolfAtRest.x) <= 1 && std::abs(wolf.y - wolfAtRest.y) <= 1;
+    })) << "the wolf's disc at " << wolf.x << "," << wolf.y << ", at rest at " << wolfAtRest.x << "," << wolfAtRest.y;
     // The wolf under the pointer becomes the target; a click walks to it.
-    // The view moves while the avatar does: the player keeps the pointer on
-    // the wolf's disc.
     const std::string scriptLog = m_game / "vmc_update.log";
     EXPECT_TRUE(zktest::WaitUntil(
         [&] {
