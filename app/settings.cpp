@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 
+#include "base/log.h"
 #include "pak/data_fault.h"
 #include "pak/ini_file.h"
 #include "base/machine_info.h"
@@ -45,7 +45,7 @@ bool LoadIniFromDisk(const char* path, SIniCtrl* ini)
     if (!in.is_open() || in.bad()) {
         const int error = errno;
         SReportDataFault(std::string("Cannot read ") + path + " (" + onDisk + "): " +
-                         (error != 0 ? std::strerror(error) : "read error") + "; its settings are not used");
+                         (error != 0 ? SErrnoText(error) : "read error") + "; its settings are not used");
         return false;
     }
     return ini->Parse(data.data(), data.size());
