@@ -90,9 +90,9 @@ namespace {
 
 std::atomic<int32_t> g_tinyMode{0};
 
-// The configuration manager's " Cfg Load Failed" lines and the login
-// module's lines go to the game log, through the application's lock (the
-// logic may run on its own thread).
+// The configuration manager's " Cfg Load Failed" lines, the login module's
+// lines and the core's lost connections go to the game log, through the
+// application's lock (the logic may run on its own thread).
 void CfgLogLine(const char* line)
 {
     if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
@@ -225,6 +225,7 @@ void InstallCoreHooks()
     // it; the core hands it over at start-up and takes it back at the end.
     core.representCallback = SOnUnitNodeEvent;
     core.releaseRepresent = SClearUnitRegistry;
+    core.gameLog = CfgLogLine;
     SSetClientCoreHooks(core);
 }
 

@@ -219,6 +219,15 @@ void SClientCore::PollConnection()
 {
     if (!m_Communication.Poll(m_nClock))
         return;
+    // Said once, before the resets, so that it follows the login's last
+    // line ("waiting for the server's answer") and precedes the new login's.
+    if (g_hooks.gameLog != nullptr) {
+        const SClientCommunication::Loss& loss = m_Communication.GetLoss();
+        const std::string line = "Connection to " + loss.peer +
+                                 (m_bExitRequested ? " ended after the logout request: " : " lost: ") +
+                                 loss.reason;
+        g_hooks.gameLog(line.c_str());
+    }
     int32_t raise = 0;
     if (!m_bExitRequested && GetLoginState() > 2) {
         if (auto* login = dynamic_cast<IClientLoginState*>(m_Modules.GetModule(EClientModule::LoginMgr)))

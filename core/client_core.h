@@ -43,6 +43,8 @@ struct SClientCoreHooks {
     void (*representCallback)(int32_t operation, const void* record) = nullptr;
     // Forgets every representation unit once the game has ended.
     void (*releaseRepresent)() = nullptr;
+    // One line to the game log (without its line end): a lost connection.
+    void (*gameLog)(const char* line) = nullptr;
 };
 void SSetClientCoreHooks(const SClientCoreHooks& hooks);
 const SClientCoreHooks& SGetClientCoreHooks();
@@ -115,7 +117,8 @@ public:
     int32_t Init();
     // One logic frame: clock, connection poll, scheduler, statistics, seed.
     void Tick();
-    // Polls the connection and runs the disconnect handling on a loss.
+    // Polls the connection and runs the disconnect handling on a loss,
+    // which the game log tells with the peer and the reason.
     void PollConnection();
     // The end of the game logic: OnCoreEvent.EndGame, modules shut down
     // (reverse order), connection closed, script environment and compressor

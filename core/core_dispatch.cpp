@@ -159,6 +159,7 @@ int32_t SClientCommunication::Poll(uint32_t clock)
     if (cnn == nullptr)
         return 0;
     bool lost = cnn->IsConnected() == 0;
+    bool refused = false;
     while (!lost) {
         uint32_t length = 0;
         const uint8_t* data = cnn->Receive(&length);
@@ -170,7 +171,7 @@ int32_t SClientCommunication::Poll(uint32_t clock)
             return 0;
         }
         if (!Dispatch(data, length)) {
-            lost = true;
+            lost = refused = true;
             break;
         }
         // A handler released (or replaced) the connection: the frames of
@@ -178,6 +179,12 @@ int32_t SClientCommunication::Poll(uint32_t clock)
         if (m_pConnection != cnn)
             return 0;
     }
+    const char* address = nullptr;
+    uint16_t port = 0;
+    cnn->GetPeerAddress(&address, &port);
+    m_loss.peer = SNetLogAddress(address != nullptr ? address : "", port);
+    m_loss.reason = refused ? "the server sent a message that cannot be read (" + m_refusal + ")"
+                            : SNetConnectionEndText(cnn);
     CloseConnection();
     return 1;
 }
@@ -214,7 +221,7 @@ const char* SClientCommunication::CheckMessage(const uint8_t* data, uint32_t len
 int32_t SClientCommunication::Dispatch(const uint8_t* data, uint32_t length)
 {
     if (const char* reason = CheckMessage(data, length)) {
-        NoteDropped(data, length, reason);
+        NoteRefused(data, length, reason);
         return 0;
     }
     if (data[0] != kMsgBundle) {
@@ -224,7 +231,7 @@ int32_t SClientCommunication::Dispatch(const uint8_t* data, uint32_t length)
     uint32_t budget = kMaxUnpackedBytesPerMessage;
     std::vector<BundleLevel> levels(1);
     if (const char* reason = OpenBundle(data, length, &levels[0], &budget)) {
-        NoteDropped(data, length, reason);
+        NoteRefused(data, length, reason);
         ReturnUnpackBuffer(std::move(levels[0].unpacked));
         return 0;
     }
@@ -353,6 +360,14 @@ void SClientCommunication::ReturnUnpackBuffer(std::unique_ptr<uint8_t[]> buffer)
     constexpr size_t kKeptBuffers = 4;
     if (buffer && m_spareUnpackBuffers.size() < kKeptBuffers)
         m_spareUnpackBuffers.push_back(std::move(buffer));
+}
+
+void SClientCommunication::NoteRefused(const uint8_t* data, uint32_t length, const char* reason)
+{
+    NoteDropped(data, length, reason);
+    m_refusal = data == nullptr || length == 0
+                    ? std::string(reason)
+                    : "message " + std::to_string(data[0]) + " of " + std::to_string(length) + " bytes: " + reason;
 }
 
 void SClientCommunication::NoteDropped(const uint8_t* data, uint32_t length, const char* reason, size_t depth)

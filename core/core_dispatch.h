@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ICompressor;
@@ -105,9 +106,19 @@ public:
     // One logic frame: dispatches every whole frame waiting on the
     // connection. Answers 1 when the connection was lost (it is then closed
     // and forgotten): it stopped reporting connected, or a message was
-    // rejected. Otherwise 0; when no frame is left, a ping goes out if at
-    // least 6 seconds of `clock` (the core clock) passed since the last one.
+    // rejected; GetLoss then says where it led and why. Otherwise 0; when no
+    // frame is left, a ping goes out if at least 6 seconds of `clock` (the
+    // core clock) passed since the last one.
     int32_t Poll(uint32_t clock);
+
+    // The last connection Poll found lost: its peer as the logs show it
+    // ("127.0.0.1":7000) and why it ended ("the server closed the
+    // connection", "the server sent a message that cannot be read (...)").
+    struct Loss {
+        std::string peer;
+        std::string reason;
+    };
+    const Loss& GetLoss() const { return m_loss; }
 
     // One message: 1 accepted, 0 rejected (a rejected top-level message ends
     // the connection). The message is read in place and never written.
@@ -150,6 +161,9 @@ private:
     void WalkBundles(std::vector<BundleLevel>& levels, uint32_t unpackBudget);
     void HandlePingReply(const uint8_t* data);
     void HandleServerCall(const uint8_t* data, uint32_t length);
+    // A rejected top-level message: its log line, and the text a loss
+    // gives for it.
+    void NoteRefused(const uint8_t* data, uint32_t length, const char* reason);
     // The one log line of a refused or dropped message.
     void NoteDropped(const uint8_t* data, uint32_t length, const char* reason, size_t depth = 0);
     std::unique_ptr<uint8_t[]> TakeUnpackBuffer();
@@ -162,6 +176,9 @@ private:
     uint32_t m_nLastAverage = 0;
     uint32_t m_nLastPing = 0;
     uint32_t m_nIgnoreBefore = 0;  // ms timer; 0: replies not evaluated
+    // The last rejected top-level message, and the last loss.
+    std::string m_refusal;
+    Loss m_loss;
     // Unpack buffers of kMaxMessageBytes kept for the next compressed
     // bundle; a buffer in use is owned by its level, so a handler that
     // dispatches again takes its own.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/hex_text.h"
 #include "base/log.h"
 
 namespace {
@@ -149,6 +150,7 @@ void SPollCnn::ResetSlot()
     m_bCloseRequested.store(0);
     m_bStreamBroken.store(0);
     m_bWantRoom.store(0);
+    m_nEndReason.store(0);
 }
 
 int32_t SPollCnn::Send(const void* data, uint32_t length)
@@ -488,6 +490,7 @@ void SClient::ServiceSlot(SPollCnn& slot)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
+        slot.m_nEndReason.store(sent < 0 ? errno : EIO);
         slot.CloseSocket();
         WakeOwner();
         return;
@@ -524,7 +527,8 @@ void SClient::ServiceSlot(SPollCnn& slot)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        slot.CloseSocket();   // 0: the peer closed; else a socket error
+        slot.m_nEndReason.store(got == 0 ? SPollCnn::kPeerClosed : errno);
+        slot.CloseSocket();
         WakeOwner();
         return;
     }
@@ -642,6 +646,48 @@ std::string SNetConnectErrorText(int error)
     default:
         return SErrnoText(error);
     }
+}
+
+std::string SPollCnn::EndText()
+{
+    // The receive ring is the owner's side: reading its bad length is ours.
+    if (m_bStreamBroken.load() != 0)
+        return "the server sent a frame length of " + std::to_string(m_RecvRing.BadRecordLength()) +
+               " bytes, more than the largest message of " + std::to_string(m_RecvRing.MaxRecord()) + " bytes";
+    const int32_t reason = m_nEndReason.load();
+    if (reason == kPeerClosed)
+        return "the server closed the connection";
+    if (reason > 0)
+        return SErrnoText(reason);
+    return "the connection ended";
+}
+
+std::string SNetConnectionEndText(IConnection* connection)
+{
+    auto* slot = dynamic_cast<SPollCnn*>(connection);
+    return slot != nullptr ? slot->EndText() : "the connection ended";
+}
+
+std::string SNetLogAddress(const std::string& host, uint16_t port)
+{
+    std::string out = "\"";
+    for (char c : host) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b == 0x7f) {
+            char digits[2];
+            WriteHexDigits(digits, &b, 1, kUpperHexDigits);
+            out += "\\x";
+            out.append(digits, 2);
+        } else {
+            out += c;
+        }
+    }
+    out += "\":";
+    out += std::to_string(port);
+    return out;
 }
 
 IClient* SCreateClient()

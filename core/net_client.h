@@ -167,6 +167,9 @@ public:
     void Close() override;
     int32_t IsConnected() override;
 
+    // Why the socket ended (SNetConnectionEndText); the owner's call.
+    std::string EndText();
+
 private:
     friend class SClient;
 
@@ -194,6 +197,11 @@ private:
     std::atomic<int32_t> m_nBusy{0};
     // 1 while the slot belongs to a caller.
     std::atomic<int32_t> m_nInUse{0};
+    // Why the input/output thread closed the socket, stored before it
+    // closes it: kPeerClosed, or the errno of a failed send or receive.
+    // 0 while the socket is open, and after the slot is reset.
+    static constexpr int32_t kPeerClosed = -1;
+    std::atomic<int32_t> m_nEndReason{0};
     // Set by the input/output thread when the receive ring is full and it
     // stopped reading this socket; the receiving side clears it and wakes
     // the thread once it has made room (half the ring, or it ran dry).
@@ -283,6 +291,19 @@ int SNetLastConnectError();
 // The reason as a user reads it ("connection refused", "the address is not
 // a dotted IPv4 address", ...).
 std::string SNetConnectErrorText(int error);
+
+// Why a connection that answers IsConnected 0 ended, as a user reads it:
+// "the server closed the connection", "the server sent a frame length of N
+// bytes, more than the largest message of 8,192 bytes", or the socket's
+// error ("Connection reset by peer"). "the connection ended" when no reason
+// is known (still connecting, or not a connection of this client). Called
+// by the connection's owner.
+std::string SNetConnectionEndText(IConnection* connection);
+
+// An address as the logs show it: the host in double quotes, so that a
+// space or an empty host shows ('"' and '\\' escaped, control bytes as
+// \xNN), then ':' and the port: "127.0.0.1":7000.
+std::string SNetLogAddress(const std::string& host, uint16_t port);
 
 // Creates the client with the standard sizes (65,536-byte send rings,
 // 1,048,576-byte receive rings, 8,192-byte largest message, 5 slots) and

@@ -168,9 +168,7 @@ struct SLoginAttempt {
     // Game log lines of failed connects (the first, then every tenth retry,
     // and the give-up), written by the poll; guarded by m.
     std::vector<std::string> reports;
-    // Set with the give-up line: the time-out ended the worker unconnected.
-    bool gaveUp = false;
-    std::string lastReason;
+    std::string lastReason;   // of the last failed try; guarded by m
 
     ~SLoginAttempt() { WipeString(password); }
 
@@ -233,8 +231,8 @@ void NoteConnectFailure(SLoginAttempt& a, uint32_t failures, std::string reason)
 {
     std::lock_guard<std::mutex> hold(a.m);
     if ((failures - 1) % SClientLoginMgr::kConnectReportEvery == 0) {
-        a.reports.push_back("Login: no connection to " + a.connectHost + ":" + std::to_string(a.connectPort) +
-                            ": " + reason + "; try " + std::to_string(failures) + ", trying again every second");
+        a.reports.push_back("Login: no connection to " + SNetLogAddress(a.connectHost, a.connectPort) + ": " +
+                            reason + "; try " + std::to_string(failures) + ", trying again every second");
     }
     a.lastReason = std::move(reason);
 }
@@ -286,8 +284,7 @@ void RunWorker(const std::shared_ptr<SLoginAttempt>& ap)
             a.pendingConn.store(made);
     } else if (!a.Stopped()) {
         // The time-out ended it: said once, with the last reason.
-        a.gaveUp = true;
-        a.reports.push_back("Login: gave up connecting to " + a.connectHost + ":" + std::to_string(a.connectPort) +
+        a.reports.push_back("Login: gave up connecting to " + SNetLogAddress(a.connectHost, a.connectPort) +
                             " after " + std::to_string(a.timeoutSec.load()) + " seconds (" +
                             std::to_string(failures) + " tries" +
                             (a.lastReason.empty() ? std::string() : ", last: " + a.lastReason) + ")");
@@ -670,7 +667,7 @@ void SClientLoginMgr::PollStep()
         if (conn != nullptr) {
             // A server that takes the connection and never answers keeps the
             // login here (state 2): the line says where it waits.
-            GameLogLine(("Login: connected to " + attempt->connectHost + ":" + std::to_string(attempt->connectPort) +
+            GameLogLine(("Login: connected to " + SNetLogAddress(attempt->connectHost, attempt->connectPort) +
                          " and sent the login request; waiting for the server's answer")
                             .c_str());
             SSetServerConnection(conn);
@@ -706,23 +703,12 @@ void SClientLoginMgr::ReportConnectFailures()
     if (!attempt)
         return;
     std::vector<std::string> lines;
-    bool gaveUp = false;
-    std::string reason;
     {
         std::lock_guard<std::mutex> hold(attempt->m);
         lines.swap(attempt->reports);
-        if (attempt->gaveUp) {
-            gaveUp = true;
-            attempt->gaveUp = false;
-            reason = attempt->lastReason;
-        }
     }
     for (const std::string& line : lines)
         GameLogLine(line.c_str());
-    // The scripts hear it once, so the UI can say why nothing happens.
-    if (gaveUp)
-        FireEvent("OnLoginEvent", "ConnectFailed",
-                  {attempt->connectHost.c_str(), static_cast<int32_t>(attempt->connectPort), reason.c_str()});
 }
 
 int32_t SClientLoginMgr::IsInGameSettled() const

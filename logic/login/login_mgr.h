@@ -252,9 +252,9 @@ private:
     void ArmScene();
     void DropConnection(int32_t code);
     void ReapLeftWorkers(uint32_t waitMs);
-    // Writes the worker's connect failure lines to the game log, and raises
-    // OnLoginEvent.ConnectFailed(host, port, reason) once the time-out ended
-    // the worker without a connection.
+    // Writes the worker's connect failure lines to the game log: the first
+    // failed try, every tenth retry, and the give-up when the time-out ended
+    // the worker without a connection. The scripts hear nothing of them.
     void ReportConnectFailures();
     void SetPassword(const char* text);
     void WipePassword();

@@ -8,6 +8,7 @@
 
 #include "map/instance_choice.h"
 #include "map/map.h"
+#include "player/player.h"
 #include "player/player_set.h"
 #include "tests/app/wire_fields.h"
 #include "tests/app/wired_client.h"

@@ -1,13 +1,15 @@
 // The sample UI script's login against an address where no server listens:
 // the wired client, the real network client and login module, the clock
-// set by the test.
+// set by the test, the game log the program writes.
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "sys/clock.h"
+#include "tests/app/game_log_file.h"
 #include "tests/app/wired_client.h"
 
 namespace {
@@ -17,20 +19,24 @@ protected:
     void SetUp() override
     {
         PrepareGameFolder();
+        gameLog = std::make_unique<zktest::GameLogFile>();
         StartClient("");
     }
     void TearDown() override
     {
         zktest::WiredClient::TearDown();
+        gameLog.reset();
         plat::ClearTestClock();
     }
     std::string Printed() { return Eval("return table.concat(printed, '\\n')"); }
+
+    std::unique_ptr<zktest::GameLogFile> gameLog;
 };
 
 // The script starts its login with a time-out of 30 seconds; the login
-// tries once a second and, when the time is up, gives up, and the script
-// logs why. Before that the script says nothing of a failure.
-TEST_F(SampleLoginTimeout, NoServerWithinTheTimeOutIsLoggedByTheScript)
+// tries once a second and, when the time is up, gives up: the game log says
+// so with the last reason. The scripts hear nothing of it.
+TEST_F(SampleLoginTimeout, NoServerWithinTheTimeOutIsLoggedInTheGameLog)
 {
     zktest::LoopbackPort closed(false);   // every connect is refused
     ASSERT_NE(0, closed.port());
@@ -48,9 +54,8 @@ TEST_F(SampleLoginTimeout, NoServerWithinTheTimeOutIsLoggedByTheScript)
     // Each pass ticks the core with 100 ms more on the clock, a second of
     // wall-clock time every ten passes.
     int passes = 0;
-    const std::string failed = "[sample ui] \"login failed: no connection to\" \"127.0.0.1\" " +
-                               std::to_string(closed.port()) +
-                               " \"connection refused (nothing listens at that port)\"";
+    const std::string gaveUp = "Login: gave up connecting to \"127.0.0.1\":" + std::to_string(closed.port()) +
+                               " after 30 seconds (";
     auto advance = [&](int seconds) {
         for (int i = 0; i < seconds * 10; ++i, ++passes) {
             plat::AdvanceTestClock(100);
@@ -61,17 +66,24 @@ TEST_F(SampleLoginTimeout, NoServerWithinTheTimeOutIsLoggedByTheScript)
         }
     };
     advance(25);
-    EXPECT_EQ(std::string::npos, Printed().find("login failed")) << Printed();
+    EXPECT_TRUE(gameLog->Starting(gaveUp).empty());
     EXPECT_EQ(1, LoginState());
     ASSERT_TRUE(TickUntil(
         [&] {
             advance(1);
-            return Printed().find(failed) != std::string::npos;
+            return !gameLog->Starting(gaveUp).empty();
         },
-        30000))
-        << Printed();
+        30000));
     EXPECT_LE(passes, 400) << "it gave up at about 30 seconds";
+    const std::string line = gameLog->Last();
+    EXPECT_EQ(0u, line.rfind(gaveUp, 0)) << line;
+    EXPECT_NE(std::string::npos, line.find(" tries, last: connection refused (nothing listens at that port))"))
+        << line;
     EXPECT_EQ(1, LoginState());
+    // The script's own lines end with its start of the login.
+    const std::string printed = Printed();
+    EXPECT_EQ(std::string::npos, printed.find("failed")) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("ConnectFailed")) << printed;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/client_core.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "core/net_client.h"
 #include "core/rpc_msg.h"
 #include "sys/clock.h"
@@ -36,13 +38,23 @@ S2CGate = {}
 function S2CGate.OnHello(a, b) calls = calls .. "OnHello " .. tostring(a) .. " " .. tostring(b) .. ";" end
 )";
 
+// The lines the core writes to the game log.
+std::vector<std::string>& GameLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 class Core : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Journal().Clear();
         SResetMsgFixedLengths();
-        SSetClientCoreHooks({});
+        GameLines().clear();
+        SClientCoreHooks hooks;
+        hooks.gameLog = [](const char* line) { GameLines().push_back(line); };
+        SSetClientCoreHooks(hooks);
         ASSERT_EQ(1, SNewClientCore(&coretest::RecFactories()));
         core = SGetClientCore();
         ASSERT_NE(core, nullptr);
@@ -181,6 +193,14 @@ TEST_F(Core, ALostConnectionRaisesTheDisconnectAndResetsEveryModule)
     core->Tick();
     EXPECT_EQ("ExitGame;Disconnect 15;ExitGame;Disconnect 15;", Log());
     EXPECT_EQ(1, Journal().autoLoginChecks);
+
+    // Each loss is one line of the game log with its reason (a connection
+    // of another kind than the network client's has no reason of its own).
+    EXPECT_EQ(GameLines(), (std::vector<std::string>{
+                               "Connection to \"\":0 lost: the server sent a message that cannot be read (message 4 "
+                               "of 108 bytes: not the fixed length of its id)",
+                               "Connection to \"\":0 lost: the connection ended",
+                           }));
 }
 
 TEST_F(Core, LeavingTheGameOnPurposeRaisesNoDisconnect)
@@ -200,6 +220,8 @@ TEST_F(Core, LeavingTheGameOnPurposeRaisesNoDisconnect)
     cnn.connected = false;
     core->Tick();
     EXPECT_EQ("ExitGame;", Log());
+    EXPECT_EQ(GameLines(), (std::vector<std::string>{
+                               "Connection to \"\":0 ended after the logout request: the connection ended"}));
     EXPECT_EQ(0, core->m_bExitRequested);
     EXPECT_EQ(0, Journal().autoLoginChecks);
     EXPECT_EQ(35, Journal().Count("reset "));
@@ -210,6 +232,8 @@ TEST_F(Core, LeavingTheGameOnPurposeRaisesNoDisconnect)
     SSetServerConnection(&again);
     core->Tick();
     EXPECT_EQ("ExitGame;ExitGame;Disconnect 15;", Log());
+    ASSERT_EQ(2u, GameLines().size());
+    EXPECT_EQ("Connection to \"\":0 lost: the connection ended", GameLines()[1]);
 }
 
 // Back to the role list: the exit event, the login module told to return
@@ -534,6 +558,9 @@ TEST_F(CoreOnline, AnOverlongLengthWordEndsTheConnectionAndTheScriptsHearOfIt)
     EXPECT_EQ("ExitGame;Disconnect 15;", Log());
     EXPECT_EQ((std::vector<std::string>{"SPlayerSet 13 1"}), Events("msg "));
     EXPECT_EQ(nullptr, core->GetCommunication().GetConnection());
+    EXPECT_EQ(GameLines(), (std::vector<std::string>{"Connection to \"127.0.0.1\":" + std::to_string(server.port()) +
+                                                      " lost: the server sent a frame length of 8193 bytes, more "
+                                                      "than the largest message of 8192 bytes"}));
     EXPECT_TRUE(server.WaitRecord("c0 peer-closed"));
 }
 
@@ -545,6 +572,13 @@ TEST_F(CoreOnline, APeerThatClosesRaisesTheDisconnectInLua)
     ASSERT_TRUE(TickUntil([&] { return !Log().empty(); })) << server.Record();
     EXPECT_EQ("ExitGame;Disconnect 15;", Log());
     EXPECT_EQ(35, Journal().Count("reset "));
+    // The core's first ping may still be unread by the server when it
+    // closes, which then resets the connection instead.
+    const std::string lost = "Connection to \"127.0.0.1\":" + std::to_string(server.port()) + " lost: ";
+    ASSERT_EQ(1u, GameLines().size());
+    EXPECT_TRUE(GameLines()[0] == lost + "the server closed the connection" ||
+                GameLines()[0] == lost + SErrnoText(ECONNRESET))
+        << GameLines()[0];
 }
 
 TEST_F(CoreOnline, MessagesBundlesServerCallsAndRequestsOverTheWire)

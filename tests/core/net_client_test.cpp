@@ -2,7 +2,9 @@
 
 #include "base/compressor.h"
 #include "base/locks.h"
+#include "base/log.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -99,6 +101,14 @@ public:
         if (fd >= 0)
             m_accepted.push_back(fd);
         return fd;
+    }
+    // Closes an accepted connection with a reset (a zero linger).
+    void Reset(int fd)
+    {
+        linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(fd);
+        m_accepted.erase(std::find(m_accepted.begin(), m_accepted.end(), fd));
     }
 
 private:
@@ -433,6 +443,9 @@ TEST(NetClientFrames, LengthWordAboveTheLargestMessageClosesTheConnection)
         if (k.closes) {
             EXPECT_EQ("timeout", ReceiveHex(c, 300));
             EXPECT_EQ(0, c->IsConnected()) << "an out-of-step stream is not reported connected";
+            EXPECT_EQ("the server sent a frame length of " + std::to_string(k.length) +
+                          " bytes, more than the largest message of 8192 bytes",
+                      SNetConnectionEndText(c));
             EXPECT_TRUE(server.WaitRecord("c0 peer-closed")) << "the socket is really closed";
         } else {
             EXPECT_EQ(std::string(2 * 8192, 'a'), ReceiveHex(c));
@@ -454,6 +467,7 @@ TEST(NetClientFrames, PeerCloseIsSeenAndTheSlotStaysTakenUntilClose)
     ASSERT_NE(nullptr, c);
 
     EXPECT_TRUE(WaitUntil([&] { return c->IsConnected() == 0; }));
+    EXPECT_EQ("the server closed the connection", SNetConnectionEndText(c));
     EXPECT_EQ("0109000000", ReceiveHex(c, 100)) << "what came before the close is kept";
     EXPECT_EQ(1, c->Send("x", 1)) << "sending into the ring still works";
     EXPECT_EQ(nullptr, client->Connect("127.0.0.1", static_cast<uint16_t>(server.port()), 0))
@@ -467,6 +481,43 @@ TEST(NetClientFrames, PeerCloseIsSeenAndTheSlotStaysTakenUntilClose)
     uint32_t n = 0;
     EXPECT_EQ(nullptr, again->Receive(&n)) << "the reused slot starts with empty rings";
     EXPECT_EQ(1, again->IsConnected());
+    EXPECT_EQ("the connection ended", SNetConnectionEndText(again)) << "the reused slot forgot the old reason";
+}
+
+// A peer that resets the connection (a close with a zero linger): the
+// reason is the socket's error.
+TEST(NetClientFrames, AResetConnectionNamesTheSocketsError)
+{
+    Listener listener;
+    ClientPtr client = MakeClient();
+    IConnection* c = client->Connect("127.0.0.1", listener.port(), 0);
+    ASSERT_NE(nullptr, c);
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    listener.Reset(peer);
+    ASSERT_TRUE(WaitUntil([&] { return c->IsConnected() == 0; }));
+    EXPECT_EQ(SErrnoText(ECONNRESET), SNetConnectionEndText(c));
+    c->Close();
+}
+
+// The logs quote the host, so that a space, an empty host or a stray byte
+// shows.
+TEST(NetClientSlots, LogAddressesQuoteTheHost)
+{
+    const struct {
+        const char* host;
+        uint16_t port;
+        const char* text;
+    } cases[] = {
+        {"127.0.0.1", 7000, R"("127.0.0.1":7000)"},
+        {" 127.0.0.1", 1, R"(" 127.0.0.1":1)"},
+        {"", 65535, R"("":65535)"},
+        {"a\"b\\c", 80, R"("a\"b\\c":80)"},
+        {"line\nbreak\x7f", 80, R"("line\x0Abreak\x7F":80)"},
+        {"h\xe9te", 80, "\"h\xe9te\":80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, SNetLogAddress(c.host, c.port)) << c.host;
 }
 
 TEST(NetClientFrames, PeerCoreMessagesHaveTheirLayouts)

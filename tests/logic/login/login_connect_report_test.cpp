@@ -37,9 +37,10 @@ protected:
             return conn;
         };
         mgr->SetNetOps(ops);
+        // The game log says why the login does not get through; the scripts
+        // hear nothing of it (an event of that name would show here).
         ASSERT_TRUE(core->GetScriptEnv()->DoString(
-            "OnLoginEvent.ConnectFailed = function(host, port, reason) "
-            "log = log .. 'ConnectFailed ' .. host .. ' ' .. port .. ' ' .. reason .. ';' end"));
+            "OnLoginEvent.ConnectFailed = function(...) log = log .. 'ConnectFailed;' end"));
     }
     void TearDown() override
     {
@@ -85,7 +86,7 @@ TEST_F(LoginConnectReport, RefusedPortIsLoggedFirstThenEveryTenthRetry)
     mgr->StartLogin("127.0.0.1", closed.port(), "a", "p");
     ASSERT_TRUE(AdvanceUntilConnects(22));   // try 22 has begun: tries 1 to 21 are noted
     mgr->PollStep();
-    const std::string where = "127.0.0.1:" + std::to_string(closed.port());
+    const std::string where = "\"127.0.0.1\":" + std::to_string(closed.port());
     const std::string reason = ": connection refused (nothing listens at that port); try ";
     EXPECT_EQ(Lines(kFailed), (std::vector<std::string>{
                                   kFailed + where + reason + "1, trying again every second",
@@ -104,34 +105,42 @@ TEST_F(LoginConnectReport, UnknownHostIsLoggedWithTheResolversReason)
     mgr->StartLogin("no.such.host", 7000, "a", "p");
     ASSERT_TRUE(AdvanceUntilConnects(1));
     ASSERT_TRUE(PollUntilLines(kFailed, 1));
-    EXPECT_EQ(Lines(kFailed)[0], std::string(kFailed) + "no.such.host:7000: the host name could not be resolved: " +
+    EXPECT_EQ(Lines(kFailed)[0], std::string(kFailed) + "\"no.such.host\":7000: the host name could not be resolved: " +
                                      gai_strerror(EAI_NONAME) + "; try 1, trying again every second");
     EXPECT_EQ(Lines("DNSFailed:"), (std::vector<std::string>{"DNSFailed:Host no.such.host Error:" +
                                                               std::to_string(EAI_NONAME)}));
 }
 
+// A host with a stray space: the lines quote the host, so the space shows
+// (and the connect fails on the name, not on a refusal).
+TEST_F(LoginConnectReport, TheHostIsQuotedSoAStraySpaceShows)
+{
+    mgr->StartLogin(" 127.0.0.1", 7000, "a", "p");
+    ASSERT_TRUE(AdvanceUntilConnects(1));
+    ASSERT_TRUE(PollUntilLines(kFailed, 1));
+    EXPECT_EQ(Lines(kFailed)[0], std::string(kFailed) +
+                                     "\" 127.0.0.1\":7000: the address is not a dotted IPv4 address; try 1, "
+                                     "trying again every second");
+}
+
 // With a time-out the worker gives up: one line says so with the last
-// reason, and the scripts hear OnLoginEvent.ConnectFailed once.
-TEST_F(LoginConnectReport, TimeOutGivesUpWithOneLineAndOneEvent)
+// reason; the scripts hear nothing of it.
+TEST_F(LoginConnectReport, TimeOutGivesUpWithOneLineAndNoEvent)
 {
     LoopbackPort closed(false);
     mgr->StartLogin("127.0.0.1", closed.port(), "a", "p", 3);
     ASSERT_TRUE(AdvanceUntilConnects(2));
     plat::SetTestClock(plat::TickCount(), plat::UnixTime() + 3);
-    const std::string gaveUp = "Login: gave up connecting to 127.0.0.1:" + std::to_string(closed.port());
+    const std::string gaveUp = "Login: gave up connecting to \"127.0.0.1\":" + std::to_string(closed.port());
     ASSERT_TRUE(PollUntilLines(gaveUp, 1));
     const std::string line = Lines(gaveUp)[0];
     EXPECT_NE(std::string::npos, line.find(" after 3 seconds (")) << line;
     EXPECT_NE(std::string::npos, line.find(" tries, last: connection refused (nothing listens at that port))"))
         << line;
-    EXPECT_EQ("ConnectFailed 127.0.0.1 " + std::to_string(closed.port()) +
-                  " connection refused (nothing listens at that port);",
-              Log());
-    const std::string once = Log();
     mgr->PollStep();
     mgr->PollStep();
     EXPECT_EQ(1u, Lines(gaveUp).size());
-    EXPECT_EQ(once, Log());   // the event came once
+    EXPECT_EQ("", Log());
     EXPECT_EQ(1, mgr->GetLoginState());
     EXPECT_EQ(0, mgr->GetLeftWorkerCount());
 }
@@ -157,7 +166,7 @@ TEST_F(LoginConnectReport, SilentServerLeavesTheLoginWaitingWithALine)
     mgr->StartLogin("127.0.0.1", silent.port(), "a", "p", 30);
     ASSERT_TRUE(AdvanceUntilConnects(1));
     ASSERT_TRUE(PollUntilHandedOver());
-    EXPECT_EQ(Lines("Login: "), (std::vector<std::string>{"Login: connected to 127.0.0.1:" +
+    EXPECT_EQ(Lines("Login: "), (std::vector<std::string>{"Login: connected to \"127.0.0.1\":" +
                                                            std::to_string(silent.port()) +
                                                            " and sent the login request; waiting for the "
                                                            "server's answer"}));

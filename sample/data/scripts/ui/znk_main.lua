@@ -34,7 +34,7 @@ end
 Login = Login or {}
 local login = {host = nil, port = nil, started = false}
 -- The login tries to connect once a second until this many seconds have
--- passed; then the client gives up and says why (OnLoginEvent.ConnectFailed).
+-- passed; then the client gives up and says why in the game log.
 local LOGIN_TIMEOUT_SECONDS = 30
 
 local function has_login_module()
@@ -79,11 +79,6 @@ function OnLoginEvent.LoginAccountRet(code)
   else
     log("OnLoginEvent.LoginAccountRet", code)
   end
-end
--- No server answered within the time-out: the login stopped trying.
-function OnLoginEvent.ConnectFailed(host, port, reason)
-  log("login failed: no connection to", host, port, reason)
-  login.started = false
 end
 
 -- The role list arrives before the role screen takes a choice, so the
