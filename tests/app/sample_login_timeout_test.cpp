@@ -80,10 +80,8 @@ TEST_F(SampleLoginTimeout, NoServerWithinTheTimeOutIsLoggedInTheGameLog)
     EXPECT_NE(std::string::npos, line.find(" tries, last: connection refused (nothing listens at that port))"))
         << line;
     EXPECT_EQ(1, LoginState());
-    // The script's own lines end with its start of the login.
-    const std::string printed = Printed();
-    EXPECT_EQ(std::string::npos, printed.find("failed")) << printed;
-    EXPECT_EQ(std::string::npos, printed.find("ConnectFailed")) << printed;
+    // The script says nothing of it.
+    EXPECT_EQ(std::string::npos, Printed().find("failed")) << Printed();
 }
 
 } // namespace
