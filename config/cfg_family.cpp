@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "config/cfg_note.h"
 #include "config/res_bundle.h"
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
@@ -171,10 +172,11 @@ void SReadBundledTabText(STabConfigHelper* table, int bundleSlot)
         table->STabConfigHelper::ReadFile();
         return;
     }
+    const std::string bundle = SBundleFileOfSlot(bundleSlot);
     const SBundleEntry* entry = SFindBundledFile(bundleSlot, table->GetPath().c_str());
     if (entry == nullptr) {
-        table->NoteFailure("cannot read " + table->GetPath() + ": not in the bundle " + SBundleFileOfSlot(bundleSlot));
+        table->NoteFailure(SCannotReadNote(table->GetPath().c_str(), ("not in the bundle " + bundle).c_str()));
         return;
     }
-    table->SetText(SDupBundledText(entry), true);
+    table->SetText(SDupBundledText(entry), true, " (in the bundle " + bundle + ")");
 }

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "pak/data_fault.h"
 #include "pak/ini_file.h"
+#include "sys/last_error.h"
 #include "config/activity_tables.h"
 #include "config/item_compound_tables.h"
 #include "config/item_improve_tables.h"
@@ -343,12 +346,35 @@ const SCfgStartupEntry kStartupList[] = {
 
 const SLogicVersion& SGetLogicVersion() { return g_version; }
 
+namespace {
+
+// A line of the version reader: in the game log, or on standard error
+// while there is none.
+void NoteVersionLine(const std::string& line)
+{
+    if (SCfgLogFn log = SGetLogicCfgLog()) {
+        log(line.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void SReadLogicVersion(const char* path)
 {
     g_version = SLogicVersion{};
     SIniFile ini;
-    if (!ini.Load(path))
+    if (!ini.Load(path)) {
+        // No failure, but the login then claims version 0.0.0.0, which a
+        // server may refuse: whoever reads the log learns why. A file that
+        // is there but cannot be read was reported by the reader.
+        if (SIsMissingFileError(plat::GetLastError()))
+            NoteVersionLine(std::string(path != nullptr ? path : "(no path)") +
+                            " not found: the login sends the client version 0.0.0.0");
         return;
+    }
     ini.GetInt("Version", "MajorVersion", &g_version.major, 0);
     ini.GetInt("Version", "MinorVersion", &g_version.minor, 0);
     ini.GetInt("Version", "RevisionVersion", &g_version.revision, 0);

@@ -29,7 +29,8 @@ struct SLogicVersion {
 const SLogicVersion& SGetLogicVersion();
 // Reads the numbers ("MajorVersion", "MinorVersion", "RevisionVersion",
 // "BuildVersion"); a missing key gives 0, a file that cannot be read leaves
-// all four 0.
+// all four 0. A missing file is said in the configuration log (on standard
+// error while none is set).
 void SReadLogicVersion(const char* path = "./version.ini");
 
 // ---------------------------------------------------------------- the list

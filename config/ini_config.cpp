@@ -1,5 +1,7 @@
 #include "config/ini_config.h"
 
+#include "config/cfg_note.h"
+
 #include "pak/pakfile.h"
 #include <cstring>
 #include <new>
@@ -113,11 +115,12 @@ void SIniConfigHelper::FreeText()
     m_bOwnsText = false;
 }
 
-void SIniConfigHelper::SetText(char* text, bool owns)
+void SIniConfigHelper::SetText(char* text, bool owns, const std::string& source)
 {
     FreeText();
     m_pText = text;
     m_bOwnsText = text && owns;
+    m_source = text ? source : std::string();
 }
 
 void SIniConfigHelper::ReadFile()
@@ -125,11 +128,12 @@ void SIniConfigHelper::ReadFile()
     std::unique_ptr<char[]> text;
     size_t size = 0;
     std::string why;
-    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size, &why)) {
-        NoteFailure("cannot read " + m_path + ": " + why);
+    std::string source;
+    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size, &why, &source)) {
+        NoteFailure(SCannotReadNote(m_path.c_str(), why.c_str()));
         return;
     }
-    SetText(text.release(), true);
+    SetText(text.release(), true, source);
 }
 
 uint32_t SIniConfigHelper::GetMemSize()
@@ -151,12 +155,12 @@ const uint8_t* SIniConfigHelper::KeyAt(int32_t section, int32_t key) const
 bool SIniConfigHelper::Parse(ILogicCfg* previous)
 {
     if (!m_pText)
-        return NoteFailure("cannot read " + m_path + ": not found");
+        return NoteFailure(SCannotReadNote(m_path.c_str(), "not found"));
     const bool ok = Fill(m_pText, AsIni(previous));
     if (ok)
         FreeText();
     else
-        NoteFailure(m_path + ": out of memory, or no keys declared");
+        NoteFailure(DescribeFile() + ": out of memory, or no keys declared");
     return ok;
 }
 

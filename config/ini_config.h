@@ -72,8 +72,9 @@ public:
     // no previous version.
     virtual bool ParseText(const char* text);
 
-    // As STabConfigHelper::SetText.
-    void SetText(char* text, bool owns);
+    // As STabConfigHelper::SetText and DescribeFile.
+    void SetText(char* text, bool owns, const std::string& source = std::string());
+    std::string DescribeFile() const override { return m_path + m_source; }
     bool HasText() const { return m_pText != nullptr; }
 
     const std::vector<SIniCfgSection>* GetSections() const { return m_pSections; }
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<uint8_t[]> m_pData;
     const std::vector<SIniCfgSection>* m_pSections;
     std::string m_path;
+    std::string m_source;   // where the text lay; empty for a loose file
     char* m_pText = nullptr;
     bool m_bOwnsText = false;
 };

@@ -1,6 +1,7 @@
 #include "config/item_read.h"
 
 #include "config/cfg_family.h"
+#include "config/cfg_note.h"
 #include "config/res_bundle.h"
 
 void SReadItemTableText(STabConfigHelper* table)
@@ -18,12 +19,13 @@ void SReadItemTableText(SIniConfigHelper* table)
         return;
     }
     // A copy: the bundle's bytes are shared and stay as they were loaded.
+    const std::string bundle = SBundleFileOfSlot(kBundleItem);
     const SBundleEntry* entry = SFindBundledFile(kBundleItem, table->GetPath().c_str());
     if (entry == nullptr) {
-        table->NoteFailure("cannot read " + table->GetPath() + ": not in the bundle " + SBundleFileOfSlot(kBundleItem));
+        table->NoteFailure(SCannotReadNote(table->GetPath().c_str(), ("not in the bundle " + bundle).c_str()));
         return;
     }
-    table->SetText(SDupBundledText(entry), true);
+    table->SetText(SDupBundledText(entry), true, " (in the bundle " + bundle + ")");
 }
 
 bool SItemTableExists(const char* path)

@@ -209,9 +209,9 @@ bool SLogicCfgWriter::Commit()
     ReleaseVersion(previous);
     if (!parsed) {
         // The table stays as it was; the user learns which file to mend.
+        const std::string failure = m_pNew->DescribeFailure();
         SReportDataFault(m_entry->name + ": reload failed, the loaded table stays: " +
-                         (m_pNew->GetFailure().empty() ? std::string("the table could not be read or parsed")
-                                                       : m_pNew->GetFailure()));
+                         (failure.empty() ? std::string("the table could not be read or parsed") : failure));
         ReleaseVersion(m_pNew);
         m_pNew = nullptr;
         return false;
@@ -447,7 +447,7 @@ public:
     // Why table i failed, as its version noted it (empty when unknown).
     std::string FailureOf(size_t i) const
     {
-        return m_versions[i] != nullptr ? m_versions[i]->GetFailure() : std::string("out of memory");
+        return m_versions[i] != nullptr ? m_versions[i]->DescribeFailure() : std::string("out of memory");
     }
 
     // Parses (or waits for) and installs table i; false when it failed.
@@ -510,7 +510,7 @@ bool SLogicCfgMgr::LoadEntry(SLogicCfgEntry& entry, std::string* failure)
         return false;
     }
     if (!ReadAndParse(entry, version)) {
-        *failure = version->GetFailure();
+        *failure = version->DescribeFailure();
         version->Release();
         return false;
     }

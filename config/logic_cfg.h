@@ -53,6 +53,19 @@ public:
     // refused value its row and column); empty when nothing was noted. The
     // manager reports it with the table's name when the table stops a load.
     const std::string& GetFailure() const { return m_failure; }
+    // The failure as the manager reports it: the note, or for a failure
+    // that noted nothing the file it was read from (DescribeFile).
+    std::string DescribeFailure() const
+    {
+        if (!m_failure.empty())
+            return m_failure;
+        const std::string file = DescribeFile();
+        return file.empty() ? std::string() : file + ": the table could not be read or parsed";
+    }
+    // The one file the version reads, with where it lay when that was not a
+    // loose file (" (in pack ./paks/a.spk)"); empty for a version without
+    // one file.
+    virtual std::string DescribeFile() const { return std::string(); }
     // Notes why reading or parsing failed (the first note of a failure is
     // the most precise: later ones do not replace it) and gives false, so a
     // parser can return it.

@@ -1,5 +1,7 @@
 #include "config/tab_config.h"
 
+#include "config/cfg_note.h"
+
 #include "pak/pakfile.h"
 #include <cstring>
 #include <new>
@@ -130,11 +132,12 @@ void STabConfigHelper::FreeText()
     m_bOwnsText = false;
 }
 
-void STabConfigHelper::SetText(char* text, bool owns)
+void STabConfigHelper::SetText(char* text, bool owns, const std::string& source)
 {
     FreeText();
     m_pText = text;
     m_bOwnsText = text && owns;
+    m_source = text ? source : std::string();
 }
 
 void STabConfigHelper::ReadFile()
@@ -142,11 +145,12 @@ void STabConfigHelper::ReadFile()
     std::unique_ptr<char[]> text;
     size_t size = 0;
     std::string why;
-    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size, &why)) {
-        NoteFailure("cannot read " + m_path + ": " + why);
+    std::string source;
+    if (!SReadWholePakfile(m_path.c_str(), nullptr, &text, &size, &why, &source)) {
+        NoteFailure(SCannotReadNote(m_path.c_str(), why.c_str()));
         return;
     }
-    SetText(text.release(), true);
+    SetText(text.release(), true, source);
 }
 
 bool STabConfigHelper::RefuseCell(int32_t row, int32_t column, const char* why)
@@ -168,7 +172,7 @@ bool STabConfigHelper::RefuseCell(int32_t row, int32_t column, const char* why)
         }
     }
     // Row 1 is the first row of values, on the file's third line.
-    std::string text = m_path + ": row " + std::to_string(row + 1) + " (line " + std::to_string(row + 3) +
+    std::string text = DescribeFile() + ": row " + std::to_string(row + 1) + " (line " + std::to_string(row + 3) +
                        "), column \"" + name + "\": value " + value + " refused";
     if (why && *why)
         text += std::string(" (") + why + ")";
@@ -212,22 +216,22 @@ const char* STabConfigHelper::StoreText(SStringArena& arena, std::vector<std::un
 bool STabConfigHelper::Parse(ILogicCfg* previous)
 {
     if (!m_pText)
-        return NoteFailure("cannot read " + m_path + ": not found");
+        return NoteFailure(SCannotReadNote(m_path.c_str(), "not found"));
     if (!m_pSchema)
-        return NoteFailure(m_path + ": the table has no columns declared");
+        return NoteFailure(DescribeFile() + ": the table has no columns declared");
     STabCtrl tab;
     if (!tab.Parse(m_pText))
-        return NoteFailure(m_path + ": out of memory");
+        return NoteFailure(DescribeFile() + ": out of memory");
     FreeText();
 
     const int32_t lines = tab.GetRowCount();
     if (lines < 2)
-        return NoteFailure(m_path + ": " + std::to_string(lines) +
+        return NoteFailure(DescribeFile() + ": " + std::to_string(lines) +
                            " line(s); a table needs its header line and its update-flag line (truncated?)");
     const int32_t rows = lines - 2;
     const size_t columns = m_pSchema->columns.size();
     if (rows == 0 && columns == 0)
-        return NoteFailure(m_path + ": no rows");
+        return NoteFailure(DescribeFile() + ": no rows");
 
     const size_t rowSize = static_cast<size_t>(m_pSchema->rowSize);
     const size_t bytes = RoundUp1K(static_cast<size_t>(rows) * rowSize);
@@ -237,7 +241,7 @@ bool STabConfigHelper::Parse(ILogicCfg* previous)
     if (bytes) {
         buffer.reset(new (std::nothrow) uint8_t[bytes]);
         if (!buffer)
-            return NoteFailure(m_path + ": out of memory");
+            return NoteFailure(DescribeFile() + ": out of memory");
         std::memset(buffer.get(), 0, bytes);
     }
 
@@ -298,7 +302,7 @@ bool STabConfigHelper::Parse(ILogicCfg* previous)
         }
     }
     if (!ok)
-        return NoteFailure(m_path + ": out of memory");
+        return NoteFailure(DescribeFile() + ": out of memory");
     m_pRows = std::move(buffer);
     m_nRowCount = rows;
     m_arena = std::move(arena);

@@ -97,8 +97,13 @@ public:
     // Uses `text` (NUL-terminated) as the loaded text instead of reading the
     // file: with `owns` the table takes it over (it must come from new[]),
     // without it the text belongs to someone else (a resource bundle) and
-    // must stay valid until Parse. Null clears the loaded text.
-    void SetText(char* text, bool owns);
+    // must stay valid until Parse. Null clears the loaded text. `source`
+    // says where the text lay, as DescribeFile adds it to the path.
+    void SetText(char* text, bool owns, const std::string& source = std::string());
+    // The path, and where its text lay when not in a loose file: " (in pack
+    // ./paks/a.spk)", " (in the bundle ./misc/item.cfg)". Every note of the
+    // table names the file so.
+    std::string DescribeFile() const override { return m_path + m_source; }
     bool HasText() const { return m_pText != nullptr; }
 
     int32_t GetRowCount() const { return m_nRowCount; }
@@ -154,6 +159,7 @@ private:
     char* m_pText = nullptr;
     bool m_bOwnsText = false;
     std::string m_path;
+    std::string m_source;   // where the text lay; empty for a loose file
     const SCfgSchema* m_pSchema;
     size_t m_nRowSize = 0;
     // Column types copied from the schema, for the getters' checks.

@@ -25,6 +25,7 @@ uint32_t SIniHashName(const char* text)
 namespace {
 
 constexpr char kMainSection[] = "[MAIN]";
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c)
 {
@@ -101,22 +102,27 @@ bool SIniCtrl::ParseLines(const char* data, size_t size)
     char section[kSectionBufSize];
     std::memcpy(section, kMainSection, sizeof(kMainSection));
 
+    // A text saved with a UTF-8 byte-order mark would otherwise read the
+    // mark as part of its first line, losing the first section and its keys.
     const char* p = data;
     const char* const end = data + size;
+    if (size >= sizeof(kUtf8Bom) - 1 && std::memcmp(p, kUtf8Bom, sizeof(kUtf8Bom) - 1) == 0)
+        p += sizeof(kUtf8Bom) - 1;
+    // A line ends at CR, taking one LF right after it along. A text without
+    // any CR (written with LF line ends) ends its lines at LF instead: read
+    // as one line, every key in it would be lost. Where CRs end the lines, a
+    // bare LF stays part of its line.
+    const char lineEnd = std::memchr(p, '\r', static_cast<size_t>(end - p)) ? '\r' : '\n';
     while (p < end) {
-        // A line ends at CR, CR LF or LF alone: files written on Linux end
-        // their lines with LF, and read as one line every key in them
-        // would be lost.
-        const char* e = p;
-        while (e < end && *e != '\r' && *e != '\n')
-            ++e;
+        const char* e = static_cast<const char*>(std::memchr(p, lineEnd, static_cast<size_t>(end - p)));
+        if (!e)
+            e = end;
         const size_t length = static_cast<size_t>(e - p);
         const char* line = p;
         p = e;
         if (p < end) {
-            const bool cr = *p == '\r';
             ++p;                            // the CR or the LF
-            if (cr && p < end && *p == '\n')
+            if (lineEnd == '\r' && p < end && *p == '\n')
                 ++p;                        // and the LF of a CR LF pair
         }
 

@@ -11,8 +11,10 @@ uint32_t SIniHashName(const char* text);
 
 // Settings in INI form: sections of key/value pairs.
 //
-// Lines end at CR, CR LF or LF. Empty lines and
-// lines of 2,047 characters or more are skipped. A line starting with ";" or
+// Lines end at CR or CR LF; a bare LF is part of its line, except in a text
+// that holds no CR at all, whose lines end at LF. A UTF-8 byte-order mark at
+// the start is skipped. Empty lines and lines of 2,047 characters or more
+// are skipped. A line starting with ";" or
 // "#" is a comment; one starting with "[" names the current section (blanks
 // removed, cut to 127 characters, brackets and anything after them kept).
 // Any other line is "key=value": blanks are removed from the key, the value

@@ -63,9 +63,9 @@ int32_t ParseDecimal(const std::string& s)
     return static_cast<int32_t>(v);
 }
 
-void ReportPackFailure(const std::string& path, uint32_t error)
+void ReportPackFailure(const std::string& path, uint32_t error, const std::string& more = std::string())
 {
-    SReportDataFault("Cannot open pack " + path + ": " + SDescribeReadError(error));
+    SReportDataFault("Cannot open pack " + path + ": " + SDescribeReadError(error) + more);
     plat::SetLastError(error);
 }
 
@@ -107,6 +107,32 @@ std::unique_ptr<IPakDownloader> CreatePakDownloader(const std::string& downloadD
     return downloader;
 }
 
+// After a member of `archive` failed to open: unless the archive simply
+// does not hold `name`, it is damaged, and the first such pack of a lookup
+// is noted in `out` with why. A pack whose tables list the name but whose
+// block entry holds no file was cut short (the block table is its last part)
+// or garbled. The last error is left as the open set it.
+void NoteDamage(const SPakArchive* archive, const char* name, SPakMemberHold* out)
+{
+    const uint32_t error = plat::GetLastError();
+    if (out->nDamageError != 0)
+        return;
+    if (error == kPakErrNotFound) {
+        if (!SArcHasMember(const_cast<SPakArchive*>(archive), name)) {
+            plat::SetLastError(error);
+            return;
+        }
+        out->nDamageError = kPakErrTruncatedTable;
+        out->strDamage = "damaged pack (it lists the file, but the file's block entry holds none: cut short or "
+                         "garbled?)";
+    } else {
+        out->nDamageError = error;
+        out->strDamage = SDescribeReadError(error);
+    }
+    out->strDamage += std::string(" (in pack ") + SArcGetArchivePath(archive) + ")";
+    plat::SetLastError(error);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- pack list
@@ -124,6 +150,7 @@ void SParsePakList(const std::string& text, const char* listPath, SPakList* list
             if (lines[next++].find(tag) != std::string::npos)
                 return true;
         }
+        list->m_strMissingTag = tag;
         return false;
     };
     auto takeLine = [&](std::string* out) {
@@ -262,7 +289,9 @@ int SPakfileMgr::Init(const char* listPath, uint32_t openFlags, const char* down
     m_strDownloadDir = list.m_strDownloadDir;
     m_nLocal = list.m_nLocal;
     m_onlyInPak = list.m_onlyInPak;
-    OpenPacks(list);
+    OpenPacks(list, norm);
+    if (m_series.empty() && m_listed.empty() && m_nLocal == 0)
+        ReportNoPack(list, norm);
 
     m_lock.Init();
     m_pDownloader.reset();
@@ -295,7 +324,23 @@ int SPakfileMgr::OpenPack(const std::string& path, PackEntry* entry)
     return 1;
 }
 
-void SPakfileMgr::OpenPacks(const SPakList& list)
+void SPakfileMgr::ReportNoPack(const SPakList& list, const std::string& listPath)
+{
+    // Outside local mode the game's data comes from the packs alone: a list
+    // that opens none leaves every table "not found", so the list is named.
+    std::string why;
+    const bool readUpToPaks = list.m_strMissingTag.empty() || list.m_strMissingTag == "[Local]" ||
+                              list.m_strMissingTag == "[OnlyInPak]";
+    if (!readUpToPaks)
+        why = "it has no " + list.m_strMissingTag + " line (garbled?), so nothing after it is read";
+    else if (list.m_paks.empty())
+        why = "it lists none";
+    else
+        why = "none of the packs it lists opens";
+    SReportDataFault("The pack list " + listPath + " opens no pack: " + why);
+}
+
+void SPakfileMgr::OpenPacks(const SPakList& list, const std::string& listPath)
 {
     // A list without a pack folder names no packs; the series would
     // otherwise be looked for at the root of the file system.
@@ -320,8 +365,11 @@ void SPakfileMgr::OpenPacks(const SPakList& list)
         std::string path = m_strPakDir + "/" + name;
         if (!OpenPack(path, &entry)) {
             // The client goes on without it (its files are looked for in
-            // the other packs), but what it held will be missing.
-            ReportPackFailure(path, plat::GetLastError());
+            // the other packs), but what it held will be missing. A pack
+            // that is not there may be misspelt in the list.
+            const uint32_t error = plat::GetLastError();
+            ReportPackFailure(path, error,
+                              SIsMissingFileError(error) ? " (named in the pack list " + listPath + ")" : "");
             continue;
         }
         auto it = m_listed.find(path);
@@ -373,6 +421,8 @@ int SPakfileMgr::SearchPack(PackEntry& entry, SPakMemberHold* out, const char* n
             lock.EnterShared();
             out->pMember = member;
             out->pArchive = entry.pArchive;
+        } else {
+            NoteDamage(entry.pArchive, name, out);
         }
     } else {
         found = SArcHasMember(entry.pArchive, name);
@@ -393,8 +443,18 @@ int SPakfileMgr::FindInPacks(SPakMemberHold* out, const char* path, const char* 
         plat::SetLastError(kPakErrInvalidArgument);
         return 0;
     }
+    if (out) {
+        out->nDamageError = 0;
+        out->strDamage.clear();
+    }
     plat::SetLastError(kPakErrNotFound);
     SharedHold hold(m_lock);
+    // Not found anywhere: a pack that lists the path but is damaged is what
+    // the caller must be told of.
+    auto notFound = [out]() {
+        plat::SetLastError(out && out->nDamageError != 0 ? out->nDamageError : kPakErrNotFound);
+        return 0;
+    };
     for (SeriesPack& p : m_series) {
         if (SearchPack(p.entry, out, name, ownHandle))
             return 1;
@@ -406,17 +466,15 @@ int SPakfileMgr::FindInPacks(SPakMemberHold* out, const char* path, const char* 
             return 0;
         }
         auto it = m_listed.find(key);
-        if (it == m_listed.end()) {
-            plat::SetLastError(kPakErrNotFound);
-            return 0;
-        }
-        return SearchPack(it->second, out, name, ownHandle);
+        if (it == m_listed.end())
+            return notFound();
+        return SearchPack(it->second, out, name, ownHandle) ? 1 : notFound();
     }
     for (auto& kv : m_listed) {
         if (SearchPack(kv.second, out, name, ownHandle))
             return 1;
     }
-    return 0;
+    return notFound();
 }
 
 void SPakfileMgr::CloseMember(SPakMemberHold* hold)

@@ -27,6 +27,9 @@ struct SPakList {
     std::vector<std::string> m_paks;       // [Paks] lines as written
     std::vector<std::string> m_onlyInPak;  // [OnlyInPak] lines
     int32_t m_nLocal = 0;                  // [Local]
+    // The first tag that was not found (the list was read up to it), or
+    // empty when all seven were.
+    std::string m_strMissingTag;
 };
 
 // Reads the pack list at `listPath` (matched the loose-file way). The seven
@@ -100,6 +103,12 @@ public:
 struct SPakMemberHold {
     SPakMember* pMember = nullptr;
     SPakArchive* pArchive = nullptr;
+    // After a lookup that found no member: the first pack that lists the
+    // path but could not open it (a damaged pack), as the error and why, the
+    // pack named: "damaged pack (...) (in pack ./paks/a.spk)". 0 and empty
+    // when no pack holds the path.
+    uint32_t nDamageError = 0;
+    std::string strDamage;
 };
 
 class SPakfileMgr final : public SZenkarObject<IPakfileMgr> {
@@ -123,7 +132,10 @@ public:
     // byte-wise order of their paths. With `out` the member is opened (with
     // its own file handle when `ownHandle` is set) and must be given back
     // with CloseMember; without, the archives are only asked whether they
-    // hold the name. 1 when found.
+    // hold the name. 1 when found. A pack that lists the path but cannot
+    // open it is passed over as one that does not hold it; when no pack
+    // serves the path, `out` then names the first such pack and the last
+    // error is its damage instead of "not found".
     int FindInPacks(SPakMemberHold* out, const char* path, const char* pakName, int ownHandle);
     // Closes a member opened by FindInPacks and gives back its archive hold.
     void CloseMember(SPakMemberHold* hold);
@@ -153,7 +165,8 @@ private:
         PackEntry entry;
     };
 
-    void OpenPacks(const SPakList& list);
+    void OpenPacks(const SPakList& list, const std::string& listPath);
+    static void ReportNoPack(const SPakList& list, const std::string& listPath);
     int OpenPack(const std::string& path, PackEntry* entry);
     int SearchPack(PackEntry& entry, SPakMemberHold* out, const char* name, int ownHandle);
     static void ClosePack(PackEntry* entry);

@@ -74,6 +74,8 @@ int SPakfile::Open(const char* path, const char* pakName, uint32_t access, int o
 {
     if (!path || m_bOpen)
         return 0;
+    m_member.nDamageError = 0;
+    m_member.strDamage.clear();
     char loose[kPathBufSize];
     if (!SMakeLoosePath(path, loose, sizeof loose))
         return 0;
@@ -107,9 +109,13 @@ int SPakfile::Open(const char* path, const char* pakName, uint32_t access, int o
             m_nKind = kMember;
             opened = 1;
         } else if (mgr->IsOnlyInPak(loose)) {
-            plat::SetLastError(kPakErrNotFound);
+            plat::SetLastError(m_member.nDamageError != 0 ? m_member.nDamageError : kPakErrNotFound);
         } else {
             opened = OpenLoose(loose, access, looseIsFile);
+            // Without a loose file, a pack that holds the path damaged is
+            // why it cannot be read.
+            if (!opened && m_member.nDamageError != 0 && SIsMissingFileError(plat::GetLastError()))
+                plat::SetLastError(m_member.nDamageError);
         }
     }
     if (!opened) {
@@ -305,7 +311,7 @@ bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<ch
 }
 
 bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size,
-                       std::string* why)
+                       std::string* why, std::string* source)
 {
     if (!path || !text || !size) {
         if (why)
@@ -315,7 +321,7 @@ bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<ch
     SPakfile file;
     if (!file.Open(path, pakName && *pakName ? pakName : nullptr, kPakfileRead, 1)) {
         if (why)
-            *why = SDescribeReadError(plat::GetLastError());
+            *why = file.DescribeOpenFailure(plat::GetLastError());
         return false;
     }
     // Where a read failure happened: a damaged pack is named with the file.
@@ -339,9 +345,18 @@ bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<ch
     if (got != n)
         return failed("shorter than its size (" + std::to_string(got) + " of " + std::to_string(n) + " bytes read)");
     buf[n] = '\0';
+    if (source)
+        *source = file.DescribeSource();
     *text = std::move(buf);
     *size = n;
     return true;
+}
+
+std::string SPakfile::DescribeOpenFailure(uint32_t error) const
+{
+    if (m_member.nDamageError != 0 && error == m_member.nDamageError)
+        return m_member.strDamage;
+    return SDescribeReadError(error);
 }
 
 std::string SPakfile::DescribeSource() const

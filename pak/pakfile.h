@@ -81,6 +81,10 @@ public:
     // for an archive member, " (in an update pack)", or nothing for a loose
     // file.
     std::string DescribeSource() const;
+    // Why the last Open failed, from the last error it left: for a path
+    // that a damaged pack holds, the damage with the pack named, else what
+    // the error means ("not found", ...).
+    std::string DescribeOpenFailure(uint32_t error) const;
     bool IsOpen() const { return m_bOpen != 0; }
 
 private:
@@ -113,6 +117,7 @@ int SLooseFileExists(const char* loosePath);
 bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size);
 // The same; on failure `why` (may be null) receives what went wrong, for a
 // message that names the file: "not found", "damaged data (...) (in pack
-// ./paks/a.spk)", "shorter than its size (...)".
+// ./paks/a.spk)", "shorter than its size (...)". On success `source` (may be
+// null) receives where the file lay, as DescribeSource gives it.
 bool SReadWholePakfile(const char* path, const char* pakName, std::unique_ptr<char[]>* text, size_t* size,
-                       std::string* why);
+                       std::string* why, std::string* source = nullptr);

@@ -11,12 +11,15 @@ user is told, on standard error and in the game log "vmc_game.log": the
 file at fault is named (for a table the row and column of the refused
 value), and a start-up that cannot go on stops by itself instead of
 running on into "no function" errors. The LF-only INI case checks that
-the file's values reach the UI scripts.
+the file's values reach the UI scripts, and so does the case of an INI file
+saved with a byte-order mark. A pack cut short or garbled at its end names
+the pack and the file in it; a missing version file is said in the game log.
 """
 import argparse
 import concurrent.futures
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -189,8 +192,8 @@ FAILURES = [
     ("missing_table", missing_table,
      ["taskrandrange: cannot read ./settings/task/taskrandrange.txt: not found"]),
     ("refused_value", refused_value,
-     ['PlayerLv20: ./settings/player/playerlv/levelup_2_0.txt: row 2 (line 4), column "lv_exp_high": '
-      "value -5 refused"]),
+     ['PlayerLv20: ./settings/player/playerlv/levelup_2_0.txt (in pack ./paks/upd0.spk): row 2 (line 4), '
+      'column "lv_exp_high": value -5 refused']),
     ("truncated_ui_bundle", truncated_ui_bundle,
      ["Bundle ./misc/scui.cfg is damaged: the record at byte ",
       "The UI cannot start without its bundle ./misc/scui.cfg"]),
@@ -222,10 +225,10 @@ def check_failure(root, out, client, name, breaks, expected):
     return problems, err, log
 
 
-def check_lf_only_ini(root, out, client):
+def check_op_ini_read(root, out, client, name, rewrite):
     problems = []
-    game = Game(root, out, "lf_only_ini", client)
-    lf_only_ini(game)
+    game = Game(root, out, name, client)
+    rewrite(game)
     run = Run(game)
     # The UI scripts log the register address that op.ini gives them.
     wanted = '"Login.SetRegisterURL" "http://127.0.0.1/register"'
@@ -233,6 +236,77 @@ def check_lf_only_ini(root, out, client):
         problems.append("the UI scripts never got op.ini's register address (%s)" % wanted)
     run.stop()
     return problems, run.stderr(), run.game_log()
+
+
+# ---- packs, the pack list and INI files as users damage or save them
+
+
+def cut_pack_end(game):
+    size = os.path.getsize(game.path("paks/sample.spk"))
+    os.truncate(game.path("paks/sample.spk"), size - 16)
+
+
+def garbled_pack_end(game):
+    with open(game.path("paks/sample.spk"), "r+b") as f:
+        f.seek(-16, os.SEEK_END)
+        tail = f.read(16)
+        f.seek(-16, os.SEEK_END)
+        f.write(bytes(b ^ 0x5A for b in tail))
+
+
+def garbled_pack_list(game):
+    with open(game.path("paklist.txt"), "rb") as f:
+        text = f.read()
+    with open(game.path("paklist.txt"), "wb") as f:
+        f.write(bytes((b * 7 + 13) & 0xFF for b in text))
+
+
+# The end of the pack holds the block table: which table's file is lost
+# depends on the sample data, so the line is matched by its form. Each
+# pattern must match a line on standard error and in the game log.
+PACK_FAULTS = [
+    ("cut_pack_end", cut_pack_end,
+     [r"^\S+: cannot read \./settings/\S+: damaged pack \(.*\) \(in pack \./paks/sample\.spk\)$"]),
+    ("garbled_pack_end", garbled_pack_end,
+     [r"^\S+: cannot read \./settings/\S+: damaged pack \(.*\) \(in pack \./paks/sample\.spk\)$"]),
+    ("garbled_pack_list", garbled_pack_list,
+     [r"^The pack list \./paklist\.txt opens no pack: it has no \[PakDir\] line \(garbled\?\)"]),
+]
+
+
+def check_pack_fault(root, out, client, name, breaks, patterns):
+    problems, err, log = check_failure(root, out, client, name, breaks, [])
+    for pattern in patterns:
+        for where, lines in (("standard error", err), ("the game log", log)):
+            if not any(re.search(pattern, line) for line in lines):
+                problems.append("%s has no line like %r" % (where, pattern))
+    return problems, err, log
+
+
+def bom_ini(game):
+    # The register address is in op.ini's first section, which a
+    # byte-order mark before it would lose.
+    with open(game.path("op.ini"), "rb") as f:
+        text = f.read()
+    with open(game.path("op.ini"), "wb") as f:
+        f.write(b"\xef\xbb\xbf" + text)
+
+
+def check_missing_version_ini(root, out, client):
+    problems = []
+    game = Game(root, out, "missing_version_ini", client)
+    os.remove(game.path("version.ini"))
+    run = Run(game)
+    wanted = "./version.ini not found: the login sends the client version 0.0.0.0"
+    deadline = time.monotonic() + END_SECONDS
+    while time.monotonic() < deadline and run.proc.poll() is None and \
+            not any(wanted in line for line in run.game_log()):
+        time.sleep(0.05)
+    run.stop()
+    log = run.game_log()
+    if sum(wanted in line for line in log) != 1:
+        problems.append("the game log does not say once: %s" % wanted)
+    return problems, run.stderr(), log
 
 
 def main(argv):
@@ -248,7 +322,12 @@ def main(argv):
 
     cases = [(name, lambda n=name, b=breaks, e=expected: check_failure(args.root, args.out, args.client, n, b, e))
              for name, breaks, expected in FAILURES]
-    cases.append(("lf_only_ini", lambda: check_lf_only_ini(args.root, args.out, args.client)))
+    cases.append(("lf_only_ini", lambda: check_op_ini_read(args.root, args.out, args.client, "lf_only_ini",
+                                                          lf_only_ini)))
+    cases += [(name, lambda n=name, b=breaks, p=patterns: check_pack_fault(args.root, args.out, args.client, n, b, p))
+              for name, breaks, patterns in PACK_FAULTS]
+    cases.append(("bom_ini", lambda: check_op_ini_read(args.root, args.out, args.client, "bom_ini", bom_ini)))
+    cases.append(("missing_version_ini", lambda: check_missing_version_ini(args.root, args.out, args.client)))
     cases = [(name, check) for name, check in cases if not args.case or name == args.case]
     # Each case has its own game folder and client; three run at a time
     # (most of a failing case's time is the error report's upload tries).

@@ -76,16 +76,54 @@ TEST_P(CfgStartup, StartsOnTheSampleTables)
     EXPECT_EQ(SCfgRow::GetInt(kLvLevel, row), 1);
 }
 
+// A missing version file is no failure, but the login then sends 0.0.0.0:
+// the log says so once, naming the file.
 TEST_P(CfgStartup, MissingVersionFileIsNoFailure)
 {
     GameFolder game(GetParam());
     WriteFile("version.ini", "[Version]\r\nMajorVersion=1\r\nMinorVersion=2\r\nRevisionVersion=3\r\nBuildVersion=4\r\n");
     SReadLogicVersion("./version.ini");
     EXPECT_EQ(SGetLogicVersion().build, 4);
+    EXPECT_TRUE(LogLines().empty());
     std::remove("version.ini");
     ASSERT_TRUE(SInitLogicCfg());
     EXPECT_EQ(SGetLogicVersion().major, 0);
     EXPECT_EQ(SGetLogicVersion().build, 0);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"./version.ini not found: the login sends the client version 0.0.0.0"});
+}
+
+// The version file as editors save it: its line ends and a byte-order mark.
+// Where CRs end the lines, a bare LF stays inside its value.
+TEST_P(CfgStartup, VersionFileLineEndsAndByteOrderMark)
+{
+    GameFolder game(GetParam());
+    const struct {
+        const char* what;
+        const char* text;
+        SLogicVersion version;
+    } cases[] = {
+        {"CR LF", "[Version]\r\nMajorVersion=1\r\nMinorVersion=2\r\nRevisionVersion=3\r\nBuildVersion=4\r\n",
+         {1, 2, 3, 4}},
+        {"LF only", "[Version]\nMajorVersion=1\nMinorVersion=2\nRevisionVersion=3\nBuildVersion=4\n", {1, 2, 3, 4}},
+        {"byte-order mark", "\xEF\xBB\xBF[Version]\r\nMajorVersion=1\r\nMinorVersion=2\r\nRevisionVersion=3\r\n"
+                            "BuildVersion=4\r\n",
+         {1, 2, 3, 4}},
+        {"byte-order mark, LF only", "\xEF\xBB\xBF[Version]\nMajorVersion=1\nMinorVersion=2\nBuildVersion=4\n",
+         {1, 2, 0, 4}},
+        // "1\nMinorVersion=2" is the major number's value: 1, and no minor.
+        {"CR LF with a bare LF", "[Version]\r\nMajorVersion=1\nMinorVersion=2\r\nRevisionVersion=3\r\nBuildVersion=4\r\n",
+         {1, 0, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("version.ini", c.text);
+        SReadLogicVersion("./version.ini");
+        EXPECT_EQ(SGetLogicVersion().major, c.version.major);
+        EXPECT_EQ(SGetLogicVersion().minor, c.version.minor);
+        EXPECT_EQ(SGetLogicVersion().revision, c.version.revision);
+        EXPECT_EQ(SGetLogicVersion().build, c.version.build);
+    }
+    EXPECT_TRUE(LogLines().empty());
 }
 
 // A table file that is missing or does not parse fails the start-up with

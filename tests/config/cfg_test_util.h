@@ -44,8 +44,9 @@ inline const std::vector<std::string>& StartupBundleNames()
     return names;
 }
 
-// A game folder made the working directory, with the sample tables, the
-// (empty) start-up bundles and a pack manager published for the test.
+// A game folder made the working directory, with the sample tables, a
+// version file, the start-up bundles and a pack manager published for the
+// test.
 class GameFolder {
 public:
     explicit GameFolder(bool local) : m_cwd(m_dir.path())
@@ -53,6 +54,7 @@ public:
         std::filesystem::copy(SourceDir() + "/sample/data/settings", m_dir / "settings",
                               std::filesystem::copy_options::recursive);
         WriteFile("paklist.txt", PakListText(local));
+        WriteFile("version.ini", "[Version]\r\nMajorVersion=1\r\nMinorVersion=0\r\nRevisionVersion=0\r\nBuildVersion=0\r\n");
         // The start-up bundles hold the sample's files of their folders, as
         // the sample's own layout does.
         const std::pair<const char*, const char*> folders[] = {

@@ -413,4 +413,51 @@ TEST(TabConfig, DerivedTablesPostProcessTheirRows)
     EXPECT_EQ(SCfgGetInt(1, t.cfg(), 1), 10);
 }
 
+// A table class whose own check refuses the rows without a note of its own.
+class RefusesEveryRow : public STabConfigHelper {
+public:
+    using STabConfigHelper::STabConfigHelper;
+    bool Parse(ILogicCfg* previous) override { return STabConfigHelper::Parse(previous) && GetRowCount() == 0; }
+};
+
+class RefusesEveryRowCreator : public STabConfigCreator {
+public:
+    RefusesEveryRowCreator() : STabConfigCreator("./settings/skill.txt") { AddIntColumn("Id"); }
+    ILogicCfg* Create() override { return new RefusesEveryRow(GetPath(), &GetSchema()); }
+};
+
+// Every failure names the file and, when its text came from a pack or a
+// bundle, where it lay; a check that noted nothing is named by its file too.
+TEST(TabConfig, FailuresNameTheFileAndWhereItLay)
+{
+    RefusesEveryRowCreator c;
+    const struct {
+        const char* what;
+        const char* text;   // null: no text
+        const char* source;
+        const char* failure;
+    } cases[] = {
+        {"from a pack, refused by the table's check", "Id\r\n0\r\n1\r\n", " (in pack ./paks/a.spk)",
+         "./settings/skill.txt (in pack ./paks/a.spk): the table could not be read or parsed"},
+        {"loose, refused by the table's check", "Id\r\n0\r\n1\r\n", "",
+         "./settings/skill.txt: the table could not be read or parsed"},
+        {"from a bundle, cut short", "Id\r\n", " (in the bundle ./misc/item.cfg)",
+         "./settings/skill.txt (in the bundle ./misc/item.cfg): 1 line(s); a table needs its header line and its "
+         "update-flag line (truncated?)"},
+        {"no text", nullptr, "", "cannot read ./settings/skill.txt: not found"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        ILogicCfg* cfg = c.Create();
+        if (tc.text) {
+            char* copy = new char[std::strlen(tc.text) + 1];
+            std::memcpy(copy, tc.text, std::strlen(tc.text) + 1);
+            static_cast<STabConfigHelper*>(cfg)->SetText(copy, true, tc.source);
+        }
+        EXPECT_FALSE(cfg->Parse(nullptr));
+        EXPECT_EQ(cfg->DescribeFailure(), tc.failure);
+        cfg->Release();
+    }
+}
+
 } // namespace

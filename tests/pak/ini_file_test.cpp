@@ -113,17 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"IndentedSectionIsAKey2", " [S]\r\na=1", "MAIN", "[S]", ""},
         LookupCase{"CrAloneEndsLine", "a=1\rb=2", "MAIN", "b", "2"},
         LookupCase{"CrLfEndsLine", "a=1\r\nb=2\r\n", "MAIN", "a", "1"},
-        // LF alone ends a line too (files written on Linux); CR LF stays
-        // one line end, and a mixed file reads each of its lines.
+        // A text without any CR ends its lines at LF (files written on
+        // Linux); where CRs end the lines, a bare LF is part of its line.
         LookupCase{"LfEndsLine", "a=1\nb=2\n", "MAIN", "a", "1"},
         LookupCase{"LfEndsLine2", "a=1\nb=2\n", "MAIN", "b", "2"},
         LookupCase{"LfFileWithSections", "[S]\na=1\n[T]\nb=2\n", "S", "a", "1"},
         LookupCase{"LfFileWithSections2", "[S]\na=1\n[T]\nb=2\n", "T", "b", "2"},
-        LookupCase{"LfAfterCrLfIsAnEmptyLine", "a=1\r\n\nb=2", "MAIN", "b", "2"},
-        LookupCase{"LfAfterCrLfIsAnEmptyLine2", "a=1\r\n\nb=2", "MAIN", "\nb", "<missing>"},
-        LookupCase{"MixedLineEnds", "a=1\r\nb=2\nc=3\rd=4", "MAIN", "c", "3"},
-        LookupCase{"MixedLineEnds2", "a=1\r\nb=2\nc=3\rd=4", "MAIN", "d", "4"},
-        LookupCase{"LfCrIsTwoLineEnds", "a=1\n\rb=2", "MAIN", "b", "2"},
+        LookupCase{"LfAfterCrLfStartsTheNextLine", "a=1\r\n\nb=2", "MAIN", "\nb", "2"},
+        LookupCase{"LfAfterCrLfStartsTheNextLine2", "a=1\r\n\nb=2", "MAIN", "b", "<missing>"},
+        LookupCase{"BareLfInCrLfTextStaysInTheValue", "a=1\r\nb=2\nc=3\rd=4", "MAIN", "b", "2\nc=3"},
+        LookupCase{"BareLfInCrLfTextStaysInTheValue2", "a=1\r\nb=2\nc=3\rd=4", "MAIN", "c", "<missing>"},
+        LookupCase{"BareLfInCrLfTextStaysInTheValue3", "a=1\r\nb=2\nc=3\rd=4", "MAIN", "d", "4"},
+        LookupCase{"OneCrAnywhereKeepsBareLfInLines", "a=1\nb=2\nc=3\r", "MAIN", "a", "1\nb=2\nc=3"},
+        LookupCase{"LfBeforeCrStaysInItsLine", "a=1\n\rb=2", "MAIN", "b", "2"},
+        LookupCase{"LfBeforeCrStaysInItsLine2", "a=1\n\rb=2", "MAIN", "a", "1\n"},
+        // A UTF-8 byte-order mark before the first line is no part of it.
+        LookupCase{"ByteOrderMarkBeforeSection", "\xEF\xBB\xBF[Login]\r\nAesKey=k\r\n", "Login", "AesKey", "k"},
+        LookupCase{"ByteOrderMarkBeforeKey", "\xEF\xBB\xBFVersion=3\n", "MAIN", "Version", "3"},
+        LookupCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", "MAIN", "", "<missing>"},
+        LookupCase{"ByteOrderMarkOnlyAtTheStart", "a=1\r\n\xEF\xBB\xBF[S]\r\nb=2", "MAIN", "\xEF\xBB\xBF[S]", ""},
+        LookupCase{"CutByteOrderMarkIsText", "\xEF\xBB[S]\r\nb=2", "MAIN", "b", "2"},
         LookupCase{"NulEndsText", std::string("a=1\r\nb=2\0\r\nc=3", 14), "MAIN", "c", "<missing>"},
         LookupCase{"NulEndsValue", std::string("a=1\r\nb=2\0\r\nc=3", 14), "MAIN", "b", "2"},
         LookupCase{"EmptyKeyName", "=v", "MAIN", "", "v"},
@@ -443,15 +452,30 @@ TEST_F(IniLoad, FailuresLeaveTheStoreAsItWas)
     }
 }
 
-// A file written with LF line ends reads like its CR LF twin.
-TEST_F(IniLoad, LfOnlyFileReadsLikeCrLf)
+// A file written with LF line ends, or saved with a byte-order mark, reads
+// like its plain CR LF twin.
+TEST_F(IniLoad, LineEndsAndByteOrderMarkReadAlike)
 {
-    zktest::WriteFile(dir / "lf.ini", "[Login]\nAesKey=00112233445566778899aabbccddeeff\n[Game]\nDumpURL=x\n");
-    zktest::WriteFile(dir / "crlf.ini", "[Login]\r\nAesKey=00112233445566778899aabbccddeeff\r\n[Game]\r\nDumpURL=x\r\n");
-    for (const char* name : {"lf.ini", "crlf.ini"}) {
-        SCOPED_TRACE(name);
+    const std::string lines[] = {"[Login]", "AesKey=00112233445566778899aabbccddeeff", "[Game]", "DumpURL=x"};
+    const struct {
+        const char* name;
+        const char* bom;
+        const char* lineEnd;
+    } cases[] = {
+        {"crlf.ini", "", "\r\n"},
+        {"lf.ini", "", "\n"},
+        {"cr.ini", "", "\r"},
+        {"bom_crlf.ini", "\xEF\xBB\xBF", "\r\n"},
+        {"bom_lf.ini", "\xEF\xBB\xBF", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.bom;
+        for (const std::string& line : lines)
+            text += line + c.lineEnd;
+        zktest::WriteFile(dir / c.name, text);
         SIniFile ini;
-        ASSERT_TRUE(ini.Load((dir / name).c_str()));
+        ASSERT_TRUE(ini.Load((dir / c.name).c_str()));
         EXPECT_EQ(Value(ini, "Login", "AesKey"), "00112233445566778899aabbccddeeff");
         EXPECT_EQ(Value(ini, "Game", "DumpURL"), "x");
     }

@@ -260,7 +260,45 @@ TEST(PakfileMgr, ListAndPackFailuresNameTheFile)
     ASSERT_EQ(lines.size(), 3u) << faults.Text();
     EXPECT_EQ(lines[0].rfind("Cannot open pack ./paks/upd1.spk: damaged pack", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("Cannot open pack ./paks/cut.spk: damaged pack", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2], "Cannot open pack ./paks/gone.spk: not found");
+    EXPECT_EQ(lines[2], "Cannot open pack ./paks/gone.spk: not found (named in the pack list ./paklist.txt)");
+}
+
+// Outside local mode every table comes from the packs: a list that opens
+// none (garbled, or naming only packs that are not there) is named, with
+// why; in local mode the files are loose and nothing is said.
+TEST(PakfileMgr, ListThatOpensNoPackIsNamed)
+{
+    const std::string tail = "[AutoDownload]\nver\n[AutoDownloadDir]\ndl\n";
+    const struct {
+        const char* what;
+        std::string list;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"garbled", "\x93\x01Pa#kDir\x7F\npaks\n[Paks]\nmain.spk\n",
+         {"The pack list ./paklist.txt opens no pack: it has no [PakDir] line (garbled?), so nothing after it is "
+          "read"}},
+        {"a tag garbled before the list", "[PakDir]\npaks\n[PakUpdateNamePerfix]\nupd\n" + tail + "[Pa\x93s]\nmain.spk\n",
+         {"The pack list ./paklist.txt opens no pack: it has no [Paks] line (garbled?), so nothing after it is "
+          "read"}},
+        {"a pack name garbled", ListText({"ma\x93n.spk"}, 0),
+         {"Cannot open pack ./paks/ma\x93n.spk: not found (named in the pack list ./paklist.txt)",
+          "The pack list ./paklist.txt opens no pack: none of the packs it lists opens"}},
+        {"no packs listed", ListText({}, 0), {"The pack list ./paklist.txt opens no pack: it lists none"}},
+        {"local mode", ListText({}, 1), {}},
+        {"a whole list", ListText({"main.spk"}, 0), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zktest::TempDir dir;
+        zktest::ScopedCwd cwd(dir.path());
+        zktest::WriteFile(dir / "paks/main.spk", "");
+        BuildArchive(dir / "paks/main.spk", {{"./a.txt", "a", ""}});
+        zktest::WriteFile(dir / "paklist.txt", c.list);
+        zktest::DataFaultCapture faults;
+        SSmtPtr<IPakfileMgr> mgr(SCreatePakfileMgr());
+        EXPECT_EQ(mgr->Init("./paklist.txt", 0, nullptr), 1);
+        EXPECT_EQ(faults.Lines(), c.lines);
+    }
 }
 
 TEST(PakfileMgr, ListInAFolderFindsItsPacksBelowIt)

@@ -1,3 +1,4 @@
+#include "pak/data_fault.h"
 #include "pak/ini_file.h"
 #include "pak/tab_file.h"
 #include "pak/pakfile.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -416,6 +418,72 @@ TEST_F(PakfileTest, LooseFilesOpenAsFilesWhicheverWayTheyAreFound)
     ASSERT_EQ(::mkdir((dir / "data/a.txt").c_str(), 0755), 0);
     EXPECT_EQ(paktest::ReadAll("data/a.txt"), "<none>");
     EXPECT_EQ(plat::GetLastError(), plat::kErrAccessDenied);
+}
+
+// A pack cut short or garbled still opens (its header and hash table are
+// whole), but files whose block entries were lost cannot be read: the
+// failure names the pack and the file, not "not found". A file that another
+// source serves is read from there.
+TEST(PakfileDamagedPack, FailureNamesThePack)
+{
+    enum class Damage { kCut16, kGarbledEnd, kFlags };
+    const struct {
+        const char* what;
+        Damage damage;
+        const char* why;   // start of the failure, before " (in pack ...)"
+    } cases[] = {
+        {"16 bytes cut off the end", Damage::kCut16,
+         "damaged pack (it lists the file, but the file's block entry holds none: cut short or garbled?)"},
+        {"its last bytes garbled", Damage::kGarbledEnd, "damaged pack ("},
+        {"member flags it does not support", Damage::kFlags,
+         "damaged pack (header size, version, sector size or member flags not supported)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zktest::TempDir dir;
+        zktest::ScopedCwd cwd(dir.path());
+        // The last member's block entry is the last 16 bytes of the pack.
+        const std::string json =
+            std::string("{\"members\": [{\"name\": \"./settings/first.txt\", \"text\": \"whole\"}, "
+                        "{\"name\": \"./data/middle.txt\", \"text\": \"packed\"}, "
+                        "{\"name\": \"./settings/last.txt\", \"text\": \"lost\"") +
+            (c.damage == Damage::kFlags ? ", \"extra_flags\": 256" : "") + "}]}";
+        const std::string pack = dir / "paks/main.spk";
+        zktest::WriteFile(pack, "");
+        ASSERT_EQ(zktest::RunTool("spk_writer.py", {"build", pack}, json).exitCode, 0);
+        std::string bytes = zktest::ReadFile(pack);
+        if (c.damage == Damage::kCut16)
+            bytes.resize(bytes.size() - 16);
+        if (c.damage == Damage::kGarbledEnd)
+            for (size_t i = bytes.size() - 4; i < bytes.size(); ++i)
+                bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        zktest::WriteFile(pack, bytes);
+        zktest::WriteFile(dir / "paklist.txt", "[PakDir]\npaks\n[PakUpdateNamePerfix]\nupd\n[AutoDownload]\nver\n"
+                                               "[AutoDownloadDir]\n\n[Paks]\nmain.spk\n\n[Local]\n0\n");
+        SSmtPtr<IPakfileMgr> mgr(SCreatePakfileMgr());
+        ASSERT_EQ(mgr->Init("./paklist.txt", 0, nullptr), 1);
+        mgr->AddOnlyInPak("settings/");
+        SSetPakfileMgr(mgr.Get());
+
+        std::unique_ptr<char[]> text;
+        size_t size = 0;
+        std::string why;
+        EXPECT_FALSE(SReadWholePakfile("./settings/last.txt", nullptr, &text, &size, &why));
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        const std::string inPack = " (in pack ./paks/main.spk)";
+        ASSERT_GE(why.size(), inPack.size());
+        EXPECT_EQ(why.substr(why.size() - inPack.size()), inPack) << why;
+        // Damage is no missing file: optional readers do not pass it over.
+        EXPECT_FALSE(SIsMissingFileError(plat::GetLastError()));
+
+        // What the pack does hold whole still reads; a file it does not hold
+        // is simply not found.
+        EXPECT_EQ(paktest::ReadAll("./settings/first.txt"), "whole");
+        why.clear();
+        EXPECT_FALSE(SReadWholePakfile("./settings/none.txt", nullptr, &text, &size, &why));
+        EXPECT_EQ(why, "not found");
+        SSetPakfileMgr(nullptr);
+    }
 }
 
 TEST(PakfileNoManager, OnlyLooseFiles)
