@@ -83,9 +83,9 @@ class ISceneCanvas;
 // as selected or tinted as the target, in red; others yellow), a smaller
 // marker per effect (a missile, the move marker; those not attached to a
 // model with their name) and a dotted line from the followed object along
-// the heading its model faces (the camera's while the player steers it, in
-// local-avatar mode), with nothing followed the camera's heading from the
-// middle. Headings are the logic's: 0 east, a quarter turn (16384) north,
+// the heading its model faces (the camera's in local-avatar mode, while the
+// player control lets it act), with nothing followed the camera's heading
+// from the middle. Headings are the logic's: 0 east, a quarter turn (16384) north,
 // -16384 south. Moving objects are drawn where they are at the moment of
 // drawing (the avatar on its glide to the last ground snap); an attached
 // object where its parent is. Names cover no marker and no other name: one
@@ -179,8 +179,9 @@ public:
     void AttachObject(int32_t parent, int32_t handle, const char* node, int32_t flag, const char* text) override;
     void DetachObject(int32_t parent, int32_t handle, int32_t flag) override;
     void AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& handler) override;
-    // On: the player steers the avatar, whose model then faces the camera's
-    // heading (the line drawn from it shows that heading).
+    // On while the player control lets the avatar act (the steering style or
+    // a movement key held): the avatar then faces the camera's heading, and
+    // the line drawn from it shows that heading.
     void SetLocalAvatarMode(int32_t mode) override;
     void SetObjectMotion(int32_t handle, int32_t kind, const SObjectMotion& motion) override;
 
