@@ -565,12 +565,35 @@ void SHeadlessScene::SnapToGround(const int32_t position[3], int32_t flags, int3
     SObject* o = Find(m_follow);
     if (o == nullptr || o->state.kind != EObjectKind::Model)
         return;
+    // The logic snaps a walking avatar on at each of its steps, a few times
+    // a second: drawn at each snap at once, a walk would hop. It is drawn
+    // gliding from where it is drawn now to the new place over the time the
+    // last step took, so it arrives as the next snap comes.
+    const double now = StampNow();
+    double drawnX = 0, drawnY = 0;
+    DrawnPosition(*o, now, &drawnX, &drawnY);
+    const bool wasPlaced = o->state.placed;
+    const double since = o->lastSnapMs >= 0 ? now - o->lastSnapMs : kMaxGlideMs;
+    o->lastSnapMs = now;
+    SGlide& glide = o->glide;
+    // A snap that follows the one before at once keeps the time left of
+    // the glide it interrupts.
+    const double left = glide.active ? glide.startMs + glide.durationMs - now : 0.0;
     for (int i = 0; i < 3; ++i) {
         o->pos[i] = position[i];
         o->move.from[i] = o->move.to[i] = position[i];
     }
     o->state.placed = true;
     SyncPosition(*o);
+    const double dx = position[0] - drawnX, dy = position[1] - drawnY;
+    const double reach = kMaxGlideUnits;
+    glide = SGlide{};
+    if (wasPlaced && (dx != 0 || dy != 0) && dx * dx + dy * dy <= reach * reach) {
+        glide.active = true;
+        glide.from[0] = drawnX, glide.from[1] = drawnY;
+        glide.startMs = now;
+        glide.durationMs = std::min<double>(kMaxGlideMs, std::max(since, left));
+    }
 }
 
 bool SHeadlessScene::GroundSnap(SGroundSnap* out) const
@@ -606,6 +629,7 @@ void SHeadlessScene::SetObjectPosition(int32_t handle, int32_t x, int32_t y, int
         return;
     if (!o->move.motion)
         o->move.active = false;
+    o->glide.active = false;
     o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
     o->state.heading = direction;
     o->state.placed = true;
@@ -702,6 +726,12 @@ void SHeadlessScene::TurnObjectSmooth(int32_t handle, int32_t selector, int32_t 
                                       int32_t ms)
 {
     SetFacing(handle, pitch, heading, roll, 7);
+}
+
+void SHeadlessScene::SetLocalAvatarMode(int32_t mode)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    m_localAvatarMode = mode;
 }
 
 void SHeadlessScene::SetObjectScale(int32_t handle, float scale)
@@ -1379,12 +1409,50 @@ void SHeadlessScene::DrawnPosition(const SObject& o, double now, double* x, doub
             at = parent;
     *x = at->pos[0], *y = at->pos[1];
     const SMove& m = at->move;
-    if (!m.active)
+    if (m.active) {
+        const double t = m.durationMs > 0 ? (now - m.startMs) / m.durationMs : 1.0;
+        const double f = std::min(1.0, std::max(0.0, t));
+        *x = m.from[0] + (m.to[0] - m.from[0]) * f;
+        *y = m.from[1] + (m.to[1] - m.from[1]) * f;
+    }
+    const SGlide& g = at->glide;
+    if (!g.active || g.durationMs <= 0 || now >= g.startMs + g.durationMs)
         return;
-    const double t = m.durationMs > 0 ? (now - m.startMs) / m.durationMs : 1.0;
-    const double f = std::min(1.0, std::max(0.0, t));
-    *x = m.from[0] + (m.to[0] - m.from[0]) * f;
-    *y = m.from[1] + (m.to[1] - m.from[1]) * f;
+    const double f = std::max(0.0, (now - g.startMs) / g.durationMs);
+    *x = g.from[0] + (*x - g.from[0]) * f;
+    *y = g.from[1] + (*y - g.from[1]) * f;
+}
+
+void SHeadlessScene::DrawGrid(ISceneCanvas& canvas, const SView& view, const SGeoMapSize& map)
+{
+    if (map.width <= 0 || map.height <= 0 || view.scale <= 0 || kGridStep / view.scale < kMinGridPixels)
+        return;
+    // The map's part of the area, in pixels.
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    ToScreen(view, 0, map.height, &left, &top);
+    ToScreen(view, map.width, 0, &right, &bottom);
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, view.width - 1), bottom = std::min(bottom, view.height - 1);
+    if (left > right || top > bottom)
+        return;
+    // The world lines in view: multiples of the step inside the map.
+    const auto lines = [&view](double centre, int32_t pixels, int32_t size, int64_t* first, int64_t* last) {
+        const double half = (pixels / 2.0 + 1) * view.scale;
+        *first = std::max<int64_t>(0, static_cast<int64_t>(std::ceil((centre - half) / kGridStep)) * kGridStep);
+        *last = std::min<int64_t>(size, static_cast<int64_t>(std::floor((centre + half) / kGridStep)) * kGridStep);
+    };
+    int64_t first = 0, last = 0;
+    int32_t sx = 0, sy = 0;
+    lines(view.cx, view.width, map.width, &first, &last);
+    for (int64_t x = first; x <= last; x += kGridStep) {
+        ToScreen(view, static_cast<double>(x), 0, &sx, &sy);
+        canvas.FillRect(sx, top, 1, bottom - top + 1, kGridColour);
+    }
+    lines(view.cy, view.height, map.height, &first, &last);
+    for (int64_t y = first; y <= last; y += kGridStep) {
+        ToScreen(view, 0, static_cast<double>(y), &sx, &sy);
+        canvas.FillRect(left, sy, right - left + 1, 1, kGridColour);
+    }
 }
 
 void SHeadlessScene::Draw(ISceneCanvas& canvas) const
@@ -1402,6 +1470,8 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         std::string name;
     };
     std::vector<SMark> marks;
+    // The line from the avatar: the heading its model faces, the way a cast
+    // of it goes.
     int32_t heading = 0;
     int32_t headingX = w / 2, headingY = h / 2, headingFrom = kMinMarkerRadius;
     SView view;
@@ -1427,12 +1497,15 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
             SMark m{0, 0, radius, rgb, model, model || o.state.parent == -1, o.state.name};
             ToScreen(view, x, y, &m.sx, &m.sy);
             marks.push_back(std::move(m));
-            if (handle == m_follow)
+            if (handle == m_follow) {
                 headingX = marks.back().sx, headingY = marks.back().sy, headingFrom = radius;
+                heading = m_localAvatarMode != 0 ? m_camHeading : o.state.heading;
+            }
         }
     }
-    // The map's outline, where it is in view.
     const SGeoMapSize map = MapSize();
+    DrawGrid(canvas, view, map);
+    // The map's outline, where it is in view.
     if (map.width > 0 && map.height > 0) {
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ToScreen(view, 0, map.height, &x0, &y0);
@@ -1442,6 +1515,15 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         if (x0 <= x1 && y0 <= y1)
             DrawFrame(canvas, x0, y0, x1, y1, kMapColour);
     }
+    // The heading beyond the marker, as the logic counts it: 0 east, growing
+    // towards north (up); under the markers, which it must not hide.
+    const double a = heading * 2.0 * M_PI / kFullTurn;
+    const int32_t lineFrom = headingFrom + 4, lineTo = headingFrom + 26;
+    const int32_t lineX0 = headingX + Round(std::cos(a) * lineFrom), lineY0 = headingY - Round(std::sin(a) * lineFrom);
+    const int32_t lineX1 = headingX + Round(std::cos(a) * lineTo), lineY1 = headingY - Round(std::sin(a) * lineTo);
+    for (int32_t i = lineFrom; i <= lineTo; i += 2)
+        canvas.FillRect(headingX + Round(std::cos(a) * i) - 1, headingY - Round(std::sin(a) * i) - 1, 2, 2,
+                        kCameraColour);
     // Effects under the models, the avatar and its target over the others.
     std::stable_sort(marks.begin(), marks.end(), [](const SMark& a, const SMark& b) {
         auto rank = [](const SMark& m) { return !m.model ? 0 : m.rgb == kModelColour ? 1 : 2; };
@@ -1459,14 +1541,18 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         }
     }
     // The names last, each beside its marker, moved down a line while it
-    // would cover a marker or a name already drawn: models at one spot list
-    // their names, and every marker stays in sight to be clicked.
+    // would cover a marker, the heading's line or a name already drawn:
+    // models at one spot list their names, every marker stays in sight to
+    // be clicked, and the line drawn east of the avatar is not hidden by
+    // its name.
     struct SBox {
         int32_t x0, y0, x1, y1;
     };
     std::vector<SBox> placed;
     for (const SMark& m : marks)
         placed.push_back({m.sx - m.radius, m.sy - m.radius, m.sx + m.radius + 1, m.sy + m.radius + 1});
+    placed.push_back({std::min(lineX0, lineX1) - 1, std::min(lineY0, lineY1) - 1, std::max(lineX0, lineX1) + 1,
+                      std::max(lineY0, lineY1) + 1});
     for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
         const SMark& m = *it;
         if (!m.named || m.name.empty())
@@ -1483,11 +1569,6 @@ void SHeadlessScene::Draw(ISceneCanvas& canvas) const
         placed.push_back(box);
         DrawText(canvas, box.x0, box.y0, m.name, kTextColour);
     }
-    // The camera: its heading from the object it follows, beyond its marker.
-    const double a = heading * 2.0 * M_PI / kFullTurn;
-    for (int i = headingFrom + 4; i < headingFrom + 28; i += 2)
-        canvas.FillRect(headingX + Round(std::sin(a) * i) - 1, headingY - Round(std::cos(a) * i) - 1, 2, 2,
-                        kCameraColour);
     canvas.EndScene();
 }
 

@@ -76,16 +76,20 @@ class ISceneCanvas;
 // ground (kind 1) is hit.
 //
 // Drawing: in a window with a canvas (the SDL window) RenderFrame draws the
-// top-down view: the map's outline, per visible model a disc as large as
-// its pick sphere at the view's scale (never smaller than kMinMarkerRadius
-// pixels) with its resource name beside it (the followed object, the
-// avatar, in green; the target, a model outlined as selected or tinted as
-// the target, in red; others yellow), a smaller marker per effect (a
-// missile, the move marker; those not attached to a model with their name)
-// and the camera's heading from the followed object. Moving objects are
-// drawn where they are at the moment of drawing; an attached object where
-// its parent is. Names cover no marker and no other name: one that would
-// moves down a line. Headless, nothing is drawn.
+// top-down view: a faint ground grid and the map's outline, per visible
+// model a disc as large as its pick sphere at the view's scale (never
+// smaller than kMinMarkerRadius pixels) with its resource name beside it
+// (the followed object, the avatar, in green; the target, a model outlined
+// as selected or tinted as the target, in red; others yellow), a smaller
+// marker per effect (a missile, the move marker; those not attached to a
+// model with their name) and a dotted line from the followed object along
+// the heading its model faces (the camera's in local-avatar mode, while the
+// player control lets it act), with nothing followed the camera's heading
+// from the middle. Headings are the logic's: 0 east, a quarter turn (16384) north,
+// -16384 south. Moving objects are drawn where they are at the moment of
+// drawing (the avatar on its glide to the last ground snap); an attached
+// object where its parent is. Names cover no marker and no other name: one
+// that would moves down a line. Headless, nothing is drawn.
 //
 // Tests of the whole client may derive from it to answer the picks under
 // the pointer themselves.
@@ -108,6 +112,18 @@ public:
     static constexpr uint32_t kEffectColour = 0x00FFFF;
     static constexpr uint32_t kTextColour = 0xFFFFFF;
     static constexpr uint32_t kCameraColour = 0x8080FF;
+    // The ground grid inside the map's outline: a line every kGridStep world
+    // units, left out where the lines would stand closer than
+    // kMinGridPixels.
+    static constexpr int32_t kGridStep = 500;
+    static constexpr int32_t kMinGridPixels = 4;
+    static constexpr uint32_t kGridColour = 0x2C3644;
+    // The avatar glides to each place the logic snaps it to over the time
+    // since the snap before, at most kMaxGlideMs; a snap farther than
+    // kMaxGlideUnits from where it is drawn (a jump to another place) puts
+    // it there at once.
+    static constexpr int32_t kMaxGlideMs = 250;
+    static constexpr int32_t kMaxGlideUnits = 1000;
 
     SHeadlessScene() = default;
 
@@ -120,7 +136,8 @@ public:
     void BeginSceneLoad(const char* scene, int32_t mode) override;
     int32_t LoadScene(const char* scene, int32_t hold) override;
     // Kept as the last ground snap (read back by GroundSnap); the followed
-    // model, the own avatar, is put at the position.
+    // model, the own avatar, is put at the position, and drawn gliding there
+    // from where it was drawn.
     void SnapToGround(const int32_t position[3], int32_t flags, int32_t mode) override;
 
     // -- objects
@@ -162,6 +179,10 @@ public:
     void AttachObject(int32_t parent, int32_t handle, const char* node, int32_t flag, const char* text) override;
     void DetachObject(int32_t parent, int32_t handle, int32_t flag) override;
     void AddObjectEventHandler(int32_t handle, int32_t kind, const SObjectEventHandler& handler) override;
+    // On while the player control lets the avatar act (the steering style or
+    // a movement key held): the avatar then faces the camera's heading, and
+    // the line drawn from it shows that heading.
+    void SetLocalAvatarMode(int32_t mode) override;
     void SetObjectMotion(int32_t handle, int32_t kind, const SObjectMotion& motion) override;
 
     // Node queries: the node of a model is its handle (reported through the
@@ -288,11 +309,22 @@ private:
         double startMs = 0;
         double durationMs = 0;
     };
+    // Where the model is drawn on its way to the place the logic snapped it
+    // to (its position): from `from` at startMs, there after durationMs.
+    // Drawing only: what the logic reads back is the position.
+    struct SGlide {
+        bool active = false;
+        double from[2] = {0, 0};
+        double startMs = 0;
+        double durationMs = 0;
+    };
     struct SObject {
         SObjectState state;
         double pos[3] = {0, 0, 0};
         SLayer layers[2];
         SMove move;
+        SGlide glide;
+        double lastSnapMs = -1;      // scene time of the last ground snap
         bool loadReported = false;
         bool loadPending = false;
         double releaseAtMs = -1;     // auto-released effects
@@ -371,9 +403,12 @@ private:
     SView CurrentView() const;
     static void ToScreen(const SView& v, double x, double y, int32_t* sx, int32_t* sy);
     static void ToWorld(const SView& v, int32_t sx, int32_t sy, int32_t* x, int32_t* y);
-    // Where the object is at scene time `now` (a running move between its
-    // steps; an attached effect at its model).
+    // Where the object is drawn at scene time `now` (a running move between
+    // its steps, a glide to the last ground snap; an attached effect at its
+    // model).
     void DrawnPosition(const SObject& o, double now, double* x, double* y) const;
+    // The ground grid inside the map's outline on the view's area.
+    static void DrawGrid(ISceneCanvas& canvas, const SView& view, const SGeoMapSize& map);
     void Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& candidates, SScenePick* out) const;
     void TryLoadTiming();
 
@@ -393,6 +428,7 @@ private:
     int32_t m_camHeading = 0;
     int32_t m_camPitch = 0;
     int32_t m_camDistance = 0;
+    int32_t m_localAvatarMode = 0;
     bool m_movie = false;
     int32_t m_enterGameViews = 0;
     float m_enterGameValue = 0.0f;

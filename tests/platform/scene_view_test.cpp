@@ -1,9 +1,10 @@
 // The headless scene's top-down view as a window shows it: the whole map
 // fitted to the window until the avatar stands in it, then the view around
-// the avatar; names that cover no marker and no other name, the target
-// tinted by the logic, objects drawn where they are at the moment of
-// drawing, effects as markers, only what was placed, and picks that hit
-// what is drawn.
+// the avatar; the ground grid, names that cover no marker and no other
+// name, the target tinted by the logic, objects drawn where they are at the
+// moment of drawing (the walking avatar gliding between the logic's snaps),
+// effects as markers, the avatar's heading, only what was placed, and picks
+// that hit what is drawn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -223,8 +224,9 @@ TEST_F(SceneViewTest, AClickOnAMarkerHitsItsModelAtAnyScale)
 
 // The logic hands the scene the own avatar's position on each change (the
 // ground snap): the model the camera follows, the avatar, is drawn there,
-// green, even while a motion of its own runs; other models stay put, and
-// without a followed model the snap moves nothing.
+// green, once its glide there is over, even while a motion of its own runs;
+// other models stay put, and without a followed model the snap moves
+// nothing.
 TEST_F(SceneViewTest, TheGroundSnapPutsTheFollowedAvatarWhereTheLogicHasIt)
 {
     scene->SetCameraPosition(1000, 1000, 0, 0);
@@ -245,7 +247,8 @@ TEST_F(SceneViewTest, TheGroundSnapPutsTheFollowedAvatarWhereTheLogicHasIt)
         SCOPED_TRACE(step);
         const int32_t at[3] = {1000, 1000 + step, 3};
         scene->SnapToGround(at, 0x4008, 2);
-        plat::SetTestClock(1000 + static_cast<uint32_t>(step), 0);
+        // Past the glide, within the motion's time.
+        plat::SetTestClock(1000 + static_cast<uint32_t>(step) * 10, 0);
         scene->LogicFrame();
         ASSERT_TRUE(scene->Object(avatar, &state));
         EXPECT_EQ(state.x, 1000);
@@ -301,7 +304,7 @@ TEST_F(SceneViewTest, TheViewFollowsTheAvatarAndItsNeighboursStandApart)
         EXPECT_EQ(canvas.At(wx, wy), SHeadlessScene::kModelColour);
         EXPECT_EQ(canvas.At(kW / 2 + 20, kH / 2 + 60), SHeadlessScene::kModelColour) << "the merchant";
         EXPECT_EQ(canvas.At(wx, wy - 10), SHeadlessScene::kModelColour) << "the disc's edge";
-        EXPECT_EQ(canvas.At(wx, wy - 12), SHeadlessScene::kBackground) << "beyond it";
+        EXPECT_NE(canvas.At(wx, wy - 12), SHeadlessScene::kModelColour) << "beyond it";
         // What a click hits is what is drawn: the disc's edge hits the wolf,
         // the ground beside it carries the world point under the pointer.
         for (const auto& [dy, kind] : {std::pair{0, 0}, std::pair{-10, 0}, std::pair{-12, 1}}) {
@@ -403,4 +406,179 @@ TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
     scene->AttachObject(pet, rider, "saddle", 0, "");
     scene->Draw(canvas);
     EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
+}
+
+// The logic snaps the walking avatar on at each of its steps, 200 units
+// every 100 ms: between the snaps it is drawn gliding from where it was
+// drawn to the last snap, so the walk runs at the display's rate, and a
+// pick hits what is drawn there. What the logic reads back is the place it
+// gave. A jump to another place, and a placement, are drawn at once.
+TEST_F(SceneViewTest, TheWalkingAvatarGlidesBetweenTheLogicsSnaps)
+{
+    // 3000 units across 600 pixels: 5 a pixel.
+    LoadMap(16000, 16000);
+    const int32_t avatar = zktest::PlaceModel(*scene, 8000, 8000, "hero");
+    const int32_t wolf = zktest::PlaceModel(*scene, 8400, 8000, "wolf");
+    for (const int32_t h : {avatar, wolf})
+        scene->SetObjectPickMask(h, 2);
+    scene->SetCameraFollowObject(avatar);
+    int32_t placedY = 8000;
+    const auto snap = [&](int32_t y) {
+        const int32_t at[3] = {8000, y, 0};
+        scene->SnapToGround(at, 0x4008, 2);
+        placedY = y;
+    };
+    snap(8000);   // standing: nothing to glide
+    struct Case {
+        const char* label;
+        uint32_t ms;        // clock, past the first snap
+        int32_t snapTo;     // -1: no snap at this moment
+        bool step;          // the logic's frame step runs
+        int32_t drawnY;     // where the avatar is drawn
+    };
+    const Case cases[] = {
+        {"first step snapped", 100, 8200, true, 8000},
+        {"half-way to it, between the steps", 150, -1, false, 8100},
+        {"a quarter further, after a step", 175, -1, true, 8150},
+        {"second step snapped on arrival", 200, 8400, true, 8200},
+        {"a quarter of the way to it", 225, -1, false, 8250},
+        {"third step snapped early, half-way", 250, 8600, false, 8300},
+        {"the rest in the time left", 275, -1, false, 8450},
+        {"arrived, standing", 400, -1, true, 8600},
+        {"a jump to another place", 500, 3000, true, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        plat::SetTestClock(1000 + c.ms, 0);
+        if (c.snapTo >= 0)
+            snap(c.snapTo);
+        if (c.step)
+            scene->LogicFrame();
+        // The view is centred where the avatar is drawn.
+        int32_t x = 0, y = 0;
+        scene->ScreenToWorld(kW / 2, kH / 2, &x, &y);
+        EXPECT_EQ(x, 8000);
+        EXPECT_EQ(y, c.drawnY);
+        ViewCanvas canvas(kW, kH);
+        scene->Draw(canvas);
+        EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kAvatarColour);
+        SScenePick pick;
+        scene->PickScene("scene1", 4, 2, kW / 2, kH / 2, 0, 0, 0, 0, &pick);
+        EXPECT_EQ(pick.handle, static_cast<uint32_t>(avatar));
+        SHeadlessScene::SObjectState state;
+        ASSERT_TRUE(scene->Object(avatar, &state));
+        EXPECT_EQ(state.y, placedY) << "the logic's place is read back";
+        // The wolf stands still: it slides under the view by the avatar's way.
+        const int32_t wolfY = kH / 2 + (c.drawnY - 8000) / 5;
+        if (wolfY >= 0 && wolfY < kH) {
+            EXPECT_EQ(canvas.At(kW / 2 + 80, wolfY), SHeadlessScene::kModelColour);
+            scene->PickScene("scene1", 4, 2, kW / 2 + 80, wolfY, 0, 0, 0, 0, &pick);
+            EXPECT_EQ(pick.handle, static_cast<uint32_t>(wolf));
+        }
+    }
+    // A placement mid-glide is drawn at once.
+    plat::SetTestClock(1600, 0);
+    snap(3200);
+    plat::SetTestClock(1610, 0);
+    scene->SetObjectPosition(avatar, 8000, 3100, 0, 0);
+    int32_t x = 0, y = 0;
+    scene->ScreenToWorld(kW / 2, kH / 2, &x, &y);
+    EXPECT_EQ(y, 3100);
+}
+
+// A faint grid every 500 world units lies inside the map's outline, under
+// the discs; where its lines would stand closer than a few pixels it is
+// left out.
+TEST_F(SceneViewTest, AGroundGridLiesInsideTheMapUnderTheDiscs)
+{
+    struct Probe {
+        int32_t wx, wy;     // a world point
+        uint32_t rgb;
+    };
+    struct Case {
+        const char* label;
+        int32_t mapSize;
+        bool followed;      // the avatar at (600, 8000), else the whole map
+        std::vector<Probe> probes;
+    };
+    // The followed avatar comes last: the cases before show the whole map.
+    const Case cases[] = {
+        {"the whole map, 28 units a pixel",
+         16000,
+         false,
+         {{8000, 8250, SHeadlessScene::kGridColour}, {8000 + 250, 8250, SHeadlessScene::kBackground}}},
+        {"the lines too close: no grid",
+         100000,
+         false,
+         {{50000, 50250, SHeadlessScene::kBackground}}},
+        {"around the avatar, 5 units a pixel",
+         16000,
+         true,
+         {{500, 8130, SHeadlessScene::kGridColour},
+          {1000, 8130, SHeadlessScene::kGridColour},
+          {750, 8500, SHeadlessScene::kGridColour},
+          {750, 8130, SHeadlessScene::kBackground},
+          {-200, 8500, SHeadlessScene::kBackground},   // beyond the west edge
+          {600, 8000, SHeadlessScene::kAvatarColour},   // on a line's crossing
+          {1100, 8000, SHeadlessScene::kModelColour}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoadMap(c.mapSize, c.mapSize);
+        if (c.followed) {
+            scene->SetCameraFollowObject(zktest::PlaceModel(*scene, 600, 8000, "hero"));
+            zktest::PlaceModel(*scene, 1100, 8000, "wolf");
+        }
+        ViewCanvas canvas(kW, kH);
+        scene->Draw(canvas);
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(::testing::Message() << p.wx << "," << p.wy);
+            int32_t sx = 0, sy = 0;
+            scene->WorldToScreen(p.wx, p.wy, &sx, &sy);
+            EXPECT_EQ(canvas.At(sx, sy), p.rgb);
+        }
+    }
+}
+
+// The dotted line from the avatar shows the heading its model faces, which
+// a cast of it takes, counted as the logic counts headings: 0 east, 16384
+// north (up), -16384 south. While the player steers the avatar (local-avatar
+// mode) its model faces the camera's heading, and the line shows that.
+TEST_F(SceneViewTest, TheLineFromTheAvatarShowsItsHeadingAsTheLogicCountsIt)
+{
+    LoadMap(16000, 16000);
+    const int32_t avatar = zktest::PlaceModel(*scene, 8000, 8000, "hero");
+    scene->SetCameraFollowObject(avatar);
+    const int32_t r = scene->MarkerRadius(avatar);
+    struct Case {
+        const char* label;
+        int32_t modelHeading;
+        int32_t localMode;
+        int32_t cameraTurn;
+        int32_t dx, dy;     // the line's way on the screen
+    };
+    const Case cases[] = {
+        {"east", 0, 0, 0, 1, 0},
+        {"north", 16384, 0, 0, 0, -1},
+        {"south", -16384, 0, 0, 0, 1},
+        {"west", 32768, 0, 0, -1, 0},
+        {"the camera turned: the avatar's own heading still", 0, 0, 16384, 1, 0},
+        {"steered: the camera's heading", 0, 1, 16384, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scene->ResetCamera();
+        scene->RotateCamera(0, c.cameraTurn);
+        scene->SetLocalAvatarMode(c.localMode);
+        scene->SetObjectOrientation(avatar, 0, c.modelHeading, 0, 2, 2);
+        ViewCanvas canvas(kW, kH);
+        scene->Draw(canvas);
+        // Every dot is seen (the avatar's name, drawn east of it, moves
+        // out of the line's way); none goes the other way.
+        for (int32_t along = r + 4; along <= r + 26; along += 2) {
+            SCOPED_TRACE(along);
+            EXPECT_EQ(canvas.At(kW / 2 + c.dx * along, kH / 2 + c.dy * along), SHeadlessScene::kCameraColour);
+            EXPECT_NE(canvas.At(kW / 2 - c.dx * along, kH / 2 - c.dy * along), SHeadlessScene::kCameraColour);
+        }
+    }
 }

@@ -14,9 +14,11 @@
 #include "base/fixed_math.h"
 #include "config/skill_tables.h"
 #include "control/player_ctrl_mgr.h"
+#include "control/player_ctrl_world.h"
 #include "skill/skill.h"
 #include "skill/skill_check.h"
 #include "skill/skill_mgr.h"
+#include "tests/logic/control/ctrl_world_fake.h"
 #include "tests/logic/world/kinds_fixture.h"
 #include "tests/logic/world/motion_fixture.h"
 #include "tests/logic/world/skill_rows_fixture.h"
@@ -106,6 +108,7 @@ protected:
     void TearDown() override
     {
         SUnloadScene();
+        SSetPlayerCtrlWorld(nullptr);
         ctrl.reset();
         skills.reset();
         KindsWorld::TearDown();
@@ -132,6 +135,8 @@ protected:
     AimGraphic* aim = nullptr;
     std::unique_ptr<SSkillMgr> skills;
     std::unique_ptr<SClientPlayerCtrMgr> ctrl;
+    // The player control's view of the world, for the tests that install it.
+    ctrltest::FakeCtrlWorld ctrlWorld{log};
 };
 
 struct Aim {
@@ -164,6 +169,48 @@ TEST_F(SkillAim, AvatarThatMayNotActKeepsItsHeading)
     }
     EXPECT_EQ(aim->cameraReads, 0);
     EXPECT_EQ(aim->traces, 0);
+}
+
+// The player control decides the own avatar's aim: with the click-to-walk
+// control (no steering style, no movement key held) the avatar may not act
+// and a cast goes the way it faces, however the camera is turned; the
+// steering style or a held movement key lets it act, and the cast goes
+// along the camera, unless its action cannot be broken off.
+TEST_F(SkillAim, ThePlayerControlChoosesOwnHeadingOrCamera)
+{
+    SNpc* me = Me();
+    ASSERT_NE(me, nullptr);
+    ctrlWorld.avatar = me->m_nIndex;
+    SSetPlayerCtrlWorld(&ctrlWorld);
+    ctrl = std::make_unique<SClientPlayerCtrMgr>();
+    aim->camera[0] = 100;
+    aim->camera[2] = 40000;
+    struct Case {
+        const char* name;
+        int32_t style;
+        uint32_t keys;
+        bool interruptible;
+        bool camera;   // aimed along the camera, else the own heading
+    };
+    const Case cases[] = {
+        {"click-to-walk, no key held", 0, 0, true, false},
+        {"a movement key held", 0, 4, true, true},
+        {"the steering style", 1, 0, true, true},
+        {"steering, in an action that cannot be broken off", 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl->ctrlStyle = c.style;
+        ctrl->keyMask = c.keys;
+        ctrlWorld.interruptible = c.interruptible;
+        ASSERT_EQ(ctrl->CanAct(), c.camera);
+        aim->cameraReads = 0;
+        const Aim a = AimOf(me, kOrdinarySkill);
+        EXPECT_EQ(a.heading, c.camera ? 40000 : kOwnHeading);
+        EXPECT_EQ(a.pitch, c.camera ? 65535 - 100 : 0);
+        EXPECT_EQ(a.second, a.heading);
+        EXPECT_EQ(aim->cameraReads, c.camera ? 1 : 0);
+    }
 }
 
 // Ordinary skills, and ground skills of any object but the own avatar,
