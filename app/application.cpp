@@ -188,6 +188,9 @@ SAppServices SDefaultAppServices()
             std::string whyNot;
             if (std::unique_ptr<SSdlWindow> sdl = SSdlWindow::Open(&whyNot)) {
                 sdl->EnableSignalClose();
+                // The run command waits for the user to close the window only on this word.
+                std::cerr << "window: the game shows in a window (SDL video driver " << sdl->VideoDriver() << ")"
+                          << std::endl;
                 return sdl;
             }
             std::cerr << "window: the display cannot be opened (" << whyNot << "); running headless" << std::endl;

@@ -360,13 +360,13 @@ SCENARIO = {"timeout": 20, "steps": [
     {"send": [{"call": {"name": "GoToMerchant", "args": [{"i": 5}]}}]},
     {"expect": {"npc_client": {"msg": 10}}},
     # From about (8000, 7000) the merchant at (8100, 7700) is some 700 units
-    # away, 550 beyond its reach of 150: the avatar runs there at the pace
-    # of its data (2,000 units a second, about a quarter of a second), and
-    # within 300 units of the merchant it slows to a walk, which it asks of
-    # the server too (message 10 without the run flag). An avatar that
-    # arrived at once would never walk, so that request is the proof of the
-    # walk whatever the machine's speed; the record shows how long the talk
-    # took to come (no floor: a busy machine reads the two requests late).
+    # away, 550 beyond its reach of 150: the avatar runs there at full pace
+    # (2,000 units a second, about a quarter of a second; the request above
+    # with the run flag), and once the merchant is within its reach it stops
+    # where it stands and talks to it in the same frame: the stop is a move
+    # request to its own place without the run flag, and the talk follows
+    # at once (the record says how long it took: 0 ms or so; no floor, a
+    # busy machine reads the two requests late).
     {"expect": {"npc_client": {"msg": 10, "flag": 0}}},
     {"expect": {"request": "Dialg"}, "after_ms": 0},
     {"send": [{"item": {"msg": 117, "shop": 1, "base": 10000, "factors": [10000] * 8,

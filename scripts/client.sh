@@ -14,35 +14,58 @@ zk_build_client() {
   cmake --build "$dir" --parallel "${ZK_JOBS:-$(nproc)}" --target zkclient
 }
 
-# zk_run_seconds_valid VALUE: true for a whole number of seconds (digits
-# only, at least 1); else says why on standard error.
+# The longest run the command waits for: a day.
+zk_run_seconds_most=86400
+
+# zk_run_seconds_valid VALUE: true for a whole number of seconds from 1 to a
+# day (digits only); else says why on standard error. The digits are
+# counted before they are read, so no value overflows the shell's numbers.
 zk_run_seconds_valid() {
-  if [[ "$1" =~ ^[0-9]+$ ]] && ((10#$1 >= 1)); then
+  if [[ "$1" =~ ^0*([0-9]{1,6})$ ]] && ((10#${BASH_REMATCH[1]} >= 1 && 10#${BASH_REMATCH[1]} <= zk_run_seconds_most)); then
     return 0
   fi
-  echo "ZK_RUN_SECONDS is '$1': give a whole number of seconds, 1 or more" >&2
+  echo "ZK_RUN_SECONDS is '$1': give a whole number of seconds from 1 to $zk_run_seconds_most (a day)" >&2
   return 1
 }
 
-# zk_window_shown: true when the client will open a window (a display is
-# set and ZK_WINDOW is not "headless"), as the client decides.
-zk_window_shown() {
+# zk_window_possible: true when the client may open a window (a display is
+# set and ZK_WINDOW is not "headless"). Whether it did, the client says
+# itself: the display may not open, or SDL may take a video driver that
+# shows nothing.
+zk_window_possible() {
   [ "${ZK_WINDOW:-}" != "headless" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
+}
+
+# The line the client writes on its standard error when its window shows.
+zk_window_word="window: the game shows in a window"
+
+# zk_lock_run LOCK: takes the lock file LOCK on descriptor 9 for as long as
+# this shell and what it starts run; else says that another run holds it
+# and fails. Two runs in one game folder would mix their logs and records.
+zk_lock_run() {
+  exec 9>>"$1"
+  if ! flock -n 9; then
+    echo "another run command is running in this checkout (it holds $1): wait until it ends" >&2
+    exec 9>&-
+    return 1
+  fi
 }
 
 # zk_play_main_job CLIENT GAME SECONDS: lays out the sample game folder GAME
 # for the client program CLIENT, starts the scripted game server on
 # 127.0.0.1 and runs the client against it with a full command line, until
 # the server has played every step of its scenario (its record says
-# "scenario played"), or SECONDS seconds at the latest. Headless the client
-# then gets SIGTERM, which closes its window, and it ends through its exit
-# state. In a window the user plays on: the server idles (it answers pings
-# and records what comes) and the client runs until the user closes the
-# window. The client's own output (its script and core log) shows while it
-# runs; then the game log and the server's record are shown, and whether
-# the scenario was played to its end. Sets zk_client_status to the client's
-# exit status; returns it, or 1 when the client ended well but the scenario
-# was not played to its end, or 2 for SECONDS that is not a whole number.
+# "scenario played"), or SECONDS seconds at the latest. When the client said
+# that its window shows, the user plays on: the server idles (it answers
+# pings and records what comes) and the client runs until the user closes
+# the window. Else (headless, or a display that could not be opened) the
+# client then gets SIGTERM, which closes its window, and it ends through its
+# exit state. The client's own output (its script and core log) shows while
+# it runs, its standard error is kept in GAME/client_stderr.txt too; then
+# the game log and the server's record are shown, and whether the scenario
+# was played to its end. Sets zk_client_status to the client's exit status;
+# returns it, or 1 when the client ended well but the scenario was not
+# played to its end, or 2 for SECONDS out of bounds.
 zk_play_main_job() {
   local client="$1" game="$2" seconds="$3"
   zk_client_status=""
@@ -50,9 +73,10 @@ zk_play_main_job() {
   seconds=$((10#$seconds))
   /usr/bin/python3 "$zk_root/sample/prepare.py" "$game" "$client"
 
-  local window=0 idle=()
-  if zk_window_shown; then
-    window=1
+  # A client that may show a window keeps its connection after the
+  # scenario, for the user who plays on.
+  local idle=()
+  if zk_window_possible; then
     idle=(--until-closed)
   fi
   local server_pid="" client_pid="" port="" status=0
@@ -65,7 +89,8 @@ zk_play_main_job() {
 
   # host:port, server name, version, dump name, account, password, download
   # address (none), start mode.
-  (cd "$game" && exec ./zkclient "127.0.0.1:$port" "Sample Server" "1.0.0" "sample" "tester" "sample-password" "" "normal") &
+  (cd "$game" && exec ./zkclient "127.0.0.1:$port" "Sample Server" "1.0.0" "sample" "tester" "sample-password" "" "normal") \
+    2> >(tee "$game/client_stderr.txt" >&2) &
   client_pid=$!
   echo "client: running until the scenario is done, $seconds s at most"
   local tenth played=0
@@ -77,7 +102,8 @@ zk_play_main_job() {
     kill -0 "$client_pid" 2>/dev/null || break
     sleep 0.1
   done
-  if ((window && played)) && kill -0 "$client_pid" 2>/dev/null; then
+  # The word is written as the window opens, long before the scenario ends.
+  if ((played)) && kill -0 "$client_pid" 2>/dev/null && grep -qs "^$zk_window_word" "$game/client_stderr.txt"; then
     echo "client: the scenario is played; play on in the window, and close it to end"
   else
     # A moment for the client to show the last answers in its logs.

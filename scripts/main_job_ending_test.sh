@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # How the main job ends, played as scripts/run.sh plays it (scripts/client.sh)
 # with the release client CLIENT, in OUT:
-#  - a time that is not a whole number of seconds is refused with a message,
-#    before anything starts;
+#  - a time that is not a whole number of seconds from 1 to a day is
+#    refused with a message, before anything starts;
+#  - a second run command while one runs in the same checkout is refused
+#    with a message before its set-up (run.sh on a copy of the scripts);
 #  - headless, a time too short for the scenario ends the client, the run
 #    says the scenario was not played to its end and fails, and each log is
 #    shown once;
 #  - in a window (on an Xvfb of the test's own; skipped when Xvfb is not
-#    installed) the client stays after the scenario, the server answering
-#    it, until the user closes the window (Alt+F4 through the X server's
-#    test extension); then the run says the scenario was played and
-#    succeeds.
+#    installed) the client says that its window shows and stays after the
+#    scenario, the server answering it, until the user closes the window
+#    (the window manager's close, sent through the X server); then the
+#    scripts heard of the close once, and the run says the scenario was
+#    played and succeeds.
 set -uo pipefail
 client="$1" out="$2"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,15 +36,40 @@ wait_until() {
   return 1
 }
 
-echo "== times that are not a whole number of seconds"
-for value in 1.5 abc "" 0 -3 "7 " "08x"; do
+echo "== times that are not a whole number of seconds from 1 to a day"
+# Beyond a day, and beyond what the shell's numbers hold.
+for value in 1.5 abc "" 0 -3 "7 " "08x" 86401 999999999999999999 99999999999999999999; do
   output=$(zk_play_main_job "$client" "$out/refused" "$value" 2>&1)
   status=$?
   [ "$status" -eq 2 ] || fail "ZK_RUN_SECONDS='$value' ended with $status, not 2"
-  grep -qF "ZK_RUN_SECONDS is '$value': give a whole number of seconds" <<<"$output" ||
+  grep -qF "ZK_RUN_SECONDS is '$value': give a whole number of seconds from 1 to 86400 (a day)" <<<"$output" ||
     fail "ZK_RUN_SECONDS='$value' without the message: $output"
   [ ! -e "$out/refused" ] || fail "ZK_RUN_SECONDS='$value' still laid out the game folder"
 done
+for value in 1 0060 86400 00000000000000000000086400; do
+  zk_run_seconds_valid "$value" 2>/dev/null || fail "ZK_RUN_SECONDS='$value' is refused"
+done
+
+echo "== a second run command while one runs in the checkout"
+# run.sh and its scripts in a checkout of their own, whose set-up only
+# says that it ran: the first run holds the lock the test takes here.
+fake="$out/checkout"
+mkdir -p "$fake/scripts" "$fake/build"
+cp "$root/scripts/run.sh" "$root/scripts/client.sh" "$fake/scripts/"
+printf 'echo "set-up ran"; exit 7\n' >"$fake/scripts/setup.sh"
+exec 8>>"$fake/build/run.lock"
+flock -n 8 || fail "the test cannot take the run lock"
+output=$(bash "$fake/scripts/run.sh" 2>&1)
+status=$?
+[ "$status" -eq 2 ] || fail "the second run ended with $status, not 2: $output"
+grep -qF "another run command is running in this checkout (it holds $fake/build/run.lock)" <<<"$output" ||
+  fail "the second run without the message: $output"
+grep -q "set-up ran" <<<"$output" && fail "the second run started its set-up"
+exec 8>&-
+# The first run over, the next one goes on to its set-up.
+output=$(bash "$fake/scripts/run.sh" 2>&1)
+status=$?
+{ [ "$status" -eq 7 ] && grep -q "set-up ran" <<<"$output"; } || fail "the run after the first one ended with $status: $output"
 
 echo "== headless, two seconds: the scenario is not played to its end"
 (unset DISPLAY WAYLAND_DISPLAY; zk_play_main_job "$client" "$out/short" 2) >"$out/short.txt" 2>&1
@@ -92,7 +120,9 @@ else
       grep -q " fail \| peer-closed$" "$record" && fail "the connection ended: $(grep " fail \| peer-closed$" "$record")"
       grep -q "^client: the scenario is played; play on in the window, and close it to end$" "$out/window.txt" ||
         fail "no word to play on"
-      /usr/bin/python3 "$root/tests/support/x_close_window.py" "$display" 400 300 || fail "Alt+F4 not sent"
+      grep -q "^$zk_window_word" "$out/window/client_stderr.txt" || fail "the client did not say that its window shows"
+      /usr/bin/python3 "$root/tests/support/x_close_window.py" "$display" 400 300 --window-manager ||
+        fail "the window manager's close not sent"
     fi
     wait_until 30 eval '! kill -0 "$play_pid" 2>/dev/null' || fail "the client did not end when its window was closed"
     wait "$play_pid"
@@ -100,6 +130,8 @@ else
     play_pid=""
     [ "$status" -eq 0 ] || fail "the run in a window ended with $status"
     grep -q "^main job: the scenario was played to its end$" "$out/window.txt" || fail "no word that the scenario was played"
+    closes=$(grep -c "MainUI.OnClose" "$out/window/vmc_update.log")
+    [ "$closes" -eq 1 ] || fail "the scripts heard of the window's close $closes times, not once"
   fi
 fi
 

@@ -18,6 +18,7 @@
     X(SDL_FreeCursor) \
     X(SDL_FreeSurface) \
     X(SDL_GetCurrentDisplayMode) \
+    X(SDL_GetCurrentVideoDriver) \
     X(SDL_GetDisplayMode) \
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
@@ -74,6 +75,7 @@ const SSdlApi& SSdl();
 #define SDL_FreeCursor (SSdl().SDL_FreeCursor)
 #define SDL_FreeSurface (SSdl().SDL_FreeSurface)
 #define SDL_GetCurrentDisplayMode (SSdl().SDL_GetCurrentDisplayMode)
+#define SDL_GetCurrentVideoDriver (SSdl().SDL_GetCurrentVideoDriver)
 #define SDL_GetError (SSdl().SDL_GetError)
 #define SDL_GetDisplayMode (SSdl().SDL_GetDisplayMode)
 #define SDL_GetDisplayUsableBounds (SSdl().SDL_GetDisplayUsableBounds)

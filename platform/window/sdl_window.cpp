@@ -56,6 +56,13 @@ bool IsUserInput(uint32_t type)
     }
 }
 
+// SDL's video drivers without a screen: its offscreen one and its dummy
+// one (alone or with the evdev input).
+bool ShowsNothing(const std::string& driver)
+{
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
 } // namespace
 
 namespace {
@@ -107,10 +114,27 @@ std::unique_ptr<SSdlWindow> SSdlWindow::Open(std::string* whyNot)
         }
         return nullptr;
     }
+    // Where the display cannot be opened SDL falls back, without a word, on
+    // a video driver that draws into memory: its window is there for the
+    // program and nobody sees it. That is no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string driverName = driver != nullptr ? driver : "";
+    if (ShowsNothing(driverName)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (whyNot != nullptr)
+            *whyNot = "SDL took its video driver \"" + driverName + "\", which shows nothing";
+        return nullptr;
+    }
     std::unique_ptr<SSdlWindow> window(new SSdlWindow());
     std::lock_guard<std::mutex> hold(OpenWindowsLock());
     OpenWindows().push_back(window.get());
     return window;
+}
+
+std::string SSdlWindow::VideoDriver() const
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr ? driver : "";
 }
 
 SSdlWindow::~SSdlWindow()
@@ -410,8 +434,13 @@ bool SSdlWindow::PumpEvents(uint32_t waitMs)
     SDL_Event e;
     bool got = waitMs > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(waitMs)) != 0 : SDL_PollEvent(&e) != 0;
     const bool any = got;
+    bool closed = false;
     while (got) {
-        if (!m_enabled && IsUserInput(e.type)) {
+        if (e.type == SDL_QUIT && closed) {
+            // SDL follows the close of its last window with a quit of its
+            // own: the user closed the window once, and the scripts hear of
+            // it once.
+        } else if (!m_enabled && IsUserInput(e.type)) {
             // A page shows above the window: the player's input is the
             // page's, none of it reaches the game.
         } else if (e.type == SDL_TEXTEDITING && !m_compositionOn) {
@@ -421,6 +450,7 @@ bool SSdlWindow::PumpEvents(uint32_t waitMs)
             // The motion of our own warp is no movement of the player's.
             m_warpPending = false;
         } else {
+            closed = closed || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
             TranslateEvent(e, &messages);
         }
         got = SDL_PollEvent(&e) != 0;

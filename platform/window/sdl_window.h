@@ -20,7 +20,9 @@ union SDL_Event;
 // of the window procedure and go into the same queue as the posted private
 // messages:
 //
-//   quit request, window close        -> WM_CLOSE
+//   quit request, window close        -> WM_CLOSE (one for SDL's quit
+//                                        that follows the close of its
+//                                        last window: one act of the user)
 //   focus gained / lost               -> WM_ACTIVATE, wParam 1 / 0
 //   exposed                           -> WM_PAINT
 //   key down / up                     -> WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN
@@ -58,9 +60,13 @@ public:
     static constexpr uint32_t kMouseWheel = 522;
     static constexpr int64_t kCompositionString = 0x8;
 
-    // Null when SDL's video cannot start (no display), with the reason in
-    // `whyNot` when given.
+    // Null when SDL's video cannot start (no display), or when the video
+    // driver it took shows nothing (its offscreen or dummy driver, which
+    // SDL falls back on when the display cannot be opened), with the
+    // reason in `whyNot` when given.
     static std::unique_ptr<SSdlWindow> Open(std::string* whyNot = nullptr);
+    // The name of SDL's video driver the window is on ("x11", "wayland").
+    std::string VideoDriver() const;
     // SIGINT and SIGTERM close the window and end the program through its
     // exit state (see SSignalClose).
     void EnableSignalClose();

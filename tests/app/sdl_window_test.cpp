@@ -212,6 +212,60 @@ TEST_F(SdlWindowTest, TermSignalClosesThenQuits)
     EXPECT_EQ(1, closes);
 }
 
+// The user closes the window once, by the window manager's close (which
+// SDL follows with a quit of its own as its last window closes) or by
+// Alt+F4 (the default processing of the system key): the program gets one
+// close request either way, so "MainUI.OnClose()" runs once.
+TEST_F(SdlWindowTest, OneCloseRequestForEachWayToCloseTheWindow)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> how;
+    } cases[] = {
+        {"the window manager's close", {"--window-manager"}},
+        {"Alt+F4", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        window = SSdlWindow::Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->RegisterClass("VM Game"));
+        CreateWindow(wm::kStylePopup, 200, 100);
+        window->Move(0, 0, 200, 100, true);
+        window->Show(wm::kShowShow);
+        Drain(100);
+        std::vector<std::string> argv = {zktest::PythonPath(), zktest::SourceDir() + "/tests/support/x_close_window.py",
+                                         s_xvfb->Display(), "100", "50"};
+        argv.insert(argv.end(), c.how.begin(), c.how.end());
+        ASSERT_EQ(zktest::RunCommand(argv).exitCode, 0);
+        // The messages answered as the program answers them (the system
+        // keys by the default processing) until the close arrives; then a
+        // marker posted behind it: whatever the same act brought is queued
+        // before the marker.
+        constexpr uint32_t kMarker = 1044;
+        int closes = 0;
+        bool marked = false, markerSeen = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        SWindowMessage m;
+        while (!markerSeen && std::chrono::steady_clock::now() < end) {
+            while (window->PeekMessage(&m)) {
+                closes += m.message == wm::kClose ? 1 : 0;
+                markerSeen = markerSeen || m.message == kMarker;
+                if (m.message == wm::kSysKeyDown || m.message == wm::kSysCommand)
+                    window->DefaultProcedure(m.message, m.wParam, m.lParam);
+            }
+            if (closes > 0 && !marked) {
+                window->PostMessage(kMarker, 0, 0);
+                marked = true;
+            }
+            window->WaitMessage(10);
+        }
+        EXPECT_TRUE(markerSeen) << "no close arrived";
+        EXPECT_EQ(closes, 1);
+    }
+}
+
 TEST_F(SdlWindowTest, PushedEventsArriveAsWindowMessages)
 {
     CreateWindow(wm::kStylePopup, 200, 100);

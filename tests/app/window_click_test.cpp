@@ -298,10 +298,21 @@ TEST_F(WindowClickTest, ClicksWalkToTheGroundAndTargetWhatIsUnderThePointer)
     constexpr int32_t kScale = (SHeadlessScene::kViewSpan + kScreenH - 1) / kScreenH;
     // World units as pixels, rounded as the view rounds them.
     auto px = [](int32_t units) { return static_cast<int>(std::lround(static_cast<double>(units) / kScale)); };
+    // Right after the map's load the view may still be settling on the
+    // avatar: what is measured is the picture once the avatar stands at the
+    // view's middle and it and the wolf stand still in two pictures running
+    // (one alone may catch them passing by).
     int ax = -1, ay = -1;
-    Spot wolf;
+    Spot wolf, avatarSeen, wolfSeen;
     ASSERT_TRUE(ScreenUntil([&](const zktest::XvfbScreen& s) {
-        return FindAvatar(s, &ax, &ay) && FindWolf(s, &wolf) && std::abs(wolf.x - (ax + px(kWolfX - kAvatarX))) <= 1;
+        const Spot avatarBefore = avatarSeen, wolfBefore = wolfSeen;
+        avatarSeen = wolfSeen = Spot{};
+        if (!FindAvatar(s, &ax, &ay) || !FindWolf(s, &wolf))
+            return false;
+        avatarSeen = Spot{ax, ay};
+        wolfSeen = wolf;
+        return avatarSeen == avatarBefore && wolfSeen == wolfBefore && std::abs(ax - kScreenW / 2) <= 1 &&
+               std::abs(ay - kScreenH / 2) <= 1 && std::abs(wolf.x - (ax + px(kWolfX - kAvatarX))) <= 1;
     })) << "avatar " << ax << "," << ay << ", wolf " << wolf.x << "," << wolf.y;
     EXPECT_NEAR(ax, kScreenW / 2, 1) << "the view is centred on the avatar";
     EXPECT_NEAR(ay, kScreenH / 2, 1);
