@@ -189,13 +189,17 @@ std::string SLaunchHelp(const std::string& name)
     return SLaunchUsage(name) +
            "Every argument may be left off, from the last one back; an empty one counts as left off.\n"
            "  HOST:PORT         the login server: an IPv4 address or a host name, and a port from 1 to 65535\n"
-           "  SERVER-NAME       the server's name in the window title\n"
+           "  SERVER-NAME       the server's name in the window title (at most " +
+           std::to_string(kLaunchServerNameMax) +
+           " bytes)\n"
            "  VERSION           the version text in the window title\n"
            "  DUMP-NAME         a part of the crash dump's and the error report's names\n"
            "  ACCOUNT           the account to log in with (at most " +
            std::to_string(kLoginAccountMax) +
            " bytes)\n"
-           "  PASSWORD          its password\n"
+           "  PASSWORD          its password (at most " +
+           std::to_string(kLaunchPasswordMax) +
+           " bytes)\n"
            "  DOWNLOAD-ADDRESS  where newer packs are downloaded from (none when left off)\n"
            "  START-MODE        normal (the default), tiny or web\n"
            "Without a server address or an account the client starts and the login waits for the UI scripts.\n";
