@@ -184,6 +184,11 @@ SAppServices SDefaultAppServices()
         // else the headless one.
         const char* choice = std::getenv("ZK_WINDOW");
         const bool headless = choice != nullptr && std::strcmp(choice, "headless") == 0;
+        if (choice != nullptr && *choice != '\0' && !headless)
+            std::cerr << "window: ZK_WINDOW=\"" << choice
+                      << "\" is not taken (\"headless\", or unset for a window where there is a display);"
+                         " the display decides"
+                      << std::endl;
         if (!headless && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
             std::string whyNot;
             if (std::unique_ptr<SSdlWindow> sdl = SSdlWindow::Open(&whyNot)) {

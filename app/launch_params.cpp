@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "config/cfg_startup.h"
+#include "logic/login/login_request.h"
 
 extern char** environ;
 
@@ -76,10 +77,53 @@ bool AllDigits(const std::string& text)
     return true;
 }
 
+// An IPv6 literal: bracketed ("[::1]:7000") or bare ("::1", "fe80::1"),
+// which the address split would cut at its first colon. The login reaches
+// IPv4 addresses and host names only.
+bool LooksLikeIpv6(const std::string& address)
+{
+    if (!address.empty() && address[0] == '[')
+        return true;
+    size_t colons = 0;
+    for (char c : address) {
+        if (c == ':')
+            ++colons;
+        else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' ||
+                   c == '%'))
+            return false;
+    }
+    return colons >= 2;
+}
+
 std::string TooLong(const char* what, size_t length, size_t limit)
 {
     return std::string("the ") + what + " is " + std::to_string(length) + " bytes long; at most " +
            std::to_string(limit) + " fit";
+}
+
+// What is wrong with the server address argument `arg` (split into `host`
+// and `port`); empty when it is absent or names a host and a port the
+// login can use.
+std::string ServerAddressProblem(const std::string& arg, const std::string& host, const std::string& port)
+{
+    if (arg.empty())
+        return {};
+    const std::string quoted = "the server address \"" + arg + "\"";
+    if (LooksLikeIpv6(arg.substr(0, arg.find(' '))))
+        return quoted + " is an IPv6 address; the client takes an IPv4 address or a host name, as HOST:PORT";
+    const size_t colon = arg.find(':');
+    if (colon == std::string::npos)
+        return quoted + " is not HOST:PORT";
+    if (host.empty())
+        return quoted + " has no host";
+    if (port.empty())
+        return quoted + " has no port";
+    // The port reaches the scripts as a number: nothing else may pass.
+    if (!AllDigits(port))
+        return "the port \"" + port + "\" is not a number";
+    if (SValidPort(port) == 0)
+        return "the port " + port + " is outside 1 to 65535";
+    return {};
 }
 
 } // namespace
@@ -88,13 +132,7 @@ SLaunchCheck SCheckLaunchArgs(int argc, const char* const* argv, SLaunchParams* 
 {
     SLaunchCheck check;
     SParseLaunchArgs(argc, argv, params);
-    const int given = argc > 1 ? argc - 1 : 0;
-    if (given == 0) {
-        check.request = ELaunchRequest::kBad;
-        check.problem = "no arguments";
-        return check;
-    }
-    const std::string first = argv[1] != nullptr ? argv[1] : "";
+    const std::string first = argc > 1 && argv[1] != nullptr ? argv[1] : "";
     if (first == "--help") {
         check.request = ELaunchRequest::kHelp;
         return check;
@@ -109,30 +147,16 @@ SLaunchCheck SCheckLaunchArgs(int argc, const char* const* argv, SLaunchParams* 
         check.problem = "unknown option " + first;
         return check;
     }
-    if (given < kLaunchArgsNeeded) {
-        check.problem = "too few arguments: " + std::to_string(given) + " given, " +
-                        std::to_string(kLaunchArgsNeeded) + " needed";
-        return check;
-    }
     const SLaunchParams& p = *params;
-    if (p.host.empty() || first.find(':') == std::string::npos) {
-        check.problem = "the server address \"" + first + "\" is not HOST:PORT";
+    check.problem = ServerAddressProblem(first, p.host, p.port);
+    if (!check.problem.empty())
         return check;
-    }
-    if (!AllDigits(p.port)) {
-        check.problem = "the port \"" + p.port + "\" is not a number";
-        return check;
-    }
-    if (SValidPort(p.port) == 0) {
-        check.problem = "the port " + p.port + " is outside 1 to 65535";
-        return check;
-    }
     if (p.serverName.size() > kLaunchServerNameMax) {
         check.problem = TooLong("server name", p.serverName.size(), kLaunchServerNameMax);
         return check;
     }
-    if (p.account.size() > kLaunchAccountMax) {
-        check.problem = TooLong("account", p.account.size(), kLaunchAccountMax);
+    if (p.account.size() > kLoginAccountMax) {
+        check.problem = TooLong("account", p.account.size(), kLoginAccountMax);
         return check;
     }
     if (p.password.size() > kLaunchPasswordMax) {
@@ -140,14 +164,45 @@ SLaunchCheck SCheckLaunchArgs(int argc, const char* const* argv, SLaunchParams* 
         return check;
     }
     check.request = ELaunchRequest::kStart;
+    // The client still starts: a UI may ask the player for what is missing.
+    const bool noAddress = p.host.empty();
+    const bool noAccount = p.account.empty();
+    const char* missing = noAddress && noAccount ? "no server address and no account"
+                          : noAddress            ? "no server address"
+                          : noAccount            ? "no account"
+                                                 : nullptr;
+    if (missing != nullptr)
+        check.note = std::string(missing) + " given: the login waits for the UI scripts to give " +
+                     (noAddress && noAccount ? "them" : "one");
     return check;
 }
 
 std::string SLaunchUsage(const std::string& name)
 {
     return "usage: " + name +
-           " HOST:PORT SERVER-NAME VERSION DUMP-NAME ACCOUNT PASSWORD [DOWNLOAD-ADDRESS [START-MODE]]\n" +
+           " [HOST:PORT [SERVER-NAME [VERSION [DUMP-NAME [ACCOUNT [PASSWORD [DOWNLOAD-ADDRESS [START-MODE]]]]]]]]\n" +
            "       " + name + " --help | --version\n";
+}
+
+std::string SLaunchHelp(const std::string& name)
+{
+    return SLaunchUsage(name) +
+           "Every argument may be left off, from the last one back; an empty one counts as left off.\n"
+           "  HOST:PORT         the login server: an IPv4 address or a host name, and a port from 1 to 65535\n"
+           "  SERVER-NAME       the server's name in the window title (at most " +
+           std::to_string(kLaunchServerNameMax) +
+           " bytes)\n"
+           "  VERSION           the version text in the window title\n"
+           "  DUMP-NAME         a part of the crash dump's and the error report's names\n"
+           "  ACCOUNT           the account to log in with (at most " +
+           std::to_string(kLoginAccountMax) +
+           " bytes)\n"
+           "  PASSWORD          its password (at most " +
+           std::to_string(kLaunchPasswordMax) +
+           " bytes)\n"
+           "  DOWNLOAD-ADDRESS  where newer packs are downloaded from (none when left off)\n"
+           "  START-MODE        normal (the default), tiny or web\n"
+           "Without a server address or an account the client starts and the login waits for the UI scripts.\n";
 }
 
 int SAnswerCommandLine(int argc, const char* const* argv, const std::string& programFolder, SLaunchParams* params,
@@ -161,9 +216,11 @@ int SAnswerCommandLine(int argc, const char* const* argv, const std::string& pro
     const SLaunchCheck check = SCheckLaunchArgs(argc, argv, params);
     switch (check.request) {
     case ELaunchRequest::kStart:
+        if (!check.note.empty())
+            err << name << ": " << check.note << "; " << name << " --help lists the arguments\n";
         return -1;
     case ELaunchRequest::kHelp:
-        out << SLaunchUsage(name);
+        out << SLaunchHelp(name);
         return 0;
     case ELaunchRequest::kVersion: {
         // The numbers the client sends at login, from the program's folder
@@ -187,15 +244,16 @@ int SAnswerCommandLine(int argc, const char* const* argv, const std::string& pro
 
 uint32_t SValidPort(const std::string& port)
 {
-    if (port.empty() || port.size() > 5)
+    if (!AllDigits(port))
+        return 0;
+    const size_t first = port.find_first_not_of('0');
+    // Past five digits (after leading zeros) the number is above 65535.
+    if (first == std::string::npos || port.size() - first > 5)
         return 0;
     uint32_t value = 0;
-    for (char c : port) {
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + static_cast<uint32_t>(c - '0');
-    }
-    return value >= 1 && value <= 65535 ? value : 0;
+    for (size_t i = first; i < port.size(); ++i)
+        value = value * 10 + static_cast<uint32_t>(port[i] - '0');
+    return value <= 65535 ? value : 0;
 }
 
 std::string SSafeNamePart(const std::string& text)

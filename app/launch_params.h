@@ -50,11 +50,8 @@ void SParseLaunchArgs(int argc, const char* const* argv, SLaunchParams* params);
 // command line the client cannot start with.
 inline constexpr int kExitStartFailed = 1;
 inline constexpr int kExitBadCommandLine = 2;
-// The arguments a start needs: the server address to the password; the
-// download address and the start mode may be left off.
-inline constexpr int kLaunchArgsNeeded = 6;
-// What the login request and the window title carry whole (bytes).
-inline constexpr size_t kLaunchAccountMax = 31;
+// The longest password and server name taken (bytes); the account's limit
+// is the login request's (kLoginAccountMax).
 inline constexpr size_t kLaunchPasswordMax = 255;
 inline constexpr size_t kLaunchServerNameMax = 255;
 
@@ -68,23 +65,32 @@ enum class ELaunchRequest {
 struct SLaunchCheck {
     ELaunchRequest request = ELaunchRequest::kStart;
     std::string problem;   // kBad: what is wrong, one line without its end
+    // kStart without a server address or an account: what the client does
+    // then, one line without its end; empty otherwise.
+    std::string note;
 };
 // Reads the command line into `params` (as SParseLaunchArgs) and checks
-// it: no arguments or fewer than kLaunchArgsNeeded, an option other than
-// --help and --version, a server address without a host, a port that is
-// not a number or lies outside 1 to 65535, an account, password or server
-// name longer than its field.
+// it. Every argument may be left off (an empty one counts as left off);
+// refused are an option other than --help and --version, a server address
+// that is not HOST:PORT (an IPv6 address, no host, no port), a port that is
+// not a whole number from 1 to 65535 (leading zeros are allowed), an
+// account, password or server name longer than its field. A start without
+// a server address or an account gets a note: the login then waits for
+// the UI scripts.
 SLaunchCheck SCheckLaunchArgs(int argc, const char* const* argv, SLaunchParams* params);
 
 // The usage text (two lines, each ending in '\n') for the program `name`.
 std::string SLaunchUsage(const std::string& name);
+// The usage and what each argument is (--help), each line ending in '\n'.
+std::string SLaunchHelp(const std::string& name);
 
 // Answers a command line that ends the process before the application
-// starts: --help (the usage on `out`, 0), --version (the client's version
+// starts: --help (the help text on `out`, 0), --version (the client's version
 // numbers from "version.ini" in `programFolder` on `out`, 0; without that
 // file a line on `err`, kExitStartFailed) and a bad command line (what is
 // wrong and the usage on `err`, kExitBadCommandLine). -1 for a command line
-// to start with, which is then in `params`.
+// to start with, which is then in `params`; its note, when it has one, goes
+// to `err` first.
 int SAnswerCommandLine(int argc, const char* const* argv, const std::string& programFolder, SLaunchParams* params,
                        std::ostream& out, std::ostream& err);
 
@@ -97,8 +103,8 @@ void SSplitServerAddress(const std::string& arg, std::string* host, std::string*
 // "normal"/"tiny"/"web" in any letter case; anything else is normal.
 int32_t SParseStartMode(const std::string& arg);
 
-// The port as a number when it is plain decimal digits naming 1 to 65535;
-// 0 otherwise.
+// The port as a number when it is plain decimal digits (leading zeros
+// allowed) naming 1 to 65535; 0 otherwise.
 uint32_t SValidPort(const std::string& port);
 
 // `text` with every byte outside [A-Za-z0-9_-] dropped, for file names built

@@ -14,7 +14,8 @@ __attribute__((constructor(101))) static void PrepareStaticInitHeap()
 }
 
 // The client's entry: reads the launch record from the command line (--help,
-// --version and a command line it cannot start with are answered at once),
+// --version and a command line it cannot start with are answered at once; a
+// start without a server address or an account is said on standard error),
 // runs the application's states until they end (a closed window, a quit, a
 // failed start-up) and starts the launcher when a restart was asked for.
 // Exits with 0, kExitStartFailed after a failed start or kExitBadCommandLine.

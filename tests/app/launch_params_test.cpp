@@ -3,24 +3,17 @@
 // built from the command line, and the launcher started after a restart.
 #include "app/launch_params.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::string_literals;
-
-extern char** environ;
 
 #include <gtest/gtest.h>
 
@@ -91,7 +84,8 @@ TEST(LaunchParams, PortIsANumberOnlyWhenValid)
 {
     const std::pair<const char*, uint32_t> cases[] = {
         {"5000", 5000}, {"1", 1}, {"65535", 65535}, {"0", 0},   {"65536", 0}, {"", 0},
-        {"-1", 0},      {"+80", 0}, {" 80", 0},     {"80 ", 0}, {"8o", 0},    {"000080", 0},
+        {"-1", 0},      {"+80", 0}, {" 80", 0},     {"80 ", 0}, {"8o", 0},    {"000080", 80},
+        {"007000", 7000}, {"00000000000065535", 65535}, {"000", 0}, {"065536", 0},
         {"99999999999", 0}, {"1'); x()--", 0},
     };
     for (const auto& [text, value] : cases)
@@ -99,41 +93,73 @@ TEST(LaunchParams, PortIsANumberOnlyWhenValid)
 }
 
 // What the command line asks for, and what is wrong with one the client
-// cannot start with: each fault is named.
+// cannot start with: each fault is named. Every argument may be left off; a
+// start without a server address or an account says what the login does.
 TEST(LaunchParams, CheckNamesWhatIsWrong)
 {
     const std::string account31(31, 'a'), account32(32, 'a');
     const std::string text255(255, 'x'), text256(256, 'x');
+    const std::string waitsForBoth = "no server address and no account given: the login waits for the UI scripts "
+                                     "to give them";
+    const std::string waitsForAddress = "no server address given: the login waits for the UI scripts to give one";
+    const std::string waitsForAccount = "no account given: the login waits for the UI scripts to give one";
     struct Case {
         std::vector<std::string> argv;   // without the program
         ELaunchRequest request;
-        std::string problem;
+        std::string problem;             // kBad: the problem; kStart: the note
     };
     const Case cases[] = {
-        {{}, ELaunchRequest::kBad, "no arguments"},
         {{"--help"}, ELaunchRequest::kHelp, ""},
         {{"--help", "more"}, ELaunchRequest::kHelp, ""},
         {{"--version"}, ELaunchRequest::kVersion, ""},
         {{"-h"}, ELaunchRequest::kBad, "unknown option -h"},
         {{"--verbose", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "unknown option --verbose"},
-        {{"h:7000"}, ELaunchRequest::kBad, "too few arguments: 1 given, 6 needed"},
-        {{"h:7000", "s", "v", "d", "a"}, ELaunchRequest::kBad, "too few arguments: 5 given, 6 needed"},
+        // Any number of arguments, from none to all eight.
+        {{}, ELaunchRequest::kStart, waitsForBoth},
+        {{""}, ELaunchRequest::kStart, waitsForBoth},
+        {{"", "s", "v", "d", "", ""}, ELaunchRequest::kStart, waitsForBoth},
+        {{"", "s", "v", "d", "a", "p"}, ELaunchRequest::kStart, waitsForAddress},
+        {{"h:7000"}, ELaunchRequest::kStart, waitsForAccount},
+        {{"h:7000", "s", "v", "d"}, ELaunchRequest::kStart, waitsForAccount},
+        {{"h:7000", "s", "v", "d", "", "p"}, ELaunchRequest::kStart, waitsForAccount},
+        {{"h:7000", "s", "v", "d", "a"}, ELaunchRequest::kStart, ""},
         {{"h:7000", "s", "v", "d", "a", "p"}, ELaunchRequest::kStart, ""},
-        {{"h:7000", "s", "v", "d", "", ""}, ELaunchRequest::kStart, ""},
         {{"h:7000 more", "s", "v", "d", "a", "p", "", "normal"}, ELaunchRequest::kStart, ""},
+        {{"h:7000", "s", "v", "d", "a", "p", "dl", "web", "ninth"}, ELaunchRequest::kStart, ""},
+        // The port: a whole number from 1 to 65535, leading zeros allowed.
         {{"h:1", "s", "v", "d", "a", "p"}, ELaunchRequest::kStart, ""},
         {{"h:65535", "s", "v", "d", "a", "p"}, ELaunchRequest::kStart, ""},
-        {{"gamehost", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the server address \"gamehost\" is not HOST:PORT"},
-        {{":7000", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the server address \":7000\" is not HOST:PORT"},
-        {{"h:", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the port \"\" is not a number"},
+        {{"h:007000", "s", "v", "d", "a", "p"}, ELaunchRequest::kStart, ""},
         {{"h:abc", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the port \"abc\" is not a number"},
+        {{"h:abc"}, ELaunchRequest::kBad, "the port \"abc\" is not a number"},
         {{"h:-1", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the port \"-1\" is not a number"},
+        {{"h:7000x"}, ELaunchRequest::kBad, "the port \"7000x\" is not a number"},
+        {{"h:1'); x()--"}, ELaunchRequest::kBad, "the port \"1');\" is not a number"},
         {{"h:0", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the port 0 is outside 1 to 65535"},
         {{"h:65536", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the port 65536 is outside 1 to 65535"},
+        {{"h:99999"}, ELaunchRequest::kBad, "the port 99999 is outside 1 to 65535"},
         {{"h:99999", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the port 99999 is outside 1 to 65535"},
+        // An address the login cannot reach.
+        {{"gamehost", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the server address \"gamehost\" is not HOST:PORT"},
+        {{"7000"}, ELaunchRequest::kBad, "the server address \"7000\" is not HOST:PORT"},
+        {{":7000", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the server address \":7000\" has no host"},
+        {{"h:", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad, "the server address \"h:\" has no port"},
+        {{"h: 7000"}, ELaunchRequest::kBad, "the server address \"h: 7000\" has no port"},
+        {{"h:1:2"}, ELaunchRequest::kBad, "the port \"1:2\" is not a number"},
+        {{"[::1]:7000", "s", "v", "d", "a", "p"}, ELaunchRequest::kBad,
+         "the server address \"[::1]:7000\" is an IPv6 address; the client takes an IPv4 address or a host name, "
+         "as HOST:PORT"},
+        {{"::1"}, ELaunchRequest::kBad,
+         "the server address \"::1\" is an IPv6 address; the client takes an IPv4 address or a host name, "
+         "as HOST:PORT"},
+        {{"fe80::1:7000 more"}, ELaunchRequest::kBad,
+         "the server address \"fe80::1:7000 more\" is an IPv6 address; the client takes an IPv4 address or a host "
+         "name, as HOST:PORT"},
+        // Texts longer than their fields.
         {{"h:7000", "s", "v", "d", account31, "p"}, ELaunchRequest::kStart, ""},
         {{"h:7000", "s", "v", "d", account32, "p"}, ELaunchRequest::kBad,
          "the account is 32 bytes long; at most 31 fit"},
+        {{"", "s", "v", "d", account32}, ELaunchRequest::kBad, "the account is 32 bytes long; at most 31 fit"},
         {{"h:7000", "s", "v", "d", "a", text255}, ELaunchRequest::kStart, ""},
         {{"h:7000", "s", "v", "d", "a", text256}, ELaunchRequest::kBad,
          "the password is 256 bytes long; at most 255 fit"},
@@ -146,12 +172,15 @@ TEST(LaunchParams, CheckNamesWhatIsWrong)
         for (const std::string& a : c.argv)
             argv.push_back(a.c_str());
         SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(none)");
+        SCOPED_TRACE(argv.size());
         SLaunchParams p;
         const SLaunchCheck check = SCheckLaunchArgs(static_cast<int>(argv.size()), argv.data(), &p);
         EXPECT_EQ(c.request, check.request);
-        EXPECT_EQ(c.problem, check.problem);
+        EXPECT_EQ(c.request == ELaunchRequest::kBad ? c.problem : "", check.problem);
+        EXPECT_EQ(c.request == ELaunchRequest::kStart ? c.problem : "", check.note);
         if (c.request == ELaunchRequest::kStart) {
-            EXPECT_EQ(c.argv[4], p.account);   // the record is filled as without the check
+            // The record is filled as without the check.
+            EXPECT_EQ(c.argv.size() > 4 ? c.argv[4] : "", p.account);
         }
     }
 }
@@ -161,8 +190,14 @@ TEST(LaunchParams, CheckNamesWhatIsWrong)
 TEST(LaunchParams, AnswersHelpVersionAndABadCommandLine)
 {
     zktest::TempDir folder;
+    const std::string account32(32, 't');
     const std::string usage = SLaunchUsage("zkclient");
-    EXPECT_EQ(0u, usage.rfind("usage: zkclient HOST:PORT SERVER-NAME VERSION DUMP-NAME ACCOUNT PASSWORD", 0));
+    EXPECT_EQ(0u, usage.rfind("usage: zkclient [HOST:PORT [SERVER-NAME [VERSION [DUMP-NAME [ACCOUNT [PASSWORD "
+                              "[DOWNLOAD-ADDRESS [START-MODE]]]]]]]]\n",
+                              0));
+    const std::string help = SLaunchHelp("zkclient");
+    EXPECT_EQ(0u, help.rfind(usage, 0));
+    const std::string helpHint = "; zkclient --help lists the arguments\n";
     struct Case {
         std::vector<const char*> argv;
         bool versionFile;
@@ -170,14 +205,23 @@ TEST(LaunchParams, AnswersHelpVersionAndABadCommandLine)
         std::string out, err;
     };
     const Case cases[] = {
-        {{"/opt/game/zkclient", "--help"}, false, 0, usage, ""},
+        {{"/opt/game/zkclient", "--help"}, false, 0, help, ""},
         {{"zkclient", "--version"}, true, 0, "zkclient 3.1.4.15\n", ""},
         {{"zkclient", "--version"}, false, kExitStartFailed, "",
          "zkclient: no version: " + folder.path() + "/version.ini cannot be read\n"},
-        {{"zkclient"}, false, kExitBadCommandLine, "", "zkclient: no arguments\n" + usage},
         {{"zkclient", "h:x", "s", "v", "d", "a", "p"}, false, kExitBadCommandLine, "",
          "zkclient: the port \"x\" is not a number\n" + usage},
+        {{"zkclient", "h:99999"}, false, kExitBadCommandLine, "",
+         "zkclient: the port 99999 is outside 1 to 65535\n" + usage},
+        {{"zkclient", "h:7000", "s", "v", "d", account32.c_str()}, false, kExitBadCommandLine, "",
+         "zkclient: the account is 32 bytes long; at most 31 fit\n" + usage},
         {{"zkclient", "h:7000", "s", "v", "d", "a", "p"}, false, -1, "", ""},
+        // A start without what the login needs says what the client does then.
+        {{"zkclient"}, false, -1, "",
+         "zkclient: no server address and no account given: the login waits for the UI scripts to give them" +
+             helpHint},
+        {{"/opt/game/zkclient", "h:7000", "s", "v", "d"}, false, -1, "",
+         "zkclient: no account given: the login waits for the UI scripts to give one" + helpHint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(none)");
@@ -205,63 +249,19 @@ TEST(LaunchParams, NamePartsKeepOnlyPlainBytes)
     EXPECT_EQ("", SSafeNamePart("\xe4\xb8\xad"));
 }
 
-struct ProgramRun {
-    int status = -1;   // the exit status; -1 when it did not end by itself in time
-    std::string out;
-    std::string err;
-};
-
-// Runs `argv` in `folder` with its own home and no display, standard input
-// empty and both output streams kept. A program that does not end within a
-// minute is killed (and answers -1).
-ProgramRun RunClientProgram(const std::vector<std::string>& argv, const std::string& folder)
+// The client program as the tests run it: a home of its own, no display,
+// `window` as ZK_WINDOW, both output streams kept, and killed when it has
+// not ended after two minutes.
+zktest::CommandOptions ClientOptions(const std::string& folder, const std::string& home,
+                                     const std::string& window = "headless")
 {
-    ProgramRun run;
-    const std::string outPath = folder + "/program.out";
-    const std::string errPath = folder + "/program.err";
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "HOME" && name != "XDG_CONFIG_HOME" &&
-            name != "ZK_WINDOW")
-            envText.push_back(entry);
-    }
-    envText.push_back("HOME=" + folder);
-    envText.push_back("XDG_CONFIG_HOME=" + folder + "/.config");
-    envText.push_back("ZK_WINDOW=headless");
-    std::vector<char*> env;
-    for (std::string& e : envText)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> cargs;
-    for (std::string& a : args)
-        cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    const bool ended = zktest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    run.out = zktest::ReadFile(outPath);
-    run.err = zktest::ReadFile(errPath);
-    return run;
+    zktest::CommandOptions options;
+    options.folder = folder;
+    options.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "ZK_WINDOW=" + window, "DISPLAY",
+                           "WAYLAND_DISPLAY"};
+    options.keepErr = true;
+    options.limitMs = 120000;
+    return options;
 }
 
 class ClientProgram : public ::testing::Test {
@@ -276,10 +276,10 @@ protected:
         ASSERT_FALSE(error) << error.message();
     }
 
-    ProgramRun Run(std::vector<std::string> args)
+    zktest::CommandResult Run(std::vector<std::string> args, const std::string& window = "headless")
     {
         args.insert(args.begin(), program);
-        return RunClientProgram(args, work.path());
+        return zktest::RunCommand(args, ClientOptions(work.path(), work.path(), window));
     }
 
     zktest::TempDir game, work;
@@ -288,10 +288,10 @@ protected:
 
 // A command line the client cannot start with ends the process at once with
 // status 2, what is wrong and the usage on standard error; --help and
-// --version answer on standard output with status 0.
+// --version answer on standard output with status 0. (What each fault says
+// is the check's table above.)
 TEST_F(ClientProgram, CommandLineAnswersAndTheirExitStatus)
 {
-    const std::string usage = SLaunchUsage("zkclient");
     zktest::WriteFile(game / "version.ini",
                       "[Version]\r\nMajorVersion=1\r\nMinorVersion=0\r\nRevisionVersion=2\r\nBuildVersion=7\r\n");
     struct Case {
@@ -300,22 +300,15 @@ TEST_F(ClientProgram, CommandLineAnswersAndTheirExitStatus)
         std::string out, err;
     };
     const Case cases[] = {
-        {{}, kExitBadCommandLine, "", "zkclient: no arguments\n" + usage},
-        {{"--help"}, 0, usage, ""},
+        {{"--help"}, 0, SLaunchHelp("zkclient"), ""},
         {{"--version"}, 0, "zkclient 1.0.2.7\n", ""},
-        {{"127.0.0.1:7000", "Sample Server"}, kExitBadCommandLine, "",
-         "zkclient: too few arguments: 2 given, 6 needed\n" + usage},
-        {{"127.0.0.1:seven", "Sample Server", "1.0.0", "sample", "tester", "pw"}, kExitBadCommandLine, "",
-         "zkclient: the port \"seven\" is not a number\n" + usage},
         {{"127.0.0.1:99999", "Sample Server", "1.0.0", "sample", "tester", "pw"}, kExitBadCommandLine, "",
-         "zkclient: the port 99999 is outside 1 to 65535\n" + usage},
-        {{"127.0.0.1:7000", "Sample Server", "1.0.0", "sample", std::string(32, 't'), "pw"}, kExitBadCommandLine,
-         "", "zkclient: the account is 32 bytes long; at most 31 fit\n" + usage},
+         "zkclient: the port 99999 is outside 1 to 65535\n" + SLaunchUsage("zkclient")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);
-        const ProgramRun run = Run(c.args);
-        EXPECT_EQ(c.status, run.status);
+        SCOPED_TRACE(c.args[0]);
+        const zktest::CommandResult run = Run(c.args);
+        EXPECT_EQ(c.status, run.exitCode);
         EXPECT_EQ(c.out, run.out);
         EXPECT_EQ(c.err, run.err);
         // Answered before the application: no game log was begun.
@@ -325,29 +318,79 @@ TEST_F(ClientProgram, CommandLineAnswersAndTheirExitStatus)
 
 // A full command line, but the program's folder holds no game data: the
 // pack stage fails, the error report names it, and the process ends with
-// status 1 rather than 0.
+// status 1 rather than 0. A ZK_WINDOW value the client does not take is
+// named once on standard error, and the window is chosen as without it.
 TEST_F(ClientProgram, AStartWhoseDataCannotBeOpenedEndsWithStatusOne)
 {
-    const ProgramRun run =
-        Run({"127.0.0.1:7000", "Sample Server", "1.0.0", "sample", "tester", "pw", "", "normal"});
-    EXPECT_EQ(kExitStartFailed, run.status) << run.out << run.err;
+    const zktest::CommandResult run =
+        Run({"127.0.0.1:7000", "Sample Server", "1.0.0", "sample", "tester", "pw", "", "normal"}, "headles");
+    EXPECT_EQ(kExitStartFailed, run.exitCode) << run.out << run.err;
     EXPECT_NE(std::string::npos, zktest::ReadFile(work / "vmc_game.log").find("Begin init application.\n"));
     EXPECT_EQ(std::string::npos, zktest::ReadFile(work / "vmc_game.log").find("Init application succeed."));
+    const std::string warning = "window: ZK_WINDOW=\"headles\" is not taken (\"headless\", or unset for a window "
+                                "where there is a display); the display decides\n";
+    const size_t at = run.err.find(warning);
+    EXPECT_NE(std::string::npos, at) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find(warning, at + 1)) << run.err;
 }
 
+// Started by hand, or by a launcher that passes less than a login needs,
+// the client runs in its game: with no arguments, and with the first four
+// only. It says on standard error what the login waits for, the sample UI
+// waits without a script error, and SIGTERM then ends it with status 0.
+TEST(ClientInTheSampleGame, StartsWithoutALoginAndSaysWhatTheLoginWaitsFor)
+{
+    zktest::TempDir game, home;
+    const zktest::CommandResult prepared = zktest::RunCommand(
+        {zktest::PythonPath(), zktest::SourceDir() + "/sample/prepare.py", game.path(), ZK_CLIENT_PROGRAM});
+    ASSERT_EQ(0, prepared.exitCode);
+    const std::string helpHint = "; zkclient --help lists the arguments\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string note;          // standard error's first line
+        std::string scriptLine;    // the sample UI's, once it waits (the script log is standard error)
+    };
+    const Case cases[] = {
+        {{},
+         "zkclient: no server address and no account given: the login waits for the UI scripts to give them" +
+             helpHint,
+         "[sample ui] \"no server address from the client: the login waits\"\n"},
+        {{"127.0.0.1:7000", "Sample Server", "1.0.0", "sample"},
+         "zkclient: no account given: the login waits for the UI scripts to give one" + helpHint,
+         "[sample ui] \"no account from the client: the login waits\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        std::vector<std::string> argv = {game / "zkclient"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        zktest::CommandOptions options = ClientOptions(game.path(), home.path());
+        options.stopWhen = [&](const zktest::CommandResult& sofar) {
+            return sofar.err.find(c.scriptLine) != std::string::npos;
+        };
+        const zktest::CommandResult run = zktest::RunCommand(argv, options);
+        // Still running when the UI waited, and ended by SIGTERM as usual.
+        EXPECT_TRUE(run.stopped) << run.out << run.err;
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        EXPECT_EQ(0u, run.err.find(c.note)) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find(c.note, 1)) << run.err;
+        const std::string gameLog = zktest::ReadFile(game / "vmc_game.log");
+        for (const std::string& text : {run.out, run.err, gameLog}) {
+            EXPECT_EQ(std::string::npos, text.find("[Client] Error")) << text;
+            EXPECT_EQ(std::string::npos, text.find("stack traceback")) << text;
+        }
+    }
+}
 
-// Waits for a file that a started process writes.
+// Waits for the line a started process writes last (the file then ends in
+// a line end); empty when it does not come.
 std::string WaitForFile(const std::string& path)
 {
-    for (int i = 0; i < 500; ++i) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && st.st_size > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return zktest::ReadFile(path);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
+    std::string text;
+    zktest::WaitFor([&] {
+        text = zktest::ReadFile(path);
+        return !text.empty() && text.back() == '\n';
+    });
+    return text;
 }
 
 TEST(Launcher, StartedFromTheProgramFolderWithAnArgumentVector)

@@ -83,43 +83,91 @@ std::string ReadFile(const std::string& path)
 
 namespace {
 
-// Starts argv[0] with the arguments (no shell), its standard input and
-// output on pipes: *toChild and *fromChild are this side's ends. The pid,
-// or -1 with nothing left open. posix_spawn rather than fork: the
-// sanitizers' shadow memory makes a forked copy of a test program costly,
-// and many cases run a peer.
-pid_t SpawnPiped(const std::vector<std::string>& argv, int* toChild, int* fromChild)
+// The test's environment with `changes` applied ("NAME=value" sets, "NAME"
+// removes).
+std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes)
 {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
-        return -1;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return -1;
+    std::vector<std::string> env;
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool changed = false;
+        for (const std::string& c : changes)
+            changed = changed || nameOf(c) == nameOf(entry);
+        if (!changed)
+            env.push_back(entry);
     }
+    for (const std::string& c : changes)
+        if (c.find('=') != std::string::npos)
+            env.push_back(c);
+    return env;
+}
+
+// Starts argv[0] with the arguments (no shell), its standard input and
+// output on pipes: *toChild and *fromChild are this side's ends; with
+// `errFromChild` standard error too. `options` (may be null) gives the
+// working folder and the environment's changes. The pid, or -1 with nothing
+// left open. posix_spawn rather than fork: the sanitizers' shadow memory
+// makes a forked copy of a test program costly, and many cases run a peer.
+pid_t SpawnPiped(const std::vector<std::string>& argv, int* toChild, int* fromChild,
+                 const CommandOptions* options = nullptr, int* errFromChild = nullptr)
+{
+    int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    const int count = errFromChild != nullptr ? 3 : 2;
+    const auto closeAll = [&] {
+        for (auto& p : pipes)
+            for (int& fd : p)
+                if (fd >= 0) {
+                    ::close(fd);
+                    fd = -1;
+                }
+    };
+    for (int i = 0; i < count; ++i)
+        if (::pipe2(pipes[i], O_CLOEXEC) != 0) {
+            closeAll();
+            return -1;
+        }
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> envText;
+    std::vector<char*> env;
+    char** envp = environ;
+    if (options != nullptr && !options->environment.empty()) {
+        envText = ChangedEnvironment(options->environment);
+        for (std::string& e : envText)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        envp = env.data();
+    }
     posix_spawn_file_actions_t actions;
     pid_t pid = -1;
     if (::posix_spawn_file_actions_init(&actions) == 0) {
-        if (::posix_spawn_file_actions_adddup2(&actions, in[0], 0) == 0 &&
-            ::posix_spawn_file_actions_adddup2(&actions, out[1], 1) == 0 &&
-            ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        bool ready = ::posix_spawn_file_actions_adddup2(&actions, pipes[0][0], 0) == 0 &&
+                     ::posix_spawn_file_actions_adddup2(&actions, pipes[1][1], 1) == 0;
+        if (ready && count == 3)
+            ready = ::posix_spawn_file_actions_adddup2(&actions, pipes[2][1], 2) == 0;
+        if (ready && options != nullptr && !options->folder.empty())
+            ready = ::posix_spawn_file_actions_addchdir_np(&actions, options->folder.c_str()) == 0;
+        if (!ready || ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp) != 0)
             pid = -1;
         ::posix_spawn_file_actions_destroy(&actions);
     }
-    ::close(in[0]);
-    ::close(out[1]);
+    // The child's ends.
+    for (int* fd : {&pipes[0][0], &pipes[1][1], &pipes[2][1]})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     if (pid <= 0) {
-        ::close(in[1]);
-        ::close(out[0]);
+        closeAll();
         return -1;
     }
-    *toChild = in[1];
-    *fromChild = out[0];
+    *toChild = pipes[0][1];
+    *fromChild = pipes[1][0];
+    if (errFromChild != nullptr)
+        *errFromChild = pipes[2][0];
     return pid;
 }
 
@@ -127,57 +175,102 @@ pid_t SpawnPiped(const std::vector<std::string>& argv, int* toChild, int* fromCh
 
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input)
 {
+    CommandOptions options;
+    options.input = input;
+    return RunCommand(argv, options);
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const CommandOptions& options)
+{
     CommandResult result;
     if (argv.empty())
         return result;
-    int toChild = -1, fromChild = -1;
-    const pid_t pid = SpawnPiped(argv, &toChild, &fromChild);
+    int toChild = -1, fromChild = -1, errFromChild = -1;
+    const pid_t pid = SpawnPiped(argv, &toChild, &fromChild, &options, options.keepErr ? &errFromChild : nullptr);
     if (pid < 0)
         return result;
-    int inPipe[2] = {-1, toChild};
-    int outPipe[2] = {fromChild, -1};
     // Feed input and drain output together so neither side blocks on a full pipe.
     std::signal(SIGPIPE, SIG_IGN);
+    const std::string& input = options.input;
     size_t written = 0;
-    bool inOpen = true;
     if (input.empty()) {
-        ::close(inPipe[1]);
-        inOpen = false;
+        ::close(toChild);
+        toChild = -1;
     }
+    // A watched program is also checked for its end: a process it started
+    // may keep its output open after it.
+    const bool watched = options.stopWhen != nullptr || options.limitMs > 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.limitMs);
+    int status = 0;
+    bool reaped = false;
     char buf[65536];
-    for (;;) {
-        pollfd fds[2];
+    const auto readInto = [&](int* fd, std::string* text) {
+        const ssize_t r = ::read(*fd, buf, sizeof buf);
+        if (r > 0) {
+            text->append(buf, static_cast<size_t>(r));
+        } else if (r == 0 || errno != EINTR) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    };
+    while (fromChild >= 0 || errFromChild >= 0) {
+        pollfd fds[3];
         int n = 0;
-        fds[n++] = {outPipe[0], POLLIN, 0};
-        if (inOpen)
-            fds[n++] = {inPipe[1], POLLOUT, 0};
-        if (::poll(fds, n, -1) < 0) {
+        int outAt = -1, errAt = -1, inAt = -1;
+        if (fromChild >= 0) {
+            outAt = n;
+            fds[n++] = {fromChild, POLLIN, 0};
+        }
+        if (errFromChild >= 0) {
+            errAt = n;
+            fds[n++] = {errFromChild, POLLIN, 0};
+        }
+        if (toChild >= 0) {
+            inAt = n;
+            fds[n++] = {toChild, POLLOUT, 0};
+        }
+        // Once the program has ended, what it wrote is read without waiting.
+        const int ready = ::poll(fds, static_cast<nfds_t>(n), reaped ? 0 : watched ? 5 : -1);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (inOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t w = ::write(inPipe[1], input.data() + written, input.size() - written);
+        if (reaped && ready == 0)
+            break;
+        if (inAt >= 0 && (fds[inAt].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t w = ::write(toChild, input.data() + written, input.size() - written);
             if (w > 0)
                 written += static_cast<size_t>(w);
             if (w < 0 || written == input.size()) {
-                ::close(inPipe[1]);
-                inOpen = false;
+                ::close(toChild);
+                toChild = -1;
             }
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            ssize_t r = ::read(outPipe[0], buf, sizeof buf);
-            if (r > 0)
-                result.out.append(buf, static_cast<size_t>(r));
-            else if (r == 0 || errno != EINTR)
-                break;
+        if (outAt >= 0 && (fds[outAt].revents & (POLLIN | POLLHUP | POLLERR)))
+            readInto(&fromChild, &result.out);
+        if (errAt >= 0 && (fds[errAt].revents & (POLLIN | POLLHUP | POLLERR)))
+            readInto(&errFromChild, &result.err);
+        if (!watched || reaped)
+            continue;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
+            continue;
+        }
+        if (options.stopWhen && !result.stopped && options.stopWhen(result)) {
+            ::kill(pid, SIGTERM);
+            result.stopped = true;
+        }
+        if (options.limitMs > 0 && !result.killed && std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            result.killed = true;
         }
     }
-    if (inOpen)
-        ::close(inPipe[1]);
-    ::close(outPipe[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    for (int fd : {toChild, fromChild, errFromChild})
+        if (fd >= 0)
+            ::close(fd);
+    if (!reaped)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -34,13 +34,32 @@ std::string ReadFile(const std::string& path);
 bool AgeFolder(const std::string& path);
 
 struct CommandResult {
-    int exitCode = -1;      // -1 when the program could not run or was killed
+    int exitCode = -1;      // -1 when the program could not run or ended by a signal
     std::string out;        // standard output
+    std::string err;        // standard error, when CommandOptions::keepErr
+    bool stopped = false;   // CommandOptions::stopWhen held and the program was sent SIGTERM
+    bool killed = false;    // still running at CommandOptions::limitMs and killed
 };
 
-// Runs argv[0] with the arguments (no shell), feeding `input` on standard
-// input, and returns its exit code and standard output. Standard error passes
-// through to the test's log.
+// How RunCommand runs a program; the defaults run it as the test runs.
+struct CommandOptions {
+    std::string input;                      // fed on standard input (then closed)
+    std::string folder;                     // the working folder; empty: the test's
+    // Changes to the test's environment: "NAME=value" sets, "NAME" removes.
+    std::vector<std::string> environment;
+    bool keepErr = false;                   // keep standard error in the result, else it passes through
+    // Checked with the output so far whenever some arrives and every few
+    // milliseconds while the program runs: once it holds, the program gets
+    // SIGTERM (and `stopped` is set) and is waited for.
+    std::function<bool(const CommandResult& sofar)> stopWhen;
+    int limitMs = 0;                        // > 0: a program still running then is killed
+};
+
+// Runs argv[0] with the arguments (no shell) and returns its exit code and
+// output. Input and output pass through pipes, fed and drained together.
+CommandResult RunCommand(const std::vector<std::string>& argv, const CommandOptions& options);
+// The same with only standard input given; standard error passes through to
+// the test's log.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = {});
 
 // Runs tools/<script> with Debian's python3.

@@ -48,7 +48,18 @@ end
 function Login.SetAutoLogin(account, password)
   -- The password is never written out: only whether one was given.
   log("Login.SetAutoLogin", account, password ~= "" and "(password given)" or "(no password)")
-  if login.started or account == "" or login.host == nil or login.port == nil then
+  if login.started then
+    return
+  end
+  -- A client started without them gives an empty host and port or an
+  -- empty account: the login waits (this sample has no login screen to
+  -- ask the player).
+  if login.host == nil or login.host == "" or login.port == nil then
+    log("no server address from the client: the login waits")
+    return
+  end
+  if account == "" then
+    log("no account from the client: the login waits")
     return
   end
   if not has_login_module() then
