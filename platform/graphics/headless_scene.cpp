@@ -993,7 +993,9 @@ int32_t SHeadlessScene::StartMove(int32_t handle, const SMotionParam& param, boo
         m.durationMs -= elapsed;
     }
     m.to[0] = param.x, m.to[1] = param.y, m.to[2] = param.z;
-    o->state.placed = true;
+    if (!o->state.placed)
+        std::copy(std::begin(m.to), std::end(m.to), m.from);
+    o->state.placed = InLoadedMap(param.x, param.y);
     return 1;
 }
 

@@ -390,6 +390,12 @@ TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
              scene->MoveObjectTo(h, to, 0, 0, 0);
              scene->LogicFrame();
          }, 0, 400},
+        {"a motion, from its end point", [&](int32_t h) {
+             SMotionParam bolt;
+             std::snprintf(bolt.name, sizeof bolt.name, "bolt");
+             bolt.x = 200, bolt.y = 0;
+             scene->StartMotion(h, bolt);
+         }, 200, 0},
         {"attached to a placed model", [&](int32_t h) { scene->AttachObject(horse, h, "saddle", 0, ""); }, 400, 400},
     };
     for (const Case& c : cases) {
