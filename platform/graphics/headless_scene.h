@@ -73,8 +73,8 @@ class ISceneCanvas;
 // map (a model the logic made and never put in a map, such as a pet's
 // display model) keeps the model out of sight, and one placed before
 // leaves it. Without a map's size known, a point with a negative
-// coordinate is outside. A move of a model that had no place starts at its
-// end point. The ground is picked inside the map only.
+// coordinate is outside. A move or motion of a model that had no place
+// starts at its end point. The ground is picked inside the map only.
 //
 // Picks: a screen point is a ray straight down through the view; it is
 // tested against each candidate's bounding sphere resting on its position,
