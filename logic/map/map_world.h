@@ -29,7 +29,7 @@ inline constexpr int32_t kNpcKindHiddenFromMovies = 4;
 inline constexpr int32_t kHideReasonMovie = 1;
 inline constexpr int32_t kHideReasonMovieScene = 3;
 // The placement state of NPCs the NPC set created from a server message:
-// their model is placed by the NPC code, not by the map.
+// the map leaves their model alone; the library's model event places it.
 inline constexpr int32_t kNpcPlacedByServer = 1;
 
 // What the map needs of an NPC template.

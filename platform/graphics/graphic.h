@@ -586,6 +586,9 @@ public:
     // The NPC set's callback for models that must be placed again; null
     // takes it back. (The node callback is SetRepresentCallback.)
     virtual void SetModelEventCallback(SModelEventCallback callback) { (void)callback; }
+    // The world object a model shows: the record the model event names once
+    // the model is ready to be placed.
+    virtual void SetObjectModelEvent(int32_t handle, const SNpcModelEvent& record) { (void)handle, (void)record; }
 
     // -- objects
     // A model from a resource id; `kind` 1 (0 for a plain mesh). -1 on failure.

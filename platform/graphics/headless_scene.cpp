@@ -194,7 +194,7 @@ int64_t SHeadlessScene::MsUntilEvent()
     };
     for (const auto& [handle, o] : m_objects) {
         (void)handle;
-        if (o.loadPending)
+        if (o.loadPending || ModelEventDue(o))
             return 0;
         if (o.move.active)
             consider(o.move.startMs + o.move.durationMs);
@@ -263,6 +263,12 @@ void SHeadlessScene::CollectDue(SDue* due)
             o.loadPending = false;
             o.loadReported = true;
             due->loaded.push_back(SUnitNodeEvent{handle, static_cast<uint32_t>(handle)});
+        }
+        // A loaded model is ready to be placed: the library names the world
+        // object it shows, once.
+        if (ModelEventDue(o)) {
+            o.modelEventReported = true;
+            due->ready.push_back(o.modelEvent);
         }
         // Moves first, so what the handlers read back is where the object is.
         if (o.move.active) {
@@ -405,6 +411,9 @@ void SHeadlessScene::Fire(const SDue& due) const
     if (SRepresentCallback node = RepresentCallback())
         for (const SUnitNodeEvent& e : due.loaded)
             node(kNodeEventLoaded, &e);
+    if (SModelEventCallback ready = ModelEventCallback())
+        for (const SNpcModelEvent& e : due.ready)
+            ready(&e);
     for (const auto* list : {&due.hits, &due.triggers, &due.animEnds, &due.moveEnds})
         for (const SObjectEventHandler& h : *list)
             if (h.callback != nullptr)
@@ -461,6 +470,22 @@ int32_t SHeadlessScene::CreateMesh(int32_t resourceId, int32_t kind)
     return Keep(SNullGraphic::CreateMesh(resourceId, kind), EObjectKind::Model, {});
 }
 
+void SHeadlessScene::SetObjectModelEvent(int32_t handle, const SNpcModelEvent& record)
+{
+    std::lock_guard<std::mutex> hold(m_sceneLock);
+    SObject* o = Find(handle);
+    if (o == nullptr || o->state.kind != EObjectKind::Model)
+        return;
+    o->modelEvent = record;
+    o->modelEventSet = true;
+    o->modelEventReported = false;
+}
+
+bool SHeadlessScene::ModelEventDue(const SObject& o)
+{
+    return o.modelEventSet && o.loadReported && !o.modelEventReported;
+}
+
 int32_t SHeadlessScene::CreateEffect(const SEffectCreateParam& param, int32_t a, int32_t b)
 {
     const int32_t handle = Keep(SNullGraphic::CreateEffect(param, a, b), EObjectKind::Effect, FieldText(param.name));
@@ -478,7 +503,7 @@ int32_t SHeadlessScene::CreateEffect(const SEffectCreateParam& param, int32_t a,
     o.pos[1] = base[1] + param.y;
     o.pos[2] = base[2] + param.z;
     // A free effect is made at its point; one on a model is where the model is.
-    o.state.placed = o.state.parent == -1;
+    o.state.placed = o.state.parent == -1 && InLoadedMap(o.pos[0], o.pos[1]);
     o.state.scale = static_cast<float>(param.scalePercent) / 100.0f;
     SyncPosition(o);
     // An effect the library frees itself lasts one pass of its own length.
@@ -583,7 +608,7 @@ void SHeadlessScene::SnapToGround(const int32_t position[3], int32_t flags, int3
         o->pos[i] = position[i];
         o->move.from[i] = o->move.to[i] = position[i];
     }
-    o->state.placed = true;
+    o->state.placed = InLoadedMap(position[0], position[1]);
     SyncPosition(*o);
     const double dx = position[0] - drawnX, dy = position[1] - drawnY;
     const double reach = kMaxGlideUnits;
@@ -632,7 +657,7 @@ void SHeadlessScene::SetObjectPosition(int32_t handle, int32_t x, int32_t y, int
     o->glide.active = false;
     o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
     o->state.heading = direction;
-    o->state.placed = true;
+    o->state.placed = InLoadedMap(x, y);
     SyncPosition(*o);
 }
 
@@ -668,7 +693,10 @@ void SHeadlessScene::StartPlainMove(int32_t handle, const int32_t* to, int32_t m
     std::copy(std::begin(o->pos), std::end(o->pos), m.to);
     if (to != nullptr) {
         std::copy(to, to + 3, m.to);
-        o->state.placed = true;
+        // A model that had no place does not come from where it was kept.
+        if (!o->state.placed)
+            std::copy(to, to + 3, m.from);
+        o->state.placed = InLoadedMap(to[0], to[1]);
     }
     m.startMs = StampNow();
     m.durationMs = std::max(0, ms);
@@ -995,7 +1023,9 @@ int32_t SHeadlessScene::StartMove(int32_t handle, const SMotionParam& param, boo
         m.durationMs -= elapsed;
     }
     m.to[0] = param.x, m.to[1] = param.y, m.to[2] = param.z;
-    o->state.placed = true;
+    if (!o->state.placed)
+        std::copy(std::begin(m.to), std::end(m.to), m.from);
+    o->state.placed = InLoadedMap(param.x, param.y);
     return 1;
 }
 
@@ -1032,6 +1062,16 @@ bool SHeadlessScene::Placed(const SObject& o) const
         at = at->state.parent != -1 ? Find(at->state.parent) : nullptr;
     }
     return false;
+}
+
+bool SHeadlessScene::InLoadedMap(double x, double y) const
+{
+    // No map has a negative coordinate: the logic's (-1, -1) means "in no
+    // map".
+    if (x < 0 || y < 0)
+        return false;
+    const SGeoMapSize map = MapSize();
+    return map.width <= 0 || map.height <= 0 || (x < map.width && y < map.height);
 }
 
 double SHeadlessScene::DrawNow() const
@@ -1175,10 +1215,8 @@ void SHeadlessScene::Pick(int32_t sx, int32_t sy, const std::vector<int32_t>& ca
     }
     if (out->kind == 0)
         return;
-    // The ground of the flat world, inside the map when its size is known.
-    const SGeoMapSize map = MapSize();
-    const bool inside = map.width <= 0 || map.height <= 0 || (wx >= 0 && wy >= 0 && wx < map.width && wy < map.height);
-    if (inside)
+    // The ground of the flat world, inside the loaded map only.
+    if (InLoadedMap(wx, wy))
         *out = SScenePick{1, wx, wy, 0, 0};
 }
 

@@ -22,10 +22,12 @@ class ISceneCanvas;
 // Time: the frame step (LogicFrame, and RenderFrame when the client runs on
 // one thread) moves the scene clock on by the program's millisecond timer
 // times the library's time scale, advances the moves and fires the events
-// that fell due, in this order: models loaded (the node callback), hits
-// (kind 2), action triggers (kind 8), animation ends (kind 4), move ends
-// (kind 6), scripted motion ends. Every callback runs after the scene's lock is let go, so it may call
-// the scene again.
+// that fell due, in this order: models loaded (the node callback), models
+// ready to be placed (the model event, for a model the logic named a world
+// object for, once it is loaded), hits (kind 2), action triggers (kind 8),
+// animation ends (kind 4), move ends (kind 6), scripted motion ends. Every
+// callback runs after the scene's lock is let go, so it may call the scene
+// again.
 //  - An animation ends after its length x its loop count / its speed (a
 //    loop count of -1 never ends, 0 plays once); its end handlers for that
 //    name fire once and are dropped. Playing, restarting or stopping an
@@ -66,8 +68,13 @@ class ISceneCanvas;
 // drawn under it.
 //
 // Only placed objects are drawn and picked: those given a position or a
-// move (a model the logic made and never put in a map, such as a pet's
-// display model, stays out of sight), and those attached to a placed one.
+// move in the loaded map, and those attached to a placed one. A point
+// outside the map is no placement: the logic's (-1, -1) of an object in no
+// map (a model the logic made and never put in a map, such as a pet's
+// display model) keeps the model out of sight, and one placed before
+// leaves it. Without a map's size known, a point with a negative
+// coordinate is outside. A move or motion of a model that had no place
+// starts at its end point. The ground is picked inside the map only.
 //
 // Picks: a screen point is a ray straight down through the view; it is
 // tested against each candidate's bounding sphere resting on its position,
@@ -142,6 +149,8 @@ public:
 
     // -- objects
     int32_t CreateMesh(int32_t resourceId, int32_t kind) override;
+    // The model event for the model, raised once it is loaded.
+    void SetObjectModelEvent(int32_t handle, const SNpcModelEvent& record) override;
     int32_t CreateEffect(const SEffectCreateParam& param, int32_t a, int32_t b) override;
     int32_t CreateScreenEffect(const SScreenEffectParam& param) override;
     int32_t CreateScreenEffect(const char* name, int32_t x, int32_t y) override;
@@ -251,7 +260,7 @@ public:
         float scale = 1.0f;
         float alpha = 1.0f;
         bool visible = true;
-        bool placed = false;         // given a position or a move
+        bool placed = false;         // given a position or a move in the map
         bool selected = false;       // outlined as the target
         bool tinted = false;         // tinted as the target in range
         int32_t pickMask = 0;
@@ -327,6 +336,10 @@ private:
         double lastSnapMs = -1;      // scene time of the last ground snap
         bool loadReported = false;
         bool loadPending = false;
+        // The world object the model event names; reported once loaded.
+        SNpcModelEvent modelEvent;
+        bool modelEventSet = false;
+        bool modelEventReported = false;
         double releaseAtMs = -1;     // auto-released effects
         std::vector<std::pair<int32_t, SObjectEventHandler>> handlers;
     };
@@ -338,6 +351,7 @@ private:
     // Events that fell due in one step, fired after the lock is let go.
     struct SDue {
         std::vector<SUnitNodeEvent> loaded;
+        std::vector<SNpcModelEvent> ready;
         std::vector<SObjectEventHandler> hits;
         std::vector<SObjectEventHandler> triggers;
         std::vector<SObjectEventHandler> animEnds;
@@ -385,6 +399,11 @@ private:
     void CameraCentre(double now, double* x, double* y) const;
     // Placed itself or attached to a placed object (under the lock).
     bool Placed(const SObject& o) const;
+    // Whether a point lies in the loaded map, so that putting an object
+    // there places it.
+    bool InLoadedMap(double x, double y) const;
+    // A model loaded whose model event is still to come (under the lock).
+    static bool ModelEventDue(const SObject& o);
     // The scene's time at the moment of drawing: it moves on between the
     // logic's steps (under the lock).
     double DrawNow() const;

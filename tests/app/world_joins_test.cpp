@@ -25,6 +25,34 @@ using zktest::GamePeer;
 
 int g_worldJoinsWindow = 0;
 
+// The model events the scene raised, and whether they reach the NPC set.
+std::mutex g_readyLock;
+std::vector<SNpcModelEvent> g_ready;
+bool g_readyDropped = false;
+SModelEventCallback g_readyTarget = nullptr;
+
+void RecordReady(const SNpcModelEvent* event)
+{
+    SModelEventCallback target = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_readyLock);
+        g_ready.push_back(*event);
+        if (!g_readyDropped)
+            target = g_readyTarget;
+    }
+    if (target != nullptr)
+        target(event);
+}
+
+bool WasReady(const SNpc* npc)
+{
+    std::lock_guard<std::mutex> hold(g_readyLock);
+    for (const SNpcModelEvent& e : g_ready)
+        if (e.index == npc->m_nIndex && e.id == npc->m_nId)
+            return true;
+    return false;
+}
+
 constexpr const char* kWorldJoinsUi = R"(
 OnLoginEvent = {
   LoginRoleList = function(roles) firstRole = roles[1] and roles[1].RoleName end,
@@ -46,9 +74,18 @@ end
 )";
 
 // The headless scene, with what it does not keep of the models written
-// down: their colour parameters and face names.
+// down: their colour parameters and face names; and the model events it
+// raises, passed on to the NPC set unless the test drops them.
 class WorldJoinsScene : public SHeadlessScene {
 public:
+    void SetModelEventCallback(SModelEventCallback callback) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(g_readyLock);
+            g_readyTarget = callback;
+        }
+        SHeadlessScene::SetModelEventCallback(callback != nullptr ? RecordReady : nullptr);
+    }
     void SetObjectParamColor(int32_t handle, const char* param, uint32_t colour) override
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -136,6 +173,11 @@ class WorldJoins : public zktest::WiredClient {
 protected:
     void SetUp() override
     {
+        {
+            std::lock_guard<std::mutex> hold(g_readyLock);
+            g_ready.clear();
+            g_readyDropped = false;
+        }
         PrepareGameFolder();
         // The wolf lists a task relation mode and a task effect.
         WorldJoinsEditTable(m_game / "settings/npc/npctemplate.txt",
@@ -212,31 +254,64 @@ TEST_F(WorldJoins, ModelsComeWithTheirResourceAndPoseAndTheAvatarIsSnapped)
 }
 
 // The objects the NPC set makes from the server's enter-view message carry
-// placement state 1 as the map asks for it: the map that takes them in
-// leaves their models to the message. The own avatar, put in by the map
-// set, carries 0. Either way every model stands where its object does.
-TEST_F(WorldJoins, ObjectsMadeFromAMessageArePlacedByIt)
+// placement state 1: the map that takes them in leaves their models alone,
+// and the scene's model event, raised once a model is loaded, puts each
+// where its object stands. Dropped, they stay out of sight. The own avatar,
+// put in by the map set, carries 0 and stands where it does at once; its
+// copy for the character views is in no map and never in sight.
+TEST_F(WorldJoins, ObjectsMadeFromAMessageArePlacedByTheModelEvent)
 {
+    {
+        std::lock_guard<std::mutex> hold(g_readyLock);
+        g_readyDropped = true;
+    }
     GamePeer server(std::string(R"({"timeout": 20, "steps": [)") + zktest::kEnterWithAvatar + kWorldJoinsObjects +
                     R"(
         {"wait_close": true}]})");
     ASSERT_TRUE(server.ok()) << server.error();
     ASSERT_TRUE(EnterWithAvatar(server.port())) << server.Record();
-    ASSERT_TRUE(TickUntil([&] { return Object(7001) != nullptr && Object(7002) != nullptr; })) << server.Record();
+    ASSERT_TRUE(TickUntil([&] {
+        return Object(7001) != nullptr && Object(7002) != nullptr && WasReady(Object(7001)) &&
+               WasReady(Object(7002));
+    })) << server.Record();
 
     IMapNpcs& npcs = SGetMapNpcs();
     SNpc* me = SGetMyNpc();
     EXPECT_EQ(npcs.GetPlacementState(Object(7001)->m_nIndex), 1);
     EXPECT_EQ(npcs.GetPlacementState(Object(7002)->m_nIndex), 1);
     EXPECT_EQ(npcs.GetPlacementState(me->m_nIndex), 0);
+    EXPECT_TRUE(Body(me).placed);
+    EXPECT_EQ(Body(me).x, me->m_pos.x);
+    for (uint32_t id : {7001u, 7002u}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(Body(Object(id)).placed) << "the map left it, and its model event was dropped";
+    }
+    const SNpc* display = SGetNpc(SGetNpcSet()->m_nDisplay[0]);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->m_nMapIndex, -1);
+
+    // The model events go through now, as the scene raised them.
+    std::vector<SNpcModelEvent> raised;
+    SModelEventCallback target = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_readyLock);
+        raised = g_ready;
+        target = g_readyTarget;
+    }
+    ASSERT_NE(target, nullptr);
+    for (const SNpcModelEvent& e : raised)
+        target(&e);
     for (uint32_t id : {7001u, 7002u, 9001u}) {
         SCOPED_TRACE(id);
         const SNpc* npc = Object(id);
         ASSERT_NE(npc, nullptr);
         const SHeadlessScene::SObjectState body = Body(npc);
+        EXPECT_TRUE(body.placed);
         EXPECT_EQ(body.x, npc->m_pos.x);
         EXPECT_EQ(body.y, npc->m_pos.y);
     }
+    EXPECT_TRUE(WasReady(display));
+    EXPECT_FALSE(Body(display).placed) << "in no map: (-1, -1) is no place";
 }
 
 // The player control's option for the marks of function NPCs is off in a

@@ -60,6 +60,10 @@ void RecordNode(int32_t kind, const void* record)
                        std::to_string(e->node));
 }
 void RecordMotion(uint32_t id) { g_events.push_back("motion " + std::to_string(id)); }
+void RecordReady(const SNpcModelEvent* e)
+{
+    g_events.push_back("ready " + std::to_string(e->index) + "/" + std::to_string(e->id));
+}
 
 SObjectEventHandler Handler(SObjectEventFn fn, int32_t target, const char* name, int32_t hitIndex = 0)
 {
@@ -491,6 +495,41 @@ TEST_F(HeadlessSceneTest, MovesAdvanceWithTheFrameStepAndReportTheirEnd)
     scene->SetObjectMotion(h, 3, m);
     StepMs(SSceneTiming::kDefaultLengthMs);
     EXPECT_EQ(g_events, std::vector<std::string>{"motion 42"});
+}
+
+// A model the logic named a world object for raises the model event once it
+// is loaded, after its node, from the frame step; once only. A model named
+// after its load raises it at the next step; one without a name, or never
+// loaded, raises none.
+TEST_F(HeadlessSceneTest, ALoadedModelOfAWorldObjectRaisesTheModelEventOnce)
+{
+    scene->SetRepresentCallback(RecordNode);
+    scene->SetModelEventCallback(RecordReady);
+    auto model = [&](const char* resource) {
+        const int32_t h = scene->CreateMesh(1, 1);
+        if (resource != nullptr)
+            scene->LoadObjectResource(h, resource, 2);
+        return h;
+    };
+    const int32_t named = model("wolf");
+    scene->SetObjectModelEvent(named, SNpcModelEvent{5, 7001});
+    const int32_t anonymous = model("wolf");
+    const int32_t unloaded = model(nullptr);
+    scene->SetObjectModelEvent(unloaded, SNpcModelEvent{6, 7002});
+    EXPECT_EQ(scene->MsUntilEvent(), 0);
+    EXPECT_TRUE(g_events.empty());
+    StepMs(1);
+    auto node = [](int32_t h) { return "node 0 " + std::to_string(h) + "=" + std::to_string(h); };
+    EXPECT_EQ(g_events, (std::vector<std::string>{node(named), node(anonymous), "ready 5/7001"}));
+    EXPECT_EQ(scene->MsUntilEvent(), -1);
+    g_events.clear();
+    StepMs(1);
+    EXPECT_TRUE(g_events.empty());
+
+    scene->SetObjectModelEvent(anonymous, SNpcModelEvent{8, 9001});
+    EXPECT_EQ(scene->MsUntilEvent(), 0);
+    StepMs(1);
+    EXPECT_EQ(g_events, std::vector<std::string>{"ready 8/9001"});
 }
 
 TEST_F(HeadlessSceneTest, PicksHitBoundingSpheresNearestFirst)

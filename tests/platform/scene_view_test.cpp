@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/headless_scene.h"
@@ -348,8 +350,9 @@ TEST_F(SceneViewTest, TheViewMovesWithTheWalkingAvatarAndPicksFollowIt)
 
 // A model the logic makes and never puts in the map (a pet's display model,
 // the own model of a UI window) is neither drawn nor picked at the world's
-// corner; a position, a move or an attachment to a placed model brings it
-// into view.
+// corner, nor where the logic puts an object that is in no map, (-1, -1);
+// a position, a move or an attachment to a placed model brings it into
+// view.
 TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
 {
     scene->SetCameraPosition(0, 0, 0, 0);
@@ -360,6 +363,8 @@ TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
         return h;
     };
     const int32_t pet = unplaced("wolf");
+    const int32_t inNoMap = unplaced("avatar");
+    scene->SetObjectPosition(inNoMap, -1, -1, -1, 0);
     ViewCanvas canvas(kW, kH);
     scene->Draw(canvas);
     EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
@@ -367,8 +372,10 @@ TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
     scene->PickScene("scene1", 4, 2, kW / 2, kH / 2, 0, 0, 0, 0, &pick);
     EXPECT_EQ(pick.kind, 1) << "the ground, not the pet";
     SHeadlessScene::SObjectState state;
-    ASSERT_TRUE(scene->Object(pet, &state));
-    EXPECT_FALSE(state.placed);
+    for (int32_t h : {pet, inNoMap}) {
+        ASSERT_TRUE(scene->Object(h, &state));
+        EXPECT_FALSE(state.placed) << h;
+    }
 
     struct Case {
         const char* label;
@@ -376,7 +383,7 @@ TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
         int32_t x, y;   // where it is drawn, in world units
     };
     // Out of sight itself, so that only what rides it is drawn there.
-    const int32_t horse = zktest::PlaceModel(*scene, -400, 0, "horse");
+    const int32_t horse = zktest::PlaceModel(*scene, 400, 400, "horse");
     scene->SetObjectVisible(horse, 0, 0);
     const Case cases[] = {
         {"a position", [&](int32_t h) { scene->SetObjectPosition(h, 400, 0, 0, 0); }, 400, 0},
@@ -386,7 +393,13 @@ TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
              scene->MoveObjectTo(h, to, 0, 0, 0);
              scene->LogicFrame();
          }, 0, 400},
-        {"attached to a placed model", [&](int32_t h) { scene->AttachObject(horse, h, "saddle", 0, ""); }, -400, 0},
+        {"a motion, from its end point", [&](int32_t h) {
+             SMotionParam bolt;
+             std::snprintf(bolt.name, sizeof bolt.name, "bolt");
+             bolt.x = 200, bolt.y = 0;
+             scene->StartMotion(h, bolt);
+         }, 200, 0},
+        {"attached to a placed model", [&](int32_t h) { scene->AttachObject(horse, h, "saddle", 0, ""); }, 400, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -406,6 +419,90 @@ TEST_F(SceneViewTest, OnlyPlacedModelsAreDrawnAndPicked)
     scene->AttachObject(pet, rider, "saddle", 0, "");
     scene->Draw(canvas);
     EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
+
+    // A move of a model that had no place starts at its end point, not
+    // where the model was kept; a move out of every map is no placement.
+    const int32_t walker = unplaced("walker");
+    SMoveToParam to;
+    to.x = -400, to.y = -400;
+    scene->MoveObjectTo(walker, to, 10000, 0, 0);
+    scene->Draw(canvas);
+    int32_t sx = 0, sy = 0;
+    scene->WorldToScreen(-400, -400, &sx, &sy);
+    EXPECT_EQ(canvas.At(sx, sy), SHeadlessScene::kBackground);
+    EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
+    to.x = 200, to.y = 200;
+    scene->MoveObjectTo(walker, to, 10000, 0, 0);
+    scene->Draw(canvas);
+    scene->WorldToScreen(200, 200, &sx, &sy);
+    EXPECT_EQ(canvas.At(sx, sy), SHeadlessScene::kModelColour);
+    EXPECT_EQ(canvas.At(kW / 2, kH / 2), SHeadlessScene::kBackground);
+}
+
+// With a map loaded, a point outside it is no placement: a model put there
+// is neither drawn nor picked, and one placed before leaves the view when
+// it is put there (the logic's (-1, -1) of an object that left its map).
+// A click near the map's corner finds the ground only inside the map.
+TEST_F(SceneViewTest, APointOutsideTheLoadedMapIsNoPlacement)
+{
+    constexpr int32_t kMapW = 8000, kMapH = 6000;
+    LoadMap(kMapW, kMapH);
+    struct Case {
+        const char* label;
+        int32_t x, y;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"in no map", -1, -1, false},
+        {"west of the map", -300, 1000, false},
+        {"south of the map", 1000, -300, false},
+        {"east of the map", kMapW, 1000, false},
+        {"north of the map", 1000, kMapH, false},
+        {"the south-west corner", 0, 0, true},
+        {"inside", 4000, 3000, true},
+        {"the north-east corner", kMapW - 1, kMapH - 1, true},
+    };
+    ViewCanvas canvas(kW, kH);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int32_t h = zktest::PlaceModel(*scene, c.x, c.y, "wolf");
+        scene->SetObjectPickMask(h, 2);
+        SHeadlessScene::SObjectState state;
+        ASSERT_TRUE(scene->Object(h, &state));
+        EXPECT_EQ(state.placed, c.placed);
+        scene->Draw(canvas);
+        int32_t sx = 0, sy = 0;
+        scene->WorldToScreen(c.x, c.y, &sx, &sy);
+        EXPECT_EQ(canvas.At(sx, sy) == SHeadlessScene::kModelColour, c.placed);
+        SScenePick pick;
+        scene->PickScene("scene1", 4, 2, sx, sy, 0, 0, 0, 0, &pick);
+        EXPECT_EQ(pick.kind == 0 && pick.handle == static_cast<uint32_t>(h), c.placed);
+        if (c.placed) {
+            // Put where the logic puts an object that left its map.
+            scene->SetObjectPosition(h, -1, -1, -1, 0);
+            scene->Draw(canvas);
+            EXPECT_NE(canvas.At(sx, sy), SHeadlessScene::kModelColour);
+            scene->PickScene("scene1", 4, 2, sx, sy, 0, 0, 0, 0, &pick);
+            EXPECT_NE(pick.kind, 0);
+        }
+        scene->DestroyObject(h);
+    }
+
+    // Clicks around the south-west corner: the ground inside, nothing outside.
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{-40, -40}, {-40, 40}, {40, -40}, {40, 40}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        int32_t sx = 0, sy = 0;
+        scene->WorldToScreen(x, y, &sx, &sy);
+        SScenePick pick;
+        scene->PickScene("scene1", 4, 2, sx, sy, 0, 0, 0, 0, &pick);
+        if (x > 0 && y > 0) {
+            EXPECT_EQ(pick.kind, 1);
+            EXPECT_GE(pick.x, 0);
+            EXPECT_GE(pick.y, 0);
+        } else {
+            EXPECT_EQ(pick.kind, 3) << "no point outside the map";
+        }
+    }
 }
 
 // The logic snaps the walking avatar on at each of its steps, 200 units

@@ -342,6 +342,12 @@ void SNpc::CreateModel(int32_t optionA, int32_t optionB)
     if (!own && (m_nFigureFlag & 2) != 0)
         mode = m_nKind == kNpcKindTaskState ? 4 : 2;
     m_represent.CreateModel(m_nSync[kSyncBaseFigure], m_nIndex, mode, flags);
+    // The library names this object in its model event once the model is
+    // ready; the event puts the model where the object stands then, which
+    // is how a model the map leaves alone gets its place.
+    IGraphic* graphic = SGetGraphic();
+    if (graphic != nullptr && m_represent.m_body.m_nHandle != -1)
+        graphic->SetObjectModelEvent(m_represent.m_body.m_nHandle, SNpcModelEvent{m_nIndex, m_nId});
 
     if (own) {
         SNpcSet* set = SGetNpcSet();

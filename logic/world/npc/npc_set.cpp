@@ -13,6 +13,7 @@
 #include "core/lua_event.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "map/map_world.h"
 #include "platform/graphics/graphic.h"
 #include "player/player_set.h"
 #include "world/npc/npc.h"
@@ -193,14 +194,19 @@ bool SNpcSet::AddNpcToMap(int32_t mapIndex, int32_t index, const SPoint3& pos)
 int32_t SNpcSet::CreateNpcInMap(int32_t mapIndex, int32_t templateId, int32_t level, const SPoint3& pos, uint32_t id,
                                 int32_t modelOption)
 {
+    return CreatePlacedNpcInMap(mapIndex, templateId, level, pos, id, modelOption, 0);
+}
+
+int32_t SNpcSet::CreatePlacedNpcInMap(int32_t mapIndex, int32_t templateId, int32_t level, const SPoint3& pos,
+                                      uint32_t id, int32_t modelOption, int32_t placement)
+{
     SMap* map = SGetMapInSlot(mapIndex);
     if (map == nullptr || map->MapId == 0 || templateId < 1)
         return -1;
     const int32_t index = CreateNpcObject(id, templateId, level, map->InstanceLv, 0, modelOption);
     if (index < 0)
         return -1;
-    // Marked before the map takes it in: the map asks for the mark.
-    if (m_bServerCreating != 0)
+    if (placement == kNpcPlacedByServer)
         m_serverMade[index] = SGetNpc(index)->m_nId;
     else
         m_serverMade.erase(index);
@@ -214,15 +220,6 @@ int32_t SNpcSet::CreateNpcInMap(int32_t mapIndex, int32_t templateId, int32_t le
     return index;
 }
 
-int32_t SNpcSet::CreateNpcInMapForServer(int32_t mapIndex, int32_t templateId, int32_t level, const SPoint3& pos,
-                                         uint32_t id, int32_t modelOption)
-{
-    m_bServerCreating = 1;
-    const int32_t index = CreateNpcInMap(mapIndex, templateId, level, pos, id, modelOption);
-    m_bServerCreating = 0;
-    return index;
-}
-
 int32_t SNpcSet::GetPlacementState(int32_t index) const
 {
     const auto it = m_serverMade.find(index);
@@ -230,12 +227,6 @@ int32_t SNpcSet::GetPlacementState(int32_t index) const
     // The id guards against a record that was cleared and used again
     // without this set destroying it.
     return it != m_serverMade.end() && npc != nullptr && npc->m_nId == it->second ? 1 : 0;
-}
-
-void SNpcSet::PlaceServerMadeModel(SNpc& npc) const
-{
-    if (GetPlacementState(npc.m_nIndex) == 1)
-        npc.SetPositionRaw(npc.m_pos, 1, 0);
 }
 
 // ---------------------------------------------------------------- removal

@@ -100,9 +100,8 @@ public:
     // Bare scene objects lent to the scripts and not given back yet.
     std::set<uint32_t> m_scriptHandles;
     // The objects created from a server message (26 and 27), by pool index
-    // with the id each got then, and whether such a creation runs now.
+    // with the id each got then.
     std::map<int32_t, uint32_t> m_serverMade;
-    int32_t m_bServerCreating = 0;
 
     // ================================================== npc_set.cpp: module
     SNpcSet();
@@ -122,17 +121,16 @@ public:
     bool AddNpcToMap(int32_t mapIndex, int32_t index, const SPoint3& pos);
     int32_t CreateNpcInMap(int32_t mapIndex, int32_t templateId, int32_t level, const SPoint3& pos, uint32_t id,
                            int32_t modelOption);
-    // CreateNpcInMap for a server message: the object gets placement state 1.
-    int32_t CreateNpcInMapForServer(int32_t mapIndex, int32_t templateId, int32_t level, const SPoint3& pos,
-                                    uint32_t id, int32_t modelOption);
+    // CreateNpcInMap with the object's placement state (1 for an object of
+    // a server message, kNpcPlacedByServer), set before the map takes it in,
+    // as the map asks for it there.
+    int32_t CreatePlacedNpcInMap(int32_t mapIndex, int32_t templateId, int32_t level, const SPoint3& pos,
+                                 uint32_t id, int32_t modelOption, int32_t placement);
     // 1 for an object this set created from a server message, whose model
-    // the map leaves where it is when it takes the object in (the message
-    // places it right after); 0 for any other object.
+    // the map leaves where it is when it takes the object in (the library's
+    // model event places it once the model is ready, SOnNpcModelEvent); 0
+    // for any other object.
     int32_t GetPlacementState(int32_t index) const;
-    // The model of such an object, which the map left alone, goes to the
-    // object's position once the message has been applied (its pose and
-    // action are the message's).
-    void PlaceServerMadeModel(SNpc& npc) const;
     // Removal.
     void DetachNpc(int32_t index);
     void DestroyNpc(int32_t index);

@@ -8,6 +8,7 @@
 #include "core/lua_event.h"
 #include "map/map.h"
 #include "map/map_set.h"
+#include "map/map_world.h"
 #include "player/player.h"
 #include "player/player_set.h"
 #include "world/combat/combat.h"
@@ -287,11 +288,11 @@ void SNpcSet::OnNpcEnterView(const uint8_t* msg, uint32_t length)
         }
     }
     if (npc == nullptr)
-        npc = SGetNpc(CreateNpcInMapForServer(map->SlotIndex, packed.third, level, pos, id, modelOption));
+        npc = SGetNpc(
+            CreatePlacedNpcInMap(map->SlotIndex, packed.third, level, pos, id, modelOption, kNpcPlacedByServer));
     if (npc == nullptr)
         return;
     npc->ApplyEnterView(msg, length);
-    PlaceServerMadeModel(*npc);
     npc->m_ai.SetAIType();
     if (effectFlag != 0 && npc->m_nKind == kNpcKindAvatar)
         npc->m_represent.PlayEffectById(kEffectEnterView, 0);
@@ -331,13 +332,12 @@ void SNpcSet::OnSpawnEnterView(const uint8_t* msg, uint32_t length)
         // makes the creation fail.
         const int32_t templateId = SMapSpawnCfg::GetInt(spawns, spawnRow + 1, kSpawnObjId);
         const int32_t level = SMapSpawnCfg::GetInt(spawns, spawnRow + 1, kSpawnLv);
-        npc = SGetNpc(
-            CreateNpcInMapForServer(map->SlotIndex, spawnRow >= 0 ? templateId : 0, level, pos, id, modelOption));
+        npc = SGetNpc(CreatePlacedNpcInMap(map->SlotIndex, spawnRow >= 0 ? templateId : 0, level, pos, id,
+                                           modelOption, kNpcPlacedByServer));
     }
     if (npc == nullptr)
         return;
     npc->ApplySpawnEnterView(msg, length);
-    PlaceServerMadeModel(*npc);
     npc->m_ai.SetAIType();
 }
 

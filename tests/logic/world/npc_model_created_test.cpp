@@ -78,6 +78,16 @@ TEST_F(ModelCreatedTest, TheScriptsHearOfTheModelLast)
     EXPECT_EQ(events.find(created), events.size() - created.size()) << events;
 }
 
+// The library learns which object the new body shows (pool index and id),
+// so that its model event names the object once the model is ready.
+TEST_F(ModelCreatedTest, TheBodyNamesItsObjectForTheModelEvent)
+{
+    npc->m_nKind = kNpcKindPlain;
+    log.Clear();
+    npc->CreateModel(0, 0);
+    EXPECT_EQ(Named("SetObjectModelEvent"), std::vector<std::string>{"SetObjectModelEvent(" + Body() + ",3,77)"});
+}
+
 // No model, no notice: the library refused the body mesh.
 TEST_F(ModelCreatedTest, FailedModelIsNotAnnounced)
 {
@@ -88,6 +98,7 @@ TEST_F(ModelCreatedTest, FailedModelIsNotAnnounced)
     EXPECT_EQ(npc->m_represent.m_bCreated, 0);
     EXPECT_EQ(Events().find("OnNpcRPCreate"), std::string::npos);
     EXPECT_TRUE(Named("SetObjectSimpleResource").empty());
+    EXPECT_TRUE(Named("SetObjectModelEvent").empty());
 }
 
 } // namespace

@@ -242,6 +242,10 @@ public:
         log.Add("IGraphic::SetModelEventCallback", reinterpret_cast<const void*>(cb));
         modelEventCallback = cb;
     }
+    void SetObjectModelEvent(int32_t handle, const SNpcModelEvent& record) override
+    {
+        log.Add("IGraphic::SetObjectModelEvent", handle, record.index, record.id);
+    }
     void SetObjectPosition(int32_t handle, int32_t x, int32_t y, int32_t z, int32_t heading) override
     {
         log.Add("IGraphic::SetObjectPosition", handle, x, y, z, heading);
