@@ -54,9 +54,10 @@ bool SLoadFileBundles();
 // and maps its records. False for a null path or a slot number outside
 // 0..15, and when the file is not there, cannot be read whole, or is shorter
 // than its 4-byte header: the slot is then empty, and each of the last three
-// is reported as a data fault naming the file and why. A record that would run past the end of the file ends
-// the walk: the bundle loads with the records before it (true), and the
-// byte where the walk ended is reported once, naming the file.
+// is reported as a data fault naming the file and why. A record that would
+// run past the end of the file ends the walk: the bundle loads with the
+// records before it (true), and the byte where the walk ended is reported
+// once, naming the file.
 bool SLoadFileBundle(const char* path, int slot);
 
 // The file a numbered slot's bundle is read from ("./misc/item.cfg" for
