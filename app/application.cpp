@@ -24,6 +24,7 @@
 #include "layout/lo_ui_host.h"
 #include "login/aes_ecb.h"
 #include "luaapi/game_ui.h"
+#include "pak/data_fault.h"
 #include "pak/pak_manager.h"
 #include "platform/graphics/graphic.h"
 #include "sys/clock.h"
@@ -234,7 +235,7 @@ SAppServices SDefaultAppServices()
         SInstallDumpFilter(prefix.c_str(), SCrashCallback);
         SKeepDumpFilter();
     };
-    s.reportFailure = [](const char* key) { ReportStartupFailure(key); };
+    s.reportFailure = [](const char* key, const std::string& detail) { ReportStartupFailure(key, detail); };
     s.messageBox = [](const std::string& text) { std::fprintf(stderr, "[message] %s\n", text.c_str()); };
     s.startLauncher = [] { return SStartLauncherIn(SProgramFolder()); };
     s.createShell = [](SWinApplication& app) { return SCreateAppShell(app); };
@@ -246,7 +247,7 @@ SAppServices SDefaultAppServices()
             g->Release();
     };
     s.registerGameUI = [](lua_State* L) { SRegisterGameUI(L); };
-    s.loadUiBundle = [] { return SLoadUiBundleChecked(); };
+    s.loadUiBundle = [] { return SLoadUiBundle(); };
     s.freeUiBundle = [] { SFreeFileBundle(kBundleScui); };
     return s;
 }
@@ -308,9 +309,9 @@ SWinApplication::SWinApplication(SAppServices services)
     if (m_RingStorage.Allocate(kRingSize))
         m_InputRing.InitZeroed(kRingSize, kRingRecordMax, m_RingStorage.Get());
     // In the folder the process was started in, emptied; other processes
-    // may read it while the client runs. One that cannot be written is said
-    // on standard error.
-    SOpenLogFile(m_GameLog, "vmc_game.log");
+    // may read it while the client runs. One that cannot be opened, or that
+    // stops taking lines (a full disk), is said on standard error.
+    m_GameLog.Open("vmc_game.log");
 }
 
 SWinApplication::~SWinApplication()
@@ -367,6 +368,11 @@ void SWinApplication::WriteGameLog(const std::string& line)
         return;
     m_GameLog << line;
     m_GameLog.flush();
+}
+
+void SWinApplication::WriteScriptError(const char* text)
+{
+    WriteGameLog(RemoveSecret(text != nullptr ? text : "", m_LaunchParams.password));
 }
 
 // ------------------------------------------------------------ start state
@@ -529,7 +535,7 @@ void SWinApplication::RequestQuit()
 {
     IUiLogger* logger = m_Services.uiLogger ? m_Services.uiLogger() : nullptr;
     if (logger != nullptr && logger->HasError() && m_Services.reportFailure)
-        m_Services.reportFailure(kKeyOccuredError);
+        m_Services.reportFailure(kKeyOccuredError, {});
     if (m_pWindow)
         m_pWindow->PostQuit(0);
 }
@@ -625,11 +631,11 @@ bool SWinApplication::NormalStateTick()
     return m_bStartupDone.load() ? Frame() : StartupStep();
 }
 
-void SWinApplication::RaiseStartupError(const char* key)
+void SWinApplication::RaiseStartupError(const char* key, const std::string& detail)
 {
     SetStartFailed();
     if (m_Services.reportFailure)
-        m_Services.reportFailure(key);
+        m_Services.reportFailure(key, detail);
 }
 
 bool SWinApplication::StartupStep()
@@ -687,7 +693,7 @@ bool SWinApplication::StartupStep()
                 return false;
         }
         if (!ScriptsStage()) {
-            RaiseStartupError(kKeyLogicInitFailed);
+            RaiseStartupError(kKeyLogicInitFailed, m_strUiStartFault);
             return false;
         }
         WriteGameLog("Init application succeed.\n");
@@ -700,12 +706,13 @@ bool SWinApplication::StartupStep()
 
 bool SWinApplication::Frame()
 {
-    const std::string pending = GetPendingError();
+    std::string detail;
+    const std::string pending = GetPendingError(&detail);
     if (!pending.empty()) {
         // The logic thread stored the key as its last act; it has ended or
         // is about to.
         StopLogicThread();
-        RaiseStartupError(pending.c_str());
+        RaiseStartupError(pending.c_str(), detail);
         return false;
     }
     bool tookMessage = false;
@@ -937,23 +944,19 @@ bool SWinApplication::ScriptsStage()
     if (ui == nullptr)
         return true;
     const bool local = m_pPakMgr != nullptr && m_pPakMgr->IsLocal() != 0;
-    bool bundle = false;
-    const int32_t bundleRead = !local && m_Services.loadUiBundle ? m_Services.loadUiBundle() : 0;
-    if (bundleRead < 0)
-        return false;   // the bundle's reader named the file and the fault
-    if (bundleRead > 0) {
-        // Only a loaded bundle may serve the UI's scripts: without one the
-        // scripts come from the packs.
-        bundle = true;
+    // Only a loaded bundle may serve the UI's scripts: without one they come
+    // from the packs.
+    const bool bundle = !local && m_Services.loadUiBundle && m_Services.loadUiBundle();
+    if (bundle) {
         if (SClientCore* core = SGetClientCore())
             if (IScriptEnv* env = core->GetScriptEnv())
                 env->SetScriptLoader(core);
     }
-    // A UI whose start script does not run shows nothing and never logs in:
-    // the start fails. The UI manager has logged a script error; the check
-    // names the script and where it was to come from.
+    // A UI whose start script does not run to its end shows nothing and
+    // never logs in: the start fails, naming the script and where it came
+    // from (its Lua error is on standard error and in the game log before).
     const bool ran = ui->DoString("dofile('./scripts/ui/znk_main.lua')");
-    const bool started = SCheckUiStartScriptRan(bundle) && ran;
+    m_strUiStartFault = SUiStartScriptFault(ran, bundle);
     if (bundle) {
         if (SClientCore* core = SGetClientCore())
             if (IScriptEnv* env = core->GetScriptEnv())
@@ -961,8 +964,10 @@ bool SWinApplication::ScriptsStage()
         if (m_Services.freeUiBundle)
             m_Services.freeUiBundle();
     }
-    if (!started)
+    if (!m_strUiStartFault.empty()) {
+        SReportDataFault(m_strUiStartFault + "; the start-up stops");
         return false;
+    }
     Refresh();
 
     // Outside text reaches the scripts as Lua values, never as Lua source.
@@ -1001,16 +1006,19 @@ bool SWinApplication::ScriptsStage()
 
 // ------------------------------------------------------------ logic thread
 
-std::string SWinApplication::GetPendingError() const
+std::string SWinApplication::GetPendingError(std::string* detail) const
 {
     std::lock_guard<std::mutex> hold(m_PendingLock);
+    if (detail != nullptr)
+        *detail = m_strPendingDetail;
     return m_strPendingError;
 }
 
-void SWinApplication::SetPendingError(const char* key)
+void SWinApplication::SetPendingError(const char* key, const std::string& detail)
 {
     std::lock_guard<std::mutex> hold(m_PendingLock);
     m_strPendingError = key;
+    m_strPendingDetail = detail;
 }
 
 void SWinApplication::StartLogicThread()
@@ -1110,7 +1118,7 @@ bool SWinApplication::LogicStartup()
         std::this_thread::yield();
     }
     if (!ScriptsStage()) {
-        SetPendingError(kKeyLogicInitFailed);
+        SetPendingError(kKeyLogicInitFailed, m_strUiStartFault);
         return false;
     }
     m_bStartupDone.store(true);

@@ -18,6 +18,7 @@
 #include "app/shell_extension.h"
 #include "app/settings.h"
 #include "base/locks.h"
+#include "base/log.h"
 #include "base/ring_buffer.h"
 #include "base/zeroed_block.h"
 #include "platform/window/window.h"
@@ -93,8 +94,9 @@ struct SAppServices {
     std::function<void()> shutdownProcess;
     // Installs the crash filter with the dump prefix.
     std::function<void(const std::string& dumpPrefix)> installCrashFilter;
-    // The error report dialog for a failure key, without a dump.
-    std::function<void(const char* key)> reportFailure;
+    // The error report dialog for a failure key, without a dump; `detail`
+    // (may be empty) follows the key's text in its message.
+    std::function<void(const char* key, const std::string& detail)> reportFailure;
     // A plain message box.
     std::function<void(const std::string& text)> messageBox;
     // Starts the launcher (after the state machine ended, when a restart was
@@ -112,9 +114,8 @@ struct SAppServices {
     // records they handle are left to the default processing).
     std::function<std::unique_ptr<IShellExtension>(SWinApplication&)> createShell;
     // Loads "./misc/scui.cfg" for the UI main script (and frees it after):
-    // 1 loaded, 0 not there (the scripts come from the packs), -1 unusable
-    // (the scripts stage fails).
-    std::function<int32_t()> loadUiBundle;
+    // false when it does not load (the scripts then come from the packs).
+    std::function<bool()> loadUiBundle;
     std::function<void()> freeUiBundle;
 };
 SAppServices SDefaultAppServices();
@@ -248,9 +249,14 @@ public:
     int32_t GetStartupStage() const { return m_nStartupStage; }
     bool IsFullWindow() const { return m_bFullWindow; }
     bool HasLogicThread() const { return m_LogicThread.joinable(); }
-    std::string GetPendingError() const;
+    // The failure key the logic thread left for the main thread ("" for
+    // none), and the detail that goes with it.
+    std::string GetPendingError(std::string* detail = nullptr) const;
     uint32_t GetLastUiUpdate() const { return m_nLastUiUpdate.load(); }
     void WriteGameLog(const std::string& line);
+    // A script error (ending in a line end) for the game log, where the UI's
+    // script errors are; the launch password is written as "***".
+    void WriteScriptError(const char* text);
     IShellExtension* GetShell() const { return m_pShell.get(); }
 
 private:
@@ -271,7 +277,7 @@ private:
     bool UiStage();
     bool ScriptsStage();
     void Refresh();
-    void RaiseStartupError(const char* key);
+    void RaiseStartupError(const char* key, const std::string& detail = {});
 
     // The logic thread.
     void StartLogicThread();
@@ -279,7 +285,7 @@ private:
     void LogicLoop();
     bool LogicPass();
     bool LogicStartup();
-    void SetPendingError(const char* key);
+    void SetPendingError(const char* key, const std::string& detail = {});
     void DrainInputRing();
     bool PopInputRecord(SInputRecord* record);
 
@@ -305,7 +311,7 @@ private:
     SStartupSettings m_Settings;
     SGameSettings m_GameSettings;
     std::string m_strLogoPath;
-    std::ofstream m_GameLog;
+    SLogFileStream m_GameLog;   // a full disk is said once on standard error
     std::mutex m_GameLogLock;
 
     std::map<uint32_t, MessageHandler> m_MessageTable;
@@ -325,6 +331,10 @@ private:
     uint32_t m_nLastFrameDrawn = 0;
     mutable std::mutex m_PendingLock;
     std::string m_strPendingError;
+    std::string m_strPendingDetail;
+    // Why the UI start script did not run (empty while it did or was not
+    // run): the scripts stage's failure then names the UI and the script.
+    std::string m_strUiStartFault;
 
     // The logic thread and its input ring.
     std::thread m_LogicThread;

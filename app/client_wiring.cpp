@@ -27,6 +27,7 @@
 #include "login/login_mgr.h"
 #include "login/login_scene_world.h"
 #include "luaapi/client_all.h"
+#include "script/script_env.h"
 #include "player/func_switch.h"
 #include "player/player_set.h"
 #include "map/map.h"
@@ -109,6 +110,15 @@ void DataFaultLine(const char* line)
     std::fflush(stderr);
     if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
         app->WriteGameLog(std::string(line) + "\n");
+}
+
+// A script error: the UI's scripts run in the client's Lua state, so an
+// error of an event function or of a UI script file goes to the game log
+// beside the UI's own errors (and to the script log through the printer).
+void ScriptErrorLine(const char* text)
+{
+    if (auto* app = dynamic_cast<SWinApplication*>(SGetCurrentApp()))
+        app->WriteScriptError(text);
 }
 
 // The login module's hold on the player control's loading screen.
@@ -537,6 +547,7 @@ void RemoveClientInterface()
 void SInstallClientWiring(const SLaunchParams& params)
 {
     SSetDataFaultSink(DataFaultLine);
+    SSetScriptErrorSink(ScriptErrorLine);
     InstallLoginWiring(params);
     InstallCoreHooks();
     SGlobalDataHooks data;
@@ -568,5 +579,6 @@ void SRemoveClientWiring()
     for (int32_t slot = kClientModuleCount - 1; slot >= 0; --slot)
         SSetClientModuleFactory(static_cast<EClientModule>(slot), nullptr);
     RemoveCoreHooks();
+    SSetScriptErrorSink(nullptr);
     SSetDataFaultSink(nullptr);
 }

@@ -236,7 +236,8 @@ bool ComposeReportLog(const char* dumpName)
     return true;
 }
 
-void ShowErrorReport(const char* failureKey, const char* firstFile, const char* secondFile)
+void ShowErrorReport(const char* failureKey, const char* firstFile, const char* secondFile,
+                     const std::string& detail)
 {
     SErrorReportConfig config = Config();
     // The report's state for this dialog.
@@ -254,7 +255,7 @@ void ShowErrorReport(const char* failureKey, const char* firstFile, const char* 
         return;
 
     const ReportTexts texts(config.appStringPath);
-    view->SetItemText(kReportExplain, texts.Get(key.c_str()));
+    view->SetItemText(kReportExplain, detail.empty() ? texts.Get(key.c_str()) : texts.Get(key.c_str()) + " " + detail);
     view->EnableItem(kReportButton, false);
     view->SetItemText(kReportButton, texts.Get("SENDING"));
     view->SetItemText(kReportName, config.reportName);
@@ -291,11 +292,11 @@ void ShowErrorReport(const char* failureKey, const char* firstFile, const char* 
     view->Close();
 }
 
-void ReportStartupFailure(const char* failureKey)
+void ReportStartupFailure(const char* failureKey, const std::string& detail)
 {
     ComposeReportLog("No dump");
     const std::string log = SReportLogName();
-    ShowErrorReport(failureKey, log.c_str(), "");
+    ShowErrorReport(failureKey, log.c_str(), "", detail);
 }
 
 void SCrashCallback(const char* dumpFile)

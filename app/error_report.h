@@ -68,12 +68,14 @@ std::string GetPackageCrcText();
 
 // Shows the dialog for `failureKey` with the files to upload (second may be
 // empty) and returns when it is closed. A view that cannot be shown skips
-// the dialog.
-void ShowErrorReport(const char* failureKey, const char* firstFile, const char* secondFile);
+// the dialog. A `detail` (what failed, e.g. the script that did not run)
+// follows the key's text in the message.
+void ShowErrorReport(const char* failureKey, const char* firstFile, const char* secondFile,
+                     const std::string& detail = {});
 
 // A start-up failure or a quit after a UI error: the report log with the
 // dump name "No dump", uploaded alone.
-void ReportStartupFailure(const char* failureKey);
+void ReportStartupFailure(const char* failureKey, const std::string& detail = {});
 
 // The crash filter's callback (give it to SInstallDumpFilter): the report
 // log for that dump, then the dialog with "GAME_DUMP", the dump first and the

@@ -7,41 +7,27 @@
 #include "pak/data_fault.h"
 #include "script/script_env.h"
 
-int32_t SLoadUiBundleChecked()
+bool SLoadUiBundle()
 {
-    switch (SReadFileBundle(kUiBundlePath, kBundleScui)) {
-    case EBundleRead::kLoaded:
-        return 1;
-    case EBundleRead::kMissing:
-        SReportDataFault(std::string("UI bundle ") + kUiBundlePath + " not found: the UI scripts are read from the packs");
-        return 0;
-    case EBundleRead::kDamaged:
-    case EBundleRead::kUnreadable:
-        break;
-    }
-    SFreeFileBundle(kBundleScui);
-    SReportDataFault(std::string("The UI cannot start without its bundle ") + kUiBundlePath +
-                     " (reinstall or repair the game files)");
-    return -1;
+    if (SLoadFileBundle(kUiBundlePath, kBundleScui))
+        return true;
+    SReportDataFault(std::string("UI bundle ") + kUiBundlePath + " not loaded: the UI scripts are read from the packs");
+    return false;
 }
 
-bool SCheckUiStartScriptRan(bool fromBundle)
+std::string SUiStartScriptFault(bool ran, bool fromBundle)
 {
     SClientCore* core = SGetClientCore();
     IScriptEnv* env = core != nullptr ? core->GetScriptEnv() : nullptr;
-    if (env == nullptr || env->IsLoaded(kUiStartScriptPath))
-        return true;
-    std::string line = std::string("The UI start script ") + kUiStartScriptPath + " did not run";
-    if (fromBundle) {
-        const char* data = nullptr;
-        uint32_t length = 0;
-        if (!SFindUiBundledScript(kUiStartScriptPath, &data, &length))
-            line += std::string(": the UI bundle ") + kUiBundlePath + " does not hold it";
-        else
-            line += std::string(" (read from the UI bundle ") + kUiBundlePath + "): its error is in the script log";
-    } else {
-        line += " (read from the packs): it is missing, or its error is in the script log";
-    }
-    SReportDataFault(line + "; the start-up stops");
-    return false;
+    // The environment notes a script file only once it ran to its end.
+    if (ran && (env == nullptr || env->IsLoaded(kUiStartScriptPath)))
+        return "";
+    const std::string script = std::string("The UI start script ") + kUiStartScriptPath;
+    if (!fromBundle)
+        return script + " from the packs did not run to its end: it is missing there, or its error is in the game log";
+    const char* data = nullptr;
+    uint32_t length = 0;
+    if (!SFindUiBundledScript(kUiStartScriptPath, &data, &length))
+        return script + " did not run: the UI bundle " + kUiBundlePath + " does not hold it";
+    return script + " from the UI bundle " + kUiBundlePath + " did not run to its end: its error is in the game log";
 }

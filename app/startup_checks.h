@@ -1,5 +1,5 @@
 #pragma once
-#include <cstdint>
+#include <string>
 
 // Checks of the scripts stage that stop the start-up with a message naming
 // the file, instead of letting a UI without its start script run on into a
@@ -9,13 +9,15 @@
 inline constexpr const char* kUiBundlePath = "./misc/scui.cfg";
 inline constexpr const char* kUiStartScriptPath = "./scripts/ui/znk_main.lua";
 
-// Reads the UI scripts' bundle into its slot: 1 loaded; 0 not there (the
-// UI scripts are then read from the packs, reported as a note); -1 there but
-// unreadable or damaged (reported naming the file): the start-up stops.
-int32_t SLoadUiBundleChecked();
+// Reads the UI scripts' bundle into its slot. False when it does not load:
+// the bundle loader has said why, naming the file, and this adds that the
+// UI scripts are read from the packs instead.
+bool SLoadUiBundle();
 
-// After the UI start script was run: true when it ran to its end. Otherwise
-// reports which script did not run, where it was looked for and why when
-// that is known (`fromBundle`: the UI bundle served the scripts), and gives
-// false. True without a client core (nothing to ask).
-bool SCheckUiStartScriptRan(bool fromBundle);
+// After the UI start script was run (`ran`: what running it answered;
+// `fromBundle`: the UI bundle served the scripts): empty when it ran to its
+// end, else a sentence naming the script, where it came from and why it did
+// not run when that is known. The script's own error has been written to
+// standard error and the game log before. Without a client core only `ran`
+// decides.
+std::string SUiStartScriptFault(bool ran, bool fromBundle);

@@ -23,18 +23,80 @@ const char* const kGlobalLogPath = "./vmc_update.log";
 
 } // namespace
 
-bool SOpenLogFile(std::ofstream& file, const char* path, bool binary)
+namespace {
+
+void SayOnStandardError(const char* path, int error, const char* what)
+{
+    const std::string line = SUnwritableLogText(path, error != 0 ? error : EIO, what);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+} // namespace
+
+SLogFileStream::SLogFileStream() : std::ostream(nullptr) { rdbuf(&m_buffer); }
+
+SLogFileStream::~SLogFileStream()
+{
+    // Lines still buffered are written (and a failure said) while the
+    // buffer is whole.
+    close();
+}
+
+bool SLogFileStream::Open(const char* path, bool binary)
 {
     if (path == nullptr)
         return false;
+    close();
+    m_buffer.path = path;
+    m_buffer.said.store(false);
     errno = 0;
-    file.open(path, std::ios::out | std::ios::trunc | (binary ? std::ios::binary : std::ios::openmode{}));
-    if (file.is_open())
+    if (m_buffer.open(path, std::ios::out | std::ios::trunc | (binary ? std::ios::binary : std::ios::openmode{}))) {
+        clear();
         return true;
-    const int error = errno != 0 ? errno : EIO;
-    const std::string line = SUnwritableLogText(path, error, "its lines are lost");
-    std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    setstate(std::ios::badbit);
+    SayOnStandardError(path, errno, "its lines are lost");
     return false;
+}
+
+void SLogFileStream::close()
+{
+    if (m_buffer.is_open() && !m_buffer.close())
+        setstate(std::ios::badbit);
+}
+
+void SLogFileStream::Buffer::SayOnce(int error)
+{
+    if (!is_open() || said.exchange(true))
+        return;
+    SayOnStandardError(path.c_str(), error, "its later lines are lost");
+}
+
+SLogFileStream::Buffer::int_type SLogFileStream::Buffer::overflow(int_type c)
+{
+    errno = 0;
+    const int_type result = std::filebuf::overflow(c);
+    if (traits_type::eq_int_type(result, traits_type::eof()))
+        SayOnce(errno);
+    return result;
+}
+
+std::streamsize SLogFileStream::Buffer::xsputn(const char_type* text, std::streamsize count)
+{
+    errno = 0;
+    const std::streamsize written = std::filebuf::xsputn(text, count);
+    if (written < count)
+        SayOnce(errno);
+    return written;
+}
+
+int SLogFileStream::Buffer::sync()
+{
+    errno = 0;
+    const int result = std::filebuf::sync();
+    if (result != 0)
+        SayOnce(errno);
+    return result;
 }
 
 std::string SUnwritableLogText(const char* path, int error, const char* what)
@@ -66,10 +128,7 @@ std::string SErrnoText(int error)
 
 SLog::SLog(const char* path)
 {
-    if (path != nullptr) {
-        m_path = path;
-        SOpenLogFile(m_file, path, true);
-    }
+    m_file.Open(path, true);
 }
 
 SLog::~SLog() = default;
@@ -101,16 +160,8 @@ SOutput& SLog::EndLine(int32_t flag)
         SFormatTime(stamp, plat::UnixTime(), sizeof stamp);
 
     if (m_file.is_open()) {
-        errno = 0;
         m_file << stamp << " -> " << m_strText << '\n';
         m_file.flush();
-        // A file that stops taking lines (a full disk) is said once too.
-        if (!m_file.good() && !m_bWriteFailed) {
-            m_bWriteFailed = true;
-            const std::string line =
-                SUnwritableLogText(m_path.c_str(), errno != 0 ? errno : EIO, "its later lines are lost");
-            std::fprintf(stderr, "%s\n", line.c_str());
-        }
     }
     if (DebuggerAttached()) {
         if (flag) {

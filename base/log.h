@@ -1,9 +1,53 @@
 #pragma once
 #include "base/output.h"
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <string>
+
+// A log file as an output stream, for every log file of the client: the
+// time-stamped logs below and the game log, which several parts write into
+// as a std::ostream. Opening empties the file (or makes it). A file that
+// cannot be opened (no such folder, a folder or file in the way, no room, no
+// right to write) is said on standard error, with the folder it was meant
+// for and the system's reason:
+//   cannot write the log file "vmc_game.log" in /games/zenkar: Is a directory; its lines are lost
+// A file that stops taking what is written (a full disk) is said once:
+//   cannot write the log file "vmc_game.log" in /games/zenkar: No space left on device; its later lines are lost
+// and the stream fails, so the lines after it are lost without more words.
+class SLogFileStream : public std::ostream {
+public:
+    SLogFileStream();
+    ~SLogFileStream() override;
+    SLogFileStream(const SLogFileStream&) = delete;
+    SLogFileStream& operator=(const SLogFileStream&) = delete;
+
+    // Opens `path` for writing, emptied (binary when asked); false, said on
+    // standard error, when it cannot be opened. A null path opens nothing
+    // and says nothing.
+    bool Open(const char* path, bool binary = false);
+    bool is_open() const { return m_buffer.is_open(); }
+    void close();
+
+private:
+    // The file's buffer: every write that reaches the file is checked.
+    class Buffer : public std::filebuf {
+    public:
+        std::string path;
+        std::atomic<bool> said{false};
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char_type* text, std::streamsize count) override;
+        int sync() override;
+
+    private:
+        void SayOnce(int error);
+    };
+    Buffer m_buffer;
+};
 
 // The time-stamped log. Puts grow a pending line; EndLine writes it as one
 // entry:
@@ -15,11 +59,13 @@
 class SLog : public SStrOutput {
 public:
     // Opens `path` for writing, emptying it. A file that cannot be opened
-    // is said once on standard error (SOpenLogFile); the log then has no
-    // file and its entries reach only an attached debugger. A null path
-    // opens nothing and says nothing.
+    // or written is said on standard error (SLogFileStream); the log then
+    // has no file and its entries reach only an attached debugger. A null
+    // path opens nothing and says nothing.
     explicit SLog(const char* path);
     ~SLog() override;
+    SLog(const SLog&) = delete;
+    SLog& operator=(const SLog&) = delete;
 
     int WriteStdString(const std::string& text) override;  // does nothing
     int PutText(const char* text) override;                 // does nothing
@@ -51,20 +97,10 @@ protected:
     virtual bool DebuggerAttached() const;
 
 private:
-    std::ofstream m_file;
-    std::string m_path;
-    bool m_bWriteFailed = false;   // said once on standard error
+    SLogFileStream m_file;
     SDebugOutput m_debug;
     int32_t m_bEnabled = 1;
 };
-
-// Opens a log file of the client for writing (emptied; binary when asked).
-// When it cannot be opened (no such folder, a folder or file in the way, no
-// room, no right to write) it says so on standard error, once per call, with
-// the folder it was meant for and the system's reason:
-//   cannot write the log file "vmc_game.log" in /games/zenkar: Is a directory; its lines are lost
-// and answers false.
-bool SOpenLogFile(std::ofstream& file, const char* path, bool binary = false);
 
 // The system's text of an errno value ("Is a directory"), as the C library
 // words it; "error N" for a value it has no text for.

@@ -12,7 +12,6 @@
 #include "pak/pack_archive.h"
 #include "pak/pak_manager.h"
 #include "pak/pakfile.h"
-#include "sys/last_error.h"
 
 namespace {
 
@@ -22,8 +21,8 @@ struct BundleSlot {
     size_t size = 0;
     bool loaded = false;
     // Where the walk over the records stopped short of the end (a record
-    // that runs past it), as a byte offset in the file; 0 when whole.
-    size_t damagedAt = 0;
+    // that would run past it), as a byte offset in the file; 0 when whole.
+    size_t walkEnd = 0;
 
     void Free()
     {
@@ -31,7 +30,7 @@ struct BundleSlot {
         buffer.reset();
         size = 0;
         loaded = false;
-        damagedAt = 0;
+        walkEnd = 0;
     }
 };
 
@@ -80,7 +79,7 @@ void IndexBody(BundleSlot& s)
         pos = dataPos + dataSize;
     }
     if (pos < bodySize)
-        s.damagedAt = 4 + pos;
+        s.walkEnd = 4 + pos;
 }
 
 bool TakeBundle(std::unique_ptr<char[]> buf, size_t size, int slot)
@@ -102,46 +101,38 @@ bool TakeBundle(std::unique_ptr<char[]> buf, size_t size, int slot)
 
 } // namespace
 
-EBundleRead SReadFileBundle(const char* path, int slot)
+bool SLoadFileBundle(const char* path, int slot)
 {
     if (!ValidSlot(slot))
-        return EBundleRead::kUnreadable;
+        return false;
     g_slots[slot].Free();
     if (!path)
-        return EBundleRead::kUnreadable;
+        return false;
     // Through the pack file object: a loose file, a pack member or an
     // update pack alike.
     std::unique_ptr<char[]> buf;
     size_t size = 0;
     std::string why;
     if (!SReadWholePakfile(path, nullptr, &buf, &size, &why)) {
-        const uint32_t error = plat::GetLastError();
-        if (SIsMissingFileError(error))
-            return EBundleRead::kMissing;
         SReportDataFault(std::string("Cannot read bundle ") + path + ": " + why);
-        return EBundleRead::kUnreadable;
+        return false;
     }
     if (!TakeBundle(std::move(buf), size, slot)) {
         SReportDataFault(std::string("Cannot read bundle ") + path + ": " + std::to_string(size) +
                          " bytes, shorter than its 4-byte header (truncated?)");
-        return EBundleRead::kUnreadable;
+        return false;
     }
     const BundleSlot& s = g_slots[slot];
-    if (s.damagedAt != 0) {
-        SReportDataFault(std::string("Bundle ") + path + " is damaged: the record at byte " +
-                         std::to_string(s.damagedAt) + " runs past the end of the file (" + std::to_string(s.size) +
-                         " bytes; truncated?)");
-        return EBundleRead::kDamaged;
+    if (s.walkEnd != 0) {
+        // Bytes past the last whole record (a cut file, or something
+        // appended): the records before them are all there.
+        const size_t files = s.entries.size();
+        SReportDataFault(std::string("Bundle ") + path + ": the walk over its records ended at byte " +
+                         std::to_string(s.walkEnd) + " of " + std::to_string(s.size) +
+                         ", where a record would run past the end of the file; it serves the " +
+                         std::to_string(files) + (files == 1 ? " file" : " files") + " before that byte");
     }
-    return EBundleRead::kLoaded;
-}
-
-bool SLoadFileBundle(const char* path, int slot)
-{
-    const EBundleRead read = SReadFileBundle(path, slot);
-    if (read == EBundleRead::kMissing)
-        SReportDataFault(std::string("Cannot read bundle ") + path + ": not found");
-    return read == EBundleRead::kLoaded || read == EBundleRead::kDamaged;
+    return true;
 }
 
 const char* SBundleFileOfSlot(int slot)
@@ -178,12 +169,7 @@ bool SLoadFileBundles(bool bLocalFiles)
     static const int kStartup[] = {kBundleMotion, kBundleQuest, kBundleNpcRes, kBundleRevive, kBundleSpawn,
                                    kBundleTrap,   kBundleMovie, kBundleDlg,    kBundleItem};
     for (const int slot : kStartup) {
-        // A damaged bundle stops the start-up too: the tables and scripts
-        // past its damage would be missing.
-        const EBundleRead read = SReadFileBundle(SBundleFileOfSlot(slot), slot);
-        if (read == EBundleRead::kMissing)
-            SReportDataFault(std::string("Cannot read bundle ") + SBundleFileOfSlot(slot) + ": not found");
-        if (read != EBundleRead::kLoaded)
+        if (!SLoadFileBundle(SBundleFileOfSlot(slot), slot))
             return false;
     }
     return true;

@@ -43,37 +43,30 @@ struct SBundleEntry {
 
 // Empties every slot, then, unless `bLocalFiles` (the pack list asks for loose
 // files), loads motion, quest, npcres, revive, spawn, trap, movie, dlg into
-// slots 0 to 7 and item into slot 9 from "./misc/<name>.cfg". False at the
-// first bundle that does not load or is damaged (reported naming the file).
+// slots 0 to 7 and item into slot 9 from "./misc/<name>.cfg" with
+// SLoadFileBundle. False at the first bundle that does not load.
 bool SLoadFileBundles(bool bLocalFiles);
 // The same with the pack manager's answer (no manager: not local).
 bool SLoadFileBundles();
 
 // Reads one bundle file through the pack file object (a loose file, a pack
-// member or an update pack) into a slot (what the slot held before is freed).
-// False when the slot number is outside 0..15, the file cannot be opened or
-// read whole, or is shorter than its 4-byte header; the slot is then empty.
-// Every failure, and a damaged bundle (kept with its whole records), is
-// reported as a data fault naming the file.
+// member or an update pack) into a slot (what the slot held before is freed)
+// and maps its records. False for a null path or a slot number outside
+// 0..15, and when the file is not there, cannot be read whole, or is shorter
+// than its 4-byte header: the slot is then empty, and each of the last three
+// is reported as a data fault naming the file and why. A record that would
+// run past the end of the file ends the walk: the bundle loads with the
+// records before it (true), and the byte where the walk ended is reported
+// once, naming the file.
 bool SLoadFileBundle(const char* path, int slot);
-
-// What reading a bundle came to.
-enum class EBundleRead {
-    kLoaded,      // read whole
-    kDamaged,     // read, but a record runs past the end of the file: the
-                  // records before it are served, the rest is lost
-    kMissing,     // the file is not there (nothing reported)
-    kUnreadable,  // there but not readable, or shorter than its header
-};
-// SLoadFileBundle with the outcome told apart; reports the unreadable and
-// damaged bundles, naming the file, but not a missing one.
-EBundleRead SReadFileBundle(const char* path, int slot);
 
 // The file a numbered slot's bundle is read from ("./misc/item.cfg" for
 // slot 9), or "" for a slot without one.
 const char* SBundleFileOfSlot(int slot);
 
-// The same over bundle bytes already in memory (a copy is kept).
+// SLoadFileBundle over bundle bytes already in memory (a copy is kept), with
+// the same answer for the same bytes; nothing is reported (there is no file
+// to name).
 bool SLoadBundleBytes(const void* bytes, size_t size, int slot);
 
 // The entry of a file in a slot, or null: the path is normalised ("./",

@@ -1,6 +1,7 @@
 #include "script/script_env_impl.h"
 
 #include "pak/pakfile.h"
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "tolua++.h"
 
 namespace {
+
+std::atomic<SScriptErrorSink> g_errorSink{nullptr};
 
 constexpr size_t kMaxChunkName = 255;
 constexpr size_t kMaxSegment = 255;
@@ -66,6 +69,8 @@ bool IsBadKey(lua_State* L, int index)
 }
 
 } // namespace
+
+void SSetScriptErrorSink(SScriptErrorSink sink) { g_errorSink.store(sink); }
 
 IScriptEnv* SCreateScriptEnv()
 {
@@ -198,8 +203,19 @@ void SScriptEnv::Print(const char* text)
 
 void SScriptEnv::PrintErrorObject()
 {
-    if (lua_isstring(m_L, -1))
-        Print(lua_tostring(m_L, -1));
+    if (!lua_isstring(m_L, -1))
+        return;
+    // An error ends its line, so what is written after it (the printer's
+    // next text, a start-up line on standard error) begins a line of its
+    // own; a compile error's message has no line end of its own.
+    size_t length = 0;
+    const char* message = lua_tolstring(m_L, -1, &length);
+    std::string text(message, length);
+    if (text.empty() || text.back() != '\n')
+        text += '\n';
+    Print(text.c_str());
+    if (const SScriptErrorSink sink = g_errorSink.load())
+        sink(text.c_str());
 }
 
 uint32_t SScriptEnv::GetCurMemUsed()

@@ -108,6 +108,13 @@ public:
     virtual bool SetScriptLoader(IScriptLoader* loader) = 0;
 };
 
+// Where every environment's script errors (a script that does not compile,
+// an error raised while a file, a text or an event function runs) go besides
+// the environment's printer: the application's game log. The text is the
+// error with its stack trace, ending in a line end. Null: the printer alone.
+using SScriptErrorSink = void (*)(const char* text);
+void SSetScriptErrorSink(SScriptErrorSink sink);
+
 // Creates an environment and opens it ("Client", pooled allocator, base,
 // table, string and math libraries, the Zenkar table); null when opening
 // fails. The caller holds the one reference.

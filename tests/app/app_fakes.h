@@ -420,7 +420,9 @@ public:
         };
         sv.shutdownProcess = [this] { journal.Add("process shutdown"); };
         sv.installCrashFilter = [this](const std::string& prefix) { journal.Add("crash filter " + prefix); };
-        sv.reportFailure = [this](const char* key) { journal.Add(std::string("report ") + key); };
+        sv.reportFailure = [this](const char* key, const std::string& detail) {
+            journal.Add(std::string("report ") + key + (detail.empty() ? "" : " (" + detail + ")"));
+        };
         sv.messageBox = [this](const std::string& text) { journal.Add("message box " + text); };
         sv.startLauncher = [this] {
             journal.Add("launcher");

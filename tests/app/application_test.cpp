@@ -105,7 +105,10 @@ const StageCase kStageCases[] = {
      Join({"configs Save", "release ui manager", "client Shutdown", "release client"}, kAfterGraphic)},
     {"scripts", [](WorldSetup& s) { s.logicFail = true; }, "LOGIC_INIT_FAILED",
      Join({"configs Save", "release ui manager", "client Shutdown", "release client"}, kAfterGraphic)},
-    {"start_script", [](WorldSetup& s) { s.startScriptFails = true; }, "LOGIC_INIT_FAILED",
+    // The scripts stage's key, and the dialog names the UI's start script.
+    {"start_script", [](WorldSetup& s) { s.startScriptFails = true; },
+     "LOGIC_INIT_FAILED (The UI start script ./scripts/ui/znk_main.lua from the packs did not run to its end: "
+     "it is missing there, or its error is in the game log)",
      Join({"configs Save", "release ui manager", "client Shutdown", "release client"}, kAfterGraphic)},
 };
 

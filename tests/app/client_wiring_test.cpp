@@ -18,6 +18,9 @@
 #include "world/status/status.h"
 #include "world/pet/creature.h"
 #include "world/world_seams.h"
+#include "base/zenkar.h"
+#include "script/script_call.h"
+#include "script/script_env.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,45 @@ TEST(ClientWiring, DataFaultSinkGoesWithTheWiring)
     EXPECT_NE(SGetDataFaultSink(), nullptr);
     SRemoveClientWiring();
     EXPECT_EQ(SGetDataFaultSink(), nullptr);
+}
+
+// A script error (here an event function that raises, as the logic calls
+// it) goes to the game log, where the UI's script errors are, without the
+// launch password; the wiring takes its sink away again.
+TEST(ClientWiring, ScriptErrorsReachTheGameLog)
+{
+    zktest::TempDir dir;
+    zktest::ScopedCwd cwd(dir.path());
+    SInstallClientWiring(SLaunchParams{});
+    {
+        SWinApplication app{SAppServices{}};
+        SLaunchParams launch;
+        launch.password = "Secret99";
+        app.SetLaunchParams(launch);
+        SSetCurrentApp(&app);
+        SSmtPtr<IScriptEnv> env(SCreateScriptEnv());
+        ASSERT_NE(env.Get(), nullptr);
+        ASSERT_TRUE(env->DoString("OnTestEvent = { Fire = function(pw) error('refused ' .. pw) end }"));
+        {
+            SScriptCall call(env.Get(), "OnTestEvent", "Fire");
+            env->PushString("Secret99");
+            EXPECT_FALSE(call.Call());
+        }
+        SRemoveClientWiring();
+        {
+            SScriptCall call(env.Get(), "OnTestEvent", "Fire");
+            env->PushString("after the wiring");
+            EXPECT_FALSE(call.Call());
+        }
+        SSetCurrentApp(nullptr);
+    }
+    const std::string log = zktest::ReadFile(dir / "vmc_game.log");
+    EXPECT_NE(log.find("[Client] Error:\n[string \"OnTestEvent = { Fire = function(pw) error('...\"]:1: "
+                       "refused ***\nStackTrace:\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Secret99"), std::string::npos) << log;
+    EXPECT_EQ(log.find("after the wiring"), std::string::npos) << log;
 }
 
 // The item pool is sized from the start mode the settings reader stored:

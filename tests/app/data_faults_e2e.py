@@ -177,6 +177,11 @@ def ui_bundle_without_start_script(game):
     game.write_bundle("misc/scui.cfg", [("./scripts/ui/other.lua", "print('other')\n")])
 
 
+def zero_bytes_after_motion_bundle(game):
+    with open(game.path("misc/motion.cfg"), "ab") as f:
+        f.write(b"\0\0\0")
+
+
 def lf_only_ini(game):
     with open(game.path("op.ini"), "rb") as f:
         text = f.read()
@@ -194,14 +199,33 @@ FAILURES = [
     ("refused_value", refused_value,
      ['PlayerLv20: ./settings/player/playerlv/levelup_2_0.txt (in pack ./paks/upd0.spk): row 2 (line 4), '
       'column "lv_exp_high": value -5 refused']),
+    # The cut UI bundle loads with the records before the cut; the start
+    # script lies past it.
     ("truncated_ui_bundle", truncated_ui_bundle,
-     ["Bundle ./misc/scui.cfg is damaged: the record at byte ",
-      "The UI cannot start without its bundle ./misc/scui.cfg"]),
+     ["Bundle ./misc/scui.cfg: the walk over its records ended at byte ",
+      "The UI start script ./scripts/ui/znk_main.lua did not run: the UI bundle ./misc/scui.cfg does not hold it"]),
     ("garbled_ui_start_script", garbled_ui_start_script,
-     ["The UI start script ./scripts/ui/znk_main.lua did not run (read from the UI bundle ./misc/scui.cfg)"]),
+     ["./scripts/ui/znk_main.lua:1: '}' expected near 'is'",
+      "The UI start script ./scripts/ui/znk_main.lua from the UI bundle ./misc/scui.cfg did not run to its end"]),
     ("ui_bundle_without_start_script", ui_bundle_without_start_script,
      ["The UI start script ./scripts/ui/znk_main.lua did not run: the UI bundle ./misc/scui.cfg does not hold it"]),
 ]
+
+# Start-up failures whose lines must each begin a line of their own, on
+# standard error and in the game log (nothing glued in front of them), and
+# the error report's message, which names the UI and the script.
+WHOLE_LINES = {
+    "garbled_ui_start_script": [
+        "./scripts/ui/znk_main.lua:1: '}' expected near 'is'",
+        "The UI start script ./scripts/ui/znk_main.lua from the UI bundle ./misc/scui.cfg did not run to its end"],
+}
+REPORT_MESSAGES = {
+    "truncated_ui_bundle": "[error report] message: The game logic could not be started. The UI start script "
+                           "./scripts/ui/znk_main.lua did not run: the UI bundle ./misc/scui.cfg does not hold it",
+    "garbled_ui_start_script": "[error report] message: The game logic could not be started. The UI start "
+                               "script ./scripts/ui/znk_main.lua from the UI bundle ./misc/scui.cfg did not run to "
+                               "its end",
+}
 
 
 def check_failure(root, out, client, name, breaks, expected):
@@ -222,6 +246,12 @@ def check_failure(root, out, client, name, breaks, expected):
             problems.append("%s shows 'no function' errors" % where)
     if any("Init application succeed." in line for line in log):
         problems.append("the game log says the start-up succeeded")
+    for text in WHOLE_LINES.get(name, []):
+        for where, lines in (("standard error", err), ("the game log", log)):
+            if any(text in line and not line.startswith((text, "[error report] ")) for line in lines):
+                problems.append("%s has %r glued onto another line" % (where, text))
+    if name in REPORT_MESSAGES and not any(line.startswith(REPORT_MESSAGES[name]) for line in err):
+        problems.append("the error report's message is not %r" % REPORT_MESSAGES[name])
     return problems, err, log
 
 
@@ -309,6 +339,36 @@ def check_missing_version_ini(root, out, client):
     return problems, run.stderr(), log
 
 
+def check_zero_bytes_after_motion_bundle(root, out, client):
+    """Bytes after a start-up bundle's last record: the bundle loads with
+    its records, the start goes on, and the bundle and the byte where its
+    walk ended are named once."""
+    problems = []
+    game = Game(root, out, "zero_bytes_after_motion_bundle", client)
+    size = os.path.getsize(game.path("misc/motion.cfg"))
+    zero_bytes_after_motion_bundle(game)
+    run = Run(game)
+    deadline = time.monotonic() + END_SECONDS
+    while time.monotonic() < deadline and run.proc.poll() is None:
+        if any("Init application succeed." in line for line in run.game_log()):
+            break
+        time.sleep(0.05)
+    ended = run.proc.poll()
+    run.stop()
+    err, log = run.stderr(), run.game_log()
+    if ended is not None:
+        problems.append("the client ended by itself (status %d)" % ended)
+    if not any("Init application succeed." in line for line in log):
+        problems.append("the game log does not say the start-up succeeded")
+    wanted = ("Bundle ./misc/motion.cfg: the walk over its records ended at byte %d of %d, where a record would "
+              "run past the end of the file" % (size, size + 3))
+    for where, lines in (("standard error", err), ("the game log", log)):
+        said = sum(1 for line in lines if line.startswith(wanted))
+        if said != 1:
+            problems.append("%s says %r %d times, not once" % (where, wanted, said))
+    return problems, err, log
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--client", required=True)
@@ -328,6 +388,8 @@ def main(argv):
               for name, breaks, patterns in PACK_FAULTS]
     cases.append(("bom_ini", lambda: check_op_ini_read(args.root, args.out, args.client, "bom_ini", bom_ini)))
     cases.append(("missing_version_ini", lambda: check_missing_version_ini(args.root, args.out, args.client)))
+    cases.append(("zero_bytes_after_motion_bundle",
+                  lambda: check_zero_bytes_after_motion_bundle(args.root, args.out, args.client)))
     cases = [(name, check) for name, check in cases if not args.case or name == args.case]
     # Each case has its own game folder and client; three run at a time
     # (most of a failing case's time is the error report's upload tries).

@@ -205,7 +205,8 @@ TEST_F(ErrorReportTest, StartupFailureUploadsOnlyTheReportLog)
     config.dumpUrl = web.Url("/");
     SConfigureErrorReport(config);
 
-    ReportStartupFailure("LOGIC_INIT_FAILED");
+    // What failed follows the key's text.
+    ReportStartupFailure("LOGIC_INIT_FAILED", "The script x.lua did not run.");
 
     const std::string local = zktest::ReadFile(dir / "VMC_s1_a_b_c.log");
     EXPECT_NE(local.find("Dump Name: No dump\n"), std::string::npos);
@@ -215,7 +216,7 @@ TEST_F(ErrorReportTest, StartupFailureUploadsOnlyTheReportLog)
     EXPECT_EQ(calls.Calls(), (std::vector<std::string>{
                                  "Minimise()",
                                  "Open()",
-                                 "SetItemText(1003,'The game logic could not start.')",
+                                 "SetItemText(1003,'The game logic could not start. The script x.lua did not run.')",
                                  "EnableItem(1001,false)",
                                  "SetItemText(1001,'Sending...')",
                                  "SetItemText(1004,'a_b_c')",

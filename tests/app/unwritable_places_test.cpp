@@ -4,6 +4,7 @@
 // is real: a folder where a log file should be, a file where the settings
 // folder's parent should be.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -44,6 +45,25 @@ TEST(UnwritablePlaces, TheClientSaysOnStandardErrorWhatItCannotWrite)
              "the settings of this run are not kept\n",
          })
         EXPECT_EQ(1u, CountOf(run.out, line)) << line << "\n" << run.out;
+}
+
+// The game log on a full disk (the device that is always full): the first
+// line that does not reach the file is said once, as for the core's log, and
+// the client goes on without its lines (here to the end of its start, which
+// fails on the empty game folder and writes more lines to the game log).
+TEST(UnwritablePlaces, AFullDiskUnderTheGameLogIsSaidOnce)
+{
+    zktest::TempDir game;
+    ASSERT_EQ(0, ::symlink("/dev/full", (game / "vmc_game.log").c_str()));
+    const zktest::CommandResult run = zktest::RunCommand(
+        {"/bin/sh", "-c",
+         "cd \"$1\" && LC_ALL=C HOME=\"$1\" XDG_CONFIG_HOME=\"$1/config\" exec timeout 120 \"$2\" 127.0.0.1:1 "
+         "'Sample Server' 1.0.0 sample tester pw '' normal 2>&1 >/dev/null",
+         "sh", game.path(), ZK_CLIENT_PROGRAM});
+    ASSERT_NE(124, run.exitCode) << "the client did not end\n" << run.out;
+    const std::string line = "cannot write the log file \"vmc_game.log\" in " + game.path() +
+                             ": No space left on device; its later lines are lost\n";
+    EXPECT_EQ(1u, CountOf(run.out, line)) << line << "\n" << run.out;
 }
 
 } // namespace

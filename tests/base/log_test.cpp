@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -158,14 +159,68 @@ TEST_F(LogTest, RelativeNameIsSaidWithTheWorkingFolder)
 {
     ASSERT_EQ(0, ::mkdir((m_dir / "vmc_game.log").c_str(), 0700));
     zktest::ScopedCwd cwd(m_dir.path());
-    std::ofstream file;
+    SLogFileStream file;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(SOpenLogFile(file, "vmc_game.log"));
+    EXPECT_FALSE(file.Open("vmc_game.log"));
     EXPECT_EQ("cannot write the log file \"vmc_game.log\" in " + m_dir.path() + ": " + std::strerror(EISDIR) +
                   "; its lines are lost\n",
               testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(SOpenLogFile(file, "./other.log"));
+    EXPECT_FALSE(file.is_open());
+    EXPECT_TRUE(file.fail());
+    EXPECT_TRUE(file.Open("./other.log"));
     EXPECT_TRUE(file.is_open());
+    file << "a line\n" << std::flush;
+    EXPECT_TRUE(file.good());
+    EXPECT_EQ("a line\n", zktest::ReadFile(m_dir / "other.log"));
+}
+
+// A log file that stops taking lines (a full disk: the device that is
+// always full) is said once on standard error, whichever log it is and
+// however its lines are written; the lines after it are lost.
+TEST_F(LogTest, FullDiskIsSaidOnce)
+{
+    ASSERT_EQ(0, ::symlink("/dev/full", (m_dir / "full.log").c_str()));
+    zktest::ScopedCwd cwd(m_dir.path());
+    const std::string said = "cannot write the log file \"full.log\" in " + m_dir.path() + ": " +
+                             std::strerror(ENOSPC) + "; its later lines are lost\n";
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } cases[] = {
+        {"time-stamped log",
+         [] {
+             SLog log("full.log");
+             for (int i = 0; i < 3; ++i)
+                 log.PutCString("entry").EndLine(0);
+         }},
+        {"stream, flushed per line",
+         [] {
+             SLogFileStream log;
+             ASSERT_TRUE(log.Open("full.log"));
+             for (int i = 0; i < 3; ++i)
+                 log << "line " << i << '\n' << std::flush;
+             EXPECT_TRUE(log.fail());
+         }},
+        {"stream, one write larger than its buffer",
+         [] {
+             SLogFileStream log;
+             ASSERT_TRUE(log.Open("full.log"));
+             log << std::string(100000, 'x');
+             log << "more\n" << std::flush;
+         }},
+        {"stream, flushed only when closed",
+         [] {
+             SLogFileStream log;
+             ASSERT_TRUE(log.Open("full.log"));
+             log << "short line\n";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        c.write();
+        EXPECT_EQ(said, testing::internal::GetCapturedStderr());
+    }
 }
 
 // A log that believes a debugger is attached: entries also go to stderr.

@@ -302,8 +302,7 @@ TEST_F(BundleTest, StartupSetAndFreeing)
     EXPECT_FALSE(SFindUiBundledScript("DLG.txt", &data, &length));
     EXPECT_EQ(SFindBundledFile(kBundleScui, "dlg.txt"), nullptr);
 
-    // A missing start-up bundle fails the set, and so does a damaged one:
-    // what lies past its damage would be missing. Each is named.
+    // A missing start-up bundle fails the set, named.
     {
         zktest::DataFaultCapture faults;
         std::remove("misc/trap.cfg");
@@ -312,46 +311,64 @@ TEST_F(BundleTest, StartupSetAndFreeing)
         EXPECT_FALSE(SIsBundleLoaded(kBundleTrap));
         EXPECT_EQ(faults.Lines(), std::vector<std::string>{"Cannot read bundle ./misc/trap.cfg: not found"});
     }
+    // One whose last record runs past its end loads with the records before
+    // it, and the set goes on: said once, with the byte where the walk ended.
     MakeBundle(dir, "misc/trap.cfg", {"--text", "trap.txt", "trap", "--text", "cut.txt", "0123456789", "--truncate", "-3"});
     zktest::DataFaultCapture faults;
-    EXPECT_FALSE(SLoadFileBundles(false));
-    EXPECT_EQ(faults.Lines().size(), 1u);
-    EXPECT_EQ(faults.Text().rfind("Bundle ./misc/trap.cfg is damaged: the record at byte ", 0), 0u) << faults.Text();
+    EXPECT_TRUE(SLoadFileBundles(false));
+    EXPECT_EQ(EntryText(SFindBundledFile(kBundleTrap, "trap.txt")), "trap");
+    EXPECT_EQ(EntryText(SFindBundledFile(kBundleItem, "item.txt")), "item");
+    EXPECT_EQ(faults.Lines(), std::vector<std::string>{"Bundle ./misc/trap.cfg: the walk over its records ended at "
+                                                       "byte 23 of 44, where a record would run past the end of the "
+                                                       "file; it serves the 1 file before that byte"});
 }
 
-// What reading a bundle came to, and what the user is told: every fault
-// names the file; a missing file is left to the caller.
-TEST_F(BundleTest, ReadOutcomesNameTheFile)
+// What loading a bundle answers, and what the user is told: every fault
+// names the file. The records before a record that would run past the end
+// are served, and the bundle loads; the bytes in memory load the same.
+TEST_F(BundleTest, LoadOutcomesNameTheFile)
 {
     const std::string whole = MakeBundle(dir, "whole.cfg", {"--text", "a.txt", "alpha", "--text", "b.txt", "beta"});
     // The second record is cut: it starts at byte 4 + 8 ("./a.txt" and its
     // NUL) + 4 + 5 = 21.
     const std::string cut =
         MakeBundle(dir, "cut.cfg", {"--text", "a.txt", "alpha", "--text", "b.txt", "beta", "--truncate", "-2"});
+    // Three zero bytes after the last record: an empty path and its NUL,
+    // and no room for a size.
+    const std::string padded = dir / "padded.cfg";
+    zktest::WriteFile(padded, zktest::ReadFile(whole) + std::string(3, '\0'));
     zktest::WriteFile(dir / "short.cfg", "ZK");
     const struct {
         const char* name;
         std::string path;
-        EBundleRead read;
         bool loaded;
         std::string fault;   // empty: nothing reported
     } cases[] = {
-        {"whole", whole, EBundleRead::kLoaded, true, ""},
-        {"truncated", cut, EBundleRead::kDamaged, true,
-         "Bundle " + cut + " is damaged: the record at byte 21 runs past the end of the file (35 bytes; truncated?)"},
-        {"missing", dir / "gone.cfg", EBundleRead::kMissing, false, ""},
-        {"shorter than its header", dir / "short.cfg", EBundleRead::kUnreadable, false,
+        {"whole", whole, true, ""},
+        {"truncated", cut, true,
+         "Bundle " + cut + ": the walk over its records ended at byte 21 of 35, where a record would run past the "
+         "end of the file; it serves the 1 file before that byte"},
+        {"three zero bytes appended", padded, true,
+         "Bundle " + padded + ": the walk over its records ended at byte 37 of 40, where a record would run past "
+         "the end of the file; it serves the 2 files before that byte"},
+        {"missing", dir / "gone.cfg", false, "Cannot read bundle " + std::string(dir / "gone.cfg") + ": not found"},
+        {"shorter than its header", dir / "short.cfg", false,
          "Cannot read bundle " + std::string(dir / "short.cfg") + ": 2 bytes, shorter than its 4-byte header (truncated?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zktest::DataFaultCapture faults;
-        EXPECT_EQ(SReadFileBundle(c.path.c_str(), kBundleScui), c.read);
+        EXPECT_EQ(SLoadFileBundle(c.path.c_str(), kBundleScui), c.loaded);
         EXPECT_EQ(SIsBundleLoaded(kBundleScui), c.loaded);
         EXPECT_EQ(faults.Lines(), c.fault.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fault});
-        // The records before the damage are served all the same.
-        if (c.loaded)
+        if (c.loaded) {
             EXPECT_EQ(EntryText(SFindBundledFile(kBundleScui, "a.txt")), "alpha");
+        }
+        if (c.path != dir / "gone.cfg") {
+            const std::string bytes = zktest::ReadFile(c.path);
+            EXPECT_EQ(SLoadBundleBytes(bytes.data(), bytes.size(), kBundleQuest), c.loaded);
+            EXPECT_EQ(SGetBundledFileCount(kBundleQuest), SGetBundledFileCount(kBundleScui));
+        }
     }
     EXPECT_STREQ(SBundleFileOfSlot(kBundleScui), "./misc/scui.cfg");
     EXPECT_STREQ(SBundleFileOfSlot(kBundleItem), "./misc/item.cfg");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "script/script_call.h"
 #include "script/script_env.h"
 #include "tests/script/script_test_util.h"
 #include "tests/support/test_support.h"
@@ -70,7 +73,7 @@ TEST(ScriptEnvTrace, NonStringErrorObjectGivesUnkownError)
     EnvFixture fx;
     EXPECT_FALSE(fx.env->DoString("error({})"));
     ASSERT_EQ(fx.printer.texts.size(), 1u);
-    EXPECT_EQ(fx.printer.texts[0], "UnkownError");
+    EXPECT_EQ(fx.printer.texts[0], "UnkownError\n");
     // The same through the published handler.
     ASSERT_TRUE(fx.env->DoString("r = Zenkar.ErrorFunc(false)"));
     EXPECT_EQ(fx.Global("r"), "UnkownError");
@@ -94,6 +97,52 @@ TEST(ScriptEnvTrace, EnvironmentNameAppearsInTrace)
     fx.env->DoString("error('x')");
     ASSERT_EQ(fx.printer.texts.size(), 1u);
     EXPECT_EQ(fx.printer.texts[0].rfind("[Tool] Error:\n", 0), 0u);
+}
+
+std::vector<std::string> g_sunk;
+void SinkError(const char* text) { g_sunk.emplace_back(text); }
+
+// Every script error, however it arose, is one text that ends its line (so
+// whatever is written next begins a line of its own), and the error sink
+// gets the same text; what a script prints is not an error.
+TEST(ScriptEnvTrace, ErrorsEndTheirLineAndReachTheErrorSink)
+{
+    zktest::TempDir dir;
+    zktest::WriteFile(dir / "bad.lua", "x = = 2");
+    zktest::WriteFile(dir / "raises.lua", "error('from a file')\n");
+    zktest::ScopedCwd cwd(dir.path());
+    const struct {
+        const char* name;
+        std::function<void(IScriptEnv*)> run;
+        const char* begins;
+    } cases[] = {
+        {"text that does not compile", [](IScriptEnv* env) { env->DoString("x = = 1"); }, "[string \"x = = 1\"]:1:"},
+        {"file that does not compile", [](IScriptEnv* env) { env->Dofile("bad.lua"); }, "bad.lua:1:"},
+        {"file that raises", [](IScriptEnv* env) { env->Dofile("raises.lua"); }, "[Client] Error:\nraises.lua:1:"},
+        {"error object that is no text", [](IScriptEnv* env) { env->DoString("error({})"); }, "UnkownError"},
+        {"event function that raises",
+         [](IScriptEnv* env) {
+             env->DoString("OnTestEvent = { Fire = function(n) error('event ' .. n) end }");
+             SScriptCall call(env, "OnTestEvent", "Fire");
+             env->PushInt(7);
+             EXPECT_FALSE(call.Call());
+         },
+         "[Client] Error:\n[string \"OnTestEvent = { Fire = function(n) error('e...\"]:1: event 7\nStackTrace:\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvFixture fx;
+        g_sunk.clear();
+        SSetScriptErrorSink(SinkError);
+        c.run(fx.env);
+        fx.env->DoString("print('a printed line')");
+        SSetScriptErrorSink(nullptr);
+        ASSERT_FALSE(fx.printer.texts.empty());
+        const std::string& error = fx.printer.texts[0];
+        EXPECT_EQ(error.rfind(c.begins, 0), 0u) << error;
+        EXPECT_EQ(error.back(), '\n') << error;
+        EXPECT_EQ(g_sunk, std::vector<std::string>{error});
+    }
 }
 
 // ------------------------------------------------------------------ loading
