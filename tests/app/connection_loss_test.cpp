@@ -20,10 +20,13 @@ namespace {
 
 using zktest::GamePeer;
 
-// The scripts count the disconnects they hear.
+// The scripts count the disconnects they hear, and have the head display
+// the client shows and hides as the connection ends (script errors go to the
+// game log too, where they would stand after the line under test).
 constexpr const char* kCountDisconnects = R"(
 disconnects = 0
 OnCoreEvent = { Disconnect = function(code) disconnects = disconnects + 1 end }
+HeadInfo = { SetSceneObjsVisible = function(visible) end }
 )";
 
 constexpr const char* kLost = "Connection to ";
