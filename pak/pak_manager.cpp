@@ -112,13 +112,13 @@ std::unique_ptr<IPakDownloader> CreatePakDownloader(const std::string& downloadD
 // is noted in `out` with why. A pack whose tables list the name but whose
 // block entry holds no file was cut short (the block table is its last part)
 // or garbled. The last error is left as the open set it.
-void NoteDamage(const SPakArchive* archive, const char* name, SPakMemberHold* out)
+void NoteDamage(SPakArchive* archive, const char* name, SPakMemberHold* out)
 {
     const uint32_t error = plat::GetLastError();
     if (out->nDamageError != 0)
         return;
     if (error == kPakErrNotFound) {
-        if (!SArcHasMember(const_cast<SPakArchive*>(archive), name)) {
+        if (!SArcHasMember(archive, name)) {
             plat::SetLastError(error);
             return;
         }

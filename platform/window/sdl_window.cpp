@@ -63,6 +63,12 @@ bool ShowsNothing(const std::string& driver)
     return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
 
+std::string CurrentVideoDriver()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr ? driver : "";
+}
+
 } // namespace
 
 namespace {
@@ -117,8 +123,7 @@ std::unique_ptr<SSdlWindow> SSdlWindow::Open(std::string* whyNot)
     // Where the display cannot be opened SDL falls back, without a word, on
     // a video driver that draws into memory: its window is there for the
     // program and nobody sees it. That is no display.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string driverName = driver != nullptr ? driver : "";
+    const std::string driverName = CurrentVideoDriver();
     if (ShowsNothing(driverName)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (whyNot != nullptr)
@@ -133,8 +138,7 @@ std::unique_ptr<SSdlWindow> SSdlWindow::Open(std::string* whyNot)
 
 std::string SSdlWindow::VideoDriver() const
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr ? driver : "";
+    return CurrentVideoDriver();
 }
 
 SSdlWindow::~SSdlWindow()
